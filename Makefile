@@ -1,0 +1,29 @@
+# The front door. `make run` and `make test` each install what is missing, configure, build, and
+# then run the player on the default sample or the tests.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+ROOT ?= samples/device
+SCENE ?=
+FRAMES ?= 90
+
+.PHONY: all bootstrap configure build run test clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) $(SCENE)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf $(BUILD)

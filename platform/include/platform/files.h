@@ -1,0 +1,152 @@
+// files.h - device paths, files, file mappings, the read-open redirect and module paths.
+// Stands in for the phone's file system. Device paths ("\windows\tahoma.ttf",
+// "\Application Data\...") live under a device root on the host: set by the player's --root, else
+// $TESSEL7_ROOT, else "./device". Both separators are accepted, "." and ".." are resolved, and each
+// component is matched without regard to case. Every file open of the engine, the script runtime
+// and the album service goes through File::Open; opens that read an existing file pass through one
+// redirect hook first (the engine's hashed flat names plug in there).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/export.h"
+
+namespace platform::files {
+
+// Error codes (Win32 numbers), from LastError() after a failed call on this thread.
+enum Error : long {
+  kSuccess = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kFileExists = 80,
+  kInvalidParameter = 87,
+  kDiskFull = 112,
+  kAlreadyExists = 183,
+};
+PLATFORM_API long LastError();
+
+// The host folder that "\" maps to. Set once by the host; tests point it at a temporary folder.
+PLATFORM_API void SetDeviceRoot(const std::string& hostFolder);
+PLATFORM_API std::string DeviceRoot();
+
+// "a/b\..\c" -> "\a\c": backslashes, one separator between components, "." and ".." resolved (".."
+// never climbs above the root), a leading backslash; a trailing separator is kept.
+PLATFORM_API std::u16string CanonicalPath(std::u16string_view devicePath);
+// The host path of a device path: each existing component matched without regard to case, the
+// rest taken as written. Empty for an empty path.
+PLATFORM_API std::string HostPath(std::u16string_view devicePath);
+// The device path of a host path under the device root; nothing when it lies outside.
+PLATFORM_API std::optional<std::u16string> DevicePath(const std::string& hostPath);
+
+// How to open, numbered as the phone numbers them.
+enum Access : uint32_t { kRead = 0x80000000u, kWrite = 0x40000000u };
+enum Disposition : uint32_t {
+  kCreateNew = 1,         // fails with kFileExists when it exists
+  kCreateAlways = 2,      // creates or truncates
+  kOpenExisting = 3,      // fails with kFileNotFound when it does not exist
+  kOpenAlways = 4,        // opens or creates
+  kTruncateExisting = 5,  // fails when it does not exist
+};
+enum class SeekOrigin { Begin, Current, End };
+
+class PLATFORM_API File {
+ public:
+  // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
+  // first and opens the path it names when that exists; every other open goes to the path itself.
+  static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition);
+  // The same without the redirect.
+  static std::unique_ptr<File> OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
+                                              Disposition disposition);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to `size` bytes; `*done` gets what was read (0 at the end). False on an error.
+  bool Read(void* buffer, uint32_t size, uint32_t* done);
+  bool Write(const void* buffer, uint32_t size, uint32_t* done);
+  // Moves the position; returns the new position or -1.
+  int64_t Seek(int64_t offset, SeekOrigin origin);
+  int64_t Position();
+  uint64_t Size();
+  bool SetEndOfFile();  // cuts the file at the position
+  bool Flush();
+  const std::u16string& Path() const;  // the device path actually opened
+  int Descriptor() const;              // for the platform's own use (mappings, locks)
+
+ private:
+  File(int descriptor, std::u16string path);
+  int m_fd;
+  std::u16string m_path;
+};
+
+// The whole content of a file, or nothing.
+PLATFORM_API std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath);
+// Writes a whole file (creating folders as needed), atomically: a temporary file then a rename.
+PLATFORM_API bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size);
+
+// The redirect asked by read-only opens: given the canonical device path, it names another device
+// path to try first, or nothing. One hook per process; an empty function removes it.
+using ReadRedirect = std::function<std::optional<std::u16string>(std::u16string_view canonicalPath)>;
+PLATFORM_API void SetReadRedirect(ReadRedirect redirect);
+
+// File attributes, numbered as the phone numbers them.
+enum Attribute : uint32_t {
+  kAttributeReadOnly = 0x1,
+  kAttributeDirectory = 0x10,
+  kAttributeNormal = 0x80,
+};
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+struct FileInfo {
+  uint32_t attributes = 0;
+  uint64_t size = 0;
+  uint64_t lastWriteTime = 0;  // 100 ns units since 1601-01-01 UTC
+};
+PLATFORM_API std::optional<FileInfo> GetFileInfo(std::u16string_view devicePath);
+PLATFORM_API uint32_t GetAttributes(std::u16string_view devicePath);  // kInvalidAttributes when missing
+PLATFORM_API bool Exists(std::u16string_view devicePath);
+
+PLATFORM_API bool CreateDirectory(std::u16string_view devicePath);  // one level
+PLATFORM_API bool CreateDirectories(std::u16string_view devicePath);  // every missing level
+PLATFORM_API bool RemoveDirectory(std::u16string_view devicePath);
+PLATFORM_API bool DeleteFile(std::u16string_view devicePath);
+PLATFORM_API bool MoveFile(std::u16string_view from, std::u16string_view to);
+PLATFORM_API bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
+// Names (not paths) of a folder's entries that match a pattern with '*' and '?' (without regard to
+// case), without "." and "..".
+PLATFORM_API std::vector<std::u16string> ListDirectory(std::u16string_view devicePath,
+                                                       std::u16string_view pattern = u"*");
+
+// A file mapped into memory, shared with every process that maps the same file. The file is made
+// and grown to `size` when needed (0 maps the file as it is).
+class PLATFORM_API FileMapping {
+ public:
+  static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable);
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  void* Data() const { return m_data; }
+  uint64_t Size() const { return m_size; }
+  bool Flush();
+
+ private:
+  FileMapping(void* data, uint64_t size);
+  void* m_data;
+  uint64_t m_size;
+};
+
+// Module paths. The running program and the project's libraries are reported as installed in the
+// device's "\windows\" folder under their own file names ("\windows\libtessel7.so").
+PLATFORM_API std::u16string ExecutablePath();
+// The module that holds `address` (a function or object of it); empty when none does.
+PLATFORM_API std::u16string ModulePath(const void* address);
+
+}  // namespace platform::files

@@ -1,0 +1,83 @@
+// registry.h - the registry and its change notifications.
+// Stands in for the phone's registry: the HKLM, HKCU, HKCR and HKU roots, keys and value names
+// matched without regard to case (a leading backslash is ignored), typed values, and the Win32
+// result codes. The tree lives in the process and is kept in "<device root>/registry.reg" (the
+// REGEDIT4 text format): a change is written back at once, atomically and under a file lock, and a
+// change written by another process is read in before the next access. Watches fire in-process at
+// once (on the changing thread) and across processes through a watch on the file (on a watcher
+// thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/export.h"
+
+namespace platform::registry {
+
+// Opaque key handle. The four roots are fixed values; opened keys are released with CloseKey.
+using Key = struct KeyRecord*;
+PLATFORM_API extern const Key kClassesRoot;
+PLATFORM_API extern const Key kCurrentUser;
+PLATFORM_API extern const Key kLocalMachine;
+PLATFORM_API extern const Key kUsers;
+
+// Value types, numbered as the phone numbers them.
+enum ValueType : uint32_t {
+  kNone = 0,
+  kString = 1,
+  kExpandString = 2,
+  kBinary = 3,
+  kDword = 4,
+  kMultiString = 7,
+};
+
+// Result codes (Win32 numbers).
+enum Result : long {
+  kSuccess = 0,
+  kFileNotFound = 2,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidParameter = 87,
+  kMoreData = 234,
+  kNoMoreItems = 259,
+};
+
+PLATFORM_API long OpenKey(Key parent, std::u16string_view subKey, Key* result);
+// Opens or creates; *created (when given) tells which.
+PLATFORM_API long CreateKey(Key parent, std::u16string_view subKey, Key* result, bool* created = nullptr);
+PLATFORM_API long CloseKey(Key key);
+PLATFORM_API long DeleteKey(Key parent, std::u16string_view subKey);  // with its subtree
+
+// Reads a value in the phone's form: string data are UTF-16 with their terminating null(s), and
+// `*size` is in bytes. With data null, only type and size are returned. When data is too small,
+// `*size` gets the size needed and the result is kMoreData. An empty or null name is the default value.
+PLATFORM_API long QueryValue(Key key, std::u16string_view name, uint32_t* type, void* data, uint32_t* size);
+PLATFORM_API long SetValue(Key key, std::u16string_view name, uint32_t type, const void* data, uint32_t size);
+PLATFORM_API long DeleteValue(Key key, std::u16string_view name);
+PLATFORM_API long EnumKey(Key key, uint32_t index, std::u16string* name);
+PLATFORM_API long EnumValue(Key key, uint32_t index, std::u16string* name, uint32_t* type = nullptr);
+
+// Convenience over the above, by root and path.
+PLATFORM_API std::optional<uint32_t> ReadDword(Key root, std::u16string_view path, std::u16string_view name);
+PLATFORM_API std::optional<std::u16string> ReadString(Key root, std::u16string_view path, std::u16string_view name);
+PLATFORM_API long WriteDword(Key root, std::u16string_view path, std::u16string_view name, uint32_t value);
+PLATFORM_API long WriteString(Key root, std::u16string_view path, std::u16string_view name, std::u16string_view value);
+
+// Change notification for one key (and, when `valueName` is given, one value of it). The callback
+// runs after a change of the key's values by this process (on the changing thread) or by another
+// process (on the registry's watcher thread). Returns an id for Unwatch, never 0.
+using WatchCallback = std::function<void()>;
+PLATFORM_API uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string> valueName,
+                            WatchCallback callback);
+PLATFORM_API void Unwatch(uint32_t id);
+
+// Drops the in-memory tree and reads it again from the device root's file (after the device root
+// changed, say). Tests use it with a fresh device root for a clean registry.
+PLATFORM_API void Reload();
+
+}  // namespace platform::registry

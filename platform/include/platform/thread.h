@@ -1,0 +1,111 @@
+// thread.h - threads, locks, events, thread-local storage and named mutexes.
+// Stands in for the phone's thread and synchronisation services. Threads carry a recorded priority
+// (the scheduler is not asked to honour it) and a small numeric id. Named mutexes are shared by
+// every process of the machine: robust, process-shared mutexes in named shared memory, so a holder
+// that dies is reported to the next owner instead of being waited for. Waits take milliseconds;
+// kInfinite waits for ever.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+
+namespace platform {
+
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
+
+// A process-unique, non-zero id of the calling thread (stable for the thread's life).
+PLATFORM_API uint32_t CurrentThreadId();
+
+// Thread priorities as the phone numbers them (0 highest .. 7 idle; 251 = normal in CE terms).
+constexpr int kThreadPriorityNormal = 251;
+
+class PLATFORM_API Thread {
+ public:
+  Thread();
+  ~Thread();  // joins a thread that is still running
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Starts `body` on a new thread. False when the thread could not be made or one already runs.
+  bool Start(std::function<void()> body);
+  // Waits for the thread to end; true when it ended within the time.
+  bool Join(uint32_t timeoutMs = kInfinite);
+  bool Running() const;
+  uint32_t Id() const;  // 0 before Start
+
+  void SetPriority(int priority);
+  int GetPriority() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+// A recursive lock, as the phone's critical section is.
+class PLATFORM_API CriticalSection {
+ public:
+  CriticalSection();
+  ~CriticalSection();
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Manual-reset or auto-reset event.
+class PLATFORM_API Event {
+ public:
+  Event(bool manualReset, bool initiallySet);
+  ~Event();
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  void Set();
+  void Reset();
+  // True when the event was set within the time (an auto-reset event is then reset again).
+  bool Wait(uint32_t timeoutMs = kInfinite);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// Thread-local slots, as the phone's TLS indexes. Alloc returns kTlsOutOfIndexes when full.
+constexpr uint32_t kTlsOutOfIndexes = 0xFFFFFFFF;
+PLATFORM_API uint32_t TlsAlloc();
+PLATFORM_API bool TlsFree(uint32_t index);
+PLATFORM_API void* TlsGetValue(uint32_t index);
+PLATFORM_API bool TlsSetValue(uint32_t index, void* value);
+
+enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
+
+// A mutex named across processes. Recursive for its owning thread, like the phone's mutexes.
+// Abandoned means the previous holder died holding it; the caller now owns it.
+class PLATFORM_API NamedMutex {
+ public:
+  // Opens the mutex of that name, creating it when no process has it yet.
+  explicit NamedMutex(std::u16string_view name);
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  bool Valid() const;           // false when the shared object could not be made
+  bool AlreadyExisted() const;  // another opener made it first
+  WaitResult Lock(uint32_t timeoutMs = kInfinite);
+  bool Unlock();  // false when the caller does not own it
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace platform

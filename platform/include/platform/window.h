@@ -1,0 +1,155 @@
+// window.h - windows, classes, messages, queues and timers.
+// Stands in for the phone's window manager, only as far as the system uses it: pointer-sized
+// handles, classes with window procedures, subclassing by replacing the procedure, Send (a direct
+// call) and Post (to the queue of the thread that made the window), get/peek/dispatch, window timers
+// and timers without a window (both delivered through the owning thread's queue when it is pumped
+// and the clock says they are due), find-by-class, rectangles, visibility, focus, capture, window
+// text and a paint cycle. Windows live in this process; there is no drawing here (see egl.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/export.h"
+
+namespace platform::window {
+
+using Handle = struct WindowRecord*;
+using Procedure = intptr_t (*)(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+using TimerProcedure = void (*)(Handle window, uint32_t message, uintptr_t id, uint32_t time);
+
+// Message numbers, as the phone numbers them.
+namespace msg {
+constexpr uint32_t kCreate = 0x0001;  // lParam: const CreateInfo*; answer -1 to refuse
+constexpr uint32_t kDestroy = 0x0002;
+constexpr uint32_t kMove = 0x0003;    // lParam: x | y << 16 (client origin)
+constexpr uint32_t kSize = 0x0005;    // lParam: width | height << 16
+constexpr uint32_t kSetFocus = 0x0007;
+constexpr uint32_t kKillFocus = 0x0008;
+constexpr uint32_t kSetText = 0x000C;  // lParam: const char16_t*
+constexpr uint32_t kGetText = 0x000D;  // wParam: capacity in units, lParam: char16_t* buffer
+constexpr uint32_t kGetTextLength = 0x000E;
+constexpr uint32_t kPaint = 0x000F;
+constexpr uint32_t kClose = 0x0010;
+constexpr uint32_t kQuit = 0x0012;
+constexpr uint32_t kShowWindow = 0x0018;  // wParam: shown
+constexpr uint32_t kKeyDown = 0x0100;
+constexpr uint32_t kKeyUp = 0x0101;
+constexpr uint32_t kChar = 0x0102;
+constexpr uint32_t kCommand = 0x0111;
+constexpr uint32_t kTimer = 0x0113;  // wParam: timer id, lParam: TimerProcedure or 0
+constexpr uint32_t kMouseMove = 0x0200;
+constexpr uint32_t kLButtonDown = 0x0201;
+constexpr uint32_t kLButtonUp = 0x0202;
+constexpr uint32_t kCaptureChanged = 0x0215;
+constexpr uint32_t kUser = 0x0400;
+}  // namespace msg
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+
+// What kCreate carries.
+struct CreateInfo {
+  void* createParam;
+  Handle parent;
+  int32_t x, y, width, height;
+  uint32_t style;
+};
+
+// Window styles the system uses.
+constexpr uint32_t kStyleChild = 0x40000000;
+constexpr uint32_t kStyleVisible = 0x10000000;
+
+struct ClassInfo {
+  std::u16string name;
+  Procedure procedure = nullptr;
+  uint32_t style = 0;
+};
+PLATFORM_API bool RegisterClass(const ClassInfo& info);
+PLATFORM_API bool UnregisterClass(std::u16string_view name);
+
+// Makes a window of a registered class, owned by the calling thread, and sends it kCreate.
+// Null when the class is unknown or kCreate answers -1.
+PLATFORM_API Handle Create(std::u16string_view className, std::u16string_view text, uint32_t style, int32_t x,
+                           int32_t y, int32_t width, int32_t height, Handle parent, void* createParam);
+// Sends kDestroy to the window and then to its children, and forgets them.
+PLATFORM_API bool Destroy(Handle window);
+PLATFORM_API bool IsWindow(Handle window);
+PLATFORM_API uint32_t OwnerThread(Handle window);
+
+PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+PLATFORM_API bool PostThread(uint32_t threadId, uint32_t message, uintptr_t wParam, intptr_t lParam);
+PLATFORM_API void PostQuit(int exitCode);
+
+struct Message {
+  Handle window = nullptr;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  uint32_t time = 0;
+};
+// Waits for the next message of the calling thread's queue (posted messages first, then paint
+// requests, then due timers). False when the message is kQuit. A filter window or a non-zero
+// message range restricts what is taken.
+PLATFORM_API bool Get(Message* message, Handle filter = nullptr, uint32_t first = 0, uint32_t last = 0);
+// Like Get without waiting: false when nothing is there. `remove` takes the message off the queue.
+PLATFORM_API bool Peek(Message* message, Handle filter = nullptr, uint32_t first = 0, uint32_t last = 0,
+                       bool remove = true);
+// Waits until the calling thread's queue has a message or a timer is due; false on timeout.
+PLATFORM_API bool WaitForMessage(uint32_t timeoutMs);
+// Calls the window procedure (or, for kTimer with a timer procedure, that procedure).
+PLATFORM_API intptr_t Dispatch(const Message& message);
+
+// Starts or restarts a timer. With a window: the id given, delivered to that window. Without one:
+// a new id is returned and kTimer goes to the calling thread's queue with `procedure` in lParam.
+// 0 on failure.
+PLATFORM_API uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedure procedure);
+PLATFORM_API bool KillTimer(Handle window, uintptr_t id);
+
+// Per-window values, indexed as the phone indexes them.
+constexpr int kLongProcedure = -4;
+constexpr int kLongId = -12;
+constexpr int kLongStyle = -16;
+constexpr int kLongUserData = -21;
+PLATFORM_API intptr_t GetLong(Handle window, int index);
+PLATFORM_API intptr_t SetLong(Handle window, int index, intptr_t value);  // returns the old value
+PLATFORM_API intptr_t CallProcedure(Procedure procedure, Handle window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam);
+// The default answers: kSetText/kGetText/kGetTextLength on the window's text, kClose destroys it.
+PLATFORM_API intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The first window of this process with that class (and, when given, that text).
+PLATFORM_API Handle Find(std::u16string_view className, std::u16string_view text = {});
+PLATFORM_API Handle Parent(Handle window);
+PLATFORM_API std::u16string ClassName(Handle window);
+
+// Rectangles: the window's rectangle in its parent's client space (the screen for top-level ones),
+// and the client rectangle (0, 0, width, height).
+PLATFORM_API bool GetRect(Handle window, Rect* rect);
+PLATFORM_API bool GetClientRect(Handle window, Rect* rect);
+PLATFORM_API bool Move(Handle window, int32_t x, int32_t y, int32_t width, int32_t height);
+
+PLATFORM_API bool Show(Handle window, bool shown);  // returns whether it was visible
+PLATFORM_API bool IsVisible(Handle window);          // itself and every parent shown
+
+PLATFORM_API Handle SetFocus(Handle window);  // returns the window that had it
+PLATFORM_API Handle GetFocus();
+PLATFORM_API Handle SetCapture(Handle window);
+PLATFORM_API bool ReleaseCapture();
+PLATFORM_API Handle GetCapture();
+
+PLATFORM_API bool SetText(Handle window, std::u16string_view text);
+PLATFORM_API std::u16string GetText(Handle window);
+
+// Paint cycle: an invalidated window gets one kPaint when its thread's queue is otherwise empty;
+// Update sends it at once; Validate drops the request.
+PLATFORM_API bool Invalidate(Handle window);
+PLATFORM_API bool Validate(Handle window);
+PLATFORM_API bool Update(Handle window);
+
+}  // namespace platform::window
