@@ -44,8 +44,9 @@ PLATFORM_API std::string DeviceRoot();
 // "a/b\..\c" -> "\a\c": backslashes, one separator between components, "." and ".." resolved (".."
 // never climbs above the root), a leading backslash; a trailing separator is kept.
 PLATFORM_API std::u16string CanonicalPath(std::u16string_view devicePath);
-// The host path of a device path: each existing component matched without regard to case, the
-// rest taken as written. Empty for an empty path.
+// The host path of a device path: each existing component matched without regard to case (an exact
+// match first, else the first match in byte order), the rest taken as written. Empty for an empty
+// path.
 PLATFORM_API std::string HostPath(std::u16string_view devicePath);
 // The device path of a host path under the device root; nothing when it lies outside.
 PLATFORM_API std::optional<std::u16string> DevicePath(const std::string& hostPath);
