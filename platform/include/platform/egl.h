@@ -70,7 +70,8 @@ struct Bitmap565 {
 PLATFORM_API bool CopyBuffers(Display display, Surface surface, const Bitmap565& target);
 
 // eglGetError, except that it first reports (and clears) an error of the adapter's own, set by the
-// calling thread's last adapter call. Read it right after the call that failed.
+// calling thread's last display, config, surface, swap or copy call of this adapter. Read it right
+// after the call that failed.
 PLATFORM_API int32_t GetError();
 
 // An entry point of the EGL or GL ES library, which the process has loaded already (nothing new is
