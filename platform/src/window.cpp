@@ -91,7 +91,7 @@ Handle Create(std::u16string_view className, std::u16string_view text, uint32_t 
     const ClassInfo* info = state.FindClass(className);
     if (!info) return nullptr;
     WindowData* parentData = nullptr;
-    if (parent && !(parentData = state.Find(parent))) return nullptr;
+    if (parent && (!(parentData = state.Find(parent)) || parentData->destroying)) return nullptr;
     state.OwnQueue();
     window = state.NewHandle();
     WindowData& data = state.windows[reinterpret_cast<uintptr_t>(window)];

@@ -15,6 +15,7 @@
 
 namespace platform::window {
 
+// A window; never reused while the process lives, so a stale handle is simply not a window.
 using Handle = struct WindowRecord*;
 using Procedure = intptr_t (*)(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 using TimerProcedure = void (*)(Handle window, uint32_t message, uintptr_t id, uint32_t time);
@@ -73,13 +74,13 @@ PLATFORM_API bool RegisterClass(const ClassInfo& info);
 PLATFORM_API bool UnregisterClass(std::u16string_view name);
 
 // Makes a window of a registered class, owned by the calling thread, and sends it kCreate.
-// Null when the class is unknown, the parent is not a window or kCreate answers -1 (a refused
-// window gets no kDestroy; children it made meanwhile are destroyed). Class names, here and
-// everywhere, are matched without regard to case. A window made visible starts with a paint request.
+// Null when the class is unknown, the parent is not a window (or is being destroyed) or kCreate
+// answers -1 (a refused window gets no kDestroy; children it made meanwhile are destroyed). Class
+// names, here and everywhere, are matched without regard to case. A window made visible starts
+// with a paint request.
 PLATFORM_API Handle Create(std::u16string_view className, std::u16string_view text, uint32_t style, int32_t x,
                            int32_t y, int32_t width, int32_t height, Handle parent, void* createParam);
 // Sends kDestroy to the window and then to its children, and forgets them.
-// Handles are never reused while the process lives.
 PLATFORM_API bool Destroy(Handle window);
 PLATFORM_API bool IsWindow(Handle window);
 PLATFORM_API uint32_t OwnerThread(Handle window);
