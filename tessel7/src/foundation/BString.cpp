@@ -162,7 +162,7 @@ BString::BString(const char16_t* text) : m_record(nullptr) {
 }
 
 BString::BString(const char16_t* text, int count) : m_record(nullptr) {
-  if (count < 0) count = 0;
+  if (count < 0 || text == nullptr) count = 0;
   newRecord(count + 1);
   if (count > 0) std::memcpy(m_record->data, text, static_cast<size_t>(count) * sizeof(char16_t));
   m_record->data[count] = 0;
