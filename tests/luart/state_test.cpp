@@ -1,8 +1,11 @@
 // Tests of script states: the per-state pointer seen from every coroutine, the libraries a state
-// has, and the fast heap getting back every byte when a state closes.
+// has, the fast heap getting back every byte when a state closes, and the report of an unprotected
+// error.
 #include "luart/state.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "luart/fastheap.h"
 #include "ScriptState.h"
@@ -75,6 +78,15 @@ TEST(ScriptState, ClosingGivesEveryByteBackToTheFastHeap) {
     EXPECT_GT(GetTotalMemoryAllocate(), before + 500000);
   }
   EXPECT_EQ(GetTotalMemoryAllocate(), before);
+}
+
+TEST(ScriptStateDeathTest, AnUnprotectedErrorIsReportedBeforeTheProcessEnds) {
+  EXPECT_EXIT(
+      {
+        ScriptState L;
+        luaL_error(L, "nobody catches this");
+      },
+      testing::ExitedWithCode(EXIT_FAILURE), "PANIC: unprotected error in call to Lua API \\(nobody catches this\\)");
 }
 
 }  // namespace
