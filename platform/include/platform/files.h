@@ -19,16 +19,20 @@
 
 namespace platform::files {
 
-// Error codes (Win32 numbers), from LastError() after a failed call on this thread.
+// Error codes (Win32 numbers), from LastError() after a failed call on this thread. A successful open
+// with kCreateAlways or kOpenAlways leaves kAlreadyExists there when the file was already there.
 enum Error : long {
   kSuccess = 0,
   kFileNotFound = 2,
   kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kSharingViolation = 32,
   kFileExists = 80,
   kInvalidParameter = 87,
   kDiskFull = 112,
+  kDirNotEmpty = 145,
   kAlreadyExists = 183,
 };
 PLATFORM_API long LastError();
@@ -40,8 +44,9 @@ PLATFORM_API std::string DeviceRoot();
 // "a/b\..\c" -> "\a\c": backslashes, one separator between components, "." and ".." resolved (".."
 // never climbs above the root), a leading backslash; a trailing separator is kept.
 PLATFORM_API std::u16string CanonicalPath(std::u16string_view devicePath);
-// The host path of a device path: each existing component matched without regard to case, the
-// rest taken as written. Empty for an empty path.
+// The host path of a device path: each existing component matched without regard to case (an exact
+// match first, else the first match in byte order), the rest taken as written. Empty for an empty
+// path.
 PLATFORM_API std::string HostPath(std::u16string_view devicePath);
 // The device path of a host path under the device root; nothing when it lies outside.
 PLATFORM_API std::optional<std::u16string> DevicePath(const std::string& hostPath);
@@ -61,6 +66,7 @@ class PLATFORM_API File {
  public:
   // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
   // first and opens the path it names when that exists; every other open goes to the path itself.
+  // Folders can't be opened (kAccessDenied); kTruncateExisting needs kWrite.
   static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition);
   // The same without the redirect.
   static std::unique_ptr<File> OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
@@ -87,7 +93,7 @@ class PLATFORM_API File {
   std::u16string m_path;
 };
 
-// The whole content of a file, or nothing.
+// The whole content of a file, or nothing. Read through File::Open, so the redirect applies.
 PLATFORM_API std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath);
 // Writes a whole file (creating folders as needed), atomically: a temporary file then a rename.
 PLATFORM_API bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size);
@@ -118,15 +124,21 @@ PLATFORM_API bool CreateDirectory(std::u16string_view devicePath);  // one level
 PLATFORM_API bool CreateDirectories(std::u16string_view devicePath);  // every missing level
 PLATFORM_API bool RemoveDirectory(std::u16string_view devicePath);
 PLATFORM_API bool DeleteFile(std::u16string_view devicePath);
+// Fails with kAlreadyExists when `to` names another existing entry; a change of case alone renames.
 PLATFORM_API bool MoveFile(std::u16string_view from, std::u16string_view to);
+// Copies content, permissions and last write time (never redirected). A copy onto the source itself
+// fails with kSharingViolation; a copy that fails part way leaves no destination behind.
 PLATFORM_API bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExists);
 // Names (not paths) of a folder's entries that match a pattern with '*' and '?' (without regard to
-// case), without "." and "..".
+// case; "*.*" matches every name, with or without a dot), without "." and "..", ordered without
+// regard to case. LastError() tells a missing folder (kPathNotFound) from no match (kFileNotFound).
 PLATFORM_API std::vector<std::u16string> ListDirectory(std::u16string_view devicePath,
                                                        std::u16string_view pattern = u"*");
 
-// A file mapped into memory, shared with every process that maps the same file. The file is made
-// and grown to `size` when needed (0 maps the file as it is).
+// A file mapped into memory, shared with every process that maps the same file. A writable mapping
+// makes the file and grows it to `size` when needed, with its room reserved on disk; 0 maps the file
+// as it is. A read-only mapping opens as a read of an existing file (the redirect applies) and
+// fails with kAccessDenied when `size` passes the end of the file. Nothing to map: kInvalidParameter.
 class PLATFORM_API FileMapping {
  public:
   static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable);

@@ -12,19 +12,23 @@
 
 namespace platform::process {
 
-// Ends the process at once with the code; the host sees it modulo 256 (1337 is reported as 57).
+// Ends the process with the code as std::exit does, so static destructors run (as the phone's
+// process exit detaches the libraries); the host sees it modulo 256 (1337 is reported as 57).
 [[noreturn]] PLATFORM_API void Exit(int code);
 
 struct Started {
   int processId = 0;
 };
 // Starts a program with a command line (split at spaces, double quotes grouping). False when the
-// program is not found or can't start. The child is not waited for.
+// program is not found or can't start (the reason goes to the debug output). The child is not
+// waited for; it gets this process's device root as $TESSEL7_ROOT, so both see one device.
 PLATFORM_API bool Start(std::u16string_view program, std::u16string_view arguments, Started* started = nullptr);
-// Waits for a started program; its exit code, or -1 when it did not end within the time.
+// Waits for a started program; its exit code (128 + the signal when a signal ended it), or -1 when it
+// did not end within the time or is no child of this process.
 PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 
-// Screen metrics, numbered as the phone numbers them.
+// Screen metrics, numbered as the phone numbers them: 480 x 640 until the host sets them; an
+// unknown metric reads 0.
 enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);

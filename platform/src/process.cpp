@@ -1,0 +1,155 @@
+// process.cpp - process exit, starting programs with posix_spawn and waiting for them, and the
+// screen metrics the host sets.
+#include "platform/process.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_files.h"
+#include "platform/debug.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+extern char** environ;
+
+namespace platform::process {
+namespace {
+
+std::atomic<int> g_screenWidth{480};
+std::atomic<int> g_screenHeight{640};
+
+// A command line split at spaces and tabs; double quotes group and are dropped.
+std::vector<std::string> SplitArguments(std::string_view line) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool inArgument = false, quoted = false;
+  for (const char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArgument) arguments.push_back(std::move(current));
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments.push_back(std::move(current));
+  return arguments;
+}
+
+// "x.exe" (with or without a folder) is the project's program "x" beside the running one (matched
+// without regard to case), else "x" on the PATH; any other name is taken as it stands.
+std::string ProgramFile(const std::string& program) {
+  if (!host::EndsWithNoCase(program, ".exe")) return program;
+  const std::string fileName = host::FileNameOf(program);
+  const std::string name = fileName.substr(0, fileName.size() - 4);
+  const std::string folder = host::FolderOf(host::ExecutableFile());
+  if (const auto found = host::FindEntryNoCase(folder, name)) return folder + "/" + *found;
+  return name;
+}
+
+// This process's environment with the device root set, made absolute, for the child.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, "TESSEL7_ROOT=", 13) != 0) environment.emplace_back(*entry);
+  std::error_code ignored;
+  environment.push_back("TESSEL7_ROOT=" + std::filesystem::absolute(files::DeviceRoot(), ignored).string());
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Reaps the child when it has ended; its exit code, or -1 while it runs or when it is no child.
+int Reap(int processId, bool block) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(processId, &status, block ? 0 : WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  return result == processId ? ExitCodeOf(status) : -1;
+}
+
+}  // namespace
+
+void Exit(int code) { std::exit(code); }
+
+bool Start(std::u16string_view program, std::u16string_view arguments, Started* started) {
+  const std::string name = Utf16ToUtf8(program);
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    DebugOutput(u"Program \"" + std::u16string(program) + u"\" not started: not a program name\n");
+    return false;
+  }
+  const std::string file = ProgramFile(name);
+  std::vector<std::string> argv = SplitArguments(Utf16ToUtf8(arguments));
+  argv.insert(argv.begin(), file);
+  std::vector<std::string> environment = ChildEnvironment();
+  auto argvPointers = Pointers(argv);
+  auto environmentPointers = Pointers(environment);
+
+  pid_t processId = 0;
+  const int error = ::posix_spawnp(&processId, file.c_str(), nullptr, nullptr, argvPointers.data(),
+                                   environmentPointers.data());
+  if (error != 0) {
+    DebugOutput(u"Program \"" + std::u16string(program) + u"\" not started: " + Utf8ToUtf16(std::strerror(error)) +
+                u"\n");
+    return false;
+  }
+  if (started) started->processId = processId;
+  return true;
+}
+
+int Wait(int processId, uint32_t timeoutMs) {
+  if (processId <= 0) return -1;
+  if (timeoutMs == kInfinite) return Reap(processId, true);
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
+  if (descriptor < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  pollfd entry{descriptor, POLLIN, 0};
+  int ready;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), INT32_MAX))));
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  ::close(descriptor);
+  return ready > 0 ? Reap(processId, false) : -1;
+}
+
+int GetMetric(Metric metric) {
+  switch (metric) {
+    case kScreenWidth: return g_screenWidth.load();
+    case kScreenHeight: return g_screenHeight.load();
+  }
+  return 0;
+}
+
+void SetScreenSize(int width, int height) {
+  g_screenWidth = width;
+  g_screenHeight = height;
+}
+
+}  // namespace platform::process
