@@ -6,7 +6,7 @@ ROOT ?= samples/device
 SCENE ?=
 FRAMES ?= 90
 
-.PHONY: all bootstrap configure build run test clean
+.PHONY: all bootstrap configure build run test bench clean
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Builds, then runs every benchmark program (each reports its engine path beside its floor).
+bench: build
+	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf $(BUILD)

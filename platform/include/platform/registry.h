@@ -5,7 +5,9 @@
 // REGEDIT4 text format): a change is written back at once, atomically and under a file lock, and a
 // change written by another process is read in before the next access. Watches fire in-process at
 // once (on the changing thread) and across processes through a watch on the file (on a watcher
-// thread).
+// thread). When the file cannot be written (the device root folder is missing or read-only),
+// changes stay in this process and the failure is reported once to the debug output. Lines of the
+// file that cannot be read are skipped and reported once.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,8 @@
 
 namespace platform::registry {
 
-// Opaque key handle. The four roots are fixed values; opened keys are released with CloseKey.
+// Opaque key handle. The four roots are fixed values; opened keys are released with CloseKey. A
+// handle that is not open (closed, never returned, null) gives kInvalidHandle, never a crash.
 using Key = struct KeyRecord*;
 PLATFORM_API extern const Key kClassesRoot;
 PLATFORM_API extern const Key kCurrentUser;
@@ -45,32 +48,43 @@ enum Result : long {
   kInvalidParameter = 87,
   kMoreData = 234,
   kNoMoreItems = 259,
+  kKeyDeleted = 1018,  // the key of an open handle was deleted
 };
 
+// Sub-key paths are names separated by backslashes; a leading backslash is ignored, and an empty
+// path names `parent` itself. Names with a NUL, CR or LF cannot be created (kInvalidParameter).
 PLATFORM_API long OpenKey(Key parent, std::u16string_view subKey, Key* result);
-// Opens or creates; *created (when given) tells which.
+// Opens or creates, with every missing level; *created (when given) tells whether the key is new.
 PLATFORM_API long CreateKey(Key parent, std::u16string_view subKey, Key* result, bool* created = nullptr);
 PLATFORM_API long CloseKey(Key key);
-PLATFORM_API long DeleteKey(Key parent, std::u16string_view subKey);  // with its subtree
+PLATFORM_API long DeleteKey(Key parent, std::u16string_view subKey);  // with its subtree; not a root
 
 // Reads a value in the phone's form: string data are UTF-16 with their terminating null(s), and
 // `*size` is in bytes. With data null, only type and size are returned. When data is too small,
-// `*size` gets the size needed and the result is kMoreData. An empty or null name is the default value.
+// `*size` gets the size needed and the result is kMoreData. An empty name is the default value.
+// Data are kept as given: a string set without its terminator is returned without one.
 PLATFORM_API long QueryValue(Key key, std::u16string_view name, uint32_t* type, void* data, uint32_t* size);
 PLATFORM_API long SetValue(Key key, std::u16string_view name, uint32_t type, const void* data, uint32_t size);
 PLATFORM_API long DeleteValue(Key key, std::u16string_view name);
 PLATFORM_API long EnumKey(Key key, uint32_t index, std::u16string* name);
 PLATFORM_API long EnumValue(Key key, uint32_t index, std::u16string* name, uint32_t* type = nullptr);
 
-// Convenience over the above, by root and path.
+// Subkeys are enumerated in the order of their lower-cased names, values likewise (the default
+// value, named "", first).
+
+// Convenience over the above, by root (or any open key) and path. ReadDword takes a kDword of 4
+// bytes only; ReadString a kString, up to its first null. The writers create the key as needed.
 PLATFORM_API std::optional<uint32_t> ReadDword(Key root, std::u16string_view path, std::u16string_view name);
 PLATFORM_API std::optional<std::u16string> ReadString(Key root, std::u16string_view path, std::u16string_view name);
 PLATFORM_API long WriteDword(Key root, std::u16string_view path, std::u16string_view name, uint32_t value);
 PLATFORM_API long WriteString(Key root, std::u16string_view path, std::u16string_view name, std::u16string_view value);
 
-// Change notification for one key (and, when `valueName` is given, one value of it). The callback
-// runs after a change of the key's values by this process (on the changing thread) or by another
-// process (on the registry's watcher thread). Returns an id for Unwatch, never 0.
+// Change notification for one key (and, when `valueName` is given, one value of it; "" is the
+// default value). The callback runs after a change of the key's values by this process (on the
+// changing thread, once the change is made) or by another process (on the registry's watcher
+// thread). A value set to what it already holds is no change. The key need not exist yet. Returns
+// an id for Unwatch, never 0; 0 means refused (a handle that is not open, an empty callback).
+// Unwatch returns once no callback of the watch runs on another thread; none starts afterwards.
 using WatchCallback = std::function<void()>;
 PLATFORM_API uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string> valueName,
                             WatchCallback callback);

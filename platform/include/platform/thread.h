@@ -21,8 +21,14 @@ constexpr uint32_t kInfinite = 0xFFFFFFFF;
 // A process-unique, non-zero id of the calling thread (stable for the thread's life).
 PLATFORM_API uint32_t CurrentThreadId();
 
-// Thread priorities as the phone numbers them (0 highest .. 7 idle; 251 = normal in CE terms).
-constexpr int kThreadPriorityNormal = 251;
+// Thread priorities on the phone's eight levels: a smaller number is a higher priority.
+constexpr int kThreadPriorityTimeCritical = 0;
+constexpr int kThreadPriorityNormal = 3;
+constexpr int kThreadPriorityIdle = 7;
+
+// The recorded priority of the calling thread: its Thread's level, or normal for a thread that was
+// not started through Thread.
+PLATFORM_API int CurrentThreadPriority();
 
 class PLATFORM_API Thread {
  public:
@@ -33,12 +39,15 @@ class PLATFORM_API Thread {
 
   // Starts `body` on a new thread. False when the thread could not be made or one already runs.
   bool Start(std::function<void()> body);
-  // Waits for the thread to end; true when it ended within the time.
+  // Waits for the thread to end; true when it ended within the time (or none was started). False at
+  // once when called from the thread itself. A body that throws ends its thread with a debug message.
   bool Join(uint32_t timeoutMs = kInfinite);
   bool Running() const;
-  uint32_t Id() const;  // 0 before Start
+  uint32_t Id() const;  // the started thread's CurrentThreadId(); 0 before Start
 
-  void SetPriority(int priority);
+  // Records the level, before or while the thread runs. False (and nothing changes) for a level
+  // outside kThreadPriorityTimeCritical..kThreadPriorityIdle.
+  bool SetPriority(int priority);
   int GetPriority() const;
 
  private:
@@ -79,7 +88,10 @@ class PLATFORM_API Event {
   std::unique_ptr<Impl> m_impl;
 };
 
-// Thread-local slots, as the phone's TLS indexes. Alloc returns kTlsOutOfIndexes when full.
+// Thread-local slots, as the phone's TLS indexes: kTlsSlotCount of them, each holding one value per
+// thread. Alloc returns kTlsOutOfIndexes when all are taken; a newly allocated slot reads null in
+// every thread. Get on a free slot returns null; Set and Free on a free slot return false.
+constexpr uint32_t kTlsSlotCount = 64;
 constexpr uint32_t kTlsOutOfIndexes = 0xFFFFFFFF;
 PLATFORM_API uint32_t TlsAlloc();
 PLATFORM_API bool TlsFree(uint32_t index);
@@ -89,18 +101,23 @@ PLATFORM_API bool TlsSetValue(uint32_t index, void* value);
 enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
 
 // A mutex named across processes. Recursive for its owning thread, like the phone's mutexes.
-// Abandoned means the previous holder died holding it; the caller now owns it.
+// Abandoned means the previous holder (thread or process) died holding it; the caller now owns it.
+// Names are compared exactly and may hold any characters; an empty name makes an unnamed mutex of
+// this object alone. The namespace is the user's: processes of other users do not see the names.
+// The name lives while some process has it open.
 class PLATFORM_API NamedMutex {
  public:
   // Opens the mutex of that name, creating it when no process has it yet.
   explicit NamedMutex(std::u16string_view name);
+  // Releases what the destroying thread holds through this object (a holder closing its handle
+  // does not leave the others waiting).
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   bool Valid() const;           // false when the shared object could not be made
-  bool AlreadyExisted() const;  // another opener made it first
-  WaitResult Lock(uint32_t timeoutMs = kInfinite);
+  bool AlreadyExisted() const;  // some handle, of this process or another, had it open already
+  WaitResult Lock(uint32_t timeoutMs = kInfinite);  // 0 only tries
   bool Unlock();  // false when the caller does not own it
 
  private:

@@ -15,6 +15,7 @@
 
 namespace platform::window {
 
+// A window; never reused while the process lives, so a stale handle is simply not a window.
 using Handle = struct WindowRecord*;
 using Procedure = intptr_t (*)(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 using TimerProcedure = void (*)(Handle window, uint32_t message, uintptr_t id, uint32_t time);
@@ -73,7 +74,10 @@ PLATFORM_API bool RegisterClass(const ClassInfo& info);
 PLATFORM_API bool UnregisterClass(std::u16string_view name);
 
 // Makes a window of a registered class, owned by the calling thread, and sends it kCreate.
-// Null when the class is unknown or kCreate answers -1.
+// Null when the class is unknown, the parent is not a window (or is being destroyed) or kCreate
+// answers -1 (a refused window gets no kDestroy; children it made meanwhile are destroyed). Class
+// names, here and everywhere, are matched without regard to case. A window made visible starts
+// with a paint request.
 PLATFORM_API Handle Create(std::u16string_view className, std::u16string_view text, uint32_t style, int32_t x,
                            int32_t y, int32_t width, int32_t height, Handle parent, void* createParam);
 // Sends kDestroy to the window and then to its children, and forgets them.
@@ -81,9 +85,16 @@ PLATFORM_API bool Destroy(Handle window);
 PLATFORM_API bool IsWindow(Handle window);
 PLATFORM_API uint32_t OwnerThread(Handle window);
 
+// Calls the window procedure on the calling thread, whichever thread owns the window.
 PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Appends to the queue of the window's owner thread, from any thread. A null window posts to the
+// calling thread. False when the window (or the owner's queue) is gone.
 PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Appends a message for no window. False when that thread has no queue (a thread has one once it
+// made a window or a timer or looked at its queue, until it ends).
 PLATFORM_API bool PostThread(uint32_t threadId, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Asks the calling thread's loop to end: kQuit (wParam: the code) comes once the posted messages
+// are taken, whatever the filter.
 PLATFORM_API void PostQuit(int exitCode);
 
 struct Message {
@@ -94,21 +105,27 @@ struct Message {
   uint32_t time = 0;
 };
 // Waits for the next message of the calling thread's queue (posted messages first, then paint
-// requests, then due timers). False when the message is kQuit. A filter window or a non-zero
-// message range restricts what is taken.
+// requests, then due timers), sleeping until a post or the next due timer. False when the message
+// is kQuit, or at once when the filter window is not a window. A filter window (which lets its
+// descendants' messages through) or a non-zero message range restricts what is taken.
 PLATFORM_API bool Get(Message* message, Handle filter = nullptr, uint32_t first = 0, uint32_t last = 0);
 // Like Get without waiting: false when nothing is there. `remove` takes the message off the queue.
 PLATFORM_API bool Peek(Message* message, Handle filter = nullptr, uint32_t first = 0, uint32_t last = 0,
                        bool remove = true);
 // Waits until the calling thread's queue has a message or a timer is due; false on timeout.
 PLATFORM_API bool WaitForMessage(uint32_t timeoutMs);
-// Calls the window procedure (or, for kTimer with a timer procedure, that procedure).
+// Calls the window procedure (or, for kTimer with a timer procedure, that procedure, as long as
+// that timer still runs with it; otherwise the message is dropped).
 PLATFORM_API intptr_t Dispatch(const Message& message);
 
-// Starts or restarts a timer. With a window: the id given, delivered to that window. Without one:
-// a new id is returned and kTimer goes to the calling thread's queue with `procedure` in lParam.
-// 0 on failure.
+// Starts or restarts a timer. With a window: the id given, delivered through the queue of the
+// window's owner (the id is returned, 1 for id 0). Without one: a new id is returned (or `id`, when
+// that is a timer without a window of the calling thread, which is restarted) and kTimer goes to
+// the calling thread's queue with `procedure` in lParam. Restarting starts the interval anew.
+// Intervals under 10 ms are raised to 10 ms. A timer is due by the platform clock (TickCount) and
+// has at most one kTimer pending. 0 on failure.
 PLATFORM_API uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedure procedure);
+// Stops the timer; a kTimer it had pending is gone too.
 PLATFORM_API bool KillTimer(Handle window, uintptr_t id);
 
 // Per-window values, indexed as the phone indexes them.
@@ -117,13 +134,15 @@ constexpr int kLongId = -12;
 constexpr int kLongStyle = -16;
 constexpr int kLongUserData = -21;
 PLATFORM_API intptr_t GetLong(Handle window, int index);
-PLATFORM_API intptr_t SetLong(Handle window, int index, intptr_t value);  // returns the old value
+// Returns the old value. A null procedure is refused (0, and the window keeps its procedure).
+PLATFORM_API intptr_t SetLong(Handle window, int index, intptr_t value);
 PLATFORM_API intptr_t CallProcedure(Procedure procedure, Handle window, uint32_t message, uintptr_t wParam,
                                     intptr_t lParam);
 // The default answers: kSetText/kGetText/kGetTextLength on the window's text, kClose destroys it.
 PLATFORM_API intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// The first window of this process with that class (and, when given, that text).
+// The first top-level window of this process with that class (any class when empty) and, when
+// given, that text (without regard to case).
 PLATFORM_API Handle Find(std::u16string_view className, std::u16string_view text = {});
 PLATFORM_API Handle Parent(Handle window);
 PLATFORM_API std::u16string ClassName(Handle window);
@@ -134,9 +153,13 @@ PLATFORM_API bool GetRect(Handle window, Rect* rect);
 PLATFORM_API bool GetClientRect(Handle window, Rect* rect);
 PLATFORM_API bool Move(Handle window, int32_t x, int32_t y, int32_t width, int32_t height);
 
-PLATFORM_API bool Show(Handle window, bool shown);  // returns whether it was visible
+// Sends kShowWindow when the state changes; showing asks for a paint. Returns whether it was shown.
+PLATFORM_API bool Show(Handle window, bool shown);
 PLATFORM_API bool IsVisible(Handle window);          // itself and every parent shown
 
+// Focus and capture are the process's: kKillFocus (wParam: the new window) goes to the window
+// losing focus, kSetFocus (wParam: the old one) to the one gaining it; kCaptureChanged (lParam: the
+// new capture or 0) to the window losing capture. Destroying a window drops its focus and capture.
 PLATFORM_API Handle SetFocus(Handle window);  // returns the window that had it
 PLATFORM_API Handle GetFocus();
 PLATFORM_API Handle SetCapture(Handle window);
@@ -146,8 +169,9 @@ PLATFORM_API Handle GetCapture();
 PLATFORM_API bool SetText(Handle window, std::u16string_view text);
 PLATFORM_API std::u16string GetText(Handle window);
 
-// Paint cycle: an invalidated window gets one kPaint when its thread's queue is otherwise empty;
-// Update sends it at once; Validate drops the request.
+// Paint cycle: an invalidated window gets one kPaint when its thread's queue has no posted
+// message left and the window is visible (taking the kPaint ends the request); Update sends it at
+// once; Validate drops the request.
 PLATFORM_API bool Invalidate(Handle window);
 PLATFORM_API bool Validate(Handle window);
 PLATFORM_API bool Update(Handle window);

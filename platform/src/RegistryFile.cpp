@@ -1,0 +1,160 @@
+// RegistryFile.cpp - reads the registry file when it changed, and replaces it atomically under a
+// file lock.
+#include "RegistryFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform::registry {
+namespace {
+
+// How far the file system's clock may lag behind the real-time clock or step at once: a file
+// modified within this time of a check may carry the time that the check already saw.
+constexpr int64_t kClockStepNs = 100'000'000;
+
+int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+std::string Describe(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool ReadAll(int fd, std::string& text) {
+  char buffer[16384];
+  while (true) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RegistryFile::Stamp::operator==(const Stamp& o) const {
+  return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+         Nanoseconds(modified) == Nanoseconds(o.modified) && Nanoseconds(changed) == Nanoseconds(o.changed);
+}
+
+RegistryFile::RegistryFile(std::string folder) : m_folder(std::move(folder)), m_path(m_folder + "/" + kFileName) {}
+
+RegistryFile::~RegistryFile() { Unlock(); }
+
+RegistryFile::Stamp RegistryFile::StampOf(const struct stat* info) {
+  Stamp stamp;
+  if (!info) return stamp;
+  stamp.exists = true;
+  stamp.device = info->st_dev;
+  stamp.inode = info->st_ino;
+  stamp.size = info->st_size;
+  stamp.modified = info->st_mtim;
+  stamp.changed = info->st_ctim;
+  return stamp;
+}
+
+bool RegistryFile::MayHaveChangedUnseen() const {
+  if (!m_stamp.exists) return false;
+  const int64_t latest = std::max(Nanoseconds(m_stamp.modified), Nanoseconds(m_stamp.changed));
+  return latest + kClockStepNs >= Nanoseconds(m_checked);
+}
+
+void RegistryFile::Remember(const Stamp& stamp, std::string text) {
+  m_known = true;
+  m_stamp = stamp;
+  m_text = std::move(text);
+  clock_gettime(CLOCK_REALTIME, &m_checked);
+}
+
+std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
+  struct stat info;
+  const bool exists = stat(m_path.c_str(), &info) == 0;
+  Stamp stamp = StampOf(exists ? &info : nullptr);
+  if (m_known && stamp == m_stamp && !MayHaveChangedUnseen()) return std::nullopt;
+
+  std::string text;
+  if (exists) {
+    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool read = fstat(fd, &info) == 0 && ReadAll(fd, text);
+      if (!read) *error = Describe("cannot read", m_path);
+      close(fd);
+      if (!read) {
+        Remember(StampOf(&info), m_text);  // reported once, until the file changes again
+        return std::nullopt;
+      }
+      stamp = StampOf(&info);
+    } else if (errno == ENOENT) {
+      stamp = StampOf(nullptr);  // removed since the stat
+    } else {
+      *error = Describe("cannot open", m_path);
+      Remember(stamp, m_text);
+      return std::nullopt;
+    }
+  }
+  const bool same = m_known && text == m_text;
+  Remember(stamp, text);
+  if (same) return std::nullopt;
+  return text;
+}
+
+bool RegistryFile::Lock() {
+  const std::string lockPath = m_path + ".lock";
+  m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (m_lockFd < 0) return false;
+  while (flock(m_lockFd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      Unlock();
+      return false;
+    }
+  }
+  return true;
+}
+
+void RegistryFile::Unlock() {
+  if (m_lockFd >= 0) close(m_lockFd);  // closing releases the lock
+  m_lockFd = -1;
+}
+
+bool RegistryFile::Write(const std::string& text, std::string* error) {
+  const std::string temporary = m_path + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = Describe("cannot create", temporary);
+    return false;
+  }
+  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+  if (!ok) *error = Describe("cannot write", temporary);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    *error = Describe("cannot write", temporary);
+  }
+  if (ok && rename(temporary.c_str(), m_path.c_str()) != 0) {
+    ok = false;
+    *error = Describe("cannot replace", m_path);
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  struct stat info;
+  Remember(StampOf(stat(m_path.c_str(), &info) == 0 ? &info : nullptr), text);
+  return true;
+}
+
+}  // namespace platform::registry

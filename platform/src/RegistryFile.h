@@ -1,0 +1,67 @@
+// RegistryFile.h - the registry's file on the host: "<folder>/registry.reg".
+// Remembers the text it last read or wrote and the file's identity then (device, inode, size,
+// times), so that a cheap stat tells whether another process has replaced it since. A file whose
+// times fall within the file system's clock step of that check may have changed again without a
+// new time; such a file is read and compared until the check is later than its times. Writes go to
+// a temporary file that is renamed over the file, under an exclusive flock on
+// "<folder>/registry.reg.lock" that every writing process takes. Not thread-safe: the registry's
+// lock guards it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace platform::registry {
+
+class RegistryFile {
+ public:
+  explicit RegistryFile(std::string folder);
+  ~RegistryFile();
+  RegistryFile(const RegistryFile&) = delete;
+  RegistryFile& operator=(const RegistryFile&) = delete;
+
+  static constexpr const char* kFileName = "registry.reg";
+
+  const std::string& Folder() const { return m_folder; }
+  const std::string& Path() const { return m_path; }
+
+  // The file's text when it differs from the text last read or written (empty for a missing
+  // file); nothing when it is the same. `*error` gets a description when the file exists but could
+  // not be read (it then counts as unchanged).
+  std::optional<std::string> ReadIfChanged(std::string* error);
+
+  // Takes and releases the writers' lock. False when the lock file cannot be made (the folder is
+  // missing or read-only); the caller then goes on without it.
+  bool Lock();
+  void Unlock();
+
+  // Replaces the file with `text` (temporary file, then rename). False with `*error` on failure.
+  bool Write(const std::string& text, std::string* error);
+
+ private:
+  struct Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const Stamp& other) const;
+  };
+  static Stamp StampOf(const struct stat* info);
+  bool MayHaveChangedUnseen() const;
+  void Remember(const Stamp& stamp, std::string text);
+
+  std::string m_folder;
+  std::string m_path;
+  int m_lockFd = -1;
+  bool m_known = false;  // m_text and m_stamp describe a reading
+  Stamp m_stamp;
+  timespec m_checked{};  // when m_stamp was taken
+  std::string m_text;
+};
+
+}  // namespace platform::registry

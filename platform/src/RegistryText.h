@@ -1,0 +1,26 @@
+// RegistryText.h - the registry file's text: the REGEDIT4 format, in UTF-8.
+// "REGEDIT4", then one "[HKEY_LOCAL_MACHINE\Software\X]" section per key and one line per value:
+// `"name"="text"` (\\ and \" escaped) or `@=...` for the default value; `dword:0000002a`;
+// `hex:01,02` for binary data; `hex(N):...` for any other type, where the text types (1 string,
+// 2 expandable string, 7 multi-string) carry the UTF-8 bytes of their UTF-16 units, terminating
+// nulls included, and every other type its bytes as stored. Long hex lines continue after a
+// trailing backslash. The reader also takes the short root names (HKLM, HKCU, HKCR, HKU), ";"
+// comment lines and CR LF line ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RegistryTree.h"
+
+namespace platform::registry {
+
+// Reads a registry file's text into `tree`. A line that cannot be read is skipped and described in
+// `problems` ("line 7: ..."); the rest is read.
+void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems);
+
+// The text of a whole tree. Empty keys are kept; a root is written only when it has values.
+std::string FormatRegistryText(const RegistryTree& tree);
+
+}  // namespace platform::registry

@@ -1,0 +1,248 @@
+// message_queue.cpp - each thread's message queue: posting, get/peek/wait, dispatch, and the timers.
+// A timer is not queued: when its thread's queue is pumped and the platform clock says the timer is
+// due, the queue hands out one kTimer for it and starts its interval again. So a timer has at most
+// one kTimer pending however late the pump is, and killing the timer leaves none behind.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "window_state.h"
+
+namespace platform::window {
+namespace {
+
+using detail::State;
+using detail::ThreadQueue;
+using detail::Timer;
+using detail::WindowData;
+
+// Shorter intervals are raised to this, so a timer can never keep its thread busy.
+constexpr uint32_t kMinimumElapseMs = 10;
+constexpr uint32_t kMaximumElapseMs = 0x7FFFFFFF;
+
+struct Filter {
+  Handle window;
+  uint32_t first, last;
+
+  bool InRange(uint32_t message) const { return (first == 0 && last == 0) || (message >= first && message <= last); }
+  // Messages for no window pass only when no filter window is given.
+  bool Matches(State& state, Handle target) const {
+    return !window || (target && state.IsSelfOrDescendant(target, window));
+  }
+};
+
+// Milliseconds until the calling thread's next timer that the filter lets through is due.
+std::optional<uint32_t> UntilNextTimer(State& state, const Filter& filter) {
+  if (!filter.InRange(msg::kTimer)) return std::nullopt;
+  const uint32_t thread = CurrentThreadId();
+  const uint32_t now = TickCount();
+  std::optional<uint32_t> next;
+  for (const Timer& timer : state.timers) {
+    if (timer.owner != thread || !filter.Matches(state, timer.window)) continue;
+    const uint32_t elapsed = now - timer.startTick;
+    const uint32_t until = elapsed >= timer.elapseMs ? 0 : timer.elapseMs - elapsed;
+    next = std::min(next.value_or(until), until);
+  }
+  return next;
+}
+
+// The next message for the calling thread, in this order: posted messages, a quit request, a paint
+// request, the most overdue timer. Without `remove` the message stays where it is.
+bool Take(State& state, ThreadQueue& queue, const Filter& filter, bool remove, Message* out) {
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (!filter.InRange(it->message) || !filter.Matches(state, it->window)) continue;
+    *out = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  const uint32_t now = TickCount();
+  if (queue.quit) {
+    *out = {nullptr, msg::kQuit, static_cast<uintptr_t>(queue.quitCode), 0, now};
+    if (remove) queue.quit = false;
+    return true;
+  }
+  const uint32_t thread = CurrentThreadId();
+  if (filter.InRange(msg::kPaint)) {
+    for (auto& [value, data] : state.windows) {
+      const Handle window = reinterpret_cast<Handle>(value);
+      if (data.owner != thread || !data.needsPaint || data.destroying || !state.IsVisible(window) ||
+          !filter.Matches(state, window))
+        continue;
+      *out = {window, msg::kPaint, 0, 0, now};
+      if (remove) data.needsPaint = false;
+      return true;
+    }
+  }
+  if (filter.InRange(msg::kTimer)) {
+    Timer* due = nullptr;
+    uint32_t dueLateness = 0;
+    for (Timer& timer : state.timers) {
+      if (timer.owner != thread || !filter.Matches(state, timer.window)) continue;
+      const uint32_t elapsed = now - timer.startTick;
+      if (elapsed < timer.elapseMs) continue;
+      const uint32_t lateness = elapsed - timer.elapseMs;
+      if (!due || lateness > dueLateness) due = &timer, dueLateness = lateness;
+    }
+    if (due) {
+      *out = {due->window, msg::kTimer, due->id, reinterpret_cast<intptr_t>(due->procedure), now};
+      if (remove) due->startTick = now;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Sleeps until the queue may have changed: a post or paint request wakes it, and it wakes by
+// itself when the next timer is due (or, with a deadline, when that passes).
+void WaitForChange(State& state, ThreadQueue& queue, std::unique_lock<std::mutex>& lock, const Filter& filter,
+                   std::optional<std::chrono::steady_clock::time_point> deadline) {
+  std::optional<std::chrono::milliseconds> wait;
+  if (auto until = UntilNextTimer(state, filter)) wait = std::chrono::milliseconds(*until);
+  if (deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    wait = std::min(wait.value_or(left), left);
+  }
+  if (wait)
+    queue.wake.wait_for(lock, *wait);
+  else
+    queue.wake.wait(lock);
+}
+
+Timer* FindTimer(State& state, Handle window, uintptr_t id) {
+  auto it = std::find_if(state.timers.begin(), state.timers.end(),
+                         [&](const Timer& t) { return t.window == window && t.id == id; });
+  return it == state.timers.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!window) return PostThread(CurrentThreadId(), message, wParam, lParam);
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const WindowData* data = state.Find(window);
+  ThreadQueue* queue = data ? state.QueueOf(data->owner) : nullptr;
+  if (!queue) return false;
+  queue->posted.push_back({window, message, wParam, lParam, TickCount()});
+  queue->wake.notify_all();
+  return true;
+}
+
+bool PostThread(uint32_t threadId, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  ThreadQueue* queue = threadId == CurrentThreadId() ? &state.OwnQueue() : state.QueueOf(threadId);
+  if (!queue) return false;
+  queue->posted.push_back({nullptr, message, wParam, lParam, TickCount()});
+  queue->wake.notify_all();
+  return true;
+}
+
+void PostQuit(int exitCode) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  ThreadQueue& queue = state.OwnQueue();
+  queue.quit = true;
+  queue.quitCode = exitCode;
+}
+
+bool Get(Message* message, Handle filter, uint32_t first, uint32_t last) {
+  State& state = State::Get();
+  std::unique_lock<std::mutex> lock(state.lock);
+  ThreadQueue& queue = state.OwnQueue();
+  const Filter range{filter, first, last};
+  Message taken;
+  while (!Take(state, queue, range, true, &taken)) {
+    if (filter && !state.Find(filter)) {  // nothing can ever come for it
+      if (message) *message = {};
+      return false;
+    }
+    WaitForChange(state, queue, lock, range, std::nullopt);
+  }
+  if (message) *message = taken;
+  return taken.message != msg::kQuit;
+}
+
+bool Peek(Message* message, Handle filter, uint32_t first, uint32_t last, bool remove) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  Message taken;
+  if (!Take(state, state.OwnQueue(), {filter, first, last}, remove, &taken)) return false;
+  if (message) *message = taken;
+  return true;
+}
+
+bool WaitForMessage(uint32_t timeoutMs) {
+  State& state = State::Get();
+  std::unique_lock<std::mutex> lock(state.lock);
+  ThreadQueue& queue = state.OwnQueue();
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeoutMs != kInfinite) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Filter any{nullptr, 0, 0};
+  Message ignored;
+  while (!Take(state, queue, any, false, &ignored)) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+    WaitForChange(state, queue, lock, any, deadline);
+  }
+  return true;
+}
+
+intptr_t Dispatch(const Message& message) {
+  if (message.message == msg::kTimer && message.lParam) {
+    // Only a timer that still runs is called back: the message may have outlived its timer, and
+    // a kTimer posted by hand must not make us call an arbitrary address.
+    const auto procedure = reinterpret_cast<TimerProcedure>(message.lParam);
+    {
+      State& state = State::Get();
+      std::lock_guard<std::mutex> guard(state.lock);
+      const Timer* timer = FindTimer(state, message.window, message.wParam);
+      if (!timer || timer->procedure != procedure) return 0;
+    }
+    procedure(message.window, msg::kTimer, message.wParam, message.time);
+    return 0;
+  }
+  if (!message.window) return 0;
+  return Send(message.window, message.message, message.wParam, message.lParam);
+}
+
+uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedure procedure) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  uint32_t owner;
+  Timer* timer;
+  if (window) {
+    const WindowData* data = state.Find(window);
+    if (!data || data->destroying) return 0;
+    owner = data->owner;
+    timer = FindTimer(state, window, id);
+  } else {
+    owner = CurrentThreadId();
+    state.OwnQueue();
+    timer = id ? FindTimer(state, nullptr, id) : nullptr;
+    if (timer && timer->owner != owner) timer = nullptr;
+    if (!timer) id = state.NewTimerId();
+  }
+  if (!timer) {
+    state.timers.push_back({window, id, owner});
+    timer = &state.timers.back();
+  }
+  timer->elapseMs = std::clamp(elapseMs, kMinimumElapseMs, kMaximumElapseMs);
+  timer->startTick = TickCount();
+  timer->procedure = procedure;
+  if (ThreadQueue* queue = state.QueueOf(owner)) queue->wake.notify_all();
+  return id ? id : 1;
+}
+
+bool KillTimer(Handle window, uintptr_t id) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const Timer* timer = FindTimer(state, window, id);
+  if (!timer) return false;
+  state.timers.erase(state.timers.begin() + (timer - state.timers.data()));
+  return true;
+}
+
+}  // namespace platform::window

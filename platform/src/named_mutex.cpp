@@ -1,0 +1,310 @@
+// named_mutex.cpp - mutexes named across processes: a robust, process-shared, recursive pthread mutex
+// in a POSIX shared-memory object named after the mutex.
+//
+// The object's name is "/tessel7-<uid>-mutex-<hash>-<readable part>": a 64-bit hash of the UTF-16
+// name and its first units with everything but ASCII letters, digits, '-' and '.' turned into '_',
+// so any name makes a valid object name. The object also keeps the full name, and an opener whose
+// name differs (a hash collision) fails rather than sharing the wrong mutex.
+//
+// Life of the object, guarded by open-file-description locks on two bytes of it:
+// - byte 0, held exclusively for the short time of opening or closing a handle, orders those steps
+//   between processes;
+// - byte 1 carries a shared lock for every open handle, so a handle that can lock it exclusively
+//   is alone. Locks go when their process dies, so dead processes never count.
+// An opener that is alone sets the object up afresh (it is new, or only dead processes had it); two
+// processes creating it at once are therefore safe, and so is a creator that died half-way. A
+// closer that is alone marks the object retired and removes the name; an opener that opened the
+// name just before the removal finds it retired and starts again.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/debug.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kMagic = 0x5437'4D01;  // "T7M" and the layout's version
+constexpr size_t kReadablePartLength = 48;
+constexpr int kOpenAttempts = 100;  // starting again after a removal by the last closer
+
+// The shared object: this header, then the name's UTF-16 units.
+struct Shared {
+  std::atomic<uint32_t> magic;    // kMagic once set up
+  std::atomic<uint32_t> retired;  // set by the last closer before it removes the name
+  uint32_t nameLength;
+  pthread_mutex_t mutex;
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "the shared flags must be address-free");
+
+size_t SharedSize(std::u16string_view name) { return sizeof(Shared) + name.size() * sizeof(char16_t); }
+char16_t* SharedName(Shared* shared) { return reinterpret_cast<char16_t*>(shared + 1); }
+
+std::string ObjectName(std::u16string_view name) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the units' bytes
+  for (char16_t c : name) {
+    for (int shift : {0, 8}) {
+      hash ^= (c >> shift) & 0xFF;
+      hash *= 0x100000001b3ull;
+    }
+  }
+  std::string readable;
+  for (char16_t c : name.substr(0, kReadablePartLength)) {
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'-' || c == u'.';
+    readable += plain ? static_cast<char>(c) : '_';
+  }
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "/tessel7-%u-mutex-%016llx-", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(hash));
+  return prefix + readable;
+}
+
+bool InitialiseMutex(pthread_mutex_t* mutex, bool shared) {
+  pthread_mutexattr_t attr;
+  if (pthread_mutexattr_init(&attr) != 0) return false;
+  bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+            pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+            pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE) == 0 &&
+            pthread_mutex_init(mutex, &attr) == 0;
+  pthread_mutexattr_destroy(&attr);
+  return ok;
+}
+
+constexpr off_t kOrderByte = 0;
+constexpr off_t kOpenByte = 1;
+
+// Locks one byte of the object for this open file description. `wait` blocks until granted.
+bool LockByte(int fd, off_t byte, short type, bool wait) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  int rc;
+  do rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void Trace(std::u16string_view name, const char16_t* what, int error) {
+  DebugOutput(FormatString(u"NamedMutex \"%s\": %s (%hs)\n", std::u16string(name).c_str(), what,
+                           std::strerror(error)));
+}
+
+enum class Attached { Ok, Retired, Failed };
+
+}  // namespace
+
+struct NamedMutex::Impl {
+  std::u16string name;
+  std::string objectName;
+  int fd = -1;
+  pid_t pid = getpid();
+  Shared* shared = nullptr;
+  size_t size = 0;
+  bool alreadyExisted = false;
+  // What was taken through this object, so that closing it can give it back.
+  std::atomic<uint32_t> holder{0};  // CurrentThreadId of the last thread that locked through it
+  std::atomic<uint32_t> depth{0};
+
+  void Open();
+  Attached Attach(int fd);
+  void NoteLocked();
+  void Close();
+};
+
+void NamedMutex::Impl::Open() {
+  size = SharedSize(name);
+  if (name.empty()) {
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return Trace(name, u"no memory", errno);
+    shared = static_cast<Shared*>(memory);
+    if (!InitialiseMutex(&shared->mutex, false)) {
+      munmap(memory, size);
+      shared = nullptr;
+      return Trace(name, u"cannot set up the mutex", EINVAL);
+    }
+    return;
+  }
+  objectName = ObjectName(name);
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const int handle = shm_open(objectName.c_str(), O_RDWR | O_CREAT, 0600);
+    if (handle < 0) return Trace(name, u"cannot open the shared object", errno);
+    const Attached result = Attach(handle);
+    if (result == Attached::Ok) {
+      fd = handle;
+      return;
+    }
+    close(handle);  // drops its locks
+    if (result == Attached::Failed) return;
+  }
+  Trace(name, u"the shared object keeps being removed", EAGAIN);
+}
+
+// Called with the object open; leaves it locked as an open handle when Ok.
+Attached NamedMutex::Impl::Attach(int handle) {
+  if (!LockByte(handle, kOrderByte, F_WRLCK, true)) {
+    Trace(name, u"cannot lock the shared object", errno);
+    return Attached::Failed;
+  }
+  struct stat st;
+  if (fstat(handle, &st) != 0) {
+    Trace(name, u"cannot read the shared object", errno);
+    return Attached::Failed;
+  }
+  if (st.st_uid != geteuid()) {
+    Trace(name, u"the shared object belongs to another user", EACCES);
+    return Attached::Failed;
+  }
+  const bool alone = LockByte(handle, kOpenByte, F_WRLCK, false);
+  if (alone && static_cast<size_t>(st.st_size) != size && ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    Trace(name, u"cannot size the shared object", errno);
+    return Attached::Failed;
+  }
+  if (!alone && static_cast<size_t>(st.st_size) != size) {
+    Trace(name, u"another name has the shared object", EEXIST);
+    return Attached::Failed;
+  }
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+  if (memory == MAP_FAILED) {
+    Trace(name, u"cannot map the shared object", errno);
+    return Attached::Failed;
+  }
+  Shared* block = static_cast<Shared*>(memory);
+  const auto release = [&](Attached result) {
+    munmap(memory, size);
+    return result;
+  };
+  if (block->magic.load() == kMagic && block->retired.load()) return release(Attached::Retired);
+  if (alone) {
+    // New, or only dead processes had it: start afresh, as if it had just been made.
+    block->magic.store(0);
+    block->retired.store(0);
+    block->nameLength = static_cast<uint32_t>(name.size());
+    std::memcpy(SharedName(block), name.data(), name.size() * sizeof(char16_t));
+    if (!InitialiseMutex(&block->mutex, true)) {
+      Trace(name, u"cannot set up the mutex", EINVAL);
+      return release(Attached::Failed);
+    }
+    block->magic.store(kMagic);
+    LockByte(handle, kOpenByte, F_RDLCK, false);  // trades this handle's exclusive lock for a shared one
+  } else if (block->magic.load() != kMagic || block->nameLength != name.size() ||
+             std::memcmp(SharedName(block), name.data(), name.size() * sizeof(char16_t)) != 0) {
+    Trace(name, u"another name has the shared object", EEXIST);
+    return release(Attached::Failed);
+  } else if (!LockByte(handle, kOpenByte, F_RDLCK, false)) {
+    Trace(name, u"cannot lock the shared object", errno);
+    return release(Attached::Failed);
+  }
+  alreadyExisted = !alone;
+  LockByte(handle, kOrderByte, F_UNLCK, false);
+  shared = block;
+  return Attached::Ok;
+}
+
+void NamedMutex::Impl::NoteLocked() {
+  const uint32_t me = CurrentThreadId();
+  if (holder.load() == me) {
+    depth.fetch_add(1);
+  } else {
+    holder.store(me);
+    depth.store(1);
+  }
+}
+
+void NamedMutex::Impl::Close() {
+  if (!shared) return;
+  bool keepMapping = false;
+  if (depth.load() > 0) {
+    if (holder.load() == CurrentThreadId()) {
+      for (uint32_t n = depth.exchange(0); n > 0; --n) pthread_mutex_unlock(&shared->mutex);
+    } else {
+      // Another thread of this process holds it through this object: its robust list points into
+      // the mapping, which must therefore stay.
+      keepMapping = true;
+      DebugOutput(FormatString(u"NamedMutex \"%s\": closed while thread %u holds it\n", name.c_str(),
+                               holder.load()));
+    }
+  }
+  // A forked child shares the parent's locks through the inherited descriptor: it leaves them be.
+  if (fd >= 0 && pid == getpid() && LockByte(fd, kOrderByte, F_WRLCK, true) &&
+      LockByte(fd, kOpenByte, F_WRLCK, false)) {
+    shared->retired.store(1);
+    shm_unlink(objectName.c_str());
+  }
+  if (!keepMapping) munmap(shared, size);
+  if (fd >= 0) close(fd);
+  shared = nullptr;
+  fd = -1;
+}
+
+NamedMutex::NamedMutex(std::u16string_view name) : m_impl(std::make_unique<Impl>()) {
+  m_impl->name = name;
+  m_impl->Open();
+}
+
+NamedMutex::~NamedMutex() { m_impl->Close(); }
+
+bool NamedMutex::Valid() const { return m_impl->shared != nullptr; }
+
+bool NamedMutex::AlreadyExisted() const { return m_impl->alreadyExisted; }
+
+WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
+  if (!m_impl->shared) return WaitResult::Failed;
+  pthread_mutex_t* mutex = &m_impl->shared->mutex;
+  int rc;
+  if (timeoutMs == kInfinite) {
+    rc = pthread_mutex_lock(mutex);
+  } else if (timeoutMs == 0) {
+    rc = pthread_mutex_trylock(mutex);
+  } else {
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
+    if (deadline.tv_nsec >= 1000000000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1000000000;
+    }
+    rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+  }
+  switch (rc) {
+    case 0:
+      m_impl->NoteLocked();
+      return WaitResult::Acquired;
+    case EOWNERDEAD:
+      // The previous holder died with it: the caller owns it now, and it is usable again.
+      pthread_mutex_consistent(mutex);
+      m_impl->NoteLocked();
+      return WaitResult::Abandoned;
+    case EBUSY:
+    case ETIMEDOUT:
+      return WaitResult::Timeout;
+    default:
+      Trace(m_impl->name, u"cannot lock", rc);
+      return WaitResult::Failed;
+  }
+}
+
+bool NamedMutex::Unlock() {
+  if (!m_impl->shared) return false;
+  // Counted down before the release: once released, another thread may lock through this object.
+  const bool counted = m_impl->holder.load() == CurrentThreadId() && m_impl->depth.load() > 0;
+  if (counted) m_impl->depth.fetch_sub(1);
+  if (pthread_mutex_unlock(&m_impl->shared->mutex) == 0) return true;
+  if (counted) m_impl->depth.fetch_add(1);
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,441 @@
+// registry.cpp - the registry: key handles, the tree under one lock, its file and its watches.
+// Every call takes the registry's lock, reads the file in first when another process changed it,
+// and does its work on the tree. A change takes the file lock, reads the file in again (so that
+// what another process wrote meanwhile is kept), changes the tree and writes the whole tree back.
+// Changes that other processes made are told to the watches on the watcher thread; a change of
+// this process on the changing thread, after the lock is released.
+#include "platform/registry.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "FileChangeWatcher.h"
+#include "RegistryFile.h"
+#include "RegistryText.h"
+#include "RegistryTree.h"
+#include "RegistryWatches.h"
+#include "platform/debug.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace platform::registry {
+
+struct KeyRecord {
+  std::u16string id;  // lower-cased path from the root's name
+};
+
+namespace {
+
+// The roots' ids, as RegistryTree::RootId gives them.
+KeyRecord g_roots[4] = {{u"hkey_classes_root"}, {u"hkey_current_user"}, {u"hkey_local_machine"}, {u"hkey_users"}};
+
+struct State {
+  State();
+
+  std::mutex lock;  // guards everything below but `watches`
+  std::unique_ptr<RegistryFile> file;  // null until the first use
+  RegistryTree tree;
+  std::unordered_set<KeyRecord*> handles;   // open keys
+  std::vector<RegistryChange> foreign;      // other processes' changes, for the watcher thread
+  bool writeFailed = false;                 // reported; not again until a write succeeds
+  RegistryWatches watches;
+  std::unique_ptr<FileChangeWatcher> watcher;  // last: stopped before the rest goes
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+// A fork made while another thread holds the lock would leave the child's copy held for ever.
+State::State() {
+  pthread_atfork([] { TheState().lock.lock(); }, [] { TheState().lock.unlock(); },
+                 [] { TheState().lock.unlock(); });
+}
+
+// What one call leaves to do once the lock is released.
+struct Outcome {
+  std::vector<RegistryChange> changes;  // to tell the watches
+  std::vector<std::u16string> messages;  // for the debug output
+};
+
+void Report(Outcome& out, const std::string& what) {
+  out.messages.push_back(u"registry: " + Utf8ToUtf16(what) + u"\n");
+}
+
+// Reads the file in when it changed. With `tell`, the changes go to the watcher thread.
+void Refresh(State& s, Outcome& out, bool tell) {
+  std::string error;
+  const auto text = s.file->ReadIfChanged(&error);
+  if (!error.empty()) Report(out, error);
+  if (!text) return;
+  RegistryTree fresh;
+  std::vector<std::string> problems;
+  ParseRegistryText(*text, fresh, problems);
+  for (const auto& problem : problems) Report(out, s.file->Path() + " " + problem + ", skipped");
+  if (tell && s.watcher && s.watcher->RunsInThisProcess()) {
+    auto changes = RegistryTree::Diff(s.tree, fresh);
+    if (!changes.empty()) {
+      s.foreign.insert(s.foreign.end(), changes.begin(), changes.end());
+      s.watcher->Wake();
+    }
+  }
+  s.tree = std::move(fresh);
+}
+
+// Drops the tree and reads the device root's file.
+void Load(State& s, Outcome& out) {
+  s.file = std::make_unique<RegistryFile>(files::DeviceRoot());
+  s.tree = RegistryTree();
+  s.foreign.clear();
+  s.writeFailed = false;
+  Refresh(s, out, false);
+  if (s.watcher && s.watcher->RunsInThisProcess()) s.watcher->WatchFolder(s.file->Folder());
+}
+
+void Finish(State& s, Outcome& out) {
+  for (const auto& message : out.messages) DebugOutput(message);
+  s.watches.Fire(out.changes);
+}
+
+// Runs op(state, outcome) under the lock on a current tree, then reports and tells the watches.
+template <typename Op>
+auto Locked(Op op) {
+  State& s = TheState();
+  Outcome out;
+  std::unique_lock<std::mutex> guard(s.lock);
+  if (s.file)
+    Refresh(s, out, true);
+  else
+    Load(s, out);
+  auto result = op(s, out);
+  guard.unlock();
+  Finish(s, out);
+  return result;
+}
+
+// Runs op(tree, changes) -> {result, tree changed} as a change: under the file lock, on the tree
+// as the file has it now, and writes the tree back when it changed.
+template <typename Op>
+long Change(State& s, Outcome& out, Op op) {
+  const bool locked = s.file->Lock();
+  Refresh(s, out, true);
+  const auto [result, changed] = op(s.tree, out.changes);
+  if (changed) {
+    std::string error;
+    if (s.file->Write(FormatRegistryText(s.tree), &error)) {
+      s.writeFailed = false;
+    } else if (!s.writeFailed) {
+      s.writeFailed = true;
+      Report(out, error + "; changes are kept in this process only");
+    }
+  }
+  if (locked) s.file->Unlock();
+  return result;
+}
+
+// The id of an open key, or nothing.
+const std::u16string* IdOf(const State& s, Key key) {
+  for (const auto& root : g_roots)
+    if (key == &root) return &root.id;
+  return s.handles.count(key) ? &key->id : nullptr;
+}
+
+bool ValidName(std::u16string_view name) { return name.find_first_of(std::u16string_view(u"\0\r\n", 3)) == name.npos; }
+
+// The names of a sub-key path (empty ones, as from a leading backslash, dropped); false when a
+// name cannot be a key's.
+bool SplitPath(std::u16string_view path, std::vector<std::u16string>* names) {
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find(u'\\', start), path.size());
+    if (end > start) names->emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return ValidName(path);
+}
+
+// Finds the sub-key `subKey` of `key`: kInvalidHandle for a handle that is not open, kKeyDeleted
+// when the key itself is gone, kFileNotFound when the sub-key is missing.
+long Resolve(const State& s, Key key, std::u16string_view subKey, std::u16string* id) {
+  const std::u16string* parent = IdOf(s, key);
+  if (!parent) return kInvalidHandle;
+  if (!s.tree.Find(*parent)) return kKeyDeleted;
+  std::vector<std::u16string> names;
+  if (!SplitPath(subKey, &names)) return kFileNotFound;
+  *id = *parent;
+  for (const auto& name : names) *id = RegistryTree::ChildId(*id, name);
+  return s.tree.Find(*id) ? kSuccess : kFileNotFound;
+}
+
+// Finds a value of the sub-key `subKey` of `key`; *value is null unless the result is kSuccess.
+long FindValue(const State& s, Key key, std::u16string_view subKey, std::u16string_view name,
+               const RegistryValue** value) {
+  *value = nullptr;
+  std::u16string id;
+  const long result = Resolve(s, key, subKey, &id);
+  if (result != kSuccess) return result;
+  const auto& values = s.tree.Find(id)->values;
+  const auto it = values.find(ToLower(name));
+  if (it == values.end()) return kFileNotFound;
+  *value = &it->second;
+  return kSuccess;
+}
+
+Key NewHandle(State& s, std::u16string id) {
+  auto* key = new KeyRecord{std::move(id)};
+  s.handles.insert(key);
+  return key;
+}
+
+// Makes the sub-key `path` of `key` in the tree, when `key` is open and still there.
+long CreateIn(const State& s, RegistryTree& tree, Key key, std::u16string_view path, std::u16string* id,
+              bool* created) {
+  const std::u16string* parent = IdOf(s, key);
+  if (!parent) return kInvalidHandle;
+  if (!tree.Find(*parent)) return kKeyDeleted;
+  std::vector<std::u16string> names;
+  if (!SplitPath(path, &names)) return kInvalidParameter;
+  *id = tree.Create(*parent, names, created);
+  return kSuccess;
+}
+
+struct ChangeResult {
+  long result;
+  bool changed;
+};
+
+ChangeResult SetIn(RegistryTree& tree, std::vector<RegistryChange>& changes, const std::u16string& id,
+                   std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
+  if (!tree.SetValue(id, name, type, std::move(data))) return {kSuccess, false};
+  changes.push_back({id, ToLower(name)});
+  return {kSuccess, true};
+}
+
+// Creates the key `path` below `root` as needed and sets a value in it.
+long Write(Key root, std::u16string_view path, std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
+  if (!ValidName(name)) return kInvalidParameter;
+  return Locked([&](State& s, Outcome& out) -> long {
+    return Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>& changes) -> ChangeResult {
+      std::u16string id;
+      bool created = false;
+      const long result = CreateIn(s, tree, root, path, &id, &created);
+      if (result != kSuccess) return ChangeResult{result, false};
+      const ChangeResult set = SetIn(tree, changes, id, name, type, std::move(data));
+      return ChangeResult{kSuccess, created || set.changed};
+    });
+  });
+}
+
+}  // namespace
+
+const Key kClassesRoot = &g_roots[0];
+const Key kCurrentUser = &g_roots[1];
+const Key kLocalMachine = &g_roots[2];
+const Key kUsers = &g_roots[3];
+
+long OpenKey(Key parent, std::u16string_view subKey, Key* result) {
+  if (!result) return kInvalidParameter;
+  *result = nullptr;
+  return Locked([&](State& s, Outcome&) -> long {
+    std::u16string id;
+    const long found = Resolve(s, parent, subKey, &id);
+    if (found == kSuccess) *result = NewHandle(s, std::move(id));
+    return found;
+  });
+}
+
+long CreateKey(Key parent, std::u16string_view subKey, Key* result, bool* created) {
+  if (!result) return kInvalidParameter;
+  *result = nullptr;
+  return Locked([&](State& s, Outcome& out) -> long {
+    std::u16string id;
+    bool made = false;
+    const long done = Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>&) -> ChangeResult {
+      const long r = CreateIn(s, tree, parent, subKey, &id, &made);
+      return ChangeResult{r, r == kSuccess && made};
+    });
+    if (done == kSuccess) {
+      *result = NewHandle(s, std::move(id));
+      if (created) *created = made;
+    }
+    return done;
+  });
+}
+
+long CloseKey(Key key) {
+  return Locked([&](State& s, Outcome&) -> long {
+    for (const auto& root : g_roots)
+      if (key == &root) return kSuccess;
+    if (!s.handles.erase(key)) return kInvalidHandle;
+    delete key;
+    return kSuccess;
+  });
+}
+
+long DeleteKey(Key parent, std::u16string_view subKey) {
+  return Locked([&](State& s, Outcome& out) -> long {
+    return Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>& changes) -> ChangeResult {
+      std::vector<std::u16string> names;
+      SplitPath(subKey, &names);
+      if (names.empty()) return ChangeResult{IdOf(s, parent) ? kInvalidParameter : kInvalidHandle, false};
+      std::u16string id;
+      const long found = Resolve(s, parent, subKey, &id);
+      if (found != kSuccess) return ChangeResult{found, false};
+      tree.Delete(id, &changes);
+      return ChangeResult{kSuccess, true};
+    });
+  });
+}
+
+long QueryValue(Key key, std::u16string_view name, uint32_t* type, void* data, uint32_t* size) {
+  if (data && !size) return kInvalidParameter;
+  return Locked([&](State& s, Outcome&) -> long {
+    const RegistryValue* value;
+    const long found = FindValue(s, key, {}, name, &value);
+    if (found != kSuccess) return found;
+    const auto needed = static_cast<uint32_t>(value->data.size());
+    if (type) *type = value->type;
+    if (!data) {
+      if (size) *size = needed;
+      return kSuccess;
+    }
+    const bool fits = *size >= needed;
+    if (fits && needed) std::memcpy(data, value->data.data(), needed);
+    *size = needed;
+    return fits ? kSuccess : kMoreData;
+  });
+}
+
+long SetValue(Key key, std::u16string_view name, uint32_t type, const void* data, uint32_t size) {
+  if ((size && !data) || !ValidName(name)) return kInvalidParameter;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  return Locked([&](State& s, Outcome& out) -> long {
+    return Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>& changes) -> ChangeResult {
+      std::u16string id;
+      const long found = Resolve(s, key, {}, &id);
+      if (found != kSuccess) return ChangeResult{found, false};
+      return SetIn(tree, changes, id, name, type, std::move(copy));
+    });
+  });
+}
+
+long DeleteValue(Key key, std::u16string_view name) {
+  return Locked([&](State& s, Outcome& out) -> long {
+    return Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>& changes) -> ChangeResult {
+      std::u16string id;
+      const long found = Resolve(s, key, {}, &id);
+      if (found != kSuccess) return ChangeResult{found, false};
+      if (!tree.DeleteValue(id, name)) return ChangeResult{kFileNotFound, false};
+      changes.push_back({id, ToLower(name)});
+      return ChangeResult{kSuccess, true};
+    });
+  });
+}
+
+long EnumKey(Key key, uint32_t index, std::u16string* name) {
+  if (!name) return kInvalidParameter;
+  return Locked([&](State& s, Outcome&) -> long {
+    std::u16string id;
+    const long found = Resolve(s, key, {}, &id);
+    if (found != kSuccess) return found;
+    const auto child = s.tree.ChildName(id, index);
+    if (!child) return kNoMoreItems;
+    *name = *child;
+    return kSuccess;
+  });
+}
+
+long EnumValue(Key key, uint32_t index, std::u16string* name, uint32_t* type) {
+  if (!name) return kInvalidParameter;
+  return Locked([&](State& s, Outcome&) -> long {
+    std::u16string id;
+    const long found = Resolve(s, key, {}, &id);
+    if (found != kSuccess) return found;
+    const auto& values = s.tree.Find(id)->values;
+    if (index >= values.size()) return kNoMoreItems;
+    const RegistryValue& value = std::next(values.begin(), index)->second;
+    *name = value.name;
+    if (type) *type = value.type;
+    return kSuccess;
+  });
+}
+
+std::optional<uint32_t> ReadDword(Key root, std::u16string_view path, std::u16string_view name) {
+  return Locked([&](State& s, Outcome&) -> std::optional<uint32_t> {
+    const RegistryValue* value;
+    FindValue(s, root, path, name, &value);
+    if (!value || value->type != kDword || value->data.size() != sizeof(uint32_t)) return std::nullopt;
+    uint32_t number;
+    std::memcpy(&number, value->data.data(), sizeof number);
+    return number;
+  });
+}
+
+std::optional<std::u16string> ReadString(Key root, std::u16string_view path, std::u16string_view name) {
+  return Locked([&](State& s, Outcome&) -> std::optional<std::u16string> {
+    const RegistryValue* value;
+    FindValue(s, root, path, name, &value);
+    if (!value || value->type != kString) return std::nullopt;
+    std::u16string text(value->data.size() / sizeof(char16_t), u'\0');
+    if (!text.empty()) std::memcpy(text.data(), value->data.data(), text.size() * sizeof(char16_t));
+    return text.substr(0, text.find(u'\0'));
+  });
+}
+
+long WriteDword(Key root, std::u16string_view path, std::u16string_view name, uint32_t value) {
+  std::vector<uint8_t> data(sizeof value);
+  std::memcpy(data.data(), &value, sizeof value);
+  return Write(root, path, name, kDword, std::move(data));
+}
+
+long WriteString(Key root, std::u16string_view path, std::u16string_view name, std::u16string_view value) {
+  std::vector<uint8_t> data((value.size() + 1) * sizeof(char16_t), 0);
+  if (!value.empty()) std::memcpy(data.data(), value.data(), value.size() * sizeof(char16_t));
+  return Write(root, path, name, kString, std::move(data));
+}
+
+uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string> valueName, WatchCallback callback) {
+  if (!callback) return 0;
+  return Locked([&](State& s, Outcome& out) -> uint32_t {
+    const std::u16string* parent = IdOf(s, root);
+    std::vector<std::u16string> names;
+    if (!parent || !SplitPath(path, &names)) return 0;
+    std::u16string id = *parent;
+    for (const auto& name : names) id = RegistryTree::ChildId(id, name);
+    if (!s.watcher || !s.watcher->RunsInThisProcess()) {
+      s.watcher = std::make_unique<FileChangeWatcher>(RegistryFile::kFileName, [&s] {
+        Outcome found;
+        std::vector<RegistryChange> changes;
+        {
+          std::lock_guard<std::mutex> guard(s.lock);
+          if (s.file) Refresh(s, found, true);
+          changes.swap(s.foreign);
+        }
+        found.changes = std::move(changes);
+        Finish(s, found);
+      });
+      if (!s.watcher->Start(s.file->Folder())) Report(out, "cannot watch for other processes' changes");
+    }
+    if (valueName) valueName = ToLower(*valueName);
+    return s.watches.Add(std::move(id), std::move(valueName), std::move(callback));
+  });
+}
+
+void Unwatch(uint32_t id) { TheState().watches.Remove(id); }
+
+void Reload() {
+  State& s = TheState();
+  Outcome out;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    Load(s, out);
+  }
+  Finish(s, out);
+}
+
+}  // namespace platform::registry

@@ -1,0 +1,104 @@
+// window_state.cpp - the window manager's shared state: lookups, handles, queues and forgetting.
+#include "window_state.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace platform::window::detail {
+namespace {
+
+// Handles step like aligned pointers, so code that keeps flags in the low bits still works.
+constexpr uintptr_t kHandleStep = 4;
+
+// Ends the calling thread's queue when the thread ends.
+struct QueueRelease {
+  ~QueueRelease() {
+    State& state = State::Get();
+    const uint32_t thread = CurrentThreadId();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.queues.erase(thread);
+    auto& timers = state.timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& t) { return !t.window && t.owner == thread; }),
+                 timers.end());
+  }
+};
+
+}  // namespace
+
+State& State::Get() {
+  static State* state = new State;
+  return *state;
+}
+
+WindowData* State::Find(Handle window) {
+  auto it = windows.find(reinterpret_cast<uintptr_t>(window));
+  return it == windows.end() ? nullptr : &it->second;
+}
+
+Handle State::NewHandle() {
+  const uintptr_t value = m_nextHandle;
+  m_nextHandle += kHandleStep;
+  return reinterpret_cast<Handle>(value);
+}
+
+uintptr_t State::NewTimerId() { return m_nextTimerId++; }
+
+const ClassInfo* State::FindClass(std::u16string_view name) const {
+  for (const ClassInfo& info : classes)
+    if (EqualsNoCase(info.name, name)) return &info;
+  return nullptr;
+}
+
+ThreadQueue* State::QueueOf(uint32_t thread) {
+  auto it = queues.find(thread);
+  return it == queues.end() ? nullptr : &it->second;
+}
+
+ThreadQueue& State::OwnQueue() {
+  static thread_local QueueRelease release;
+  (void)release;
+  return queues[CurrentThreadId()];
+}
+
+bool State::IsVisible(Handle window) {
+  for (WindowData* data = Find(window); data; data = Find(data->parent)) {
+    if (!(data->style & kStyleVisible)) return false;
+    if (!data->parent) return true;
+  }
+  return false;
+}
+
+bool State::IsSelfOrDescendant(Handle window, Handle ancestor) {
+  for (Handle h = window; h;) {
+    if (h == ancestor) return true;
+    const WindowData* data = Find(h);
+    h = data ? data->parent : nullptr;
+  }
+  return false;
+}
+
+void State::Forget(const std::unordered_set<Handle>& gone) {
+  for (Handle h : gone) {
+    WindowData* data = Find(h);
+    if (!data) continue;
+    if (WindowData* parent = Find(data->parent)) {
+      auto& siblings = parent->children;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
+    }
+  }
+  for (Handle h : gone) windows.erase(reinterpret_cast<uintptr_t>(h));
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return gone.count(t.window); }),
+               timers.end());
+  for (auto& [thread, queue] : queues) {
+    auto& posted = queue.posted;
+    posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const Message& m) { return gone.count(m.window); }),
+                 posted.end());
+  }
+  if (gone.count(focus)) focus = nullptr;
+  if (gone.count(capture)) capture = nullptr;
+}
+
+}  // namespace platform::window::detail

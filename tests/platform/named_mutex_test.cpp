@@ -1,0 +1,260 @@
+// Tests of named mutexes: one mutex per name between threads and between processes, recursion,
+// time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
+// processes, and names of any characters. Names carry the pid so parallel test runs keep apart.
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text.h"
+
+using namespace platform;
+
+namespace {
+
+std::u16string UniqueName(std::u16string_view what) {
+  static int counter = 0;
+  return Utf8ToUtf16("t7test-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-") +
+         std::u16string(what);
+}
+
+// One-way signals between processes: Signal writes a byte, Await reads one (false at end of file).
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(m_fds), 0); }
+  ~Pipe() {
+    CloseWriteEnd();
+    close(m_fds[0]);
+  }
+  void Signal() { EXPECT_EQ(write(m_fds[1], "x", 1), 1); }
+  bool Await() {
+    char c;
+    return read(m_fds[0], &c, 1) == 1;
+  }
+  void CloseWriteEnd() {
+    if (m_fds[1] >= 0) close(m_fds[1]);
+    m_fds[1] = -1;
+  }
+
+ private:
+  int m_fds[2] = {-1, -1};
+};
+
+// Runs `body` in a forked child that exits with its result, without running this process's exit
+// handlers or destructors.
+pid_t Fork(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  EXPECT_GT(pid, 0);
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The result of a Lock through `mutex` on a thread of its own.
+WaitResult LockElsewhere(NamedMutex& mutex, uint32_t timeoutMs, bool unlockAfter = true) {
+  WaitResult result = WaitResult::Failed;
+  std::thread([&] {
+    result = mutex.Lock(timeoutMs);
+    if (unlockAfter && (result == WaitResult::Acquired || result == WaitResult::Abandoned)) mutex.Unlock();
+  }).join();
+  return result;
+}
+
+}  // namespace
+
+TEST(NamedMutex, OneMutexPerNameRecursiveForItsOwner) {
+  const std::u16string name = UniqueName(u"threads");
+  NamedMutex first(name);
+  ASSERT_TRUE(first.Valid());
+  EXPECT_FALSE(first.AlreadyExisted());
+  NamedMutex second(name);
+  ASSERT_TRUE(second.Valid());
+  EXPECT_TRUE(second.AlreadyExisted());
+
+  EXPECT_EQ(first.Lock(), WaitResult::Acquired);
+  EXPECT_EQ(second.Lock(0), WaitResult::Acquired) << "the owner may take it again, through any handle";
+  EXPECT_EQ(LockElsewhere(second, 0), WaitResult::Timeout);
+  EXPECT_EQ(LockElsewhere(first, 20), WaitResult::Timeout);
+  bool strangerUnlocked = true;
+  std::thread([&] { strangerUnlocked = first.Unlock(); }).join();
+  EXPECT_FALSE(strangerUnlocked) << "only the owner releases it";
+
+  EXPECT_TRUE(second.Unlock());
+  EXPECT_EQ(LockElsewhere(first, 0), WaitResult::Timeout) << "still held once";
+  EXPECT_TRUE(first.Unlock());
+  EXPECT_FALSE(first.Unlock());
+  EXPECT_EQ(LockElsewhere(second, kInfinite), WaitResult::Acquired);
+}
+
+TEST(NamedMutex, ThreadThatEndsHoldingItLeavesItAbandoned) {
+  NamedMutex mutex(UniqueName(u"dead-thread"));
+  ASSERT_TRUE(mutex.Valid());
+  EXPECT_EQ(LockElsewhere(mutex, kInfinite, false), WaitResult::Acquired);
+  EXPECT_EQ(mutex.Lock(), WaitResult::Abandoned);
+  EXPECT_EQ(LockElsewhere(mutex, 0), WaitResult::Timeout) << "the caller owns it now";
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_EQ(mutex.Lock(0), WaitResult::Acquired) << "and it is usable again";
+  EXPECT_TRUE(mutex.Unlock());
+}
+
+TEST(NamedMutex, ClosingReleasesTheHoldsAndTheLastCloseRemovesTheName) {
+  const std::u16string name = UniqueName(u"close");
+  {
+    auto holder = std::make_unique<NamedMutex>(name);
+    NamedMutex other(name);
+    EXPECT_EQ(holder->Lock(), WaitResult::Acquired);
+    EXPECT_EQ(holder->Lock(), WaitResult::Acquired);
+    holder.reset();
+    EXPECT_EQ(LockElsewhere(other, 0), WaitResult::Acquired) << "a closed handle leaves nobody waiting";
+    EXPECT_TRUE(NamedMutex(name).AlreadyExisted());
+  }
+  EXPECT_FALSE(NamedMutex(name).AlreadyExisted());
+}
+
+TEST(NamedMutex, NamesOfAnyCharactersAreDistinct) {
+  const std::u16string base = UniqueName(u"");
+  const std::vector<std::u16string> names = {
+      u"a/b", u"a_b", u"a#b", u"a b", u"/", u"#", u"..", u"\\Global\\x", u"##ooOrvantaMovieMutexoo##",
+      u"\u00c9t\u00e9 \u65e5\u672c", u"\U0001F600", std::u16string(400, u'x'), std::u16string(400, u'x') + u"y",
+      std::u16string(1, u'\0') + u"nul",
+  };
+  std::vector<std::unique_ptr<NamedMutex>> opened;
+  for (const auto& n : names) {
+    SCOPED_TRACE(Utf16ToUtf8(n));
+    opened.push_back(std::make_unique<NamedMutex>(base + n));
+    ASSERT_TRUE(opened.back()->Valid());
+    EXPECT_FALSE(opened.back()->AlreadyExisted()) << "a name alike but not equal is another mutex";
+    EXPECT_EQ(opened.back()->Lock(0), WaitResult::Acquired);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(Utf16ToUtf8(names[i]));
+    NamedMutex again(base + names[i]);
+    EXPECT_TRUE(again.AlreadyExisted());
+    EXPECT_EQ(LockElsewhere(again, 0), WaitResult::Timeout);
+    EXPECT_TRUE(opened[i]->Unlock());
+  }
+}
+
+TEST(NamedMutex, EmptyNameMakesAnUnsharedMutex) {
+  NamedMutex a(u""), b(u"");
+  ASSERT_TRUE(a.Valid());
+  EXPECT_FALSE(b.AlreadyExisted());
+  EXPECT_EQ(a.Lock(0), WaitResult::Acquired);
+  EXPECT_EQ(LockElsewhere(b, 0), WaitResult::Acquired) << "two unnamed mutexes are unrelated";
+  EXPECT_EQ(LockElsewhere(a, 0), WaitResult::Timeout);
+  EXPECT_TRUE(a.Unlock());
+}
+
+TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {
+  const std::u16string name = UniqueName(u"process");
+  Pipe held, release;
+  const pid_t child = Fork([&] {
+    NamedMutex mutex(name);
+    if (mutex.AlreadyExisted() || mutex.Lock() != WaitResult::Acquired) return 1;
+    held.Signal();
+    release.Await();
+    return mutex.Unlock() ? 0 : 2;
+  });
+  held.CloseWriteEnd();
+  ASSERT_TRUE(held.Await());
+  NamedMutex mutex(name);
+  EXPECT_TRUE(mutex.AlreadyExisted());
+  EXPECT_EQ(mutex.Lock(0), WaitResult::Timeout);
+  EXPECT_EQ(mutex.Lock(30), WaitResult::Timeout);
+  EXPECT_FALSE(mutex.Unlock());
+  release.Signal();
+  EXPECT_EQ(mutex.Lock(), WaitResult::Acquired);
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_EQ(ExitCode(child), 0);
+}
+
+TEST(NamedMutex, HolderProcessThatDiesLeavesItAbandoned) {
+  const std::u16string name = UniqueName(u"dead-process");
+  NamedMutex mutex(name);
+  Pipe held;
+  const pid_t child = Fork([&] {
+    NamedMutex mine(name);
+    if (mine.Lock() != WaitResult::Acquired || mine.Lock() != WaitResult::Acquired) return 1;
+    held.Signal();
+    _exit(3);  // dies holding it twice, without closing anything
+  });
+  held.CloseWriteEnd();
+  ASSERT_TRUE(held.Await());
+  EXPECT_EQ(ExitCode(child), 3);
+  EXPECT_EQ(mutex.Lock(), WaitResult::Abandoned);
+  EXPECT_EQ(LockElsewhere(mutex, 0), WaitResult::Timeout) << "the caller owns it now";
+  EXPECT_TRUE(mutex.Unlock());
+  EXPECT_EQ(mutex.Lock(0), WaitResult::Acquired);
+  EXPECT_TRUE(mutex.Unlock());
+}
+
+TEST(NamedMutex, NameLeftByDeadProcessesOnlyStartsAfresh) {
+  const std::u16string name = UniqueName(u"left-behind");
+  const pid_t child = Fork([&]() -> int {
+    NamedMutex mine(name);
+    _exit(mine.Lock() == WaitResult::Acquired ? 0 : 1);
+  });
+  EXPECT_EQ(ExitCode(child), 0);
+  NamedMutex mutex(name);
+  EXPECT_FALSE(mutex.AlreadyExisted()) << "no living process had it";
+  EXPECT_EQ(mutex.Lock(0), WaitResult::Acquired);
+  EXPECT_TRUE(mutex.Unlock());
+}
+
+TEST(NamedMutex, ProcessesCreatingItAtOnceShareOneMutex) {
+  constexpr int kChildren = 6, kRounds = 200;
+  const std::u16string name = UniqueName(u"race");
+  // A counter in memory shared with the children, raised without atomics under the mutex only.
+  void* memory = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* counter = static_cast<volatile int*>(memory);
+  *counter = 0;
+  Pipe start, done, finish;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kChildren; ++i)
+    children.push_back(Fork([&] {
+      start.CloseWriteEnd();
+      finish.CloseWriteEnd();
+      start.Await();  // all open at once when the parent closes the pipe
+      NamedMutex mutex(name);
+      if (!mutex.Valid()) return 2;
+      for (int round = 0; round < kRounds; ++round) {
+        if (mutex.Lock() != WaitResult::Acquired) return 3;
+        const int seen = *counter;
+        std::this_thread::yield();
+        *counter = seen + 1;
+        mutex.Unlock();
+      }
+      done.Signal();
+      finish.Await();  // stay open until every child is done, so the name lives throughout
+      return mutex.AlreadyExisted() ? 1 : 0;
+    }));
+  start.CloseWriteEnd();
+  done.CloseWriteEnd();  // a child that fails ends the wait instead of hanging it
+  for (int i = 0; i < kChildren; ++i) EXPECT_TRUE(done.Await());
+  finish.CloseWriteEnd();
+  int creators = 0;
+  for (pid_t child : children) {
+    const int code = ExitCode(child);
+    EXPECT_TRUE(code == 0 || code == 1) << code;
+    creators += code == 0;
+  }
+  EXPECT_EQ(creators, 1);
+  EXPECT_EQ(*counter, kChildren * kRounds);
+  munmap(memory, sizeof(int));
+  EXPECT_FALSE(NamedMutex(name).AlreadyExisted()) << "the last child removed the name";
+}

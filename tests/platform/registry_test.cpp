@@ -1,0 +1,552 @@
+// Tests of the registry: typed values and the rules of a query, handles and result codes, keys and
+// names without regard to case, the REGEDIT4 file (round trips, a hand-written file, a malformed
+// one), and change watches in this process and across processes.
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "support/CapturedDebugOutput.h"
+#include "support/SeededRegistry.h"
+
+namespace reg = platform::registry;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::u16string_view units) {
+  std::vector<uint8_t> bytes(units.size() * 2);
+  if (!units.empty()) std::memcpy(bytes.data(), units.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<uint8_t> Bytes(uint32_t number) {
+  std::vector<uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &number, 4);
+  return bytes;
+}
+
+// A string's data as the phone keeps it: the units and their terminating null.
+std::vector<uint8_t> Text(std::u16string_view text) { return Bytes(std::u16string(text) + u'\0'); }
+
+struct Read {
+  long result;
+  uint32_t type;
+  std::vector<uint8_t> data;
+};
+
+// A value's type and data, read the way callers do: size first, then the data.
+Read Query(reg::Key key, std::u16string_view name) {
+  uint32_t type = 0, size = 0;
+  long result = reg::QueryValue(key, name, &type, nullptr, &size);
+  if (result != reg::kSuccess) return {result, 0, {}};
+  std::vector<uint8_t> data(size);
+  result = reg::QueryValue(key, name, &type, data.data(), &size);
+  return {result, type, data};
+}
+
+// A key made for a test and closed after it.
+struct ScopedKey {
+  explicit ScopedKey(std::u16string_view path, reg::Key root = reg::kLocalMachine) {
+    EXPECT_EQ(reg::CreateKey(root, path, &key), reg::kSuccess);
+  }
+  ~ScopedKey() { reg::CloseKey(key); }
+  reg::Key key = nullptr;
+};
+
+// A watch removed at the end of the test.
+struct ScopedWatch {
+  ScopedWatch(reg::Key root, std::u16string_view path, std::optional<std::u16string> value, reg::WatchCallback callback)
+      : id(reg::Watch(root, path, std::move(value), std::move(callback))) {}
+  ~ScopedWatch() { reg::Unwatch(id); }
+  uint32_t id;
+};
+
+// Counts the calls of a watch callback and lets the test wait for them.
+class CallCounter {
+ public:
+  reg::WatchCallback Callback() {
+    return [this] {
+      std::lock_guard<std::mutex> guard(m_lock);
+      ++m_count;
+      m_thread = std::this_thread::get_id();
+      m_changed.notify_all();
+    };
+  }
+  int Count() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+  }
+  std::thread::id Thread() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_thread;
+  }
+  // False when the calls did not come (the bound only keeps a broken build from hanging).
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_count >= count; });
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_count = 0;
+  std::thread::id m_thread;
+};
+
+// A child process, forked at once, that waits for Go, runs `body` and exits with 0 when it
+// returned true. It is forked before the test starts any thread.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::function<bool()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[1]);
+      char go;
+      const bool ok = read(fds[0], &go, 1) == 1 && body();
+      _exit(ok ? 0 : 1);
+    }
+    close(fds[0]);
+    m_go = fds[1];
+  }
+  ~ChildProcess() {
+    if (m_go >= 0) close(m_go);
+    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+  }
+  void Go() {
+    (void)!write(m_go, "g", 1);
+    close(m_go);
+    m_go = -1;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_go = -1;
+};
+
+class Registry : public ::testing::Test {
+ protected:
+  t7test::SeededRegistry registry;
+};
+
+TEST_F(Registry, QueryFollowsThePhonesSizeRules) {
+  ScopedKey k(u"Software\\Quenro\\Orvanta");
+  const auto abc = Text(u"abc");
+  ASSERT_EQ(reg::SetValue(k.key, u"Name", reg::kString, abc.data(), 8), reg::kSuccess);
+
+  uint32_t type = 0, size = 0;
+  EXPECT_EQ(reg::QueryValue(k.key, u"Name", &type, nullptr, &size), reg::kSuccess);  // size only
+  EXPECT_EQ(type, uint32_t{reg::kString});
+  EXPECT_EQ(size, 8u);
+  type = 0;
+  EXPECT_EQ(reg::QueryValue(k.key, u"Name", &type, nullptr, nullptr), reg::kSuccess);  // type only
+  EXPECT_EQ(type, uint32_t{reg::kString});
+
+  std::vector<uint8_t> small(4, 0xCC);
+  size = 4;
+  EXPECT_EQ(reg::QueryValue(k.key, u"Name", &type, small.data(), &size), reg::kMoreData);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(small, std::vector<uint8_t>(4, 0xCC));
+  std::vector<uint8_t> exact(8);
+  EXPECT_EQ(reg::QueryValue(k.key, u"Name", &type, exact.data(), &size), reg::kSuccess);
+  EXPECT_EQ(exact, abc);
+  EXPECT_EQ(reg::QueryValue(k.key, u"Name", &type, exact.data(), nullptr), reg::kInvalidParameter);
+
+  // The default value has the empty name; a string kept without terminator comes back without one.
+  ASSERT_EQ(reg::SetValue(k.key, u"", reg::kString, u"xy", 4), reg::kSuccess);
+  EXPECT_EQ(Query(k.key, u"").data, Bytes(u"xy"));
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u""), u"xy");
+
+  // The convenience readers take only their own type.
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"BinaryT7", 1);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"BinaryT7"), 1u);
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"BinaryT7"), std::nullopt);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"Name"), std::nullopt);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Missing", u"BinaryT7"), std::nullopt);
+  const uint16_t shortDword = 1;
+  ASSERT_EQ(reg::SetValue(k.key, u"Short", reg::kDword, &shortDword, 2), reg::kSuccess);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"Short"), std::nullopt);
+}
+
+TEST_F(Registry, HandlesAndMissingThingsGiveTheirCodes) {
+  reg::Key key = reinterpret_cast<reg::Key>(0x1234);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Software\\Missing", &key), reg::kFileNotFound);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"x", nullptr), reg::kInvalidParameter);
+
+  ScopedKey k(u"Software\\A\\B");
+  EXPECT_EQ(Query(k.key, u"Missing").result, reg::kFileNotFound);
+  EXPECT_EQ(reg::DeleteValue(k.key, u"Missing"), reg::kFileNotFound);
+  EXPECT_EQ(Query(nullptr, u"x").result, reg::kInvalidHandle);
+  EXPECT_EQ(reg::CloseKey(nullptr), reg::kInvalidHandle);
+  EXPECT_EQ(reg::CloseKey(reg::kLocalMachine), reg::kSuccess);  // roots stay usable
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Software", &key), reg::kSuccess);
+  EXPECT_EQ(reg::CloseKey(key), reg::kSuccess);
+  EXPECT_EQ(reg::CloseKey(key), reg::kInvalidHandle);
+  EXPECT_EQ(Query(key, u"x").result, reg::kInvalidHandle);
+
+  // Bad input is refused, not stored.
+  const uint32_t one = 1;
+  EXPECT_EQ(reg::SetValue(k.key, u"x", reg::kBinary, nullptr, 4), reg::kInvalidParameter);
+  EXPECT_EQ(reg::SetValue(k.key, u"line\nbreak", reg::kDword, &one, 4), reg::kInvalidParameter);
+  EXPECT_EQ(reg::CreateKey(reg::kLocalMachine, u"Software\\a\rb", &key), reg::kInvalidParameter);
+  EXPECT_EQ(reg::DeleteKey(reg::kLocalMachine, u""), reg::kInvalidParameter);
+  EXPECT_EQ(reg::DeleteKey(reg::kLocalMachine, u"\\"), reg::kInvalidParameter);
+  EXPECT_EQ(reg::DeleteKey(reg::kLocalMachine, u"Software\\Missing"), reg::kFileNotFound);
+
+  // A key deleted under an open handle.
+  ASSERT_EQ(reg::SetValue(k.key, u"v", reg::kDword, &one, 4), reg::kSuccess);
+  EXPECT_EQ(reg::DeleteKey(reg::kLocalMachine, u"Software\\A"), reg::kSuccess);
+  EXPECT_EQ(Query(k.key, u"v").result, reg::kKeyDeleted);
+  EXPECT_EQ(reg::SetValue(k.key, u"v", reg::kDword, &one, 4), reg::kKeyDeleted);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Software\\A\\B", &key), reg::kFileNotFound);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Software", &key), reg::kSuccess);
+  reg::CloseKey(key);
+}
+
+TEST_F(Registry, EnumerationListsKeysAndValuesInNameOrder) {
+  for (const char16_t* name : {u"Items\\b", u"Items\\A", u"Items\\c\\deeper"}) ScopedKey make(name);
+  ScopedKey items(u"Items");
+  std::vector<std::u16string> keys;
+  std::u16string name;
+  for (uint32_t i = 0; reg::EnumKey(items.key, i, &name) == reg::kSuccess; ++i) keys.push_back(name);
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"A", u"b", u"c"}));
+  EXPECT_EQ(reg::EnumKey(items.key, 3, &name), reg::kNoMoreItems);
+
+  const uint32_t one = 1;
+  for (const char16_t* value : {u"Order", u"", u"dll"}) reg::SetValue(items.key, value, reg::kDword, &one, 4);
+  reg::SetValue(items.key, u"Enabled", reg::kBinary, &one, 1);
+  std::vector<std::u16string> values;
+  uint32_t type = 0;
+  for (uint32_t i = 0; reg::EnumValue(items.key, i, &name, &type) == reg::kSuccess; ++i) values.push_back(name);
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"", u"dll", u"Enabled", u"Order"}));
+  EXPECT_EQ(reg::EnumValue(items.key, 1, &name, &type), reg::kSuccess);
+  EXPECT_EQ(type, uint32_t{reg::kDword});
+  EXPECT_EQ(reg::EnumValue(items.key, 4, &name), reg::kNoMoreItems);
+  EXPECT_EQ(reg::EnumKey(items.key, 0, nullptr), reg::kInvalidParameter);
+}
+
+TEST_F(Registry, KeysAndValueNamesIgnoreCase) {
+  bool created = false;
+  ScopedKey first(u"\\Software\\Quenro\\Ünïcode");
+  reg::Key again = nullptr;
+  ASSERT_EQ(reg::CreateKey(reg::kLocalMachine, u"SOFTWARE\\quenro\\üNÏCODE", &again, &created), reg::kSuccess);
+  EXPECT_FALSE(created);
+  const uint32_t one = 1, two = 2;
+  reg::SetValue(first.key, u"IsWM6.5", reg::kDword, &one, 4);
+  reg::SetValue(again, u"ISWM6.5", reg::kDword, &two, 4);  // the same value
+  reg::CloseKey(again);
+
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"software\\QUENRO\\ünïcode", u"iswm6.5"), 2u);
+  std::u16string name;
+  EXPECT_EQ(reg::EnumValue(first.key, 0, &name), reg::kSuccess);
+  EXPECT_EQ(name, u"IsWM6.5");  // the name as first written
+  EXPECT_EQ(reg::EnumValue(first.key, 1, &name), reg::kNoMoreItems);
+  ScopedKey quenro(u"software\\QUENRO");
+  EXPECT_EQ(reg::EnumKey(quenro.key, 0, &name), reg::kSuccess);
+  EXPECT_EQ(name, u"Ünïcode");
+  // Opening below an open key.
+  reg::Key below = nullptr;
+  EXPECT_EQ(reg::OpenKey(quenro.key, u"ÜNÏCODE", &below), reg::kSuccess);
+  EXPECT_EQ(Query(below, u"IsWm6.5").data, Bytes(2u));
+  reg::CloseKey(below);
+}
+
+TEST_F(Registry, TypedValuesSurviveTheFile) {
+  struct Case {
+    std::u16string name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  std::vector<uint8_t> longBinary(200);
+  for (size_t i = 0; i < longBinary.size(); ++i) longBinary[i] = static_cast<uint8_t>(i * 7);
+  const std::vector<Case> cases = {
+      {u"Count", reg::kDword, Bytes(0xDEADBEEFu)},
+      {u"", reg::kString, Text(u"the default")},
+      {u"Path", reg::kString, Text(u"\\windows\\\"quoted\" ünï 中文 😀")},
+      {u"Empty", reg::kString, Text(u"")},
+      {u"Lines", reg::kString, Text(u"one\r\ntwo")},
+      {u"Unterminated", reg::kString, Bytes(u"abc")},
+      {u"Inner null", reg::kString, Bytes(std::u16string_view(u"a\0b\0", 4))},
+      {u"Expand", reg::kExpandString, Text(u"%windir%\\fonts")},
+      {u"Multi", reg::kMultiString, Bytes(std::u16string_view(u"one\0two\0\0", 9))},
+      {u"Blob", reg::kBinary, longBinary},
+      {u"Nothing", reg::kBinary, {}},
+      {u"Two-byte dword", reg::kDword, {1, 2}},
+      {u"None type", reg::kNone, {9, 8, 7}},
+      {u"Odd type", 0x2A, {1}},
+      {u"Name \"with\" \\ ünï", reg::kDword, Bytes(5u)},
+  };
+  {
+    ScopedKey k(u"Software\\Round Trip");
+    for (const auto& c : cases)
+      ASSERT_EQ(reg::SetValue(k.key, c.name, c.type, c.data.data(), static_cast<uint32_t>(c.data.size())),
+                reg::kSuccess);
+  }
+  registry.SetDword(reg::kUsers, u"Default\\Empty key sibling", u"x", 1);
+  { ScopedKey empty(u"Empty key", reg::kCurrentUser); }
+
+  reg::Reload();
+  ScopedKey k(u"SOFTWARE\\round trip");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.name));
+    const Read read = Query(k.key, c.name);
+    EXPECT_EQ(read.result, reg::kSuccess);
+    EXPECT_EQ(read.type, c.type);
+    EXPECT_EQ(read.data, c.data);
+  }
+  reg::Key empty = nullptr;
+  EXPECT_EQ(reg::OpenKey(reg::kCurrentUser, u"Empty key", &empty), reg::kSuccess);
+  reg::CloseKey(empty);
+  EXPECT_EQ(reg::ReadDword(reg::kUsers, u"Default\\Empty key sibling", u"x"), 1u);
+
+  // The file is plain REGEDIT4 text that a person can read.
+  const std::string text = registry.Root().Read("registry.reg");
+  EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);
+  for (const char* line : {"[HKEY_LOCAL_MACHINE\\Software\\Round Trip]\n", "\"Count\"=dword:deadbeef\n",
+                           "@=\"the default\"\n", "\"Empty\"=\"\"\n",
+                           "\"Path\"=\"\\\\windows\\\\\\\"quoted\\\" ünï 中文 😀\"\n",
+                           "\"Multi\"=hex(7):6f,6e,65,00,74,77,6f,00,00\n", "\"Name \\\"with\\\" \\\\ ünï\"=dword:00000005\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(Registry, HandWrittenFileIsRead) {
+  std::string text =
+      "REGEDIT4\n"
+      "\n"
+      "; written by hand\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Quenro\\Orvanta]\n"
+      "\"BinaryT7\"=dword:00000001\n"
+      "\"Font\"=\"\\\\windows\\\\tahoma.ttf\"\n"
+      "\"Say\" = \"a \\\"quoted\\\" word\"\n"
+      "@=\"the default\"\n"
+      "\"Blob\"=hex:de,ad,\\\n"
+      "  be,ef\n"
+      "\"Expand\"=hex(2):25,54,45,4d,50,25,5c,78,00\n"
+      "\"Multi\"=hex(7):61,00,62,c3,a9,00,00\n"
+      "\"Raw\"=hex(0):01,02\n"
+      "\n"
+      "[HKCU\\Software\\Ünï]\n"
+      "\"Név\"=\"Zoë\"\n"
+      "[hkey_users\\.Default]\n";
+  // CR LF line ends and a byte-order mark are taken too.
+  std::string crlf = "\xEF\xBB\xBF";
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  registry.Root().Write("registry.reg", crlf);
+
+  t7test::CapturedDebugOutput debug;
+  // Read at the next access: no Reload needed.
+  const std::u16string orvanta = u"Software\\Quenro\\Orvanta";
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, orvanta, u"BinaryT7"), 1u);
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, orvanta, u"Font"), u"\\windows\\tahoma.ttf");
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, orvanta, u"Say"), u"a \"quoted\" word");
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, orvanta, u""), u"the default");
+  ScopedKey k(orvanta);
+  EXPECT_EQ(Query(k.key, u"Blob").data, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+  EXPECT_EQ(Query(k.key, u"Expand").type, uint32_t{reg::kExpandString});
+  EXPECT_EQ(Query(k.key, u"Expand").data, Text(u"%TEMP%\\x"));
+  EXPECT_EQ(Query(k.key, u"Multi").data, Bytes(std::u16string_view(u"a\0bé\0\0", 6)));
+  EXPECT_EQ(Query(k.key, u"Raw").type, uint32_t{reg::kNone});
+  EXPECT_EQ(Query(k.key, u"Raw").data, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(reg::ReadString(reg::kCurrentUser, u"software\\ÜNÏ", u"név"), u"Zoë");
+  reg::Key users = nullptr;
+  EXPECT_EQ(reg::OpenKey(reg::kUsers, u".DEFAULT", &users), reg::kSuccess);
+  reg::CloseKey(users);
+  EXPECT_EQ(debug.Messages().size(), 0u) << debug.Text();
+}
+
+TEST_F(Registry, MalformedFileLoadsWhatItCanAndReportsEachBadLineOnce) {
+  registry.Root().Write("registry.reg",
+                        "[HKEY_LOCAL_MACHINE\\Good]\n"   // 1: no header
+                        "\"A\"=dword:00000001\n"
+                        "\"B\"=dword:xyz\n"              // 3
+                        "\"C\"=\"unterminated\n"         // 4
+                        "garbage\n"                      // 5
+                        "\"D\"=hex:1,2,zz\n"             // 6
+                        "[HKEY_NOWHERE\\X]\n"            // 7: its values are skipped with it
+                        "\"E\"=dword:00000005\n"
+                        "[HKEY_LOCAL_MACHINE\\Good\\Sub\n"  // 9
+                        "\"F\"=\"x\"\n"
+                        "[HKLM\\Good]\n"
+                        "\"G\"\"ok\"\n"                  // 12
+                        "\"H\"=\"ok\"\n"
+                        "\"I\"=dword:123456789\n");      // 14
+  t7test::CapturedDebugOutput debug;
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 1u);
+  EXPECT_EQ(reg::ReadString(reg::kLocalMachine, u"Good", u"H"), u"ok");
+  ScopedKey good(u"Good");
+  for (const char16_t* missing : {u"B", u"C", u"D", u"E", u"F", u"G", u"I"})
+    EXPECT_EQ(Query(good.key, missing).result, reg::kFileNotFound) << platform::Utf16ToUtf8(missing);
+  const auto messages = debug.Messages();
+  ASSERT_EQ(messages.size(), 9u) << debug.Text();
+  for (const char* line : {"line 1:", "line 3:", "line 4:", "line 5:", "line 6:", "line 7:", "line 9:", "line 12:",
+                           "line 14:"})
+    EXPECT_TRUE(debug.Contains(line)) << line;
+  EXPECT_TRUE(debug.Contains("registry.reg"));
+
+  // Bytes of any kind never stop the registry; the next change writes a good file.
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 131 + 17) % 256);
+  registry.Root().Write("registry.reg", noise);
+  reg::Reload();
+  registry.SetDword(reg::kLocalMachine, u"Good", u"A", 2);
+  debug.Clear();
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 2u);
+  EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+}
+
+TEST_F(Registry, WatchFiresOnTheChangingThreadForItsKeyOrValue) {
+  CallCounter onKey, onValue;
+  const uint32_t keyWatch = reg::Watch(reg::kLocalMachine, u"\\Software\\Quenro\\QuenroAlbum", std::nullopt,
+                                       onKey.Callback());
+  const uint32_t valueWatch =
+      reg::Watch(reg::kLocalMachine, u"software\\quenro\\quenroalbum", u"TICKCOUNT", onValue.Callback());
+  ASSERT_NE(keyWatch, 0u);
+  ASSERT_NE(valueWatch, 0u);
+
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"tickcount", 1);
+  EXPECT_EQ(onKey.Count(), 1);  // already called, on this thread
+  EXPECT_EQ(onValue.Count(), 1);
+  EXPECT_EQ(onValue.Thread(), std::this_thread::get_id());
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"tickcount", 1);  // no change
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"sg_update", 1);
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum\\Sub", u"tickcount", 1);
+  EXPECT_EQ(onKey.Count(), 2);
+  EXPECT_EQ(onValue.Count(), 1);
+  EXPECT_EQ(reg::DeleteKey(reg::kLocalMachine, u"Software\\Quenro"), reg::kSuccess);  // its values go
+  EXPECT_EQ(onKey.Count(), 3);
+  EXPECT_EQ(onValue.Count(), 2);
+
+  // A callback may use the registry and remove its own watch.
+  uint32_t selfRemoving = 0;
+  int calls = 0;
+  selfRemoving = reg::Watch(reg::kCurrentUser, u"Software", u"x", [&] {
+    ++calls;
+    EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Software", u"x"), 1u);
+    reg::Unwatch(selfRemoving);
+  });
+  registry.SetDword(reg::kCurrentUser, u"Software", u"x", 1);
+  registry.SetDword(reg::kCurrentUser, u"Software", u"x", 2);
+  EXPECT_EQ(calls, 1);
+
+  reg::Unwatch(keyWatch);
+  reg::Unwatch(valueWatch);
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"tickcount", 2);
+  EXPECT_EQ(onKey.Count(), 3);
+  EXPECT_EQ(onValue.Count(), 2);
+  EXPECT_EQ(reg::Watch(nullptr, u"x", std::nullopt, onKey.Callback()), 0u);
+  EXPECT_EQ(reg::Watch(reg::kLocalMachine, u"x", std::nullopt, nullptr), 0u);
+}
+
+TEST_F(Registry, UnwatchWaitsForACallbackInFlightOnAnotherThread) {
+  std::atomic<bool> entered{false}, release{false}, finished{false};
+  const uint32_t id = reg::Watch(reg::kLocalMachine, u"Software", std::nullopt, [&] {
+    entered = true;
+    while (!release) std::this_thread::yield();
+    finished = true;
+  });
+  std::thread writer([&] { registry.SetDword(reg::kLocalMachine, u"Software", u"v", 1); });
+  while (!entered) std::this_thread::yield();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+  });
+  reg::Unwatch(id);
+  EXPECT_TRUE(finished);
+  writer.join();
+  releaser.join();
+}
+
+TEST_F(Registry, AnotherProcessesChangeFiresWatchesOnceOnTheWatcherThread) {
+  ChildProcess child([] {
+    return reg::WriteDword(reg::kLocalMachine, u"\\SOFTWARE\\Quenro\\QuenroAlbum", u"TickCount", 7) == reg::kSuccess;
+  });
+  CallCounter own, album, unrelated;
+  ScopedWatch watchOwn(reg::kLocalMachine, u"Software\\Mine", std::nullopt, own.Callback());
+  ScopedWatch watchAlbum(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"tickcount", album.Callback());
+  ScopedWatch watchOther(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"sg_update", unrelated.Callback());
+  registry.SetDword(reg::kLocalMachine, u"Software\\Mine", u"v", 1);
+  EXPECT_EQ(own.Count(), 1);
+
+  child.Go();
+  EXPECT_EQ(child.Wait(), 0);
+  ASSERT_TRUE(album.WaitFor(1));
+  EXPECT_NE(album.Thread(), std::this_thread::get_id());
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"tickcount"), 7u);
+  // The watcher saw this process's own write before the child's: it did not fire again.
+  EXPECT_EQ(own.Count(), 1);
+  EXPECT_EQ(album.Count(), 1);
+  EXPECT_EQ(unrelated.Count(), 0);
+}
+
+TEST_F(Registry, TwoProcessesWritingAtOnceKeepEveryValue) {
+  constexpr int kEach = 20;
+  auto name = [](const char16_t* who, int i) { return who + std::u16string(1, static_cast<char16_t>(u'A' + i)); };
+  ChildProcess child([&] {
+    for (int i = 0; i < kEach; ++i)
+      if (reg::WriteDword(reg::kCurrentUser, u"Software\\Shared", name(u"child", i), i) != reg::kSuccess) return false;
+    return true;
+  });
+  child.Go();
+  std::vector<std::thread> threads;
+  for (const char16_t* who : {u"first", u"second"})
+    threads.emplace_back([&, who] {
+      for (int i = 0; i < kEach; ++i) registry.SetDword(reg::kCurrentUser, u"Software\\Shared", name(who, i), i);
+    });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(child.Wait(), 0);
+
+  // The child's values are read in at the next access; then all survive the file.
+  for (int i = 0; i < kEach; ++i)
+    EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Software\\Shared", name(u"child", i)), uint32_t(i));
+  reg::Reload();
+  for (const char16_t* who : {u"child", u"first", u"second"})
+    for (int i = 0; i < kEach; ++i)
+      EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Software\\Shared", name(who, i)), uint32_t(i))
+          << platform::Utf16ToUtf8(name(who, i));
+}
+
+TEST_F(Registry, FileRewrittenInPlaceRightAfterAReadIsSeen) {
+  // Same inode, same size and, within the file system's clock step, the same times: only the
+  // content tells the two versions apart.
+  for (uint32_t i = 1; i <= 9; ++i) {
+    registry.Root().Write("registry.reg", "REGEDIT4\n[HKLM\\S]\n\"A\"=dword:0000000" + std::to_string(i) + "\n");
+    EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"S", u"A"), i);
+  }
+}
+
+TEST_F(Registry, WithoutAWritableFolderChangesStayInThisProcessAndAreReportedOnce) {
+  platform::files::SetDeviceRoot(registry.Root().HostFolder() + "/missing");
+  reg::Reload();
+  t7test::CapturedDebugOutput debug;
+  registry.SetDword(reg::kLocalMachine, u"Software", u"A", 1);
+  registry.SetDword(reg::kLocalMachine, u"Software", u"B", 2);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"A"), 1u);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"B"), 2u);
+  ASSERT_EQ(debug.Messages().size(), 1u) << debug.Text();
+  EXPECT_TRUE(debug.Contains("missing/registry.reg"));
+}
+
+}  // namespace
