@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/egl.h"
@@ -115,6 +116,14 @@ TEST(GLESStage, HeadlessClearsAndPresentsEachFrame) {
     DrawFrame(stage, context, 0, 0, 1);
     EXPECT_TRUE(RowsAre(LastFrame(host.handle()), 0, 48, {0, 0, 255}));
 
+    // A copy owns none of it: it draws nothing, and going it leaves the original whole.
+    {
+      GLESStage copy(stage);
+      EXPECT_FALSE(copy.BeginScene(&context));
+    }
+    DrawFrame(stage, context, 0, 1, 0);
+    EXPECT_TRUE(RowsAre(LastFrame(host.handle()), 0, 48, {0, 255, 0}));
+
     // The screen snapshot of window sprites is made at the screen's size.
     const egl::Bitmap565 snapshot = WindowSpriteSnapshot::Bitmap();
     EXPECT_NE(snapshot.bits, nullptr);
@@ -205,30 +214,36 @@ class HeldMutex {
   platform::Thread m_holder;
 };
 
-TEST(GLESStage, AMutexHeldElsewhereTimesOutSetUpAndTearDownRetries) {
+TEST(GLESStage, AMutexHeldElsewhereTimesOutSetUpAndTearDownRetriesThenGoesOn) {
   t7test::CapturedDebugOutput output;
   GLESStage::SetMutexWait(20);
   HiddenWindow host(16, 16);
   {
     HeldMutex held;
-    {
-      GLESStage stage;
-      EXPECT_FALSE(stage.Initialize(host.handle(), false));
-      EXPECT_TRUE(output.Contains("[tessel7] WaitForSingleObject failed, GLESStage::Initialize\n"));
-      EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - false"));
-      EXPECT_FALSE(output.Contains("eglChooseConfig"));  // nothing of EGL was made
-      EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
-      output.Clear();
-    }
-    // Tear-down tried ten times, then went on without the mutex.
-    for (int attempt = 1; attempt <= 10; ++attempt)
-      EXPECT_TRUE(output.Contains("[tessel7] WaitForSingleObject failed, GLESStage::~GLESStage, retry = " +
-                                  std::to_string(attempt) + "\n"));
-    EXPECT_FALSE(output.Contains("retry = 11"));
+    GLESStage stage;
+    EXPECT_FALSE(stage.Initialize(host.handle(), false));
+    EXPECT_TRUE(output.Contains("[tessel7] WaitForSingleObject failed, GLESStage::Initialize\n"));
+    EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - false"));
+    EXPECT_FALSE(output.Contains("eglChooseConfig"));  // nothing of EGL was made
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
   }
+  EXPECT_FALSE(output.Contains("GLESStage::~GLESStage"));  // it had nothing to tear down
+
+  auto stage = std::make_unique<GLESStage>();
+  ASSERT_TRUE(stage->Initialize(host.handle(), false));
+  output.Clear();
+  {
+    HeldMutex held;
+    stage.reset();
+  }
+  for (int attempt = 1; attempt <= 10; ++attempt)
+    EXPECT_TRUE(output.Contains("[tessel7] WaitForSingleObject failed, GLESStage::~GLESStage, retry = " +
+                                std::to_string(attempt) + "\n"));
+  EXPECT_FALSE(output.Contains("retry = 11"));
+  // Tear-down went on without the mutex.
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+  EXPECT_EQ(WindowSpriteSnapshot::Bitmap().bits, nullptr);
   GLESStage::SetMutexWait(10000);
-  GLESStage stage;
-  EXPECT_TRUE(stage.Initialize(host.handle(), false));
 }
 
 TEST(GLESStage, TheProfilingOverlayDrawsItsLineOnlyWhenOn) {

@@ -7,8 +7,9 @@
 // in this process and others, by the named mutex "##ooOrvantaMovieMutexoo##". Failures are traced
 // with the EGL error and make Initialize return false; what was made before stays until the
 // destructor. A stage without its GL context draws and presents nothing. UI thread only.
-// A copy takes the settings, the profiling figures and the message, but none of the EGL objects or
-// the font, which stay with the original.
+// A copy takes the settings, the profiling figures and the message, but none of the EGL objects, the
+// font or the screen snapshot, which stay with the original: only a stage whose Initialize got
+// past the mutex tears anything down.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,7 @@ class TESSEL7_API GLESStage : public Stage {
   void* m_Context;
   std::unique_ptr<OverlayFont> m_pFont;
   Bstrlib::BString m_AdditionMessage;
+  bool m_bSetUp;  // Initialize ran under the mutex: the destructor has EGL and the snapshot to close
 };
 
 }  // namespace tessel7

@@ -80,7 +80,7 @@ struct GLESStage::OverlayFont {
 };
 
 GLESStage::GLESStage()
-    : m_bMultisampling(false), m_Display(nullptr), m_Surface(nullptr), m_Context(nullptr) {}
+    : m_bMultisampling(false), m_Display(nullptr), m_Surface(nullptr), m_Context(nullptr), m_bSetUp(false) {}
 
 GLESStage::GLESStage(const GLESStage& other)
     : Stage(other),
@@ -88,7 +88,8 @@ GLESStage::GLESStage(const GLESStage& other)
       m_Display(nullptr),
       m_Surface(nullptr),
       m_Context(nullptr),
-      m_AdditionMessage(other.m_AdditionMessage) {}
+      m_AdditionMessage(other.m_AdditionMessage),
+      m_bSetUp(false) {}
 
 GLESStage& GLESStage::operator=(const GLESStage& other) {
   Stage::operator=(other);
@@ -99,6 +100,7 @@ GLESStage& GLESStage::operator=(const GLESStage& other) {
 
 GLESStage::~GLESStage() {
   DeleteOverlayFont();
+  if (!m_bSetUp) return;
   platform::NamedMutex mutex(kMutexName);
   bool owned = false;
   for (int attempt = 1; attempt <= kTearDownTries && !owned; ++attempt) {
@@ -121,6 +123,7 @@ bool GLESStage::Initialize(platform::window::Handle window, bool profiling) {
     AssertFalse(__LINE__);
     return false;
   }
+  m_bSetUp = true;
   const bool result = OpenEGL(window, profiling);
   if (mutex.Valid()) mutex.Unlock();
   return result;
