@@ -27,21 +27,23 @@ void SetRaw(lua_State* L, const char* name, lua_CFunction function) {
   lua_rawset(L, -3);
 }
 
-// With the metatable on top, pushes its table `name` (raw).
-void PushField(lua_State* L, const char* name) {
+// Pushes field `name` of the table at `table` (raw).
+void PushField(lua_State* L, int table, const char* name) {
+  table = Absolute(L, table);
   lua_pushstring(L, name);
-  lua_rawget(L, -2);
+  lua_rawget(L, table);
 }
 
 // With the metatable on top: adds the members of a class and of its bases (bases first, so a class
 // replaces the members it defines again).
 void AddClassMembers(lua_State* L, const SwigClassRecord* record) {
+  const int metatable = lua_gettop(L);
   if (record->bases)
     for (SwigClassRecord** base = record->bases; *base; ++base) AddClassMembers(L, *base);
 
   if (record->attributes) {
-    PushField(L, ".get");
-    PushField(L, ".set");
+    PushField(L, metatable, ".get");
+    PushField(L, metatable, ".set");
     for (const SwigAttributeEntry* a = record->attributes; a->name; ++a) {
       luart::PushUtf16(L, a->name);
       lua_pushcfunction(L, a->getter);
@@ -54,7 +56,7 @@ void AddClassMembers(lua_State* L, const SwigClassRecord* record) {
     lua_pop(L, 2);
   }
   if (record->methods) {
-    PushField(L, ".fn");
+    PushField(L, metatable, ".fn");
     for (const SwigMethodEntry* m = record->methods; m->name; ++m) {
       luart::PushUtf16(L, m->name);
       lua_pushcfunction(L, m->function);
@@ -169,7 +171,7 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
     lua_pushnil(L);
     return;
   }
-  PushField(L, tableName);
+  PushField(L, -1, tableName);
   if (lua_istable(L, -1)) return;
   const SwigObject* object = ObjectAt(L, index);
   if (!object) AssertStack(u"lua_isuserdata(L,index)", __LINE__);
@@ -181,7 +183,7 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
     lua_rawset(L, -3);
   }
   AddClassMembers(L, object->type->classRecord);
-  PushField(L, tableName);
+  PushField(L, -1, tableName);
 }
 
 int SwigClassIndex(lua_State* L) {
