@@ -4,6 +4,7 @@
 // navigated-out guard, closed states, and script handlers of the trace.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "SwigRuntime.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
+#include "support/SeededRegistry.h"
 #include "tessel7/Debug.h"
 #include "tessel7/event.h"
 
@@ -172,6 +174,31 @@ TEST_F(EventScript, AScriptErrorInASlotIsTracedAndTheFiringGoesOn) {
   EXPECT_EQ(completions, 2);
   EXPECT_TRUE(trace.Contains("slot failed"));
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(EventScript, ArgumentsCrossAsScriptValues) {
+  ostrim::event<void (*)(bool, const char16_t*, Bstrlib::BString, LuaObjectRef, ostrim::fixed, unsigned), 0> event;
+  SetEventGlobal(L, event, "ev");
+  EXPECT_EQ(L.Run("kept = {name = 'kept'}\n"
+                  "ev:connect(function(b, s, bs, ref, f, u)\n"
+                  "  log[#log + 1] = table.concat({tostring(b), tostring(s), bs, ref.name, f, u}, ' ')\n"
+                  "end)"),
+            "");
+  event.Fire(true, nullptr, Bstrlib::BString(u"\u00E9t\u00E9"), L.Global("kept"), ostrim::fixed::FromRaw(0x18000), 7u);
+  EXPECT_EQ(Log(), "true nil \xC3\xA9t\xC3\xA9 kept 1.5 7");
+}
+
+TEST_F(EventScript, AnExceptionRaisedAfterAScriptSlotLeavesTheEventInOrder) {
+  t7test::SeededRegistry registry;
+  registry.SetDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"EnableLuaErrorException", 1);
+  IntEvent event;
+  SetEventGlobal(L, event, "ev");
+  EXPECT_EQ(L.Run("ev:connect(function(n) if n == 1 then error('thrown') end log[#log + 1] = 'ran:' .. n end)"), "");
+  EXPECT_THROW(event.Fire(1), std::runtime_error);
+  EXPECT_FALSE(event.IsCalling());
+  EXPECT_EQ(lua_gettop(L), 0);
+  event.Fire(2);
+  EXPECT_EQ(Log(), "ran:2");
 }
 
 TEST_F(EventScript, ValueReturningSlotsAnswerFlooredNumbersAndTruth) {
