@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CapturedDebugOutput.h"
+#include "support/CapturedTrace.h"
 #include "support/HeadlessGL.h"
 
 namespace {
@@ -206,7 +206,7 @@ TEST_F(StateCache, ViewportSaysWhetherItChangedAndNeverCallsGL) {
 }
 
 TEST_F(StateCache, UnitsOutsideTheTablesAreReportedAndChangeNothing) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   for (const int unit : {-1, 32, 1000}) {
     SCOPED_TRACE(unit);
     output.Clear();
@@ -215,7 +215,7 @@ TEST_F(StateCache, UnitsOutsideTheTablesAreReportedAndChangeNothing) {
                   cache.glEnableTextureCoordinateArray(true, unit);
                 }),
                 IsEmpty());
-    EXPECT_EQ(output.Messages().size(), 2u);
+    EXPECT_EQ(output.Lines().size(), 2u);
     EXPECT_TRUE(output.Contains("nIndex >=0 && nIndex < 32"));
   }
   // The valid units were left alone.

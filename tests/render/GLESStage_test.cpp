@@ -18,7 +18,7 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "platform/window.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/RenderContext.h"
@@ -92,7 +92,7 @@ void DrawFrame(GLESStage& stage, RenderContext& context, float r, float g, float
 }
 
 TEST(GLESStage, HeadlessClearsAndPresentsEachFrame) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   HiddenWindow host(64, 48);
   RenderContext context;
   {
@@ -151,7 +151,7 @@ TEST(GLESStage, BeginSceneForgetsStateSetBehindTheCache) {
 }
 
 TEST(GLESStage, RefusesANullRenderContextAndDrawsNothingWithoutItsContext) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   HiddenWindow host(16, 16);
   RenderContext context;
   {
@@ -171,7 +171,7 @@ TEST(GLESStage, RefusesANullRenderContextAndDrawsNothingWithoutItsContext) {
 }
 
 TEST(GLESStage, AWindowWithoutAClientAreaFailsWithTheSurfaceError) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   HiddenWindow host(0, 0);
   {
     GLESStage stage;
@@ -215,7 +215,7 @@ class HeldMutex {
 };
 
 TEST(GLESStage, AMutexHeldElsewhereTimesOutSetUpAndTearDownRetriesThenGoesOn) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   GLESStage::SetMutexWait(20);
   HiddenWindow host(16, 16);
   {
