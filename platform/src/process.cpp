@@ -1,9 +1,10 @@
 // process.cpp - process exit, starting programs with posix_spawn and waiting for them, and the
-// screen metrics the host sets.
+// screen metrics the host sets, and the memory status.
 #include "platform/process.h"
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/sysinfo.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,12 @@ int GetMetric(Metric metric) {
 void SetScreenSize(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
+}
+
+uint64_t AvailableMemory() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return 0;
+  return (static_cast<uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
 }
 
 }  // namespace platform::process

@@ -1,4 +1,4 @@
-// process.h - the process: exit, starting programs, screen metrics.
+// process.h - the process: exit, starting programs, screen metrics, memory status.
 // Stands in for the phone's process services. Programs named as "x.exe" are looked for as the
 // project's program "x" beside the running one, then on the host's PATH. The screen metrics are the
 // display's size, which the host shell sets (the player's window fills the screen).
@@ -32,5 +32,8 @@ PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
+
+// The memory status's available figure: bytes the system can still hand out without swapping.
+PLATFORM_API uint64_t AvailableMemory();
 
 }  // namespace platform::process
