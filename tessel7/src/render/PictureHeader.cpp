@@ -70,12 +70,18 @@ Status ReadBmp(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
     *h = Le16(b + 20);
     return Status::Ok;
   }
-  if (n < 26) return Status::Truncated;
+  if (n < 34) return Status::Truncated;
   const int64_t width = static_cast<int32_t>(Le32(b + 18));
   const int64_t height = static_cast<int32_t>(Le32(b + 22));
   if (width <= 0 || height == 0 || height == INT32_MIN) return Status::BadSize;
   *w = static_cast<uint32_t>(width);
   *h = static_cast<uint32_t>(height < 0 ? -height : height);
+  // Uncompressed pixels (plain or with bit fields) must all be in the file.
+  const uint32_t compression = Le32(b + 30);
+  if (compression == 0 || compression == 3) {
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * Le16(b + 28) + 31) / 32 * 4;
+    if (uint64_t{Le32(b + 10)} + rowBytes * *h > n) return Status::Truncated;
+  }
   return Status::Ok;
 }
 
