@@ -17,7 +17,7 @@
 #include "luart/fastheap.h"
 #include "platform/egl.h"
 #include "platform/text.h"
-#include "support/CapturedDebugOutput.h"
+#include "support/CapturedTrace.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST_F(ImageTest, AnUnknownFileFailsAndKeepsThePreviousPicture) {
   WriteFile("t/notes", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
   Image image;
   ASSERT_TRUE(image.LoadFile(u"\\t\\a.png"));
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   EXPECT_FALSE(image.LoadFile(u"\\t\\notes"));
   EXPECT_TRUE(output.Contains("LoadFile(\\t\\notes) with unknown format"));
   std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
@@ -410,7 +410,7 @@ TEST_F(ImageTest, OffTheUiThreadNoTextureIsMade) {
   boost::shared_ptr<TextureResource> before(new TextureResource(0));
   boost::shared_ptr<TextureResource> out = before;
   bool created = true, got = true;
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   std::thread([&] {
     created = Image::CreateTexture(GL_RGB, 8, 8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, FreeImage_GetBits(image.GetBitmap()), out);
     EXPECT_EQ(before, out);
