@@ -11,7 +11,6 @@
 // pixel cap, so a lying header can't make the decoder allocate or read what the file does not hold.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include <FreeImage.h>
@@ -20,11 +19,13 @@
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
 #include "tessel7/RectF.h"
+#include "tessel7/RefCountBase.h"
 #include "tessel7/TextureResource.h"
 
 namespace tessel7 {
 
-class TESSEL7_API Image {
+// Counted like the other engine objects that scripts hold (RefCountBase).
+class TESSEL7_API Image : public ostrim::RefCountBase {
  public:
   // FreeImage's filter numbers, handed to the library unchanged.
   enum ScaleFilter { Box = 0, Bicubic = 1, Bilinear = 2, BSpline = 3, CatmullRom = 4, Lanczos3 = 5 };
@@ -36,7 +37,7 @@ class TESSEL7_API Image {
 
   Image();
   explicit Image(bool keepTexture);
-  virtual ~Image();
+  ~Image() override;
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
@@ -114,12 +115,6 @@ class TESSEL7_API Image {
   bool UploadBitmap();
   void ReplaceBitmap(FIBITMAP* bitmap);
 
-  friend void intrusive_ptr_add_ref(Image* image) { ++image->m_refCount; }
-  friend void intrusive_ptr_release(Image* image) {
-    if (--image->m_refCount == 0) delete image;
-  }
-
-  std::atomic<int32_t> m_refCount{0};
   FIBITMAP* m_bitmap = nullptr;
   boost::shared_ptr<TextureResource> m_texture;
   bool m_keepTexture = true;
