@@ -170,7 +170,8 @@ bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) {
     if (m_FrameInterval.raw() == kNoFrameLimit) {
       m_FrameAccumulator = ostrim::fixed::FromRaw(kNoFrameLimit);
     } else {
-      while (m_FrameAccumulator.raw() >= m_FrameInterval.raw()) m_FrameAccumulator = m_FrameAccumulator - m_FrameInterval;
+      while (m_FrameAccumulator.raw() >= m_FrameInterval.raw())
+        m_FrameAccumulator = m_FrameAccumulator - m_FrameInterval;
     }
   } else if (m_bForceUpdateEnabled) {
     UpdateScene();
