@@ -21,6 +21,8 @@
 #include "tessel7/event.h"
 #include "tessel7/fixed.h"
 
+struct SwigTypeInfo;
+
 namespace ostrim {
 
 // The elapse: one argument, the timer's context.
@@ -56,6 +58,10 @@ class TESSEL7_API timer : public TimerElapsedEvent {
   // Restarts the first parked timer (unless timers are blocked), fires it at once, and posts itself
   // again while timers stay parked.
   static void ResumeNextTimer();
+
+  // The script class's type record, set by the script module when it registers its classes; null
+  // until then.
+  static SwigTypeInfo* s_pvSwigType;
 
  private:
   // The system timer's callback, on the UI thread: queues the elapse, or parks the timer.

@@ -34,6 +34,8 @@ uint32_t Milliseconds(fixed interval) {
 
 }  // namespace
 
+SwigTypeInfo* timer::s_pvSwigType = nullptr;
+
 timer::timer(fixed interval) : timer(interval, LuaObjectRef()) {}
 
 timer::timer(fixed interval, LuaObjectRef context)
