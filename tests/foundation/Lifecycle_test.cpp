@@ -2,6 +2,7 @@
 // the library, the engine's start and stop (twice, restarted, without a start, and on unload), and
 // the texture file name with its switches. The switches are read once per process, so each of
 // those cases runs in a child process of its own with its own registry.
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "tessel7/Lifecycle.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/Qualcomm.h"
 
 namespace {
 
@@ -136,6 +138,20 @@ TEST_F(EngineLifecycle, AStopDestroysTheServicesOnceAndALaterStartMakesThemAnew)
   EXPECT_EQ(output.Text(), "[QuenroScrollWrap] QuenroScroll is disabled!\r\ntessel7 - type = 3\n");
   EXPECT_FALSE(QuenroScrollWrap::Instance()->IsApplyQuenroScroll());
   EXPECT_EQ(LuaStatePool::Instance()->Size(), 0u);
+}
+
+TEST_F(EngineLifecycle, TheCompressedTextureFormatIsRegisteredOnceAndOutlivesAStop) {
+  ASSERT_TRUE(tessel7Initialize());
+  const int formats = FreeImage_GetFIFCount();
+  const int qtc = Qualcomm::QtcFormat();
+  ASSERT_NE(qtc, -1);
+  for (int round = 0; round < 2; ++round) {
+    tessel7Deinitialize();
+    ASSERT_TRUE(tessel7Initialize());
+    EXPECT_EQ(FreeImage_GetFIFCount(), formats);
+    EXPECT_EQ(FreeImage_GetFIFFromFormat("QTC"), qtc);
+    EXPECT_EQ(FreeImage_GetFIFFromFilename("tex.qtc"), qtc);
+  }
 }
 
 struct TextureCase {

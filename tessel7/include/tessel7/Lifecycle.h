@@ -18,12 +18,16 @@
 // The kind of GL ES engine this library is, as tessel7GetOpenglesType reports it.
 enum OPENGLES_TYPE : uint32_t { OPENGLES_TYPE_TESSEL7 = 3 };
 
-// Starts the process-wide services (the script-state pool and the scroll-library wrapper, keeping
-// any made on first use) and writes "tessel7 - type = 3" to the system debug output. True, also
-// when the engine is started already (then nothing is done).
+// Starts the process-wide services: the image library (with the compressed-texture format "QTC"
+// registered in it once per process), the script-state pool, the compressed-texture file cache and
+// the scroll-library wrapper, keeping any of them made on first use; then writes
+// "tessel7 - type = 3" to the system debug output. True, also when the engine is started already
+// (then nothing is done).
 TESSEL7_API bool tessel7Initialize();
-// Stops what tessel7Initialize started, whether it was made then or on first use; nothing when the
-// engine is not started. A later start makes the services anew.
+// Stops the engine: destroys the scroll-library wrapper, undoes its start of the image library,
+// and destroys the script-state pool (closing its states), the texture resource cache, the
+// compressed-texture file cache and the GL ES state cache, whether made by the start or on first
+// use. Nothing when the engine is not started. A later start makes the services anew.
 TESSEL7_API void tessel7Deinitialize();
 TESSEL7_API OPENGLES_TYPE tessel7GetOpenglesType();
 

@@ -7,22 +7,31 @@
 
 #include <cstdint>
 
+#include <FreeImage.h>
+
 #include "platform/debug.h"
 #include "platform/text.h"
+#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/CompressedTextureCache.h"
 #include "tessel7/Debug.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
+#include "tessel7/ResourceCache.h"
 
 namespace {
 
 bool g_started = false;
 
-// The services of a started engine, destroyed in the order of a stop; each destroyer skips one that
-// was never made (or was destroyed already) and clears its pointer before destroying.
+// The process-wide services, destroyed in the order of a stop; each destroyer skips one that was
+// never made (or is gone already) and clears its pointer before destroying.
 void DestroyServices() {
   QuenroScrollWrap::Destroy();
   LuaStatePool::Destroy();
+  tessel7::ResourceCache::Destroy();
+  tessel7::CompressedTextureCache::Destroy();
+  CGLESStateMachine::Destroy();
 }
 
 // Stands for the library's entry point: load and unload.
@@ -32,7 +41,8 @@ class LibraryEntry {
   ~LibraryEntry() {
     platform::DebugOutput(u"tessel7 - process detach\n");
     tessel7Deinitialize();
-    DestroyServices();  // those made on first use while the engine was not started
+    DestroyServices();  // those made on first use while the engine was not started, before any
+                        // static object they use goes
   }
   LibraryEntry(const LibraryEntry&) = delete;
   LibraryEntry& operator=(const LibraryEntry&) = delete;
@@ -64,8 +74,13 @@ int32_t g_textureCompress = -1;
 bool tessel7Initialize() {
   if (g_started) return true;
   g_started = true;
+  // Nested starts of the image library are counted; the compressed-texture plug-in is registered
+  // once per process.
+  FreeImage_Initialise(FALSE);
+  Qualcomm::RegisterPlugin();
   // Each accessor keeps an object already made on first use.
   LuaStatePool::Instance();
+  tessel7::CompressedTextureCache::Instance();
   QuenroScrollWrap::Instance();
   platform::DebugOutput(
       platform::FormatString(u"tessel7 - type = %u\n", static_cast<unsigned>(tessel7GetOpenglesType())));
@@ -75,7 +90,9 @@ bool tessel7Initialize() {
 void tessel7Deinitialize() {
   if (!g_started) return;
   g_started = false;
-  DestroyServices();
+  QuenroScrollWrap::Destroy();
+  FreeImage_DeInitialise();  // undoes this start's
+  DestroyServices();         // the rest, in order
 }
 
 OPENGLES_TYPE tessel7GetOpenglesType() { return OPENGLES_TYPE_TESSEL7; }
