@@ -18,20 +18,17 @@ namespace {
 // level is 5.4 MiB); a larger file is refused before it is read.
 constexpr uint64_t kMaxFileSize = 64 * 1024 * 1024;
 
-std::unique_ptr<CompressedTextureCache>& Slot() {
-  static std::unique_ptr<CompressedTextureCache> instance;
-  return instance;
-}
+// Made with the library's other statics, so it outlives the library's unload entry.
+std::unique_ptr<CompressedTextureCache> g_instance;
 
 }  // namespace
 
 CompressedTextureCache& CompressedTextureCache::Instance() {
-  std::unique_ptr<CompressedTextureCache>& slot = Slot();
-  if (!slot) slot.reset(new CompressedTextureCache());
-  return *slot;
+  if (!g_instance) g_instance.reset(new CompressedTextureCache());
+  return *g_instance;
 }
 
-void CompressedTextureCache::Destroy() { Slot().reset(); }
+void CompressedTextureCache::Destroy() { g_instance.reset(); }
 
 bool CompressedTextureCache::LoadTexture(const char16_t* path, boost::shared_ptr<TextureResource>& texture,
                                          int& width, int& height, RectF& coordinates) {
