@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/GLESStage.h"
+#include "tessel7/Lifecycle.h"
 #include "tessel7/Platform.h"
 #include "tessel7/ThreadDispatcher.h"
 
@@ -49,6 +50,11 @@ void Player::OnTrace(const char16_t* line) {
 bool Player::Start() {
   namespace window = platform::window;
   if (!m_options.root.empty()) platform::files::SetDeviceRoot(m_options.root);
+  m_engineStarted = tessel7Initialize();
+  if (!m_engineStarted) {
+    std::fprintf(stderr, "tessel7-player: the engine did not start\n");
+    return false;
+  }
   if (!m_options.quiet) Debug::OnTrace.ConnectMember(this, &Player::OnTrace);
 
   // The window fills the screen.
@@ -171,6 +177,8 @@ void Player::Shutdown() {
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;
+  if (m_engineStarted) tessel7Deinitialize();
+  m_engineStarted = false;
   if (!m_options.quiet) Debug::OnTrace.DisconnectMember(this, &Player::OnTrace);
 }
 

@@ -1,11 +1,12 @@
 // Player.h - the host shell: starts the engine, drives the movie from the message loop, and shuts
 // everything down in order.
-// Start-up: the trace handler, the movie on this (the UI) thread with the player's window and its
+// Start-up: the engine's start, the trace handler, the movie on this (the UI) thread with the player's window and its
 // own dispatcher, that dispatcher registered for the UI thread, the scene, the stage, and the
 // render context of the window's size. The main loop answers the movie's update requests with
 // frame steps for as long as the movie wants them, prepares script states while idle, and sleeps
 // on the message queue otherwise; while drawn frames are still wanted (a frame count or a pending
-// screenshot) it asks the movie for the next one. Shutdown destroys the movie, then the stage.
+// screenshot) it asks the movie for the next one. Shutdown destroys the movie, then the stage, and
+// stops the engine.
 #pragma once
 
 #include <atomic>
@@ -59,6 +60,7 @@ class Player {
   std::atomic<bool> m_wakePending{false};
   bool m_windowGone = false;
   bool m_shuttingDown = false;
+  bool m_engineStarted = false;
   long m_framesDrawn = 0;
   bool m_screenshotFailed = false;
 };
