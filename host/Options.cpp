@@ -9,7 +9,7 @@ namespace player {
 
 const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
-    "                      [--screenshot FRAME:FILE.png]... [--profile] [--quiet] [scene]\n";
+    "                      [--screenshot FRAME:FILE.png]... [--profile] [--quiet] [--help] [scene]\n";
 
 namespace {
 
@@ -93,6 +93,8 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
       options->profiling = true;
     } else if (arg == "--quiet") {
       options->quiet = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options->help = true;
     } else if (!arg.empty() && arg[0] != '-' && options->scene.empty()) {
       options->scene = arg;
     } else {

@@ -10,6 +10,7 @@
 //   --screenshot FRAME:FILE    write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable
 //   --profile                  draw the profiling overlay
 //   --quiet                    leave the engine's trace lines out of standard error
+//   --help                     print the usage and stop
 #pragma once
 
 #include <map>
@@ -28,6 +29,7 @@ struct Options {
   std::map<long, std::string> screenshots;  // drawn frame number -> PNG file
   bool profiling = false;
   bool quiet = false;
+  bool help = false;
 };
 
 extern const char kUsage[];

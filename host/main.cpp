@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessel7-player: %s\n%s", error.c_str(), player::kUsage);
     return 2;
   }
+  if (options.help) {
+    std::fputs(player::kUsage, stdout);
+    return 0;
+  }
   player::Player player(options);
   if (!player.Start()) return 1;
   const bool ok = player.Run();

@@ -45,6 +45,9 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_TRUE(options.profiling);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ("scene.t7", options.scene);
+  EXPECT_FALSE(options.help);
+  ASSERT_TRUE(Parse({"--help"}, &options, &error));
+  EXPECT_TRUE(options.help);
 }
 
 TEST(PlayerOptions, SecondsAloneLiftTheFrameLimit) {
