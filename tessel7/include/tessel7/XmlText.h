@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "tessel7/Export.h"
 
@@ -18,14 +18,17 @@ enum class XmlTextResult {
 };
 
 // Converts the bytes of a little-endian UTF-16 file, signature first, to UTF-8 followed by one 0
-// byte. The text ends at its first 0 unit; a lone trailing byte is ignored. `text` is replaced
-// only on success.
-TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::vector<char>& text);
+// byte (`size` counts the text without it). The text ends at its first 0 unit; a lone trailing
+// byte is ignored; unpaired surrogates become U+FFFD. `text` and `size` are replaced only on
+// success.
+TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text,
+                                          size_t& size);
 
 // The NameHash of a UTF-8 name, taken over its UTF-16 form.
 TESSEL7_API uint32_t NameHashUtf8(const char* name, size_t size);
 
-// Whether elements in the UTF-8 text nest deeper than `limit` levels (counted generously: every
-// '<' that opens something other than a closing tag, comment, declaration or instruction counts).
-// The parser recurses once per level, so deeper files are refused before parsing.
+// Whether elements in the UTF-8 text nest deeper than `limit` levels. Every element tag that is
+// not closed at once ("/>") counts as a level until its closing tag; comments, sections,
+// declarations and instructions are skipped. The parser recurses once per level, so deeper files
+// are refused before parsing.
 TESSEL7_API bool XmlNestsDeeperThan(const char* text, size_t size, int limit);

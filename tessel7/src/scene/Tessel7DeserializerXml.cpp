@@ -22,13 +22,13 @@ void TraceParseError(const char* what) {
 bool Tessel7DeserializerXml::Parse(const uint8_t* bytes, size_t length) {
   document.clear();
   m_values.clear();
-  if (Utf16FileToUtf8(bytes, length, m_text) != XmlTextResult::Ok) return false;
-  if (XmlNestsDeeperThan(m_text.data(), m_text.size() - 1, kMaxNesting)) {
+  if (Utf16FileToUtf8(bytes, length, m_text, m_size) != XmlTextResult::Ok) return false;
+  if (XmlNestsDeeperThan(m_text.get(), m_size, kMaxNesting)) {
     TraceParseError("elements nested too deeply");
     return false;
   }
   try {
-    document.parse<rapidxml::parse_no_data_nodes>(m_text.data());
+    document.parse<rapidxml::parse_no_data_nodes>(m_text.get());
   } catch (const rapidxml::parse_error& error) {
     TraceParseError(error.what());
     document.clear();

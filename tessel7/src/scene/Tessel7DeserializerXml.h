@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include <rapidxml.hpp>
 
@@ -27,6 +27,7 @@ class Tessel7DeserializerXml : public CountedObject {
   rapidxml::xml_document<char> document;
 
  private:
-  std::vector<char> m_text;
+  std::unique_ptr<char[]> m_text;
+  size_t m_size = 0;
   std::unordered_map<const rapidxml::xml_attribute<char>*, std::u16string> m_values;
 };
