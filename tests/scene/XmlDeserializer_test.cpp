@@ -210,6 +210,21 @@ TEST(XmlDeserializer, ReadsTextAnEightBitParserWouldMisread) {
   EXPECT_EQ(std::u16string(value.CStr()), u"中&<");
 }
 
+TEST(XmlDeserializer, KeepsSurrogatePairsAndReplacesLoneSurrogates) {
+  std::u16string text = u"<Movie Pair=\"ab\U0001F600cd\" Lone=\"abcdefgh";
+  text += static_cast<char16_t>(0xD800);
+  text += u"ijkl\"/>";
+  XmlDeserializer reader;
+  ASSERT_TRUE(Load(reader, Utf16(text)));
+  DeserializerNodePtr movie;
+  ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+  const char16_t* value = nullptr;
+  EXPECT_TRUE(movie->GetAttributeText(H(u"Pair"), value));
+  EXPECT_EQ(std::u16string(value), u"ab\U0001F600cd");
+  EXPECT_TRUE(movie->GetAttributeText(H(u"Lone"), value));
+  EXPECT_EQ(std::u16string(value), u"abcdefgh\uFFFDijkl");
+}
+
 TEST(XmlDeserializer, TheRootHasNoNameOrAttributes) {
   XmlDeserializer reader;
   ASSERT_TRUE(Load(reader, Utf16(u"<?xml version=\"1.0\"?><!-- note --><Movie/><Movie/>")));

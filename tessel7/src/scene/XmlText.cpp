@@ -26,6 +26,16 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
   std::unique_ptr<char[]> out(new char[units * 3 + 1]);
   char* p = out.get();
   for (size_t i = 0; i < units; ++i) {
+    // Runs of ASCII four units at a time: no unit of 0x80 or more, and none that is 0.
+    for (uint64_t w; i + 4 <= units; i += 4, p += 4) {
+      std::memcpy(&w, bytes + 2 + 2 * i, 8);
+      if ((w & 0xFF80FF80FF80FF80ull) != 0 || ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
+      p[0] = static_cast<char>(w);
+      p[1] = static_cast<char>(w >> 16);
+      p[2] = static_cast<char>(w >> 32);
+      p[3] = static_cast<char>(w >> 48);
+    }
+    if (i >= units) break;
     uint32_t cp = unit(i);
     if (cp == 0) break;
     if (cp < 0x80) {
