@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CapturedDebugOutput.h"
+#include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/FileStream.h"
 #include "tessel7/MemoryStream.h"
@@ -114,12 +114,12 @@ TEST(FileStream, ReadsSeeksAndFailsWithReports) {
   EXPECT_EQ(s.Seek(-2, 2), 8);
   EXPECT_EQ(s.Seek(1, 1), 9);
 
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   EXPECT_EQ(s.Write("x", 1), -1);  // opened for reading only
   EXPECT_EQ(s.ReadAt(out, -1, 1), -1);
   EXPECT_EQ(s.GetPosition(), 9);
   EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - false in .\\src\\FileStream.cpp at line "));
-  EXPECT_EQ(output.Messages().size(), 2u);
+  EXPECT_EQ(output.Lines().size(), 2u);
 
   s.Close();
   EXPECT_EQ(s.GetLength(), 0);
@@ -128,5 +128,5 @@ TEST(FileStream, ReadsSeeksAndFailsWithReports) {
   output.Clear();
   EXPECT_EQ(s.Read(out, 1), -1);
   EXPECT_EQ(s.Seek(0, 0), 0);
-  EXPECT_EQ(output.Messages().size(), 2u);
+  EXPECT_EQ(output.Lines().size(), 2u);
 }

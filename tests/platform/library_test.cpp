@@ -38,9 +38,9 @@ TEST(Library, LoadsHostLibrariesAsTheyStand) {
 
 TEST(Library, ReportsWhatCanNotBeLoaded) {
   t7test::CapturedDebugOutput captured;
-  EXPECT_EQ(library::Load(u"QuenroScroll2.dll"), nullptr);
-  EXPECT_TRUE(captured.Contains("Library \"QuenroScroll2.dll\" not loaded: "));
-  EXPECT_TRUE(captured.Contains("libQuenroScroll2.so"));
+  EXPECT_EQ(library::Load(u"NoSuchLibrary.dll"), nullptr);
+  EXPECT_TRUE(captured.Contains("Library \"NoSuchLibrary.dll\" not loaded: "));
+  EXPECT_TRUE(captured.Contains("libNoSuchLibrary.so"));
   EXPECT_EQ(library::Load(u""), nullptr);
   EXPECT_EQ(captured.Messages().size(), 2u);
   EXPECT_EQ(library::Symbol(nullptr, "x"), nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ struct Damage {
   const char* what;
   std::string tail;
 };
+void PrintTo(const Damage& row, std::ostream* out) { *out << row.what; }
 
 class DamagedFile : public ::testing::TestWithParam<Damage> {};
 

@@ -2,10 +2,11 @@
 // syntax of each value type, Base64 blobs, and text an 8-bit parser would misread.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "support/CapturedDebugOutput.h"
+#include "support/CapturedTrace.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/XmlDeserializer.h"
 
@@ -58,7 +59,7 @@ TEST(XmlDeserializer, IgnoresALoneTrailingByteAndTextAfterA0Unit) {
 }
 
 TEST(XmlDeserializer, TracesParseErrorsAndFails) {
-  t7test::CapturedDebugOutput output;
+  t7test::CapturedTrace output;
   XmlDeserializer reader;
   EXPECT_FALSE(Load(reader, Utf16(u"<Movie><Scene></Movie>")));
   EXPECT_TRUE(output.Contains("Tessel7DeserializerXml::Load - rapidxml::parse_error caught what = "));
@@ -82,6 +83,7 @@ struct Syntax {
   bool found;
   std::vector<int32_t> words;  // expected; when not found, the output must be left as it was
 };
+void PrintTo(const Syntax& row, std::ostream* out) { *out << row.what; }
 
 class ValueSyntax : public ::testing::TestWithParam<Syntax> {};
 
@@ -166,6 +168,7 @@ struct Base64Case {
   bool found;
   std::string bytes;
 };
+void PrintTo(const Base64Case& row, std::ostream* out) { *out << row.what; }
 
 class Base64Value : public ::testing::TestWithParam<Base64Case> {};
 

@@ -1,19 +1,30 @@
 // Debug.h - the engine's trace lines and assertion reports.
-// Stand-in until the trace event lands: lines go to the system debug output. The full class (with
-// the OnTrace event that decides where lines go) replaces this one; the calls stay as they are.
+// The engine's diagnostics have one exit, the event OnTrace: whoever connects a handler (the host,
+// or a script) decides where the lines go. With no handler connected nothing is formatted. A failed
+// assertion is one trace line; the program goes on.
+// Traces may come from any thread. The handlers run on the tracing thread, one at a time (OnTrace
+// holds a lock while it fires and while it is changed), so a handler must not wait for another
+// thread that traces. A trace made while the same thread is inside a handler (a handler that traces,
+// or a script handler whose error is traced) is dropped. Script handlers run only on the thread
+// that owns their state.
 #pragma once
 
 #include "tessel7/Export.h"
+#include "tessel7/event.h"
 
 class TESSEL7_API Debug {
  public:
-  // Formats with the platform's wide-printf rules (at most 4095 units) and traces the line.
+  // Receives each finished line, UTF-16, valid only during the call.
+  static ostrim::event<void (*)(const char16_t*), 0> OnTrace;
+
+  // Formats with the platform's wide-printf rules and fires. A text longer than 4095 units is
+  // delivered truncated, after an assertion report about it.
   static void Trace(const char16_t* format, ...);
-  // Formats 8-bit text as printf does, reads the result as UTF-8 and traces it.
+  // Formats 8-bit text as printf does (at most 4095 bytes), reads the result as UTF-8 and fires.
   static void Trace(const char* format, ...);
-  // Traces the text as it stands.
+  // Fires the text as it stands.
   static void RawTrace(const char16_t* text);
   // Traces "ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - <expression> in <file> at line <line>"
-  // and returns: assertions never stop the program.
+  // and returns.
   static void AssertFailure(const char16_t* expression, const char16_t* file, int line);
 };

@@ -1,31 +1,65 @@
-// Debug.cpp - trace lines and assertion reports (stand-in: straight to the system debug output).
+// Debug.cpp - trace lines and assertion reports, fired through OnTrace.
 #include "tessel7/Debug.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
-#include "platform/debug.h"
 #include "platform/text.h"
+#include "tessel7/BString.h"
+
+namespace {
+
+constexpr size_t kTraceUnits = 4096;
+
+std::recursive_mutex g_traceLock;  // before OnTrace, which holds it
+
+// Set while this thread runs the trace handlers.
+thread_local bool t_inHandler = false;
+
+void Fire(const char16_t* text) {
+  if (t_inHandler) return;
+  t_inHandler = true;
+  struct Reset {
+    ~Reset() { t_inHandler = false; }
+  } reset;
+  Debug::OnTrace.Fire(text);
+}
+
+}  // namespace
+
+ostrim::event<void (*)(const char16_t*), 0> Debug::OnTrace(&g_traceLock);
 
 void Debug::Trace(const char16_t* format, ...) {
-  char16_t buffer[4096];
+  if (OnTrace.empty() || t_inHandler) return;
+  char16_t buffer[kTraceUnits];
   va_list args;
   va_start(args, format);
-  platform::FormatV(buffer, 4096, format, args);
+  const int written = platform::FormatV(buffer, kTraceUnits, format, args);
   va_end(args);
-  platform::DebugOutput(buffer);
+  if (written < 0) AssertFailure(u"false", u".\\src\\Debug.cpp", 19);
+  Fire(buffer);
 }
 
 void Debug::Trace(const char* format, ...) {
-  char buffer[4096];
+  if (OnTrace.empty() || t_inHandler) return;
+  char buffer[kTraceUnits];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  platform::DebugOutput(platform::Utf8ToUtf16(buffer));
+  if (written < 0 || static_cast<size_t>(written) >= sizeof buffer) {
+    if (written < 0) buffer[0] = '\0';
+    AssertFailure(u"false", u".\\src\\Debug.cpp", 39);
+  }
+  const Bstrlib::BString text = Bstrlib::BString::__UTF8ToBString(buffer);
+  Fire(text.CStr());
 }
 
-void Debug::RawTrace(const char16_t* text) { platform::DebugOutput(text); }
+void Debug::RawTrace(const char16_t* text) {
+  if (!text || OnTrace.empty()) return;
+  Fire(text);
+}
 
 void Debug::AssertFailure(const char16_t* expression, const char16_t* file, int line) {
   Trace(u"ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - %ls in %ls at line %i", expression, file, line);

@@ -1,0 +1,167 @@
+// loader.cpp - recognising and compiling script files, and the file loaders of a state (loadfile,
+// dofile, require's Lua-file searcher) over the platform's file layer.
+#include "luart/loader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "luart/guard.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace luart {
+namespace {
+
+constexpr unsigned char kPrecompiledSignature[8] = {0x1B, 0x00, 'L', 0x00, 'u', 0x00, 'a', 0x00};
+constexpr unsigned char kUtf16Mark[2] = {0xFF, 0xFE};
+constexpr unsigned char kUtf16BigEndianMark[2] = {0xFE, 0xFF};
+constexpr unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+
+bool StartsWith(const unsigned char* data, size_t size, const unsigned char* prefix, size_t length) {
+  return size >= length && std::memcmp(data, prefix, length) == 0;
+}
+
+// The chunk name as Lua shows it in messages: a file's path without its "@".
+std::string Label(const char* chunkName) {
+  if (!chunkName) return "?";
+  return chunkName[0] == '@' || chunkName[0] == '=' ? chunkName + 1 : chunkName;
+}
+
+int Refuse(lua_State* L, const char* chunkName, const char* why) {
+  lua_pushfstring(L, "%s: %s", Label(chunkName).c_str(), why);
+  return LUA_ERRSYNTAX;
+}
+
+// loadfile (path): the compiled chunk, or nil and the message.
+int LoadFileFunction(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  if (LoadFile(L, platform::Utf8ToUtf16(path)) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// dofile (path): runs the file and returns what it returns; a failure to load is an error.
+int DoFileFunction(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  const int base = lua_gettop(L);
+  if (LoadFile(L, platform::Utf8ToUtf16(path)) != 0) lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+// require's searcher for script files (upvalue: the package table). Returns the compiled module,
+// or the list of the files it tried.
+int SearchScriptFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_getfield(L, lua_upvalueindex(1), "path");
+  const char* templates = lua_tostring(L, -1);
+  if (!templates) luaL_error(L, "'package.path' must be a string");
+
+  std::string module = name;
+  for (char& c : module)
+    if (c == '.') c = '\\';
+
+  std::string tried;
+  std::string_view rest = templates;
+  while (!rest.empty()) {
+    const size_t end = rest.find(';');
+    std::string candidate(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (candidate.empty()) continue;
+    for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
+      candidate.replace(at, 1, module);
+
+    const auto bytes = platform::files::ReadWholeFile(platform::Utf8ToUtf16(candidate));
+    if (!bytes) {
+      tried += "\n\tno file '" + candidate + "'";
+      continue;
+    }
+    if (LoadScript(L, bytes->data(), bytes->size(), ("@" + candidate).c_str()) != 0)
+      luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, candidate.c_str(),
+                 lua_tostring(L, -1));
+    return 1;
+  }
+  lua_pushstring(L, tried.c_str());
+  return 1;
+}
+
+}  // namespace
+
+ScriptForm DetectScriptForm(const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (StartsWith(bytes, size, kPrecompiledSignature, sizeof kPrecompiledSignature))
+    return ScriptForm::Precompiled;
+  if (StartsWith(bytes, size, kUtf16Mark, sizeof kUtf16Mark)) return ScriptForm::Utf16Text;
+  if (size == 0) return ScriptForm::Text;
+  if (bytes[0] == LUA_SIGNATURE[0] || StartsWith(bytes, size, kUtf16BigEndianMark, sizeof kUtf16BigEndianMark) ||
+      std::memchr(bytes, 0, size))
+    return ScriptForm::Invalid;
+  return ScriptForm::Text;
+}
+
+int LoadUtf16Text(lua_State* L, std::u16string_view text, const char* chunkName) {
+  const std::string utf8 = platform::Utf16ToUtf8(text);
+  return luaL_loadbuffer(L, utf8.data(), utf8.size(), chunkName);
+}
+
+int LoadScript(lua_State* L, const void* data, size_t size, const char* chunkName) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  switch (DetectScriptForm(data, size)) {
+    case ScriptForm::Precompiled: {
+      const auto* code = reinterpret_cast<const char*>(bytes) + sizeof kPrecompiledSignature;
+      const size_t length = size - sizeof kPrecompiledSignature;
+      // Without this check Lua would compile whatever follows the signature as text.
+      if (length < 4 || std::memcmp(code, LUA_SIGNATURE, 4) != 0)
+        return Refuse(L, chunkName, "no bytecode after the precompiled-chunk signature");
+      return luaL_loadbuffer(L, code, length, chunkName);
+    }
+    case ScriptForm::Utf16Text: {
+      std::u16string text((size - sizeof kUtf16Mark) / 2, u'\0');
+      if (!text.empty()) std::memcpy(text.data(), bytes + sizeof kUtf16Mark, text.size() * 2);
+      return LoadUtf16Text(L, text, chunkName);
+    }
+    case ScriptForm::Text: {
+      const size_t skip = StartsWith(bytes, size, kUtf8Mark, sizeof kUtf8Mark) ? sizeof kUtf8Mark : 0;
+      return luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes) + skip, size - skip, chunkName);
+    }
+    case ScriptForm::Invalid:
+      break;
+  }
+  return Refuse(L, chunkName, "not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+}
+
+int LoadFile(lua_State* L, std::u16string_view devicePath) {
+  const std::string path = platform::Utf16ToUtf8(devicePath);
+  const auto bytes = platform::files::ReadWholeFile(devicePath);
+  if (!bytes) {
+    lua_pushfstring(L, "cannot open %s", path.c_str());
+    return LUA_ERRFILE;
+  }
+  return LoadScript(L, bytes->data(), bytes->size(), ("@" + path).c_str());
+}
+
+int OpenFileLoaders(lua_State* L) {
+  lua_pushcfunction(L, Guarded<LoadFileFunction>);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
+  lua_pushcfunction(L, Guarded<DoFileFunction>);
+  lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+  if (!lua_istable(L, -1)) return luaL_error(L, "the package library is not open");
+  lua_getfield(L, -1, "loaders");
+  if (!lua_istable(L, -1)) return luaL_error(L, "package.loaders is not a table");
+  lua_pushvalue(L, -2);
+  lua_pushcclosure(L, Guarded<SearchScriptFile>, 1);
+  lua_rawseti(L, -2, 2);
+  lua_pop(L, 1);
+  lua_pushliteral(L, "\\?.lua");
+  lua_setfield(L, -2, "path");
+  lua_pushliteral(L, "");
+  lua_setfield(L, -2, "cpath");
+  lua_pop(L, 1);
+  return 0;
+}
+
+}  // namespace luart

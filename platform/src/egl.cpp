@@ -1,0 +1,397 @@
+// egl.cpp - the EGL adapter: displays, the config chooser, window surfaces (headless pbuffers or X
+// windows, see egl_x11.cpp), swap with frame read-back, copy buffers, the screen framebuffer.
+#include "platform/egl.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "egl_x11.h"
+#include "platform/process.h"
+
+namespace platform::egl {
+namespace {
+
+// An error of the adapter's own for GetError; 0 when the calling thread's last call set none.
+thread_local EGLint t_error = 0;
+
+struct DisplayRecord {
+  bool headless = true;
+  int users = 0;
+};
+
+struct SurfaceRecord {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  window::Handle window = nullptr;
+  x11::NativeWindow native;  // no id when headless
+  Frame lastFrame;
+};
+
+std::mutex g_lock;
+std::map<EGLDisplay, DisplayRecord> g_displays;
+std::map<EGLSurface, SurfaceRecord> g_surfaces;
+// The screen framebuffer, 5-6-5, rows top-down.
+std::vector<uint16_t> g_screen;
+int32_t g_screenWidth = 0;
+int32_t g_screenHeight = 0;
+
+bool Fail(EGLint error) {
+  t_error = error;
+  return false;
+}
+
+// Brings the screen framebuffer to the screen metrics' size, black when it had another. g_lock held.
+void FitScreenLocked() {
+  const int32_t width = std::max(0, process::GetMetric(process::kScreenWidth));
+  const int32_t height = std::max(0, process::GetMetric(process::kScreenHeight));
+  if (width == g_screenWidth && height == g_screenHeight) return;
+  g_screenWidth = width;
+  g_screenHeight = height;
+  g_screen.assign(size_t(width) * size_t(height), 0);
+}
+
+uint16_t PackRgb565(const uint8_t* rgba) {
+  const unsigned r = (rgba[0] * 31u + 127u) / 255u;
+  const unsigned g = (rgba[1] * 63u + 127u) / 255u;
+  const unsigned b = (rgba[2] * 31u + 127u) / 255u;
+  return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+
+// Reads `height` rows of `width` pixels from the top of the window framebuffer of a surface
+// `surfaceHeight` rows high, as RGBA rows top-down. The drawing's own framebuffer binding and pack
+// alignment are left as they were.
+std::vector<uint8_t> ReadTopRows(int32_t width, int32_t height, int32_t surfaceHeight) {
+  static const auto bindFramebuffer = [] {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_OES_framebuffer_object")
+               ? reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"))
+               : nullptr;
+  }();
+  GLint framebuffer = 0;
+  if (bindFramebuffer) glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+  if (framebuffer) bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+  const size_t row = size_t(width) * 4;
+  std::vector<uint8_t> bottomUp(row * size_t(height));
+  glReadPixels(0, surfaceHeight - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  if (framebuffer) bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
+
+  std::vector<uint8_t> topDown(bottomUp.size());
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(&topDown[row * size_t(y)], &bottomUp[row * size_t(height - 1 - y)], row);
+  return topDown;
+}
+
+bool SurfaceSize(EGLDisplay display, EGLSurface surface, int32_t* width, int32_t* height) {
+  EGLint w = 0, h = 0;
+  if (!eglQuerySurface(display, surface, EGL_WIDTH, &w) || !eglQuerySurface(display, surface, EGL_HEIGHT, &h))
+    return false;
+  *width = w;
+  *height = h;
+  return w > 0 && h > 0;
+}
+
+// Puts a frame on the screen framebuffer with its top-left corner at (left, top), clipped to the
+// screen. g_lock held.
+void PresentOnScreenLocked(const Frame& frame, int32_t left, int32_t top) {
+  FitScreenLocked();
+  const int32_t x0 = std::max(0, left), x1 = std::min(g_screenWidth, left + frame.width);
+  const int32_t y0 = std::max(0, top), y1 = std::min(g_screenHeight, top + frame.height);
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* source = &frame.rgba[(size_t(y - top) * size_t(frame.width) + size_t(x0 - left)) * 4];
+    uint16_t* target = &g_screen[size_t(y) * size_t(g_screenWidth) + size_t(x0)];
+    for (int32_t x = x0; x < x1; ++x, source += 4) *target++ = PackRgb565(source);
+  }
+}
+
+// Where the window's client area is on the screen: its position, plus each parent's.
+bool ScreenOrigin(window::Handle window, int32_t* left, int32_t* top) {
+  *left = *top = 0;
+  for (; window; window = window::Parent(window)) {
+    window::Rect rect;
+    if (!window::GetRect(window, &rect)) return false;
+    *left += rect.left;
+    *top += rect.top;
+  }
+  return true;
+}
+
+// The attribute list as this display can serve it: headless, a window surface is a pbuffer. Also
+// collects the colour sizes asked for (0 when not asked), red, green, blue, alpha.
+std::vector<EGLint> ServableAttributes(const EGLint* attributes, bool headless, EGLint requested[4]) {
+  std::vector<EGLint> list;
+  bool surfaceType = false;
+  for (const EGLint* a = attributes; a && a[0] != EGL_NONE; a += 2) {
+    EGLint value = a[1];
+    switch (a[0]) {
+      case EGL_RED_SIZE: requested[0] = value; break;
+      case EGL_GREEN_SIZE: requested[1] = value; break;
+      case EGL_BLUE_SIZE: requested[2] = value; break;
+      case EGL_ALPHA_SIZE: requested[3] = value; break;
+      case EGL_SURFACE_TYPE:
+        surfaceType = true;
+        if (headless && value != EGL_DONT_CARE && (value & EGL_WINDOW_BIT))
+          value = (value & ~EGL_WINDOW_BIT) | EGL_PBUFFER_BIT;
+        break;
+    }
+    list.insert(list.end(), {a[0], value});
+  }
+  // EGL's default surface type is a window.
+  if (headless && !surfaceType) list.insert(list.end(), {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT});
+  list.push_back(EGL_NONE);
+  for (int i = 0; i < 4; ++i)
+    if (requested[i] == EGL_DONT_CARE || requested[i] < 0) requested[i] = 0;
+  return list;
+}
+
+}  // namespace
+
+Display GetDisplay(window::Handle window) {
+  t_error = 0;
+  const char* x11Name = std::getenv("DISPLAY");
+  EGLDisplay display = EGL_NO_DISPLAY;
+  bool headless = true;
+  if (window && x11Name && *x11Name && window::IsVisible(window)) {
+    display = x11::GetDisplay();
+    headless = display == EGL_NO_DISPLAY;
+  }
+  if (headless) display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  std::lock_guard<std::mutex> guard(g_lock);
+  DisplayRecord& record = g_displays[display];
+  record.headless = headless;
+  ++record.users;
+  return display;
+}
+
+bool Terminate(Display display) {
+  t_error = 0;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_displays.find(display);
+    if (found != g_displays.end()) {
+      if (--found->second.users > 0) return true;
+      g_displays.erase(found);
+      // eglTerminate takes the display's surfaces with it; their X windows and frames go here.
+      for (auto s = g_surfaces.begin(); s != g_surfaces.end();) {
+        if (s->second.display != display) {
+          ++s;
+          continue;
+        }
+        x11::DestroyWindow(&s->second.native);
+        s = g_surfaces.erase(s);
+      }
+    }
+  }
+  return eglTerminate(display);
+}
+
+bool ChooseConfig(Display display, const int32_t* attributes, Config* configs, int32_t capacity, int32_t* count) {
+  t_error = 0;
+  if (!count || (configs && capacity < 0)) return Fail(EGL_BAD_PARAMETER);
+  bool headless = false;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_displays.find(display);
+    headless = found != g_displays.end() && found->second.headless;
+  }
+  EGLint requested[4] = {0, 0, 0, 0};
+  const std::vector<EGLint> list = ServableAttributes(attributes, headless, requested);
+
+  EGLint total = 0;
+  if (!eglChooseConfig(display, list.data(), nullptr, 0, &total)) return false;
+  std::vector<EGLConfig> matches(size_t(std::max(total, 0)));
+  if (total > 0 && !eglChooseConfig(display, list.data(), matches.data(), total, &total)) return false;
+  matches.resize(size_t(std::max(total, 0)));
+  if (!configs) {
+    *count = total;
+    return true;
+  }
+
+  // EGL puts deeper colour first; the nearest sizes to those asked for come first here, EGL's
+  // order deciding between equals.
+  static constexpr EGLint kSizes[4] = {EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE, EGL_ALPHA_SIZE};
+  std::vector<std::pair<EGLint, EGLConfig>> ranked;
+  for (EGLConfig config : matches) {
+    EGLint distance = 0;
+    for (int i = 0; i < 4; ++i) {
+      EGLint size = 0;
+      if (requested[i] > 0 && eglGetConfigAttrib(display, config, kSizes[i], &size))
+        distance += std::abs(size - requested[i]);
+    }
+    ranked.emplace_back(distance, config);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  *count = std::min<EGLint>(total, capacity);
+  for (EGLint i = 0; i < *count; ++i) configs[i] = ranked[size_t(i)].second;
+  return true;
+}
+
+Surface CreateWindowSurface(Display display, Config config, window::Handle window, const int32_t* attributes) {
+  t_error = 0;
+  bool headless = true;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_displays.find(display);
+    if (found == g_displays.end()) {
+      t_error = EGL_BAD_DISPLAY;
+      return nullptr;
+    }
+    headless = found->second.headless;
+  }
+  window::Rect client;
+  if (!window || !window::GetClientRect(window, &client) || client.Width() <= 0 || client.Height() <= 0) {
+    t_error = EGL_BAD_NATIVE_WINDOW;
+    return nullptr;
+  }
+
+  SurfaceRecord record;
+  record.display = display;
+  record.window = window;
+  EGLSurface surface = EGL_NO_SURFACE;
+  if (headless) {
+    // A pbuffer has a size instead of a window, and always renders to its back buffer.
+    std::vector<EGLint> list = {EGL_WIDTH, client.Width(), EGL_HEIGHT, client.Height()};
+    for (const EGLint* a = attributes; a && a[0] != EGL_NONE; a += 2)
+      if (a[0] != EGL_RENDER_BUFFER) list.insert(list.end(), {a[0], a[1]});
+    list.push_back(EGL_NONE);
+    surface = eglCreatePbufferSurface(display, config, list.data());
+  } else {
+    surface = x11::CreateWindowSurface(display, config, window, attributes, &record.native);
+  }
+  if (surface == EGL_NO_SURFACE) return nullptr;
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_surfaces[surface] = std::move(record);
+  return surface;
+}
+
+bool DestroySurface(Display display, Surface surface) {
+  t_error = 0;
+  x11::NativeWindow native;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_surfaces.find(surface);
+    if (found != g_surfaces.end()) {
+      native = found->second.native;
+      g_surfaces.erase(found);
+    }
+  }
+  const bool destroyed = eglDestroySurface(display, surface);
+  x11::DestroyWindow(&native);
+  return destroyed;
+}
+
+bool SwapBuffers(Display display, Surface surface) {
+  t_error = 0;
+  window::Handle window = nullptr;
+  x11::NativeWindow native;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_surfaces.find(surface);
+    if (found != g_surfaces.end()) {
+      window = found->second.window;
+      native = found->second.native;
+    }
+  }
+  Frame frame;
+  if (window && eglGetCurrentSurface(EGL_DRAW) == surface &&
+      SurfaceSize(display, surface, &frame.width, &frame.height)) {
+    frame.rgba = ReadTopRows(frame.width, frame.height, frame.height);
+    int32_t left = 0, top = 0;
+    const bool onScreen = window::IsVisible(window) && ScreenOrigin(window, &left, &top);
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (onScreen) PresentOnScreenLocked(frame, left, top);
+    const auto found = g_surfaces.find(surface);
+    if (found != g_surfaces.end()) found->second.lastFrame = std::move(frame);
+  }
+  const bool swapped = eglSwapBuffers(display, surface);
+  if (native.id) {
+    x11::Follow(&native, window);
+    std::lock_guard<std::mutex> guard(g_lock);
+    const auto found = g_surfaces.find(surface);
+    if (found != g_surfaces.end()) found->second.native = native;
+  }
+  return swapped;
+}
+
+bool CopyBuffers(Display display, Surface surface, const Bitmap565& target) {
+  t_error = 0;
+  if (eglGetCurrentSurface(EGL_DRAW) != surface || surface == EGL_NO_SURFACE) return Fail(EGL_BAD_SURFACE);
+  if (!target.bits || target.width <= 0 || target.height <= 0 || target.stride < target.width * 2)
+    return Fail(EGL_BAD_NATIVE_PIXMAP);
+  int32_t width = 0, height = 0;
+  if (!SurfaceSize(display, surface, &width, &height)) return false;
+  const int32_t w = std::min(width, target.width), h = std::min(height, target.height);
+  const std::vector<uint8_t> rgba = ReadTopRows(w, h, height);
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(target.bits) + size_t(y) * size_t(target.stride));
+    const uint8_t* source = &rgba[size_t(y) * size_t(w) * 4];
+    for (int32_t x = 0; x < w; ++x, source += 4) row[x] = PackRgb565(source);
+  }
+  return true;
+}
+
+int32_t GetError() {
+  if (t_error) {
+    const EGLint error = t_error;
+    t_error = 0;
+    return error;
+  }
+  return eglGetError();
+}
+
+void* LibraryEntry(const char* name) {
+  if (!name) return nullptr;
+  for (const char* library : {"libEGL.so.1", "libGLESv1_CM.so.1"}) {
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) continue;
+    void* entry = dlsym(handle, name);
+    dlclose(handle);
+    if (entry) return entry;
+  }
+  return nullptr;
+}
+
+void* GetProcAddress(const char* name) {
+  return name ? reinterpret_cast<void*>(eglGetProcAddress(name)) : nullptr;
+}
+
+bool ReadLastFrame(window::Handle window, Frame* frame) {
+  if (!frame) return false;
+  std::lock_guard<std::mutex> guard(g_lock);
+  for (const auto& [surface, record] : g_surfaces)
+    if (record.window == window && record.window && !record.lastFrame.rgba.empty()) {
+      *frame = record.lastFrame;
+      return true;
+    }
+  return false;
+}
+
+void ScreenFramebuffer(RawFramebuffer* out) {
+  if (!out) return;
+  std::lock_guard<std::mutex> guard(g_lock);
+  FitScreenLocked();
+  out->format = kFramebufferRgb565;
+  out->bitsPerPixel = 16;
+  out->frame = g_screen.data();
+  out->xStride = 2;
+  out->yStride = g_screenWidth * 2;
+  out->width = g_screenWidth;
+  out->height = g_screenHeight;
+}
+
+}  // namespace platform::egl

@@ -1,0 +1,122 @@
+// egl_x11.cpp - X windows for EGL window surfaces, on one process-wide X connection.
+#include "egl_x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/debug.h"
+#include "platform/text.h"
+
+namespace platform::egl::x11 {
+namespace {
+
+struct Connection {
+  ::Display* x = nullptr;
+  EGLDisplay egl = EGL_NO_DISPLAY;
+};
+
+// Opened once and kept for the life of the process: EGL displays made on it may outlive any one
+// user, and Mesa keys its displays by the connection.
+const Connection& Shared() {
+  static const Connection connection = [] {
+    Connection c;
+    XInitThreads();
+    c.x = XOpenDisplay(nullptr);
+    if (!c.x) {
+      DebugOutput(u"[platform] egl: no X server answers at DISPLAY; drawing headless\n");
+      return c;
+    }
+    c.egl = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, c.x, nullptr);
+    return c;
+  }();
+  return connection;
+}
+
+}  // namespace
+
+EGLDisplay GetDisplay() { return Shared().egl; }
+
+EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Handle window,
+                               const EGLint* attributes, NativeWindow* native) {
+  ::Display* x = Shared().x;
+  window::Rect rect, client;
+  if (!x || !window::GetRect(window, &rect) || !window::GetClientRect(window, &client)) return EGL_NO_SURFACE;
+
+  // The config's visual, else the screen's default one.
+  const int screen = DefaultScreen(x);
+  Visual* visual = DefaultVisual(x, screen);
+  int depth = DefaultDepth(x, screen);
+  EGLint visualId = 0;
+  if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) && visualId != 0) {
+    XVisualInfo wanted{};
+    wanted.visualid = static_cast<VisualID>(visualId);
+    int found = 0;
+    if (XVisualInfo* info = XGetVisualInfo(x, VisualIDMask, &wanted, &found)) {
+      if (found > 0) {
+        visual = info->visual;
+        depth = info->depth;
+      }
+      XFree(info);
+    }
+  }
+
+  const ::Window root = RootWindow(x, screen);
+  XSetWindowAttributes attributesX{};
+  attributesX.colormap = XCreateColormap(x, root, visual, AllocNone);
+  attributesX.background_pixel = BlackPixel(x, screen);
+  attributesX.border_pixel = 0;
+  native->colormap = attributesX.colormap;
+  native->width = client.Width();
+  native->height = client.Height();
+  native->id = XCreateWindow(x, root, rect.left, rect.top, static_cast<unsigned>(native->width),
+                             static_cast<unsigned>(native->height), 0, depth, InputOutput, visual,
+                             CWColormap | CWBackPixel | CWBorderPixel, &attributesX);
+  const std::string title = Utf16ToUtf8(window::GetText(window));
+  XStoreName(x, native->id, title.c_str());
+  native->mapped = window::IsVisible(window);
+  if (native->mapped) XMapWindow(x, native->id);
+  XFlush(x);
+
+  std::vector<EGLAttrib> attributeList;
+  for (const EGLint* a = attributes; a && *a != EGL_NONE; a += 2) attributeList.insert(attributeList.end(), {a[0], a[1]});
+  attributeList.push_back(EGL_NONE);
+  ::Window id = native->id;
+  EGLSurface surface = eglCreatePlatformWindowSurface(display, config, &id, attributeList.data());
+  if (surface == EGL_NO_SURFACE) DestroyWindow(native);
+  return surface;
+}
+
+void Follow(NativeWindow* native, window::Handle window) {
+  ::Display* x = Shared().x;
+  window::Rect client;
+  if (!x || !native->id || !window::GetClientRect(window, &client)) return;
+  const bool shown = window::IsVisible(window);
+  if (client.Width() > 0 && client.Height() > 0 &&
+      (client.Width() != native->width || client.Height() != native->height)) {
+    native->width = client.Width();
+    native->height = client.Height();
+    XResizeWindow(x, native->id, static_cast<unsigned>(native->width), static_cast<unsigned>(native->height));
+  }
+  if (shown != native->mapped) {
+    native->mapped = shown;
+    if (shown)
+      XMapWindow(x, native->id);
+    else
+      XUnmapWindow(x, native->id);
+  }
+  XFlush(x);
+}
+
+void DestroyWindow(NativeWindow* native) {
+  ::Display* x = Shared().x;
+  if (!x || !native->id) return;
+  XDestroyWindow(x, native->id);
+  XFreeColormap(x, native->colormap);
+  XFlush(x);
+  *native = NativeWindow{};
+}
+
+}  // namespace platform::egl::x11

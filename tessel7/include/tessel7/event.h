@@ -1,0 +1,287 @@
+// event.h - the notifications engine objects give to each other and to scripts.
+// An event is a list of slots fired with the arguments of its signature, written as a function
+// pointer type: ostrim::event<void (*)(const char16_t*), 0>. Slots are engine functions and member
+// functions (MemberSlot, through ConnectMember), script functions with an optional context value
+// (ScriptSlot, through the script face ILuaEvent), or other events (an event is a slot of kind 3).
+// The integer only tells instances of one signature apart. Events whose signature returns a value
+// take a pointer to the caller's result variable as Fire's last argument: each live slot's answer is
+// stored there in turn, so the last one stands; it is not touched when no slot is live.
+//
+// Firing walks the list in connection order. A slot connected during a firing is appended and
+// called in the same firing (the connect writes "[Orvanta] connect event when calling" to the debug
+// output); a slot disconnected during a firing is not called and no longer counted, and is removed
+// when the outermost firing ends. A slot may fire the event again, disconnect anything, or destroy
+// the event: the list lives until the firing that walks it is over.
+//
+// Events have no lock and belong to the thread that fires them, except those constructed with a
+// lock: every operation of such an event holds it, and its slots run one at a time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#include "platform/debug.h"
+#include "tessel7/LuaSlot.h"
+#include "tessel7/MemberSlot.h"
+#include "tessel7/detail/ILuaEvent.h"
+#include "tessel7/detail/ISlot.h"
+
+namespace ostrim {
+
+template <class Signature, int Tag = 0, class ScriptSlot = LuaSlot<Signature>>
+class event;
+
+template <class R, class... Args, int Tag, class ScriptSlot>
+class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args...)>, public detail::ILuaEvent {
+ public:
+  using Signature = R (*)(Args...);
+  using Slot = detail::ISlot<Signature>;
+  using CountCallback = detail::ISlot<void (*)(int)>;
+
+  event() = default;
+  // An event that may be fired and changed from several threads.
+  explicit event(std::recursive_mutex* lock) : m_lock(lock), m_state(std::make_shared<State>()) {}
+  // Holds a clone of every live slot of `other`, in order; not its connection-count callback.
+  event(const event& other) : Slot(), ILuaEvent(), m_lock(other.m_lock) {
+    auto guard = other.Lock();
+    if (m_lock) m_state = std::make_shared<State>();
+    if (!other.m_state) return;
+    for (const auto& slot : other.m_state->slots) {
+      if (!slot->live) continue;
+      std::unique_ptr<Slot> copy(slot->clone());
+      copy->live = true;
+      Append(EnsureState(), std::move(copy));
+    }
+  }
+  event& operator=(const event&) = delete;
+
+  ~event() override {
+    auto guard = Lock();
+    if (!m_state) return;
+    const int before = CountLive();
+    DisconnectAll();
+    if (m_state->needsCleanup && m_state->depth == 0) RemoveDead(*m_state);
+    if (m_countCallback && CountLive() != before) m_countCallback->invoke(CountLive());
+    m_state.reset();  // a firing still walking the list keeps it until it ends
+  }
+
+  // Adds the slot and takes it over, or refuses it (false) when an equal live slot is there; the
+  // caller then still owns it.
+  bool Connect(Slot* slot) {
+    auto guard = Lock();
+    State& state = EnsureState();
+    for (const auto& existing : state.slots)
+      if (existing->live && existing->equals(*slot)) return false;
+    if (state.depth > 0) platform::DebugOutput(u"[Orvanta] connect event when calling\n");
+    slot->live = true;
+    state.slots.emplace_back(slot);
+    state.listed.fetch_add(1, std::memory_order_relaxed);
+    NotifyCount();
+    return true;
+  }
+
+  // Removes the first slot equal to `slot` (which stays the caller's).
+  void DisconnectSlot(const Slot& slot) {
+    auto guard = Lock();
+    if (!m_state) return;
+    State& state = *m_state;
+    for (auto it = state.slots.begin(); it != state.slots.end(); ++it) {
+      if (!(*it)->equals(slot)) continue;
+      if (state.depth > 0) {
+        (*it)->live = false;
+        state.needsCleanup = true;
+      } else {
+        Erase(state, it);
+      }
+      NotifyCount();
+      return;
+    }
+  }
+
+  void DisconnectAll() {
+    auto guard = Lock();
+    if (!m_state) return;
+    State& state = *m_state;
+    if (state.depth > 0) {
+      for (const auto& slot : state.slots) slot->live = false;
+      if (!state.slots.empty()) state.needsCleanup = true;
+    } else {
+      state.slots.clear();
+      state.listed.store(0, std::memory_order_relaxed);
+    }
+  }
+
+  // Engine slots: `target` is a member function of Object (taking the event's arguments, or none)
+  // or a function taking the object and the event's arguments.
+  template <class Object, class Target>
+  bool ConnectMember(Object* object, Target target) {
+    std::unique_ptr<Slot> slot(new MemberSlot<Signature, Object, Target>(object, target));
+    if (!Connect(slot.get())) return false;
+    slot.release();
+    return true;
+  }
+  template <class Object, class Target>
+  void DisconnectMember(Object* object, Target target) {
+    DisconnectSlot(MemberSlot<Signature, Object, Target>(object, target));
+  }
+
+  template <class Result = R, std::enable_if_t<std::is_void_v<Result>, int> = 0>
+  void Fire(Args... args) {
+    Walk(nullptr, args...);
+  }
+  template <class Result = R, std::enable_if_t<!std::is_void_v<Result>, int> = 0>
+  void Fire(Args... args, Result* result) {
+    Walk(result, args...);
+  }
+
+  // True when no slot is listed. Safe on any thread for an event made with a lock.
+  bool empty() const {
+    const State* state = m_state.get();
+    return !state || state->listed.load(std::memory_order_relaxed) == 0;
+  }
+
+  // Installs the callable told the number of live slots after each connect and disconnect (owned).
+  void SetConnectionCountCallback(CountCallback* callback) {
+    auto guard = Lock();
+    m_countCallback.reset(callback);
+  }
+
+  // The event as a slot of another event.
+  R invoke(Args... args) override {
+    if constexpr (std::is_void_v<R>) {
+      Fire(args...);
+    } else {
+      R result = R();
+      Fire(args..., &result);
+      return result;
+    }
+  }
+  Slot* clone() const override { return new event(*this); }
+  int kind() const override { return Slot::kEvent; }
+  bool equals(const Slot& other) const override { return &other == static_cast<const Slot*>(this); }
+
+  // The script face.
+  void connect(LuaObjectRef function, LuaObjectRef context) override {
+    const LuaObjectProxy* proxy = function.GetProxy();
+    if (!proxy || proxy->type == LUA_TNIL) return;
+    const bool isFunction = proxy->type == LUA_TFUNCTION;
+    std::unique_ptr<Slot> slot(new (std::nothrow)
+                                   ScriptSlot(isFunction ? function : LuaObjectRef(), isFunction ? context : LuaObjectRef()));
+    if (!slot) return;
+    try {
+      if (Connect(slot.get())) slot.release();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  void connect(LuaObjectRef function) override { connect(function, LuaObjectRef()); }
+  void disconnect(LuaObjectRef function, LuaObjectRef context) override {
+    const LuaObjectProxy* proxy = function.GetProxy();
+    const bool isFunction = proxy && proxy->type == LUA_TFUNCTION;
+    DisconnectSlot(ScriptSlot(isFunction ? function : LuaObjectRef(), isFunction ? context : LuaObjectRef()));
+  }
+  void disconnect(LuaObjectRef function) override { disconnect(function, LuaObjectRef()); }
+  int GetConnectedCount() override {
+    auto guard = Lock();
+    return CountLive();
+  }
+  bool IsCalling() override {
+    auto guard = Lock();
+    return m_state && m_state->depth > 0;
+  }
+
+ private:
+  struct State {
+    std::list<std::unique_ptr<Slot>> slots;
+    std::atomic<size_t> listed{0};  // nodes in `slots`, for the lock-free empty test
+    int depth = 0;                  // firings under way (a slot may fire again)
+    bool needsCleanup = false;      // slots were disconnected during a firing
+  };
+
+  using Iterator = typename std::list<std::unique_ptr<Slot>>::iterator;
+
+  // Counts a firing; the outermost one removes what was disconnected under it.
+  class Firing {
+   public:
+    explicit Firing(State& state) : m_state(state) { ++m_state.depth; }
+    ~Firing() {
+      if (--m_state.depth == 0 && m_state.needsCleanup) RemoveDead(m_state);
+    }
+    Firing(const Firing&) = delete;
+    Firing& operator=(const Firing&) = delete;
+
+   private:
+    State& m_state;
+  };
+
+  std::unique_lock<std::recursive_mutex> Lock() const {
+    return m_lock ? std::unique_lock<std::recursive_mutex>(*m_lock) : std::unique_lock<std::recursive_mutex>();
+  }
+
+  State& EnsureState() {
+    if (!m_state) m_state = std::make_shared<State>();
+    return *m_state;
+  }
+
+  static void Append(State& state, std::unique_ptr<Slot> slot) {
+    state.slots.push_back(std::move(slot));
+    state.listed.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  static Iterator Erase(State& state, Iterator it) {
+    state.listed.fetch_sub(1, std::memory_order_relaxed);
+    return state.slots.erase(it);
+  }
+
+  static void RemoveDead(State& state) {
+    for (auto it = state.slots.begin(); it != state.slots.end();) it = (*it)->live ? std::next(it) : Erase(state, it);
+    state.needsCleanup = false;
+  }
+
+  int CountLive() const {
+    int count = 0;
+    if (m_state)
+      for (const auto& slot : m_state->slots) count += slot->live ? 1 : 0;
+    return count;
+  }
+
+  void NotifyCount() {
+    if (m_countCallback) m_countCallback->invoke(CountLive());
+  }
+
+  template <class ResultPointer>
+  void Walk(ResultPointer result, Args... args) {
+    auto guard = Lock();
+    if (!m_state || m_state->slots.empty()) return;
+    // The walk holds the list: a slot may destroy this event, which then only lets go of it.
+    const std::shared_ptr<State> keep = m_state;
+    State& state = *keep;
+    Firing firing(state);
+    for (auto it = state.slots.begin(); it != state.slots.end();) {
+      Slot* slot = it->get();
+      if (slot->live) {
+        if constexpr (std::is_void_v<R>) {
+          slot->invoke(args...);
+        } else {
+          const R value = slot->invoke(args...);
+          if (result) *result = value;
+        }
+        ++it;  // read after the call: slots appended by it are reached
+      } else if (state.depth == 1) {
+        it = Erase(state, it);  // no other walk holds this node
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::recursive_mutex* m_lock = nullptr;
+  std::shared_ptr<State> m_state;
+  std::unique_ptr<CountCallback> m_countCallback;
+};
+
+}  // namespace ostrim

@@ -1,0 +1,46 @@
+// LuaContext.cpp - the per-state record: globals set from native code and the navigated-out test.
+#include "tessel7/LuaContext.h"
+
+#include <string>
+
+#include "luart/boundary.h"
+#include "luart/state.h"
+#include "platform/debug.h"
+#include "platform/text.h"
+
+LuaContext::LuaContext(lua_State* L) : state(L), ownerThread(std::this_thread::get_id()) {}
+
+LuaContext* LuaContext::Of(lua_State* L) { return L ? static_cast<LuaContext*>(lua_getawesomedata(L)) : nullptr; }
+
+void LuaContext::SetGlobalFunction(LuaContext* context, const char16_t* name, lua_CFunction function) {
+  lua_State* L = context->state;
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  luart::PushUtf16(L, name);
+  lua_pushcfunction(L, function);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void LuaContext::SetGlobalString(LuaContext* context, const char16_t* name, const char16_t* value) {
+  lua_State* L = context->state;
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  luart::PushUtf16(L, name);
+  luart::PushUtf16(L, value);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+bool LuaContext::IsNavigatedOut(LuaContext* context) {
+  if (!context || !context->state) return false;
+  lua_State* L = context->state;
+  lua_getfield(L, LUA_GLOBALSINDEX, "LuaNavigatedOut");
+  const int type = lua_type(L, -1);
+  const bool navigatedOut = type == LUA_TSTRING || type == LUA_TNUMBER;
+  if (navigatedOut) {
+    const std::u16string reason = luart::ToUtf16(L, -1).value_or(u"");
+    platform::DebugOutput(
+        platform::FormatString(u"orvantamain - event - Event callback after NavigateOut ( rezor = %s )\n", reason.c_str()));
+  }
+  lua_pop(L, 1);
+  return navigatedOut;
+}

@@ -1,0 +1,37 @@
+// LuaProtectedCall.cpp - every script call of the engine: handler below the function, protected
+// call, completion callback, then whatever the handler asked to raise.
+#include "tessel7/LuaProtectedCall.h"
+
+#include <new>
+#include <stdexcept>
+
+int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
+  if (!context || !context->state) return 0;
+  lua_State* L = context->state;
+  const int function = lua_gettop(L) - nargs;
+  int handler = 0;
+  if (context->errorHandler) {
+    lua_pushcfunction(L, context->errorHandler);
+    lua_insert(L, function);
+    handler = function;
+  }
+
+  const LuaContext::PendingFailure outer = context->pendingFailure;
+  context->pendingFailure = LuaContext::PendingFailure::None;
+  const int status = lua_pcall(L, nargs, nresults, handler);
+  const LuaContext::PendingFailure pending = context->pendingFailure;
+  context->pendingFailure = outer;
+
+  if (handler) lua_remove(L, handler);
+  if (context->completionCallback) context->completionCallback(context->callbackArgument);
+
+  if (status == LUA_ERRMEM || pending == LuaContext::PendingFailure::OutOfMemory) {
+    lua_pop(L, 1);
+    throw std::bad_alloc();
+  }
+  if (pending == LuaContext::PendingFailure::LuaErrorException) {
+    lua_pop(L, 1);
+    throw std::runtime_error("Lua Error");
+  }
+  return status;
+}

@@ -1,0 +1,19 @@
+// SwigScriptObject.cpp - pushing engine objects through the binding runtime.
+#include "tessel7/SwigScriptObject.h"
+
+#include "SwigRuntime.h"
+#include "luart/boundary.h"
+
+namespace ostrim {
+
+void SwigScriptObject::Push(lua_State* L) const { SwigPushObject(L, object, type, owns, nullptr, nullptr); }
+
+void SwigScriptObject::SetGlobal(lua_State* L, const char16_t* name) const {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  luart::PushUtf16(L, name);
+  Push(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+}  // namespace ostrim

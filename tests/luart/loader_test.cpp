@@ -1,0 +1,163 @@
+// Tests of script files: the three forms and what is refused, loadfile, dofile and require reading
+// through the platform's file layer under the device root, and precompiled chunks made by luac5.1.
+#include "luart/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "ScriptState.h"
+#include "luart/boundary.h"
+#include "platform/files.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+using luart::ScriptForm;
+using luarttest::ScriptState;
+
+const std::string kSignature("\x1B\0L\0u\0a\0", 8);
+
+// UTF-16 little-endian bytes with the byte-order mark.
+std::string Utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+class Loader : public testing::Test {
+ protected:
+  // Bytecode of `source` as luac5.1 writes it.
+  std::string Compile(const std::string& source) {
+    root.Write("host/source.lua", source);
+    const std::string folder = root.HostFolder() + "/host/";
+    const std::string command = std::string(LUAC_PROGRAM) + " -o '" + folder + "out.luac' '" + folder + "source.lua'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return root.Read("host/out.luac");
+  }
+
+  t7test::TempDeviceRoot root;
+  ScriptState L;
+};
+
+TEST_F(Loader, TellsTheFormsApart) {
+  const struct {
+    std::string bytes;
+    ScriptForm form;
+  } cases[] = {
+      {"", ScriptForm::Text},
+      {"return 1", ScriptForm::Text},
+      {"\xEF\xBB\xBFreturn 1", ScriptForm::Text},
+      {"\xFF\xFE", ScriptForm::Utf16Text},
+      {Utf16File(u"return 1"), ScriptForm::Utf16Text},
+      {kSignature + "\x1BLua", ScriptForm::Precompiled},
+      {kSignature.substr(0, 6), ScriptForm::Invalid},  // a cut signature
+      {"\x1BLuaQ", ScriptForm::Invalid},                // bytecode without the signature
+      {"\xFE\xFF\0r\0e", ScriptForm::Invalid},          // big-endian UTF-16
+      {std::string("r\0e\0t\0", 6), ScriptForm::Invalid},  // UTF-16 without its mark
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(luart::DetectScriptForm(c.bytes.data(), c.bytes.size()), c.form) << testing::PrintToString(c.bytes);
+}
+
+TEST_F(Loader, LoadsUtf16AndUtf8TextThroughTheDeviceRoot) {
+  root.Write("Scripts/greet.lua", Utf16File(u"local who = ... or 'Grüße'\nreturn who .. ' \U0001D11E', 2"));
+  root.Write("Scripts/plain.lua", "\xEF\xBB\xBFreturn 'caf\xC3\xA9'");
+  root.Write("Scripts/empty.lua", "\xFF\xFE");
+
+  // Device paths: either separator, any letter case.
+  ASSERT_EQ(L.Run("local chunk = assert(loadfile('\\\\scripts\\\\GREET.lua'))\n"
+                  "local a, b = chunk()\n"
+                  "assert(b == 2)\n"
+                  "local c = dofile('/Scripts/plain.lua')\n"
+                  "assert(dofile('\\\\Scripts\\\\empty.lua') == nil)\n"
+                  "return a, c",
+                  2),
+            "");
+  EXPECT_EQ(luart::ToUtf16(L, -2), u"Grüße \U0001D11E");
+  EXPECT_EQ(luart::ToUtf16(L, -1), u"café");
+}
+
+TEST_F(Loader, LoadsPrecompiledChunksMadeByLuac) {
+  const std::string bytecode = Compile("local x = ... or 40\nreturn x + 2, 'caf\xC3\xA9'\n");
+  ASSERT_FALSE(bytecode.empty());
+  root.Write("windows/answer.luac", kSignature + bytecode);
+
+  ASSERT_EQ(luart::LoadScript(L, (kSignature + bytecode).data(), kSignature.size() + bytecode.size(), "@answer"), 0);
+  lua_pushinteger(L, 1);
+  ASSERT_EQ(lua_pcall(L, 1, 2, 0), 0);
+  EXPECT_EQ(lua_tointeger(L, -2), 3);
+  EXPECT_EQ(luart::ToUtf16(L, -1), u"café");
+  lua_settop(L, 0);
+
+  EXPECT_EQ(L.Run("assert(dofile('\\\\Windows\\\\answer.luac') == 42)"), "");
+
+  // Bytecode must come with the signature, and the signature with bytecode.
+  root.Write("windows/bare.luac", bytecode);
+  root.Write("windows/text.luac", kSignature + "return 1");
+  EXPECT_EQ(L.Run("local f, message = loadfile('\\\\windows\\\\bare.luac')\n"
+                  "assert(f == nil and message:find('bare.luac: not a script file', 1, true), message)\n"
+                  "f, message = loadfile('\\\\windows\\\\text.luac')\n"
+                  "assert(f == nil and message:find('no bytecode after', 1, true), message)"),
+            "");
+}
+
+TEST_F(Loader, RefusesWhatIsNeitherFormAndReportsMissingFiles) {
+  root.Write("Scripts/big.lua", std::string("\xFE\xFF\0r\0e\0t", 8));
+  root.Write("Scripts/broken.lua", Utf16File(u"return +"));
+
+  EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\big.lua"), LUA_ERRSYNTAX);
+  EXPECT_STREQ(lua_tostring(L, -1),
+               "\\Scripts\\big.lua: not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+  EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\missing.lua"), LUA_ERRFILE);
+  EXPECT_STREQ(lua_tostring(L, -1), "cannot open \\Scripts\\missing.lua");
+  EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\broken.lua"), LUA_ERRSYNTAX);
+  EXPECT_STREQ(lua_tostring(L, -1), "\\Scripts\\broken.lua:1: unexpected symbol near '+'");
+  lua_settop(L, 0);
+
+  EXPECT_EQ(L.Run("dofile('\\\\Scripts\\\\big.lua')"),
+            "\\Scripts\\big.lua: not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+  EXPECT_EQ(L.Run("dofile()"), "test:1: bad argument #1 to 'dofile' (string expected, got no value)");
+}
+
+TEST_F(Loader, RequireSearchesPackagePathThroughTheDeviceRoot) {
+  root.Write("Apps/Home/Scripts/util/strings.lua",
+             Utf16File(u"calls = (calls or 0) + 1\nreturn { name = ..., greeting = 'Grüße' }"));
+  root.Write("Windows/Quenro/fast.luac", kSignature + Compile("return 'compiled'"));
+  root.Write("Apps/Home/Scripts/bad.lua", "return +");
+
+  EXPECT_EQ(L.Run("package.path = '\\\\Apps\\\\Home\\\\Scripts\\\\?.lua;\\\\Windows\\\\Quenro\\\\?.luac;' .. package.path\n"
+                  "local m = require 'util.strings'\n"
+                  "assert(m.name == 'util.strings' and m.greeting == 'Gr\\195\\188\\195\\159e')\n"
+                  "assert(require('util.strings') == m and calls == 1)\n"
+                  "assert(require('fast') == 'compiled')"),
+            "");
+
+  const std::string missing = L.Run("require 'nope'");
+  EXPECT_NE(missing.find("module 'nope' not found:"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no file '\\Apps\\Home\\Scripts\\nope.lua'"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("no file '\\Windows\\Quenro\\nope.luac'"), std::string::npos) << missing;
+
+  const std::string bad = L.Run("require 'bad'");
+  EXPECT_NE(bad.find("error loading module 'bad' from file '\\Apps\\Home\\Scripts\\bad.lua':"), std::string::npos)
+      << bad;
+}
+
+TEST_F(Loader, ReadsGoThroughTheFileLayersRedirect) {
+  root.Write("windows/real.lua", "return 'real'");
+  root.Write("windows/flat.lua", "return 'redirected'");
+  platform::files::SetReadRedirect([](std::u16string_view path) -> std::optional<std::u16string> {
+    if (path == u"\\windows\\real.lua") return u"\\windows\\flat.lua";
+    return std::nullopt;
+  });
+  const std::string result = L.Run("assert(dofile('\\\\windows\\\\real.lua') == 'redirected')");
+  platform::files::SetReadRedirect({});
+  EXPECT_EQ(result, "");
+}
+
+}  // namespace

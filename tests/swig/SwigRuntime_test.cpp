@@ -1,0 +1,219 @@
+// Tests of the binding runtime's core: pushing objects with their class metatables, members read
+// and written through the metatables, equality across types, conversions along cast lists, and
+// collection of owned objects. The classes and their records are made here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SwigRuntime.h"
+#include "luart/state.h"
+#include "tessel7/SwigScriptObject.h"
+
+namespace {
+
+int g_deleted = 0;
+
+struct Base {
+  virtual ~Base() { ++g_deleted; }
+  int value = 1;
+};
+struct Other {
+  virtual ~Other() = default;
+  int padding[4] = {};
+};
+struct Derived : Other, Base {};  // Base is not at offset 0
+
+extern SwigTypeInfo g_baseType, g_derivedType, g_otherType;
+
+Base* SelfBase(lua_State* L) {
+  void* self = nullptr;
+  if (SwigConvertPointer(L, 1, &self, &g_baseType, 0) != 0 || !self) luaL_error(L, "Invalid argument %d", 1);
+  return static_cast<Base*>(self);
+}
+int GetValue(lua_State* L) {
+  lua_pushnumber(L, SelfBase(L)->value);
+  return 1;
+}
+int SetValue(lua_State* L) {
+  SelfBase(L)->value = static_cast<int>(lua_tonumber(L, 2));
+  return 0;
+}
+int Describe(lua_State* L) {
+  lua_pushfstring(L, "base %d", SelfBase(L)->value);
+  return 1;
+}
+int DescribeDerived(lua_State* L) {
+  lua_pushstring(L, "derived");
+  return 1;
+}
+int GetItem(lua_State* L) {
+  lua_pushfstring(L, "item %s", lua_tostring(L, 2));
+  return 1;
+}
+void DeleteBase(void* object) { delete static_cast<Base*>(object); }
+void* DerivedToBase(void* pointer) { return static_cast<Base*>(static_cast<Derived*>(pointer)); }
+
+SwigMethodEntry g_baseMethods[] = {{u"Describe", Describe}, {u"__getitem", GetItem}, {nullptr, nullptr}};
+SwigAttributeEntry g_baseAttributes[] = {
+    {u"value", GetValue, SetValue}, {u"ro", GetValue, SwigImmutableSet}, {nullptr, nullptr, nullptr}};
+SwigClassRecord* g_noBases[] = {nullptr};
+const char16_t* g_noBaseNames[] = {nullptr};
+SwigTypeInfo* g_basePointer = &g_baseType;
+SwigClassRecord g_baseClass = {u"Base", &g_basePointer, nullptr, DeleteBase, g_baseMethods, g_baseAttributes,
+                               g_noBases, g_noBaseNames, nullptr};
+
+SwigMethodEntry g_derivedMethods[] = {{u"Describe", DescribeDerived}, {nullptr, nullptr}};
+SwigAttributeEntry g_noAttributes[] = {{nullptr, nullptr, nullptr}};
+SwigClassRecord* g_derivedBases[] = {&g_baseClass, nullptr};
+const char16_t* g_derivedBaseNames[] = {u"Base *", nullptr};
+SwigTypeInfo* g_derivedPointer = &g_derivedType;
+SwigClassRecord g_derivedClass = {u"Derived", &g_derivedPointer, nullptr, nullptr, g_derivedMethods, g_noAttributes,
+                                  g_derivedBases, g_derivedBaseNames, nullptr};
+
+// Base's list: itself, then Derived (converted); Derived's and Other's: themselves.
+SwigCastEntry g_baseFromDerived = {&g_derivedType, DerivedToBase, nullptr, nullptr};
+SwigCastEntry g_baseSelf = {&g_baseType, nullptr, &g_baseFromDerived, nullptr};
+SwigCastEntry g_derivedSelf = {&g_derivedType, nullptr, nullptr, nullptr};
+SwigCastEntry g_otherSelf = {&g_otherType, nullptr, nullptr, nullptr};
+SwigTypeInfo g_baseType = {u"_p_Base", u"Base *", nullptr, &g_baseSelf, &g_baseClass, 0};
+SwigTypeInfo g_derivedType = {u"_p_Derived", u"Derived *", nullptr, &g_derivedSelf, &g_derivedClass, 0};
+SwigTypeInfo g_otherType = {u"_p_Other", u"Other *", nullptr, &g_otherSelf, nullptr, 0};
+
+struct SwigRuntime : ::testing::Test {
+  SwigRuntime() {
+    g_baseFromDerived.prev = &g_baseSelf;
+    g_baseFromDerived.next = nullptr;
+    g_baseSelf.next = &g_baseFromDerived;
+    g_baseSelf.prev = nullptr;
+    g_baseType.cast = &g_baseSelf;
+    g_deleted = 0;
+  }
+  ~SwigRuntime() override { lua_close(L); }
+
+  std::string Run(const std::string& code) {
+    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+      std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
+      lua_pop(L, 1);
+      return message;
+    }
+    return "";
+  }
+  void SetGlobal(const char* name, void* pointer, SwigTypeInfo* type, int own) {
+    SwigPushObject(L, pointer, type, own, nullptr, nullptr);
+    lua_setglobal(L, name);
+  }
+
+  lua_State* L = luart::NewState();
+};
+
+TEST_F(SwigRuntime, NullPointersAndTypesPushNil) {
+  Base base;
+  EXPECT_EQ(SwigPushObject(L, nullptr, &g_baseType, 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(SwigPushObject(L, &base, nullptr, 0, nullptr, nullptr), nullptr);
+  ostrim::SwigScriptObject{nullptr, &base, 0}.Push(L);
+  ostrim::SwigScriptObject{&g_baseType, nullptr, 0}.Push(L);
+  ASSERT_EQ(lua_gettop(L), 4);
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(lua_isnil(L, i));
+}
+
+TEST_F(SwigRuntime, ObjectsOfAClassShareItsMetatable) {
+  Base a, b;
+  Other other;
+  ostrim::SwigScriptObject{&g_baseType, &a, 0}.SetGlobal(L, u"a");
+  SetGlobal("b", &b, &g_baseType, 0);
+  SetGlobal("o", &other, &g_otherType, 0);
+  EXPECT_EQ(Run("assert(getmetatable(a) == getmetatable(b))\n"
+                "assert(getmetatable(a)['.type'] == 'Base')\n"
+                "assert(getmetatable(o) == nil, 'a type without a class has no metatable')"),
+            "");
+  lua_getfield(L, LUA_REGISTRYINDEX, "SWIG");
+  lua_getfield(L, -1, "Base");
+  EXPECT_TRUE(lua_istable(L, -1));
+  lua_pop(L, 2);
+}
+
+TEST_F(SwigRuntime, MembersAreReadAndWrittenThroughTheClassRecords) {
+  Base base;
+  Derived derived;
+  derived.value = 9;
+  SetGlobal("base", &base, &g_baseType, 0);
+  SetGlobal("derived", &derived, &g_derivedType, 0);
+  EXPECT_EQ(Run("assert(base.value == 1) base.value = 5 assert(base.value == 5)\n"
+                "assert(base:Describe() == 'base 5')\n"
+                "assert(type(base.Describe) == 'function')\n"
+                "assert(base.unknown == 'item unknown', 'read through __getitem')\n"
+                "assert(derived:Describe() == 'derived', 'a class replaces its base member')\n"
+                "assert(derived.value == 9, 'attributes of the base')"),
+            "");
+  EXPECT_EQ(base.value, 5);
+  EXPECT_NE(Run("base.ro = 3").find("Attempt to set immutable variable: ro"), std::string::npos);
+  EXPECT_EQ(Run("base.nothing = 3"), "nil");  // no writable member: an error without a message
+}
+
+TEST_F(SwigRuntime, ObjectsPushedUnderDifferentTypesCompareByPointer) {
+  Derived derived;
+  Base other;
+  Base* asBase = &derived;
+  SetGlobal("asBase", asBase, &g_baseType, 0);
+  SetGlobal("again", asBase, &g_baseType, 0);
+  SetGlobal("other", &other, &g_baseType, 0);
+  SetGlobal("asDerived", &derived, &g_derivedType, 0);
+  SwigPushEquals(L);
+  lua_setglobal(L, "swig_equals");
+  EXPECT_EQ(Run("assert(asBase == again and asBase ~= other)\n"
+                "assert(swig_equals(asBase, again) == true and swig_equals(asBase, other) == false)\n"
+                "assert(select('#', swig_equals(asBase, 1)) == 0)\n"
+                "assert(getmetatable(asBase).__eq == getmetatable(asDerived).__eq, 'one swig_equals')"),
+            "");
+}
+
+TEST_F(SwigRuntime, ConversionsFollowTheCastListAndDisownOnlyWhatMatched) {
+  Derived derived;
+  Other other;
+  SwigObject* pushedDerived = SwigPushObject(L, &derived, &g_derivedType, 1, nullptr, nullptr);
+  SwigObject* pushedOther = SwigPushObject(L, &other, &g_otherType, 1, nullptr, nullptr);
+  lua_pushnumber(L, 3);
+  lua_newtable(L);
+  lua_pushnil(L);
+
+  void* pointer = nullptr;
+  ASSERT_EQ(SwigConvertPointer(L, 1, &pointer, &g_baseType, 0), 0);
+  EXPECT_EQ(pointer, static_cast<Base*>(&derived));
+  EXPECT_NE(pointer, static_cast<void*>(&derived));
+  EXPECT_EQ(g_baseType.cast, &g_baseFromDerived);  // the match moved to the head
+  EXPECT_EQ(g_baseFromDerived.next, &g_baseSelf);
+  EXPECT_EQ(g_baseSelf.prev, &g_baseFromDerived);
+
+  pointer = &other;
+  for (int index : {2, 3, 4, 6}) EXPECT_EQ(SwigConvertPointer(L, index, &pointer, &g_baseType, kSwigDisown), -1) << index;
+  EXPECT_EQ(pointer, &other);
+  EXPECT_EQ(pushedOther->own, 1);  // refused, so still owned
+  EXPECT_EQ(SwigConvertPointer(L, 5, &pointer, &g_baseType, 0), 0);
+  EXPECT_EQ(pointer, nullptr);
+  EXPECT_EQ(SwigConvertPointer(L, 2, &pointer, nullptr, 0), 0);  // any bound object
+  EXPECT_EQ(pointer, &other);
+
+  EXPECT_EQ(SwigConvertPointer(L, 1, &pointer, &g_baseType, kSwigDisown), 0);
+  EXPECT_EQ(pushedDerived->own, 0);
+  lua_settop(L, 0);
+  pushedOther->own = 0;
+}
+
+TEST_F(SwigRuntime, CollectingDeletesOwnedObjectsOnce) {
+  SetGlobal("owned", new Base, &g_baseType, 1);
+  SetGlobal("borrowed", new Base, &g_baseType, 0);
+  int deleterCalls = 0;
+  SwigPushObject(L, reinterpret_cast<void*>(1), &g_baseType, 1, [](void* calls) { ++*static_cast<int*>(calls); },
+                 &deleterCalls);
+  lua_pop(L, 1);
+  lua_getglobal(L, "borrowed");
+  Base* borrowed = static_cast<Base*>(static_cast<SwigObject*>(lua_touserdata(L, -1))->ptr);
+  lua_pop(L, 1);
+  EXPECT_EQ(Run("owned = nil borrowed = nil"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(g_deleted, 1);
+  EXPECT_EQ(deleterCalls, 1);  // the deleter instead of the class destructor
+  delete borrowed;
+}
+
+}  // namespace
