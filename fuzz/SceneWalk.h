@@ -1,15 +1,23 @@
 // SceneWalk.h - what the scene-file fuzz targets do with a tree once a reader has loaded it.
 // Every getter is asked for the names the seed files use, keyframe tracks of two kinds are loaded
-// and sampled, and the children are walked to a bounded depth: whatever the bytes, none of it may
-// read or write outside its buffers.
+// and sampled, a property list of several kinds loads the node's "Property" elements, and the
+// children are walked to a bounded depth: whatever the bytes, none of it may read or write outside
+// its buffers.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/debug.h"
+#include "tessel7/ColorProperty.h"
+#include "tessel7/FilepathProperty.h"
+#include "tessel7/FixedProperty.h"
 #include "tessel7/IDeserializer.h"
 #include "tessel7/KeyframeTrack.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/PropertyList.h"
+#include "tessel7/RectProperty.h"
+#include "tessel7/ScriptProperty.h"
 
 namespace fuzz {
 
@@ -58,6 +66,21 @@ inline void Walk(IDeserializerNode& node, int depth) {
     positions.GetValueAt(frame, v);
     counts.GetValueAt(frame, n);
   }
+  FixedProperty count;
+  ColorProperty tint;
+  RectProperty position;
+  FilepathProperty name;
+  ScriptProperty script;
+  PropertyList properties;
+  for (PropertyBase* property : std::initializer_list<PropertyBase*>{&count, &tint, &position}) property->SetAnimatable(true);
+  properties.Add(NameHash(u"Count"), &count);
+  properties.Add(NameHash(u"Tint"), &tint);
+  properties.Add(NameHash(u"Position"), &position);
+  properties.Add(NameHash(u"Name"), &name);
+  properties.Add(NameHash(u"Script"), &script);
+  properties.Load(node);
+  tessel7::UpdateContext context;
+  for (int32_t frame : {0, 3, 100}) properties.Update(context, frame);
   if (depth >= 64) return;
   DeserializerNodeList children;
   node.GetAllChildren(children);
