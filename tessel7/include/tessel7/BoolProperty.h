@@ -1,5 +1,5 @@
-// BoolProperty.h - a true-or-false setting ("Visible", ...). Its keyframes hold each value until the next key;
-// its change event carries the value.
+// BoolProperty.h - a true-or-false setting ("Visible", ...). Its keyframes hold each value until
+// the next key; its change event carries the value.
 #pragma once
 
 #include "tessel7/Export.h"

@@ -1,6 +1,6 @@
-// ColorProperty.h - a colour setting (red, green, blue, alpha bytes; "255, 128, 0, 255" in XML). Keyframes and
-// interpolations blend each byte linearly; its change event carries the colour, which scripts do not
-// receive.
+// ColorProperty.h - a colour setting (red, green, blue, alpha bytes; "255, 128, 0, 255" in XML).
+// Keyframes and interpolations blend each byte linearly; its change event carries the colour, which
+// scripts do not receive.
 #pragma once
 
 #include "tessel7/Export.h"

@@ -1,6 +1,6 @@
-// FixedProperty.h - a 16.16 setting ("Opacity", "Viewing Angle" ...), written in scene files as its raw word (1.5
-// is 98304). Keyframes and interpolations follow the easing curves; its change event carries the
-// raw word, with the event type of IntProperty.
+// FixedProperty.h - a 16.16 setting ("Opacity", "Viewing Angle" ...), written in scene files as its
+// raw word (1.5 is 98304). Keyframes and interpolations follow the easing curves; its change event
+// carries the raw word, with the event type of IntProperty.
 #pragma once
 
 #include "tessel7/Export.h"

@@ -1,5 +1,5 @@
-// IntProperty.h - a whole-number setting. Its keyframes blend linearly, truncating; its change event carries the
-// number (the event type IntProperty, FixedProperty and EnumProperty share).
+// IntProperty.h - a whole-number setting. Its keyframes blend linearly, truncating; its change
+// event carries the number (the event type IntProperty, FixedProperty and EnumProperty share).
 #pragma once
 
 #include "tessel7/Export.h"

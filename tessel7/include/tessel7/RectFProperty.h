@@ -1,5 +1,6 @@
-// RectFProperty.h - a 16.16 rectangle (x, y, width, height: "Viewport", "UV" ...). Keyframes and interpolations
-// ease each word; its change event carries the property (scripts receive it as a RectFProperty).
+// RectFProperty.h - a 16.16 rectangle (x, y, width, height: "Viewport", "UV" ...). Keyframes and
+// interpolations ease each word; its change event carries the property (scripts receive it as a
+// RectFProperty).
 #pragma once
 
 #include "tessel7/Export.h"

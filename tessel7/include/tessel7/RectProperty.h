@@ -1,5 +1,6 @@
-// RectProperty.h - a rectangle of whole numbers. Keyframes and interpolations ease each number on its 16.16 form
-// and keep the integer part; its change event carries the property, which scripts do not receive.
+// RectProperty.h - a rectangle of whole numbers. Keyframes and interpolations ease each number on
+// its 16.16 form and keep the integer part; its change event carries the property, which scripts do
+// not receive.
 #pragma once
 
 #include "tessel7/Export.h"

@@ -1,5 +1,5 @@
-// SizeProperty.h - a width and height in 16.16 ("Size"). Keyframes and interpolations ease each word; its change
-// event carries the property (scripts receive it as their "Size" object).
+// SizeProperty.h - a width and height in 16.16 ("Size"). Keyframes and interpolations ease each
+// word; its change event carries the property (scripts receive it as their "Size" object).
 #pragma once
 
 #include "tessel7/Export.h"

@@ -1,5 +1,5 @@
-// StringProperty.h - a text setting. Its keyframes hold each text until the next key; its change event carries the
-// text (the event type of the file-path and script properties too).
+// StringProperty.h - a text setting. Its keyframes hold each text until the next key; its change
+// event carries the text (the event type of the file-path and script properties too).
 #pragma once
 
 #include "tessel7/Export.h"

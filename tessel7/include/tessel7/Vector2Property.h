@@ -1,5 +1,5 @@
-// Vector2Property.h - a two-component 16.16 setting. Keyframes and interpolations ease each word; its change event
-// carries the property.
+// Vector2Property.h - a two-component 16.16 setting. Keyframes and interpolations ease each word;
+// its change event carries the property.
 #pragma once
 
 #include "tessel7/Export.h"

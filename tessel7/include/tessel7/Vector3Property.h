@@ -1,5 +1,5 @@
-// Vector3Property.h - a three-component 16.16 setting ("Position", "Scale" ...). Keyframes and interpolations ease
-// each word; its change event carries the property.
+// Vector3Property.h - a three-component 16.16 setting ("Position", "Scale" ...). Keyframes and
+// interpolations ease each word; its change event carries the property.
 #pragma once
 
 #include "tessel7/Export.h"
