@@ -22,9 +22,9 @@
 namespace fuzz {
 
 constexpr uint32_t kNames[] = {
-    NameHash(u"Movie"), NameHash(u"Count"),    NameHash(u"Enabled"),   NameHash(u"Title"),
+    NameHash(u"Movie"),    NameHash(u"Count"),  NameHash(u"Enabled"),  NameHash(u"Title"),
     NameHash(u"Position"), NameHash(u"Offset"), NameHash(u"Viewport"), NameHash(u"Tint"),
-    NameHash(u"Script"), NameHash(u"Name"),    NameHash(u"Value"),     NameHash(u"Frame"),
+    NameHash(u"Script"),   NameHash(u"Name"),   NameHash(u"Value"),    NameHash(u"Frame"),
 };
 
 inline void Walk(IDeserializerNode& node, int depth) {
@@ -33,7 +33,7 @@ inline void Walk(IDeserializerNode& node, int depth) {
     Vector3 v3;
     Vector2 v2;
     RectF rf;
-    Rect r;
+    tessel7::Rect r;
     Size s;
     Color c;
     Bstrlib::BString text;
@@ -72,7 +72,8 @@ inline void Walk(IDeserializerNode& node, int depth) {
   FilepathProperty name;
   ScriptProperty script;
   PropertyList properties;
-  for (PropertyBase* property : std::initializer_list<PropertyBase*>{&count, &tint, &position}) property->SetAnimatable(true);
+  for (PropertyBase* property : std::initializer_list<PropertyBase*>{&count, &tint, &position})
+    property->SetAnimatable(true);
   properties.Add(NameHash(u"Count"), &count);
   properties.Add(NameHash(u"Tint"), &tint);
   properties.Add(NameHash(u"Position"), &position);

@@ -1,6 +1,8 @@
 // Tests of the binary reader on hand-made and damaged files: records of unknown type, payloads of
 // the wrong size, text without its terminator, and files cut short or corrupted, none of which
 // may make the reader look outside the file.
+#include "tessel7/BinaryDeserializer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "support/SceneWriter.h"
-#include "tessel7/BinaryDeserializer.h"
 #include "tessel7/NameHash.h"
 
 namespace {
@@ -45,9 +46,10 @@ TEST(BinaryDeserializer, SkipsRecordsOfOtherTypes) {
 
 TEST(BinaryDeserializer, PayloadsOfTheWrongSizeAreNotRead) {
   BinaryDeserializer reader;
-  auto movie = Movie(reader, Element(u"Movie", Attribute(u"Two", Word(2)) + Attribute(u"Short", std::string("\x01\x00", 2)) +
-                                                   Attribute(u"Long", Word(1) + Word(0) + Word(0) + Word(0)) +
-                                                   Attribute(u"Nothing", "")));
+  auto movie =
+      Movie(reader, Element(u"Movie", Attribute(u"Two", Word(2)) + Attribute(u"Short", std::string("\x01\x00", 2)) +
+                                          Attribute(u"Long", Word(1) + Word(0) + Word(0) + Word(0)) +
+                                          Attribute(u"Nothing", "")));
   bool flag = true;
   EXPECT_TRUE(movie->GetBool(H(u"Two"), flag));
   EXPECT_FALSE(flag);  // only the word 1 is true
@@ -75,11 +77,11 @@ TEST(BinaryDeserializer, PayloadsOfTheWrongSizeAreNotRead) {
 TEST(BinaryDeserializer, TextEndsAtItsTerminatorOrThePayloadsEnd) {
   BinaryDeserializer reader;
   // "Odd" follows a 3-byte blob, so its text lies at an odd address.
-  auto movie = Movie(reader, Element(u"Movie", Attribute(u"Ended", Units(u"ab") + std::string(2, '\0') + Units(u"cd")) +
-                                                   Attribute(u"Open", Units(u"xyz")) +
-                                                   Attribute(u"Lone", Units(u"pq") + "r") +
-                                                   Attribute(u"Blob", "\x01\x02\x03") +
-                                                   Attribute(u"Odd", Units(u"日本") + std::string(2, '\0'))));
+  auto movie =
+      Movie(reader, Element(u"Movie", Attribute(u"Ended", Units(u"ab") + std::string(2, '\0') + Units(u"cd")) +
+                                          Attribute(u"Open", Units(u"xyz")) + Attribute(u"Lone", Units(u"pq") + "r") +
+                                          Attribute(u"Blob", "\x01\x02\x03") +
+                                          Attribute(u"Odd", Units(u"日本") + std::string(2, '\0'))));
   Bstrlib::BString text;
   const char16_t* raw = nullptr;
   EXPECT_TRUE(movie->GetString(H(u"Ended"), text));
@@ -130,10 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"OneByte", "\x01"},
                       Damage{"NegativeSize", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(-12) + Word(0)},
                       Damage{"SizePastTheEnd", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(5) + "abcd"},
-                      Damage{"HugeSize", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(0x7FFFFFFF) +
-                                             Word(0)},
-                      Damage{"SizeWrapsPosition", Word(2) + Word(0) + Word(0x7FFFFFF8) +
-                                                      Element(u"Late", "")}),
+                      Damage{"HugeSize",
+                             Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(0x7FFFFFFF) + Word(0)},
+                      Damage{"SizeWrapsPosition", Word(2) + Word(0) + Word(0x7FFFFFF8) + Element(u"Late", "")}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(BinaryDeserializer, AChildThatClaimsMoreThanItsParentIsIgnored) {

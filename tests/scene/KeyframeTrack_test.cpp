@@ -106,9 +106,9 @@ TEST(KeyframeTrack, WordValuesEaseEachWord) {
 
   // Whole-number rectangles keep the integer part of the eased 16.16 value, rounding down.
   RectKeyframeTrack whole;
-  whole.AddKeyframe(0, Rect{0, 0, 0, 0});
-  whole.AddKeyframe(3, Rect{10, -10, 1, -1});
-  EXPECT_EQ(At(whole, 1), (Rect{3, -4, 0, -1}));
+  whole.AddKeyframe(0, tessel7::Rect{0, 0, 0, 0});
+  whole.AddKeyframe(3, tessel7::Rect{10, -10, 1, -1});
+  EXPECT_EQ(At(whole, 1), (tessel7::Rect{3, -4, 0, -1}));
 }
 
 TEST(KeyframeTrack, KeysStaySortedAndUnique) {
@@ -163,8 +163,8 @@ TEST(KeyframeTrack, LongSpansAndLargeChangesDoNotOverflow) {
   EXPECT_EQ(At(farApart, 1), fixed::FromInt(-10000));
   EXPECT_EQ(At(farApart, 2), fixed::FromInt(0));
   RectKeyframeTrack bigRects;
-  bigRects.AddKeyframe(0, Rect{-1000000, 0, 0, 0});
-  bigRects.AddKeyframe(4, Rect{1000000, 0, 0, 0});
+  bigRects.AddKeyframe(0, tessel7::Rect{-1000000, 0, 0, 0});
+  bigRects.AddKeyframe(4, tessel7::Rect{1000000, 0, 0, 0});
   EXPECT_EQ(At(bigRects, 1).x, -500000);
 }
 

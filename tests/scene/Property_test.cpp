@@ -52,7 +52,7 @@ struct Interpolation : ::testing::Test {
   bool Step() {
     tessel7::UpdateContext context;
     list.Update(context, 0);
-    return context.moreUpdatesWanted;
+    return context.m_bMoreUpdatesWanted;
   }
   std::string Calls() {
     EXPECT_EQ(L.Run("return table.concat(calls, ',')", 1), "");
@@ -229,7 +229,8 @@ TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
   count.SetAnimatable(true);
   list.Add(NameHash(u"Count"), &count);
   t7test::SceneWriter writer;
-  auto& keys = writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Add(u"Keyframes");
+  auto& keys =
+      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Add(u"Keyframes");
   keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 0);
   keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", 40);
   XmlDeserializer reader;
@@ -248,7 +249,7 @@ TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
   tessel7::UpdateContext context;
   for (int32_t frame : {1, 1, 9}) list.Update(context, frame);
   EXPECT_EQ(recorder.ints, (std::vector<int32_t>{0, 10, 10, 40}));
-  EXPECT_FALSE(context.moreUpdatesWanted);  // keyframes follow the clip's frames
+  EXPECT_FALSE(context.m_bMoreUpdatesWanted);  // keyframes follow the clip's frames
 }
 
 // One "Object" holding a "Property" element for every kind, read in both encodings.
@@ -287,7 +288,7 @@ TEST_P(PropertyFile, LoadsEveryKindOfValue) {
   property(u"Viewport").Words(u"Value", {0, 0, kOne, kOne / 2});
   property(u"Bounds").Words(u"Value", {1, 2, 3, 4});
   property(u"Unknown").Int(u"Value", 5);
-  object.Add(u"Property").Int(u"Value", 5);  // no name
+  object.Add(u"Property").Int(u"Value", 5);           // no name
   object.Add(u"Property").String(u"Name", u"Count");  // no value: stays as loaded before
 
   BoolProperty visible;
@@ -330,7 +331,7 @@ TEST_P(PropertyFile, LoadsEveryKindOfValue) {
   EXPECT_EQ(offset.Get(), (Vector2{fixed::FromInt(1), fixed::FromInt(-1)}));
   EXPECT_EQ(position.Get().y, fixed::FromInt(20));
   EXPECT_EQ(viewport.Get(), (RectF{{}, {}, fixed::FromInt(1), fixed::FromRaw(kOne / 2)}));
-  EXPECT_EQ(bounds.Get(), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(bounds.Get(), (tessel7::Rect{1, 2, 3, 4}));
   EXPECT_EQ(recorder.ints, (std::vector<int32_t>{-12, 10 * kOne}));
   EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"Заголовок 标题"});
   EXPECT_EQ(list.AnimationCount(), 0);
@@ -338,7 +339,8 @@ TEST_P(PropertyFile, LoadsEveryKindOfValue) {
 
 TEST_P(PropertyFile, AnUnanimatablePropertyReadsItsValue) {
   t7test::SceneWriter writer;
-  auto& element = writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Int(u"Value", 3);
+  auto& element =
+      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Int(u"Value", 3);
   element.Add(u"Keyframes").Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 9);
   IntProperty count;
   PropertyList list;

@@ -61,7 +61,9 @@ class BothEncodings : public ::testing::TestWithParam<Encoding> {
     if (GetParam() == Encoding::Binary) return std::make_unique<BinaryDeserializer>();
     return std::make_unique<XmlDeserializer>();
   }
-  std::u16string Path() const { return GetParam() == Encoding::Binary ? u"\\scenes\\main.tessel7" : u"\\scenes\\main.t7"; }
+  std::u16string Path() const {
+    return GetParam() == Encoding::Binary ? u"\\scenes\\main.tessel7" : u"\\scenes\\main.t7";
+  }
 
   t7test::TempDeviceRoot m_root;
   std::unique_ptr<IDeserializer> m_reader;
@@ -106,9 +108,9 @@ TEST_P(BothEncodings, ReadsEveryValueType) {
   RectF viewport;
   EXPECT_TRUE(m_movie->GetRectF(H(u"Viewport"), viewport));
   EXPECT_EQ(viewport, (RectF{{}, {}, ostrim::fixed::FromInt(240), ostrim::fixed::FromInt(320)}));
-  Rect rect;
+  tessel7::Rect rect;
   EXPECT_TRUE(m_movie->GetRect(H(u"Viewport"), rect));
-  EXPECT_EQ(rect, (Rect{0, 0, 240 << 16, 320 << 16}));
+  EXPECT_EQ(rect, (tessel7::Rect{0, 0, 240 << 16, 320 << 16}));
   Color tint;
   EXPECT_TRUE(m_movie->GetColor(H(u"Tint"), tint));
   EXPECT_EQ(tint, (Color{255, 128, 0, 44}));

@@ -114,7 +114,7 @@ TEST_P(ValueSyntax, ReadsTheWords) {
       break;
     }
     case Getter::RectF: {
-      Rect value{-7, -7, -7, -7};
+      tessel7::Rect value{-7, -7, -7, -7};
       found = movie->GetRect(v, value);
       got = {value.x, value.y, value.width, value.height};
       break;

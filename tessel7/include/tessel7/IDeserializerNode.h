@@ -43,7 +43,7 @@ class TESSEL7_API IDeserializerNode : public CountedObject {
   virtual bool GetVector3(uint32_t hash, Vector3& value) = 0;
   virtual bool GetVector2(uint32_t hash, Vector2& value) = 0;
   virtual bool GetRectF(uint32_t hash, RectF& value) = 0;
-  virtual bool GetRect(uint32_t hash, Rect& value) = 0;
+  virtual bool GetRect(uint32_t hash, tessel7::Rect& value) = 0;
   virtual bool GetSize(uint32_t hash, Size& value) = 0;
   virtual bool GetColor(uint32_t hash, Color& value) = 0;
   virtual bool GetString(uint32_t hash, Bstrlib::BString& value) = 0;

@@ -109,7 +109,8 @@ struct TESSEL7_API RectFBlend {
 };
 
 struct TESSEL7_API RectBlend {
-  using Value = Rect;
-  static Rect Interpolate(int64_t step, int64_t duration, const Rect& start, const Rect& end, int32_t kind);
-  static bool Read(IDeserializerNode& node, uint32_t hash, Rect& value) { return node.GetRect(hash, value); }
+  using Value = tessel7::Rect;
+  static tessel7::Rect Interpolate(int64_t step, int64_t duration, const tessel7::Rect& start,
+                                   const tessel7::Rect& end, int32_t kind);
+  static bool Read(IDeserializerNode& node, uint32_t hash, tessel7::Rect& value) { return node.GetRect(hash, value); }
 };

@@ -1,8 +1,10 @@
-// Rect.h - a rectangle of four whole numbers: x, y, width, height.
-// A plain value: scene files store its four 32-bit words in that order.
+// Rect.h - an integer rectangle: origin and size in pixels.
+// The drawing surface of a render context and the rectangles carried with it use this form.
 #pragma once
 
 #include <cstdint>
+
+namespace tessel7 {
 
 struct Rect {
   int32_t x = 0;
@@ -13,3 +15,5 @@ struct Rect {
   bool operator==(const Rect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
   bool operator!=(const Rect& o) const { return !(*this == o); }
 };
+
+}  // namespace tessel7

@@ -1,5 +1,4 @@
 // RectF.h - a rectangle of four 16.16 values: x, y, width, height.
-// A plain value: scene files store its four raw words in that order.
 #pragma once
 
 #include "tessel7/fixed.h"
@@ -10,6 +9,11 @@ struct RectF {
   ostrim::fixed width;
   ostrim::fixed height;
 
-  bool operator==(const RectF& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
-  bool operator!=(const RectF& o) const { return !(*this == o); }
+  constexpr RectF() = default;
+  constexpr RectF(ostrim::fixed x_, ostrim::fixed y_, ostrim::fixed width_, ostrim::fixed height_)
+      : x(x_), y(y_), width(width_), height(height_) {}
+  constexpr bool operator==(const RectF& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+  constexpr bool operator!=(const RectF& o) const { return !(*this == o); }
 };

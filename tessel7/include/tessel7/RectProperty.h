@@ -18,7 +18,7 @@ struct ostrim::LuaArgument<RectProperty> {
 class TESSEL7_API RectProperty : public TypedProperty<RectBlend, void (*)(RectProperty&)> {
  public:
   RectProperty() = default;
-  explicit RectProperty(const Rect& initial) : TypedProperty(initial) {}
+  explicit RectProperty(const tessel7::Rect& initial) : TypedProperty(initial) {}
   RectProperty(const RectProperty&) = default;
   ~RectProperty() override;
   using TypedProperty::Set;

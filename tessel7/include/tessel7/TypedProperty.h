@@ -114,13 +114,13 @@ class TypedProperty : public PropertyBase {
     if (animation) {
       InterpolationRecord<Value>& record = *animation;
       if (record.delay > 0 && --record.delay > 0) {
-        context.moreUpdatesWanted = true;
+        context.m_bMoreUpdatesWanted = true;
         return;
       }
       if (record.duration != 0 && record.step <= record.duration) {
         keyframes.InterpolateValue(record.step, record.duration, record.start, record.end, record.easing, value);
         ++record.step;
-        context.moreUpdatesWanted = true;
+        context.m_bMoreUpdatesWanted = true;
       } else {
         value = record.end;
         const ostrim::LuaObjectRef onComplete = record.onComplete;

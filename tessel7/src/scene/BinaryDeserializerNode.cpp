@@ -67,10 +67,10 @@ bool BinaryDeserializerNode::GetRectF(uint32_t hash, RectF& value) {
   return true;
 }
 
-bool BinaryDeserializerNode::GetRect(uint32_t hash, Rect& value) {
+bool BinaryDeserializerNode::GetRect(uint32_t hash, tessel7::Rect& value) {
   int32_t words[4];
   if (!ReadFixedSize(hash, words, sizeof words)) return false;
-  value = Rect{words[0], words[1], words[2], words[3]};
+  value = tessel7::Rect{words[0], words[1], words[2], words[3]};
   return true;
 }
 

@@ -73,7 +73,9 @@ int32_t EaseInteger(int64_t step, int64_t duration, int32_t start, int32_t end, 
 using keyframe_blend::EaseWord;
 
 Color ColorBlend::Interpolate(int64_t step, int64_t duration, const Color& start, const Color& end, int32_t) {
-  auto byte = [&](uint8_t a, uint8_t b) { return static_cast<uint8_t>(keyframe_blend::Linear(step, duration, a, b)); };
+  auto byte = [&](uint8_t a, uint8_t b) {
+    return static_cast<uint8_t>(keyframe_blend::Linear(step, duration, a, b));
+  };
   return Color{byte(start.r, end.r), byte(start.g, end.g), byte(start.b, end.b), byte(start.a, end.a)};
 }
 
@@ -107,9 +109,11 @@ RectF RectFBlend::Interpolate(int64_t step, int64_t duration, const RectF& start
                EaseFixed(step, duration, start.height, end.height, kind)};
 }
 
-Rect RectBlend::Interpolate(int64_t step, int64_t duration, const Rect& start, const Rect& end, int32_t kind) {
+tessel7::Rect RectBlend::Interpolate(int64_t step, int64_t duration, const tessel7::Rect& start,
+                                     const tessel7::Rect& end, int32_t kind) {
   using keyframe_blend::EaseInteger;
-  return Rect{EaseInteger(step, duration, start.x, end.x, kind), EaseInteger(step, duration, start.y, end.y, kind),
-              EaseInteger(step, duration, start.width, end.width, kind),
-              EaseInteger(step, duration, start.height, end.height, kind)};
+  return tessel7::Rect{EaseInteger(step, duration, start.x, end.x, kind),
+                       EaseInteger(step, duration, start.y, end.y, kind),
+                       EaseInteger(step, duration, start.width, end.width, kind),
+                       EaseInteger(step, duration, start.height, end.height, kind)};
 }

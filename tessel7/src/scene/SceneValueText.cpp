@@ -64,7 +64,8 @@ int DecodeBase64(const char16_t* text, size_t length, uint8_t* out, int capacity
     group[filled++] = text[i];
     if (filled < 4) continue;
     filled = 0;
-    const uint32_t bits = static_cast<uint32_t>(Sextet(group[0])) << 18 | static_cast<uint32_t>(Sextet(group[1])) << 12 |
+    const uint32_t bits = static_cast<uint32_t>(Sextet(group[0])) << 18 |
+                          static_cast<uint32_t>(Sextet(group[1])) << 12 |
                           static_cast<uint32_t>(Sextet(group[2])) << 6 | static_cast<uint32_t>(Sextet(group[3]));
     const int yield = group[3] != u'=' ? 3 : group[2] != u'=' ? 2 : 1;
     for (int k = 0; k < yield && written < capacity; ++k) out[written++] = static_cast<uint8_t>(bits >> (16 - 8 * k));

@@ -71,10 +71,10 @@ bool XmlDeserializerNode::GetRectF(uint32_t hash, RectF& value) {
   return true;
 }
 
-bool XmlDeserializerNode::GetRect(uint32_t hash, Rect& value) {
+bool XmlDeserializerNode::GetRect(uint32_t hash, tessel7::Rect& value) {
   int32_t words[4];
   if (!ScanAll(hash, words, 4)) return false;
-  value = Rect{words[0], words[1], words[2], words[3]};
+  value = tessel7::Rect{words[0], words[1], words[2], words[3]};
   return true;
 }
 

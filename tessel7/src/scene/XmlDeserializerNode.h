@@ -24,7 +24,7 @@ class XmlDeserializerNode : public IDeserializerNode {
   bool GetVector3(uint32_t hash, Vector3& value) override;
   bool GetVector2(uint32_t hash, Vector2& value) override;
   bool GetRectF(uint32_t hash, RectF& value) override;
-  bool GetRect(uint32_t hash, Rect& value) override;
+  bool GetRect(uint32_t hash, tessel7::Rect& value) override;
   bool GetSize(uint32_t hash, Size& value) override;
   bool GetColor(uint32_t hash, Color& value) override;
   bool GetString(uint32_t hash, Bstrlib::BString& value) override;
