@@ -14,6 +14,5 @@ class TESSEL7_API BoolProperty : public TypedProperty<BoolBlend, void (*)(bool)>
   ~BoolProperty() override;
   using TypedProperty::Set;
 
- protected:
   void FireChanged() override;
 };

@@ -21,7 +21,6 @@ class TESSEL7_API ColorProperty : public TypedProperty<ColorBlend, void (*)(cons
   ~ColorProperty() override;
   using TypedProperty::Set;
 
- protected:
   void FireChanged() override;
 };
 

@@ -31,7 +31,6 @@ class TESSEL7_API EnumProperty : public TypedProperty<EnumBlend, void (*)(const 
   // Value to name, in ascending value order.
   const std::map<int32_t, std::u16string>& Choices() const { return m_choices; }
 
- protected:
   void FireChanged() override;
 
  private:

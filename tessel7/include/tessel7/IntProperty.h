@@ -14,6 +14,5 @@ class TESSEL7_API IntProperty : public TypedProperty<IntBlend, void (*)(const in
   ~IntProperty() override;
   using TypedProperty::Set;
 
- protected:
   void FireChanged() override;
 };

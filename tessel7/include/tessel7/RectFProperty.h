@@ -20,6 +20,5 @@ class TESSEL7_API RectFProperty : public TypedProperty<RectFBlend, void (*)(Rect
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;
 
- protected:
   void FireChanged() override;
 };

@@ -23,7 +23,6 @@ class TESSEL7_API RectProperty : public TypedProperty<RectBlend, void (*)(RectPr
   ~RectProperty() override;
   using TypedProperty::Set;
 
- protected:
   void FireChanged() override;
 };
 

@@ -14,6 +14,5 @@ class TESSEL7_API StringProperty : public TypedProperty<StringBlend, void (*)(co
   ~StringProperty() override;
   using TypedProperty::Set;
 
- protected:
   void FireChanged() override;
 };

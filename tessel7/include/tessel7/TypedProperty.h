@@ -161,8 +161,8 @@ class TypedProperty : public PropertyBase {
   int32_t* animationCounter = nullptr;
   bool counted = false;
 
- protected:
-  // Fires `changed` with what this kind of property hands its slots.
+  // Fires `changed` with what this kind of property hands its slots, whether or not anything
+  // changed (scripts storing one component of a value fire it so).
   virtual void FireChanged() = 0;
 
  private:

@@ -19,6 +19,5 @@ class TESSEL7_API Vector2Property : public TypedProperty<Vector2Blend, void (*)(
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;
 
- protected:
   void FireChanged() override;
 };
