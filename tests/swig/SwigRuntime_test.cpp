@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "SwigRuntime.h"
+#include "tessel7/swig/SwigRuntime.h"
 #include "luart/state.h"
 #include "tessel7/SwigScriptObject.h"
 
