@@ -170,6 +170,14 @@ void FillTypes(SwigModule* module) {
   module->types[module->size] = nullptr;
 }
 
+// Raises the text (pushed already, or pushed here) as a script error, without a position: the
+// messages of wrappers read the same wherever the script called them.
+[[noreturn]] int Raise(lua_State* L, const char* text) {
+  if (text != lua_tostring(L, -1)) lua_pushstring(L, text);
+  lua_error(L);
+  std::abort();  // not reached: lua_error does not return
+}
+
 // Raises the UTF-16 text as a script error.
 [[noreturn]] void RaiseUtf16(lua_State* L, std::u16string_view text) {
   luart::PushUtf16(L, text);
@@ -313,7 +321,7 @@ int SwigClassNewIndex(lua_State* L) {
   if (lua_getmetatable(L, 1)) {
     if (PushMember(L, 1, ".set", 2)) {
       if (lua_tocfunction(L, -1) == SwigImmutableSet)
-        return luaL_error(L, "Attempt to set immutable variable: %s", lua_tostring(L, 2));
+        return Raise(L, lua_pushfstring(L, "Attempt to set immutable variable: %s", lua_tostring(L, 2)));
       lua_pushvalue(L, 1);
       lua_pushvalue(L, 3);
       lua_call(L, 2, 0);
@@ -352,7 +360,7 @@ int SwigClassCollect(lua_State* L) {
   return 0;
 }
 
-int SwigImmutableSet(lua_State* L) { return luaL_error(L, "This variable is immutable"); }
+int SwigImmutableSet(lua_State* L) { return Raise(L, "This variable is immutable"); }
 
 int swig_equals(lua_State* L) {
   const SwigObject* a = ObjectAt(L, 1);
@@ -374,7 +382,7 @@ void SwigPushEquals(lua_State* L) {
 }
 
 void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type) {
-  if (!lua_isuserdata(L, 1)) luaL_error(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1);
+  if (!lua_isuserdata(L, 1)) Raise(L, lua_pushfstring(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1));
   SwigObject* object = SwigPushObject(L, pointer, type, 0, nullptr, nullptr);
   if (!object) return;
   lua_pushvalue(L, 1);
@@ -532,8 +540,7 @@ int swig_disown(lua_State* L) {
 }
 
 void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber) {
-  luaL_error(L, "Invalid argument %d", argumentNumber);
-  std::abort();  // not reached
+  Raise(L, lua_pushfstring(L, "Invalid argument %d", argumentNumber));
 }
 
 void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {
