@@ -26,6 +26,7 @@ template <class T>
 std::unique_ptr<SwigTypeBinding> OutParam(const char16_t* scriptName, const char16_t* typeName,
                                           const char16_t* displayName) {
   return ClassTable<out_param<T>>(scriptName, typeName, displayName)
+      .ScriptTypeSlot(&out_param<T>::s_pvHolderType)
       .Methods({Method<&out_param<T>::get>(u"get"), Method<&out_param<T>::set>(u"set")})
       .Attributes({Attribute<&out_param<T>::get, &out_param<T>::set>(u"value")});
 }

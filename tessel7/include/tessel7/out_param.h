@@ -40,7 +40,9 @@ class TESSEL7_API out_param {
     return holder;
   }
 
-  static inline SwigTypeInfo* s_pvSwigType = nullptr;  // the script class, once the module is opened
+  // The script class of holders, set when the script module is opened (holders are pushed as
+  // themselves, not as borrowed engine objects).
+  static inline SwigTypeInfo* s_pvHolderType = nullptr;
 
  private:
   T* Checked() const {
@@ -69,12 +71,12 @@ class TESSEL7_API out_param {
 template <class T>
 struct LuaArgument<out_param<T>> {
   static int Push(lua_State* L, const out_param<T>& param) {
-    if (!out_param<T>::s_pvSwigType) {
+    if (!out_param<T>::s_pvHolderType) {
       lua_pushnil(L);
       return 1;
     }
     out_param<T>* holder = param.MakeHolder();
-    SwigPushObject(L, holder, out_param<T>::s_pvSwigType, 1, [](void* h) { delete static_cast<out_param<T>*>(h); },
+    SwigPushObject(L, holder, out_param<T>::s_pvHolderType, 1, [](void* h) { delete static_cast<out_param<T>*>(h); },
                    holder);
     return 1;
   }

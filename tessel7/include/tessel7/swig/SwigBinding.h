@@ -656,6 +656,11 @@ class ClassTable {
     (m_binding->AddAncestor(&TypeSlot<Ancestor>::type, &UpcastTo<T, Ancestor>, false), ...);
     return *this;
   }
+  // The engine's own variable of the class's record, for a class without s_pvSwigType.
+  ClassTable& ScriptTypeSlot(SwigTypeInfo** slot) {
+    m_binding->record->scriptTypeSlot = slot;
+    return *this;
+  }
   ClassTable& Methods(std::initializer_list<MethodRow> rows) {
     for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher);
     return *this;
