@@ -191,6 +191,25 @@ std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
   return names;
 }
 
+// The "__index" of a class whose member tables are filled (upvalues ".get" and ".fn"): a getter or a
+// method found there is served at once; anything else takes the general path.
+int IndexFilled(lua_State* L) {
+  if (!ObjectAt(L, 1)) return SwigClassIndex(L);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  if (lua_iscfunction(L, -1)) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+  }
+  lua_pop(L, 1);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(2));
+  if (lua_iscfunction(L, -1)) return 1;
+  lua_pop(L, 1);
+  return SwigClassIndex(L);
+}
+
 }  // namespace
 
 SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
@@ -287,6 +306,12 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
     lua_rawset(L, -3);
   }
   AddClassMembers(L, object->type->classRecord);
+  // From now on members are read through the filled tables directly.
+  lua_pushstring(L, "__index");
+  PushField(L, -2, ".get");
+  PushField(L, -3, ".fn");
+  lua_pushcclosure(L, IndexFilled, 2);
+  lua_rawset(L, -3);
   PushField(L, -1, tableName);
 }
 
