@@ -379,6 +379,8 @@ struct ResultPusher<R, word::New> {
 
 template <class R>
 struct ResultPusher<R, word::Dependent> {
+  static_assert(std::is_pointer_v<Plain<R>> || std::is_lvalue_reference_v<R>,
+                "a dependent result is an object that lives inside argument 1");
   template <class V>
   static int Push(lua_State* L, V&& value) {
     auto* object = [&] {
