@@ -1,12 +1,14 @@
 // Tests of the engine's script module: its globals after opening, type records shared by the states
 // it is opened in, and the script faces of the classes bound so far (events and their
-// out-parameters, vectors, URLs, stopwatches, the scroll-library wrapper).
+// out-parameters, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "script/PooledState.h"
+#include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
+#include "tessel7/ThreadDispatcher.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/event.h"
 #include "tessel7/luaopen_tessel7.h"
@@ -176,6 +178,22 @@ TEST_F(Tessel7Module, StopwatchesAndTicks) {
                 "assert(tick:GetDiffAndTakeDown() == '20' and tick:GetDiff() == '0')"),
             "");
   EXPECT_EQ(Run("t.IsStopped(SystemTick())"), "Invalid argument 1");
+}
+
+TEST_F(Tessel7Module, TimersElapseIntoScripts) {
+  t7test::ScopedVirtualClock virtualClock;
+  CThreadDispatcher ui;
+  CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &ui);
+  ASSERT_EQ(Run("t = timer(0.5, 'ctx') t.OnElapsed:connect(function(c) got = c end)\n"
+                "assert(t.interval == 0.5 and t:GetContext() == 'ctx' and swig_type(t) == 'ostrim::timer *')"),
+            "");
+  t7test::AdvanceWhilePumping(virtualClock, 500);
+  ui.RunOperations();
+  EXPECT_EQ(Run("assert(got == 'ctx') t.context = 'other' t:SetInterval(1) assert(t:GetInterval() == 1)"), "");
+  EXPECT_EQ(Run("timer()"), "No matching function for overloaded 'new_timer'");
+  EXPECT_EQ(Run("t.OnElapsed = nil"), "Attempt to set immutable variable: OnElapsed");
+  EXPECT_EQ(Run("t:Stop() t = nil collectgarbage()"), "");
+  CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &ui);
 }
 
 TEST_F(Tessel7Module, TheScrollLibraryWrapperIsLent) {

@@ -57,6 +57,7 @@
 #include "tessel7/LuaObjectTable.h"
 #include "tessel7/RefCountBase.h"
 #include "tessel7/detail/ILuaEvent.h"
+#include "tessel7/event.h"
 #include "tessel7/fixed.h"
 #include "tessel7/swig/SwigRuntime.h"
 #include "tessel7/swig/SwigTypeBinding.h"
@@ -71,9 +72,15 @@ struct T7_SWIG_LOCAL TypeSlot {
   static inline SwigTypeInfo* type = nullptr;
 };
 
-// Engine events reach scripts as their script face.
+// Engine events (instances of ostrim::event) reach scripts as their script face; classes that
+// derive from an event and are bound themselves (timer) keep their own class.
 template <class T>
-using BoundType = std::conditional_t<std::is_base_of_v<detail::ILuaEvent, T>, detail::ILuaEvent, T>;
+struct IsEvent : std::false_type {};
+template <class Signature, int Tag, class ScriptSlot>
+struct IsEvent<event<Signature, Tag, ScriptSlot>> : std::true_type {};
+
+template <class T>
+using BoundType = std::conditional_t<IsEvent<std::remove_cv_t<T>>::value, detail::ILuaEvent, T>;
 
 namespace word {
 struct Deduced {};
