@@ -1,12 +1,23 @@
-// SwigRuntime.cpp - pushing and converting bound objects, class metatables and their metamethods.
-#include "SwigRuntime.h"
+// SwigRuntime.cpp - pushing and converting bound objects, class metatables and their metamethods,
+// the ring of module records, constants, and the script functions of the runtime.
+#include "tessel7/swig/SwigRuntime.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "luart/boundary.h"
 #include "tessel7/Debug.h"
+#include "tessel7/fixed.h"
 
 namespace {
 
 constexpr const char* kClassTable = "SWIG";
+constexpr const char* kModuleKey = "swig_runtime_data_type_pointer3";
 const char kEqualsKey = 0;  // registry key (its address) of the state's swig_equals
 
 void AssertStack(const char16_t* expression, int line) {
@@ -85,6 +96,118 @@ bool PushMember(lua_State* L, int object, const char* table, int key) {
   if (lua_iscfunction(L, -1)) return true;
   lua_pop(L, 1);
   return false;
+}
+
+// Compares a searched name with one alternative of a display name, blanks ignored on both sides.
+bool SameIgnoringBlanks(std::u16string_view a, std::u16string_view b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && a[i] == u' ') ++i;
+    while (j < b.size() && b[j] == u' ') ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
+}
+
+bool MatchesDisplayName(const char16_t* displayName, std::u16string_view name) {
+  if (!displayName) return false;
+  std::u16string_view rest(displayName);
+  for (;;) {
+    const size_t bar = rest.find(u'|');
+    if (SameIgnoringBlanks(rest.substr(0, bar), name)) return true;
+    if (bar == std::u16string_view::npos) return false;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
+// The modules whose types are filled (once per module and process).
+std::set<const SwigModule*>& FilledModules() {
+  static std::set<const SwigModule*> modules;
+  return modules;
+}
+
+bool InRing(SwigModule* start, const SwigModule* module) {
+  SwigModule* m = start;
+  do {
+    if (m == module) return true;
+    m = m->next;
+  } while (m && m != start);
+  return false;
+}
+
+// The record of that name in the modules of the ring other than `module`, or null.
+SwigTypeInfo* FindInOtherModules(SwigModule* module, const char16_t* name) {
+  return module->next == module ? nullptr : SwigFindTypeInModules(module->next, module, name);
+}
+
+void AddCastEntry(SwigTypeInfo* type, SwigCastEntry* entry) {
+  entry->prev = nullptr;
+  entry->next = type->cast;
+  if (type->cast) type->cast->prev = entry;
+  type->cast = entry;
+}
+
+void FillTypes(SwigModule* module) {
+  for (int i = 0; i < module->size; ++i) {
+    SwigTypeInfo* own = module->initialTypes[i];
+    SwigTypeInfo* represented = FindInOtherModules(module, own->name);
+    if (represented) {
+      if (own->classRecord) represented->classRecord = own->classRecord;
+    } else {
+      represented = own;
+    }
+    for (SwigCastEntry* entry = module->initialCasts[i]; entry->type; ++entry) {
+      if (SwigTypeInfo* elsewhere = FindInOtherModules(module, entry->type->name)) entry->type = elsewhere;
+      if (represented != own) {
+        bool present = false;
+        for (SwigCastEntry* e = represented->cast; e && !present; e = e->next) present = e->type == entry->type;
+        if (present) continue;
+      }
+      AddCastEntry(represented, entry);
+    }
+    module->types[i] = represented;
+  }
+  module->types[module->size] = nullptr;
+}
+
+// Raises the text (pushed already, or pushed here) as a script error, without a position: the
+// messages of wrappers read the same wherever the script called them.
+[[noreturn]] int Raise(lua_State* L, const char* text) {
+  if (text != lua_tostring(L, -1)) lua_pushstring(L, text);
+  lua_error(L);
+  std::abort();  // not reached: lua_error does not return
+}
+
+// Raises the UTF-16 text as a script error.
+[[noreturn]] void RaiseUtf16(lua_State* L, std::u16string_view text) {
+  luart::PushUtf16(L, text);
+  lua_error(L);
+  std::abort();  // not reached: lua_error does not return
+}
+
+// The names of the overload dispatchers, for their error text.
+std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
+  static std::unordered_map<lua_CFunction, std::u16string> names;
+  return names;
+}
+
+// The "__index" of a class whose member tables are filled (upvalues ".get" and ".fn"): a getter or a
+// method found there is served at once; anything else takes the general path.
+int IndexFilled(lua_State* L) {
+  if (!ObjectAt(L, 1)) return SwigClassIndex(L);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(1));
+  if (lua_iscfunction(L, -1)) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+  }
+  lua_pop(L, 1);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(2));
+  if (lua_iscfunction(L, -1)) return 1;
+  lua_pop(L, 1);
+  return SwigClassIndex(L);
 }
 
 }  // namespace
@@ -183,6 +306,12 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
     lua_rawset(L, -3);
   }
   AddClassMembers(L, object->type->classRecord);
+  // From now on members are read through the filled tables directly.
+  lua_pushstring(L, "__index");
+  PushField(L, -2, ".get");
+  PushField(L, -3, ".fn");
+  lua_pushcclosure(L, IndexFilled, 2);
+  lua_rawset(L, -3);
   PushField(L, -1, tableName);
 }
 
@@ -217,7 +346,7 @@ int SwigClassNewIndex(lua_State* L) {
   if (lua_getmetatable(L, 1)) {
     if (PushMember(L, 1, ".set", 2)) {
       if (lua_tocfunction(L, -1) == SwigImmutableSet)
-        return luaL_error(L, "Attempt to set immutable variable: %s", lua_tostring(L, 2));
+        return Raise(L, lua_pushfstring(L, "Attempt to set immutable variable: %s", lua_tostring(L, 2)));
       lua_pushvalue(L, 1);
       lua_pushvalue(L, 3);
       lua_call(L, 2, 0);
@@ -256,7 +385,7 @@ int SwigClassCollect(lua_State* L) {
   return 0;
 }
 
-int SwigImmutableSet(lua_State* L) { return luaL_error(L, "This variable is immutable"); }
+int SwigImmutableSet(lua_State* L) { return Raise(L, "This variable is immutable"); }
 
 int swig_equals(lua_State* L) {
   const SwigObject* a = ObjectAt(L, 1);
@@ -275,4 +404,176 @@ void SwigPushEquals(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kEqualsKey));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type) {
+  if (!lua_isuserdata(L, 1)) Raise(L, lua_pushfstring(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1));
+  SwigObject* object = SwigPushObject(L, pointer, type, 0, nullptr, nullptr);
+  if (!object) return;
+  lua_pushvalue(L, 1);
+  object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  object->owner = static_cast<SwigObject*>(lua_touserdata(L, 1));
+}
+
+void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo* type) {
+  if (!bytes || length < 0) {
+    Debug::AssertFailure(u"ptr", u".\\swig\\tessel7luabindings.cpp", __LINE__);
+    lua_pushnil(L);
+    return;
+  }
+  // {type, own} then the bytes, laid out as the head of a bound object.
+  const size_t head = offsetof(SwigObject, ptr);
+  auto* box = static_cast<unsigned char*>(lua_newuserdata(L, head + static_cast<size_t>(length)));
+  auto* object = reinterpret_cast<SwigObject*>(box);
+  object->type = type;
+  object->own = 0;
+  std::memcpy(box + head, bytes, static_cast<size_t>(length));
+  if (type && type->classRecord) {
+    SwigGetClassMetatable(L, type->classRecord);
+    if (lua_istable(L, -1))
+      lua_setmetatable(L, -2);
+    else
+      lua_pop(L, 1);
+  }
+}
+
+void* SwigMustGetPointer(lua_State* L, int index, SwigTypeInfo* type, int flags, int argumentNumber,
+                         const char16_t* functionName) {
+  void* pointer = nullptr;
+  if (SwigConvertPointer(L, index, &pointer, type, flags) == 0) return pointer;
+  std::u16string text = u"Error in ";
+  text += functionName ? functionName : u"";
+  text += u", expected a ";
+  text += type && type->displayName ? type->displayName : u"void*";
+  text += u" at argument number ";
+  for (char c : std::to_string(argumentNumber)) text += static_cast<char16_t>(c);
+  text += u"\n";
+  RaiseUtf16(L, text);
+}
+
+SwigModule* SwigGetModule(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kModuleKey);
+  auto* module = lua_islightuserdata(L, -1) ? static_cast<SwigModule*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  return module;
+}
+
+SwigTypeInfo* SwigFindTypeInModules(SwigModule* start, SwigModule* end, const char16_t* name) {
+  if (!start || !name) return nullptr;
+  const std::u16string_view key(name);
+  SwigModule* module = start;
+  do {
+    int low = 0, high = module->size - 1;
+    while (low <= high && module->types) {
+      const int middle = (low + high) / 2;
+      SwigTypeInfo* type = module->types[middle];
+      if (!type) break;
+      const int order = key.compare(type->name);
+      if (order == 0) return type;
+      if (order < 0)
+        high = middle - 1;
+      else
+        low = middle + 1;
+    }
+    module = module->next;
+  } while (module && module != end);
+  return nullptr;
+}
+
+SwigTypeInfo* SwigFindType(SwigModule* start, SwigModule* end, const char16_t* name) {
+  if (SwigTypeInfo* type = SwigFindTypeInModules(start, end, name)) return type;
+  if (!start || !name) return nullptr;
+  SwigModule* module = start;
+  do {
+    for (int i = 0; module->types && i < module->size && module->types[i]; ++i)
+      if (MatchesDisplayName(module->types[i]->displayName, name)) return module->types[i];
+    module = module->next;
+  } while (module && module != end);
+  return nullptr;
+}
+
+void SwigInitModule(lua_State* L, SwigModule* module) {
+  if (!module->next) module->next = module;
+  SwigModule* published = SwigGetModule(L);
+  if (!published) {
+    lua_pushlightuserdata(L, module);
+    lua_setfield(L, LUA_REGISTRYINDEX, kModuleKey);
+  } else if (!InRing(published, module)) {
+    // A module alone in its ring joins after the published one.
+    module->next = published->next;
+    published->next = module;
+  }
+  if (!FilledModules().insert(module).second) return;
+  FillTypes(module);
+}
+
+void SwigShareClassRecords(SwigTypeInfo* type, SwigClassRecord* classRecord) {
+  type->classRecord = classRecord;
+  for (SwigCastEntry* entry = type->cast; entry; entry = entry->next)
+    if (!entry->converter && entry->type && !entry->type->classRecord) SwigShareClassRecords(entry->type, classRecord);
+}
+
+void SwigInstallConstants(lua_State* L, const SwigConstant* constants) {
+  const int table = lua_gettop(L);
+  for (const SwigConstant* c = constants; c && c->kind != kSwigEnd; ++c) {
+    luart::PushUtf16(L, c->name);
+    switch (c->kind) {
+      case kSwigInteger:
+        lua_pushnumber(L, c->intValue);
+        break;
+      case kSwigFloat:
+        luart::PushFixed(L, ostrim::FixedFromFloat(static_cast<float>(c->doubleValue)).raw());
+        break;
+      case kSwigString:
+        luart::PushUtf16(L, static_cast<const char16_t*>(c->pointerValue));
+        break;
+      case kSwigPointer:
+        SwigPushObject(L, const_cast<void*>(c->pointerValue), c->type ? *c->type : nullptr, 0, nullptr, nullptr);
+        break;
+      case kSwigPacked:
+        SwigPushValueCopy(L, c->pointerValue, c->intValue, c->type ? *c->type : nullptr);
+        break;
+      case kSwigCharacter: {
+        const char16_t character = static_cast<char16_t>(c->intValue & 0xFFFF);
+        luart::PushUtf16(L, std::u16string_view(&character, 1));
+        break;
+      }
+      default:
+        lua_pushnil(L);
+        break;
+    }
+    lua_rawset(L, table);
+  }
+}
+
+int swig_type(lua_State* L) {
+  const SwigObject* object = ObjectAt(L, 1);
+  if (!object) {
+    lua_pushstring(L, luaL_typename(L, 1));
+    return 1;
+  }
+  if (object->type && object->type->displayName)
+    luart::PushUtf16(L, object->type->displayName);
+  else
+    lua_pushstring(L, "userdata (unknown type)");
+  return 1;
+}
+
+int swig_disown(lua_State* L) {
+  if (SwigObject* object = ObjectAt(L, 1)) object->own = 0;
+  return 0;
+}
+
+void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber) {
+  Raise(L, lua_pushfstring(L, "Invalid argument %d", argumentNumber));
+}
+
+void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {
+  DispatcherNames()[dispatcher] = std::move(name);
+}
+
+void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher) {
+  const auto found = DispatcherNames().find(dispatcher);
+  RaiseUtf16(L, u"No matching function for overloaded '" +
+                    (found != DispatcherNames().end() ? found->second : std::u16string()) + u"'");
 }

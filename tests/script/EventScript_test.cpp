@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PooledState.h"
-#include "SwigRuntime.h"
+#include "tessel7/swig/SwigRuntime.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"

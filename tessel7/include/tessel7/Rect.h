@@ -11,6 +11,9 @@ struct Rect {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+
+  bool operator==(const Rect& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+  bool operator!=(const Rect& o) const { return !(*this == o); }
 };
 
 }  // namespace tessel7

@@ -6,6 +6,8 @@
 #include "tessel7/Export.h"
 #include "tessel7/fixed.h"
 
+struct SwigTypeInfo;
+
 class TESSEL7_API Vector3 {
  public:
   Vector3() = default;
@@ -38,6 +40,9 @@ class TESSEL7_API Vector3 {
   static Vector3 CrossProduct(const Vector3& a, const Vector3& b);
   static int DotProduct(const Vector3& a, const Vector3& b);  // raw 16.16, wrapping sum
   static float DotProductF(const Vector3& a, const Vector3& b);
+
+  // The script class of vectors, set when the script module is opened.
+  static SwigTypeInfo* s_pvSwigType;
 
   ostrim::fixed x;
   ostrim::fixed y;

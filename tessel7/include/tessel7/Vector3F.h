@@ -7,6 +7,8 @@
 #include "tessel7/Vector3.h"
 #include "tessel7/fixed.h"
 
+struct SwigTypeInfo;
+
 class TESSEL7_API Vector3F {
  public:
   Vector3F() = default;
@@ -28,6 +30,9 @@ class TESSEL7_API Vector3F {
 
   static Vector3F CrossProduct(const Vector3F& a, const Vector3F& b);
   static float DotProduct(const Vector3F& a, const Vector3F& b);
+
+  // The script class of vectors, set when the script module is opened.
+  static SwigTypeInfo* s_pvSwigType;
 
   float x = 0;
   float y = 0;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+SwigTypeInfo* Vector3::s_pvSwigType = nullptr;
+
 using ostrim::fixed;
 using ostrim::FixedFromFloat;
 

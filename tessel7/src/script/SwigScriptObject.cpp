@@ -1,7 +1,7 @@
 // SwigScriptObject.cpp - pushing engine objects through the binding runtime.
 #include "tessel7/SwigScriptObject.h"
 
-#include "SwigRuntime.h"
+#include "tessel7/swig/SwigRuntime.h"
 #include "luart/boundary.h"
 
 namespace ostrim {

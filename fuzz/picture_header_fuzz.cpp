@@ -1,4 +1,5 @@
-// Fuzz target of the picture-header check that runs before any decoder sees a file.
+// picture_header_fuzz.cpp - libFuzzer target: the picture-header check that runs before any decoder
+// sees a file.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "SwigRuntime.h"
+#include "tessel7/swig/SwigRuntime.h"
 #include "luart/state.h"
+#include "support/CapturedTrace.h"
 #include "tessel7/SwigScriptObject.h"
 
 namespace {
@@ -214,6 +215,64 @@ TEST_F(SwigRuntime, CollectingDeletesOwnedObjectsOnce) {
   EXPECT_EQ(g_deleted, 1);
   EXPECT_EQ(deleterCalls, 1);  // the deleter instead of the class destructor
   delete borrowed;
+}
+
+TEST_F(SwigRuntime, ConstantsOfEveryKindAreInstalledRaw) {
+  Base object;
+  const char16_t bytes[] = u"xy";
+  SwigTypeInfo* baseType = &g_baseType;
+  const SwigConstant constants[] = {
+      {kSwigInteger, u"whole", 40, 0, nullptr, nullptr},
+      {kSwigFloat, u"real", 0, 2.75, nullptr, nullptr},
+      {kSwigString, u"text", 0, 0, u"h\u00e9", nullptr},
+      {kSwigPointer, u"object", 0, 0, &object, &baseType},
+      {kSwigPacked, u"packed", sizeof bytes, 0, bytes, &baseType},
+      {kSwigCharacter, u"letter", 0x10041, 0, nullptr, nullptr},
+      {kSwigEnd, nullptr, 0, 0, nullptr, nullptr},
+  };
+  lua_newtable(L);
+  lua_newtable(L);  // a metatable whose __newindex would refuse every store
+  lua_pushcfunction(L, [](lua_State* state) { return luaL_error(state, "not raw"); });
+  lua_setfield(L, -2, "__newindex");
+  lua_setmetatable(L, -2);
+  SwigInstallConstants(L, constants);
+  lua_setglobal(L, "k");
+  EXPECT_EQ(Run("assert(k.whole == 40 and k.real == 2.75 and k.text == 'h\\195\\169' and k.letter == 'A')\n"
+                "assert(getmetatable(k.object)['.type'] == 'Base' and k.object.value == 1)\n"
+                "assert(type(k.packed) == 'userdata' and getmetatable(k.packed)['.type'] == 'Base')"),
+            "");
+  lua_getglobal(L, "k");
+  lua_getfield(L, -1, "packed");
+  const auto* packed = static_cast<const unsigned char*>(lua_touserdata(L, -1));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(packed + offsetof(SwigObject, ptr))), u"xy");
+  EXPECT_EQ(reinterpret_cast<const SwigObject*>(packed)->own, 0);
+  lua_pop(L, 2);
+}
+
+TEST_F(SwigRuntime, RuntimeErrorsNameWhatWentWrong) {
+  Other other;
+  SetGlobal("other", &other, &g_otherType, 0);
+  lua_pushcfunction(L, [](lua_State* state) {
+    SwigMustGetPointer(state, 2, &g_baseType, 0, 2, u"Base_set");
+    return 0;
+  });
+  lua_setglobal(L, "set");
+  lua_pushcfunction(L, [](lua_State* state) {
+    static Base part;
+    SWIG_Lua_NewDepPointerObj(state, &part, &g_baseType);
+    return 1;
+  });
+  lua_setglobal(L, "part");
+  EXPECT_EQ(Run("set(nil, other)"), "Error in Base_set, expected a Base * at argument number 2\n");
+  EXPECT_EQ(Run("set(nil, nil) set(nil, 1)"), "Error in Base_set, expected a Base * at argument number 2\n");
+  EXPECT_EQ(Run("part(1)"), "SWIG_Lua_NewDepPointerObj: invalid object at index 1");
+  EXPECT_EQ(Run("local p = part(other) assert(p.value == 1)"), "");
+
+  t7test::CapturedTrace output;
+  SwigPushValueCopy(L, nullptr, 4, &g_baseType);  // refused: nil and an assertion report
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 1);
+  EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - ptr in")) << output.Text();
 }
 
 }  // namespace

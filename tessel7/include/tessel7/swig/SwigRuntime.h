@@ -1,6 +1,10 @@
-// SwigRuntime.h - the core of the binding runtime: how engine objects live inside script states.
+// SwigRuntime.h - the binding runtime: how engine objects live inside script states.
 // Type records describe the native pointer types that cross into scripts; class records describe
-// the bound classes (script name, constructor, destructor, methods, attributes, bases). A bound
+// the bound classes (script name, constructor, destructor, methods, attributes, bases). Each script
+// module (the engine's, the album's) has a module record of its types; the modules opened in a
+// state form one ring, published in its registry under "swig_runtime_data_type_pointer3", and a
+// type that several modules declare is represented by one record, so objects cross between their
+// wrappers. A bound
 // object is a full userdata laid out as SwigObject, given the metatable of its class. Class
 // metatables live in the registry table "SWIG" of each state, keyed by class name, and are made at
 // the first push of an object of the class; their member tables (".get", ".set", ".fn") are filled
@@ -10,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <lua.hpp>
 
@@ -73,6 +78,25 @@ struct SwigModule {
   void* clientData;
 };
 
+// One record of a module's constant table; a record of kind 0 ends the table.
+enum SwigConstantKind : int32_t {
+  kSwigEnd = 0,
+  kSwigInteger = 1,
+  kSwigFloat = 2,
+  kSwigString = 3,
+  kSwigPointer = 4,
+  kSwigPacked = 5,
+  kSwigCharacter = 6,
+};
+struct SwigConstant {
+  int32_t kind;
+  const char16_t* name;
+  int32_t intValue;      // the integer, the character (low 16 bits) or the packed value's length
+  double doubleValue;
+  const void* pointerValue;  // the string (UTF-16), the object or the packed bytes
+  SwigTypeInfo** type;       // the type of an object or packed value
+};
+
 // The full userdata of every bound object.
 struct SwigObject {
   SwigTypeInfo* type;
@@ -90,17 +114,56 @@ struct SwigObject {
 TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        void (*deleter)(void*), void* deleterContext);
 
+// Pushes a dependent object: not owned, keeping the bound object at argument 1 of the running call
+// alive as long as it lives. Raises "SWIG_Lua_NewDepPointerObj: invalid object at index 1" when
+// argument 1 is not a userdata.
+TESSEL7_API void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type);
+// Pushes a packed value: a userdata holding the type, own 0 and a copy of `length` bytes, with the
+// class metatable when the type has a class record. A null source is refused with an assertion
+// report and pushes nil.
+TESSEL7_API void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo* type);
+
 // Converts the value at `index` to a pointer of type `type` (null accepts any bound object): 0 and
 // the pointer written on success, nil giving null; -1 on a mismatch, the pointer left as it was.
 // Flag kSwigDisown clears the object's own flag once it matched.
 constexpr int kSwigDisown = 1;
 TESSEL7_API int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags);
+// SwigConvertPointer, raising "Error in <function>, expected a <type> at argument number <n>\n" on
+// a mismatch instead of returning.
+TESSEL7_API void* SwigMustGetPointer(lua_State* L, int index, SwigTypeInfo* type, int flags, int argumentNumber,
+                                     const char16_t* functionName);
+
+// The module record published in the state's registry, or null.
+TESSEL7_API SwigModule* SwigGetModule(lua_State* L);
+// The type of that name (the key, "_p_..."), searched by halves in the sorted types of each module
+// of the ring from `start` up to, not including, `end` (the whole ring when they are the same).
+TESSEL7_API SwigTypeInfo* SwigFindTypeInModules(SwigModule* start, SwigModule* end, const char16_t* name);
+// SwigFindTypeInModules, then a scan of every type of the ring comparing `name` with each
+// "|"-separated alternative of its display name, blanks ignored.
+TESSEL7_API SwigTypeInfo* SwigFindType(SwigModule* start, SwigModule* end, const char16_t* name);
+// Publishes the module in the state, or links it into the ring published there. The first call for
+// a module fills its `types`: a type that another module of the ring already declares keeps that
+// module's record (taking over this module's class record when it has one), and this module's cast
+// entries join the representing record's list.
+TESSEL7_API void SwigInitModule(lua_State* L, SwigModule* module);
+// Gives the class record to the type and, through its cast entries without a converter, to the
+// records of the same type in other modules that have none yet.
+TESSEL7_API void SwigShareClassRecords(SwigTypeInfo* type, SwigClassRecord* classRecord);
+// Stores the constants into the table on the stack top with raw sets (integers as plain numbers).
+TESSEL7_API void SwigInstallConstants(lua_State* L, const SwigConstant* constants);
 
 // Pushes the class metatable of a class record, making it when missing.
 TESSEL7_API void SwigGetClassMetatable(lua_State* L, SwigClassRecord* classRecord);
 // With the metatable of the object at `index` on top of the stack, pushes its member table
 // (".get", ".set" or ".fn"), filling the tables on first use; nil when the object has no class.
 TESSEL7_API void SwigGetMemberTable(lua_State* L, int index, const char* tableName);
+
+// The errors of wrappers: "Invalid argument %d" with the argument's position (the object of a
+// method being argument 1), and an overload dispatcher's "No matching function for overloaded
+// '<name>'" with the name given to it (Class_method, new_Class or the function's own).
+[[noreturn]] TESSEL7_API void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber);
+TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name);
+[[noreturn]] TESSEL7_API void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher);
 
 // The metamethods of every class metatable.
 TESSEL7_API int SwigClassIndex(lua_State* L);
@@ -109,6 +172,11 @@ TESSEL7_API int SwigClassCollect(lua_State* L);
 // The setter of read-only attributes: raises "This variable is immutable" when called.
 TESSEL7_API int SwigImmutableSet(lua_State* L);
 
+// swig_type (value): the display name of a bound object's type ("userdata (unknown type)" without
+// one), else the script type's name.
+TESSEL7_API int swig_type(lua_State* L);
+// swig_disown (object): the script no longer deletes the object.
+TESSEL7_API int swig_disown(lua_State* L);
 // swig_equals (a, b): true when both are bound objects holding the same pointer (types are not
 // compared); no value when either is not a userdata.
 TESSEL7_API int swig_equals(lua_State* L);

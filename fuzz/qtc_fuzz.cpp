@@ -1,4 +1,4 @@
-// Fuzz target of the QTC reader: any bytes are walked level by level as the loader walks them, and
+// qtc_fuzz.cpp - libFuzzer target: any bytes walked level by level as the QTC loader walks them;
 // every level the reader accepts is read whole (and ATC levels decoded) as GL would read it.
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,84 @@
+// Benchmarks of the script bindings, each beside its floor in the same run:
+// - a bound method called from a script (v:GetX() on a Vector3) against a bare native function
+//   called from the same loop (f(v), no conversion, no member lookup);
+// - an engine event firing into one script slot against a bare lua_pcall of the same function.
+// Goal: each within 2x of its floor.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tessel7/LuaContext.h"
+#include "tessel7/LuaObjectRef.h"
+#include "tessel7/LuaStatePool.h"
+#include "tessel7/event.h"
+#include "tessel7/luaopen_tessel7.h"
+
+namespace {
+
+constexpr int kCallsPerLoop = 1000;
+
+struct State {
+  State() : L(LuaStatePool::CreateState()) { luaopen_tessel7(L); }
+  ~State() { LuaStatePool::CloseState(L); }
+  void Run(const std::string& code) {
+    if (luaL_dostring(L, code.c_str()) != 0) lua_pop(L, 1);
+  }
+  lua_State* L;
+};
+
+int Bare(lua_State* L) {
+  lua_pushnumber(L, lua_isuserdata(L, 1) ? 1 : 0);
+  return 1;
+}
+
+// Runs the global function "loop" once per iteration; it makes kCallsPerLoop calls.
+void RunLoop(benchmark::State& bench, State& state) {
+  for (auto _ : bench) {
+    lua_getglobal(state.L, "loop");
+    lua_call(state.L, 0, 0);
+  }
+  bench.SetItemsProcessed(bench.iterations() * kCallsPerLoop);
+}
+
+void BM_BoundMethodCall(benchmark::State& bench) {
+  State state;
+  state.Run("v = Vector3(1, 2, 3) v:GetX()\n"
+            "function loop() for i = 1, " + std::to_string(kCallsPerLoop) + " do v:GetX() end end");
+  RunLoop(bench, state);
+}
+BENCHMARK(BM_BoundMethodCall);
+
+void BM_BareNativeCall(benchmark::State& bench) {
+  State state;
+  lua_register(state.L, "bare", Bare);
+  state.Run("v = Vector3(1, 2, 3)\n"
+            "function loop() for i = 1, " + std::to_string(kCallsPerLoop) + " do bare(v) end end");
+  RunLoop(bench, state);
+}
+BENCHMARK(BM_BareNativeCall);
+
+void BM_EventIntoScriptSlot(benchmark::State& bench) {
+  State state;
+  ostrim::event<void (*)(int), 0> event;
+  state.Run("function slot(n) last = n end");
+  lua_getglobal(state.L, "slot");
+  event.connect(ostrim::LuaObjectRef(ostrim::LuaObjectTable::GetProxy(state.L, -1)));
+  lua_pop(state.L, 1);
+  for (auto _ : bench) event.Fire(1);
+  bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_EventIntoScriptSlot);
+
+void BM_BarePcall(benchmark::State& bench) {
+  State state;
+  state.Run("function slot(n) last = n end");
+  for (auto _ : bench) {
+    lua_getglobal(state.L, "slot");
+    lua_pushnumber(state.L, 1);
+    if (lua_pcall(state.L, 1, 0, 0) != 0) lua_pop(state.L, 1);
+  }
+  bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_BarePcall);
+
+}  // namespace

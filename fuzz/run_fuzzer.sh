@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs one fuzz target briefly from its seed files (a CTest test per target). Exits 77 (skipped) when
+# the target was not built; fails, keeping the failing input beside the seeds, when it finds one.
+# Usage: run_fuzzer.sh <fuzz program> <seed folder> <seconds>
+set -u
+program=$1 seeds=$2 seconds=$3
+[ -x "$program" ] || { echo "$(basename "$program") not built"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$seeds"
+if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
+    -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
+  echo "$(basename "$program"): no failure in ${seconds}s"
+  exit 0
+fi
+echo "$(basename "$program") found a failing input:"
+tail -n 60 "$work/log"
+for found in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+  [ -f "$found" ] && cp "$found" "$seeds/" && echo "kept as $seeds/$(basename "$found")"
+done
+exit 1

@@ -1,0 +1,120 @@
+// KeyframeTrack.h - the keyframes of one animatable property and its value at any frame.
+// A track holds (frame, value) pairs sorted by frame, at most one per frame. Between two keyframes
+// the value blends linearly (easing kind 0) by the track's Blend (KeyframeBlends.h); before the
+// first keyframe it is the first value, after the last the last value. The same blend gives the
+// in-between values of script-started interpolations. Tracks are read from the "Keyframes" child
+// of a property's scene-file element:
+//   <Property Name="..." Animated="True"><Keyframes><Keyframe Frame="0" Value="..."/>...
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "tessel7/Debug.h"
+#include "tessel7/IDeserializerNode.h"
+#include "tessel7/KeyframeBlends.h"
+#include "tessel7/NameHash.h"
+
+namespace keyframe_names {
+inline constexpr uint32_t kKeyframes = NameHash(u"Keyframes");
+inline constexpr uint32_t kKeyframe = NameHash(u"Keyframe");
+inline constexpr uint32_t kFrame = NameHash(u"Frame");
+inline constexpr uint32_t kValue = NameHash(u"Value");
+}  // namespace keyframe_names
+
+template <class Blend>
+class KeyframeTrack {
+ public:
+  using Value = typename Blend::Value;
+
+  struct Keyframe {
+    int32_t frame;
+    Value value;
+  };
+
+  // The value `step` frames into a blend of `duration` frames from `start` to `end`.
+  void InterpolateValue(int32_t step, int32_t duration, const Value& start, const Value& end, int32_t easing,
+                        Value& result) const {
+    result = Blend::Interpolate(step, duration, start, end, easing);
+  }
+
+  // The track's value at a frame, written whether or not it changed; false (result untouched)
+  // only for an empty track.
+  bool GetValueAt(int32_t frame, Value& result) const {
+    if (m_keyframes.empty()) return false;
+    for (size_t i = 0; i < m_keyframes.size(); ++i) {
+      const Keyframe& key = m_keyframes[i];
+      if (key.frame == frame) {
+        result = key.value;
+        return true;
+      }
+      if (key.frame > frame) {
+        if (i == 0) {
+          result = key.value;
+        } else {
+          const Keyframe& before = m_keyframes[i - 1];
+          result = Blend::Interpolate(static_cast<int64_t>(frame) - before.frame,
+                                      static_cast<int64_t>(key.frame) - before.frame, before.value, key.value, 0);
+        }
+        return true;
+      }
+    }
+    result = m_keyframes.back().value;
+    return true;
+  }
+
+  // Stores a keyframe; one already on that frame takes the new value. False when it can't be
+  // stored (no memory; reported as an assertion).
+  bool AddKeyframe(int32_t frame, const Value& value) {
+    auto at = std::lower_bound(m_keyframes.begin(), m_keyframes.end(), frame,
+                               [](const Keyframe& key, int32_t f) { return key.frame < f; });
+    if (at != m_keyframes.end() && at->frame == frame) {
+      at->value = value;
+      return true;
+    }
+    try {
+      m_keyframes.insert(at, Keyframe{frame, value});
+    } catch (const std::bad_alloc&) {
+      Debug::AssertFailure(u"false", u"include\\List", __LINE__);
+      return false;
+    }
+    return true;
+  }
+
+  // Reads every "Keyframe" of the node's "Keyframes" child: "Frame" (0 when missing) and "Value".
+  // False without "Keyframes", or at the first keyframe whose value can't be read or stored (the
+  // keyframes before it stay).
+  bool Load(IDeserializerNode& node) {
+    DeserializerNodePtr keyframes;
+    if (!node.GetChild(keyframe_names::kKeyframes, keyframes)) return false;
+    DeserializerNodeList list;
+    keyframes->GetChildren(keyframe_names::kKeyframe, list);
+    for (const DeserializerNodePtr& key : list) {
+      int32_t frame = 0;
+      key->GetInt(keyframe_names::kFrame, frame);
+      Value value{};
+      if (!Blend::Read(*key, keyframe_names::kValue, value)) return false;
+      if (!AddKeyframe(frame, value)) return false;
+    }
+    return true;
+  }
+
+  const std::vector<Keyframe>& Keyframes() const { return m_keyframes; }
+
+ private:
+  std::vector<Keyframe> m_keyframes;
+};
+
+using BoolKeyframeTrack = KeyframeTrack<BoolBlend>;
+using IntKeyframeTrack = KeyframeTrack<IntBlend>;
+using EnumKeyframeTrack = KeyframeTrack<EnumBlend>;
+using FixedKeyframeTrack = KeyframeTrack<FixedBlend>;
+using StringKeyframeTrack = KeyframeTrack<StringBlend>;
+using ColorKeyframeTrack = KeyframeTrack<ColorBlend>;
+using SizeKeyframeTrack = KeyframeTrack<SizeBlend>;
+using Vector2KeyframeTrack = KeyframeTrack<Vector2Blend>;
+using Vector3KeyframeTrack = KeyframeTrack<Vector3Blend>;
+using RectFKeyframeTrack = KeyframeTrack<RectFBlend>;
+using RectKeyframeTrack = KeyframeTrack<RectBlend>;

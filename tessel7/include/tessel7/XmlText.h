@@ -1,0 +1,34 @@
+// XmlText.h - the UTF-16 XML files of the engine (scenes, languages) as text rapidxml can parse.
+// rapidxml classifies a character by its low byte, so it can't parse UTF-16 safely: the files are
+// converted to UTF-8 and parsed as 8-bit text, and the names found in them are hashed on their
+// UTF-16 form, as the engine's name hashes are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "tessel7/Export.h"
+
+enum class XmlTextResult {
+  Ok,
+  Empty,       // no text after the signature (or no bytes at all)
+  NoSignature, // the first two bytes are no UTF-16 byte-order signature
+  BigEndian,   // the signature says big-endian, which the engine does not read
+};
+
+// Converts the bytes of a little-endian UTF-16 file, signature first, to UTF-8 followed by one 0
+// byte (`size` counts the text without it). The text ends at its first 0 unit; a lone trailing
+// byte is ignored; unpaired surrogates become U+FFFD. `text` and `size` are replaced only on
+// success.
+TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text,
+                                          size_t& size);
+
+// The NameHash of a UTF-8 name, taken over its UTF-16 form.
+TESSEL7_API uint32_t NameHashUtf8(const char* name, size_t size);
+
+// Whether elements in the UTF-8 text nest deeper than `limit` levels. Every element tag that is
+// not closed at once ("/>") counts as a level until its closing tag; comments, sections,
+// declarations and instructions are skipped. The parser recurses once per level, so deeper files
+// are refused before parsing.
+TESSEL7_API bool XmlNestsDeeperThan(const char* text, size_t size, int limit);

@@ -1,0 +1,710 @@
+// SwigBinding.h - the rows of binding tables and the wrappers they make.
+// A script module is written as tables of rows, one row per bound member; the wrappers (native
+// functions of the script runtime) are made by these templates from the C++ signature of the
+// engine operation:
+//
+//   ClassTable<Vector3>(u"Vector3", u"_p_Vector3", u"tessel7::Vector3 *")
+//       .Constructors<Constructor<Vector3>, Constructor<Vector3, fixed, fixed, fixed>>()
+//       .Methods({Method<&Vector3::GetX>(u"GetX"), Method<&Vector3::SetX>(u"SetX")})
+//       .Attributes({Attribute<&Vector3::x>(u"x"), Attribute<&Image::GetWidth>(u"Width")});
+//   Function<&SystemTick::GetTick>(u"SystemTick_GetTick")
+//
+// How a value crosses is named by its script-type word, deduced from the C++ type:
+//   bool: boolean (only nil and false are false); ostrim::fixed: fixed (16.16 unchanged); float,
+//   double: float (the 16.16 value as a float; results truncated to 1/65536); other integers and
+//   enumerations: integer (floored); BString, std::u16string, const char16_t*: string (up to the
+//   first NUL going in, whole coming out); LuaObjectRef: value (nil gives an empty reference);
+//   T* of a bound class: the object or nil (null); T& or T by value: an object, nil refused; a
+//   result T* or T&: the object, borrowed (never deleted by the script); a result T by value: a
+//   copy owned by the script ("new T").
+// Where the signature can't tell, a policy names the word: Arg<N, word::Fixed> (argument N, the
+// object of a method being argument 1, is a raw 16.16 int), Arg<N, word::Function> (a callback:
+// counts as such when overloads are told apart), Arg<N, word::Taken> (the engine takes the object
+// over: the script's ownership ends), Ret<word::Fixed>, Ret<word::New> (a pointer result the script
+// owns), Ret<word::Dependent> (borrowed, keeping argument 1 alive while it lives), Ret<word::Counted>
+// (a reference-counted object: the script object holds one reference).
+//
+// Every wrapper runs under the exception guard: an engine exception becomes a script error with its
+// text. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
+// empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
+// with its position. An overload set chooses its variant by the number of arguments; variants of
+// one count are tried in order, each testing only the positions where the variants differ (an
+// object converts, a number is a number, a callback is a function or nil), the last without a test;
+// no variant of that count raises "No matching function for overloaded '<name>'".
+//
+// The templates are instantiated in the module that uses them: each module keeps its own type slots
+// (the record that represents a type in that module) and registers its own tables.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "luart/boundary.h"
+#include "luart/guard.h"
+#include "tessel7/BString.h"
+#include "tessel7/LuaArgument.h"
+#include "tessel7/LuaObjectRef.h"
+#include "tessel7/LuaObjectTable.h"
+#include "tessel7/RefCountBase.h"
+#include "tessel7/detail/ILuaEvent.h"
+#include "tessel7/event.h"
+#include "tessel7/fixed.h"
+#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/swig/SwigTypeBinding.h"
+
+#define T7_SWIG_LOCAL __attribute__((visibility("hidden")))
+
+namespace ostrim::swig {
+
+// The record that represents T in this module; null until the module is opened.
+template <class T>
+struct T7_SWIG_LOCAL TypeSlot {
+  static inline SwigTypeInfo* type = nullptr;
+};
+
+// Engine events (instances of ostrim::event) reach scripts as their script face; classes that
+// derive from an event and are bound themselves (timer) keep their own class.
+template <class T>
+struct IsEvent : std::false_type {};
+template <class Signature, int Tag, class ScriptSlot>
+struct IsEvent<event<Signature, Tag, ScriptSlot>> : std::true_type {};
+
+template <class T>
+using BoundType = std::conditional_t<IsEvent<std::remove_cv_t<T>>::value, detail::ILuaEvent, T>;
+
+namespace word {
+struct Deduced {};
+struct Integer {};
+struct Fixed {};
+struct Float {};
+struct Boolean {};
+struct String {};
+struct Value {};
+struct Function {};
+struct Object {};
+struct Taken {};
+struct New {};
+struct Dependent {};
+struct Counted {};
+}  // namespace word
+
+template <int N, class Word>
+struct Arg {};
+template <class Word>
+struct Ret {};
+
+namespace detail {
+
+template <class T>
+using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <class T>
+constexpr bool kIsString = std::is_same_v<Plain<T>, Bstrlib::BString> || std::is_same_v<Plain<T>, std::u16string> ||
+                           std::is_same_v<Plain<T>, const char16_t*> || std::is_same_v<Plain<T>, char16_t*>;
+
+// The word of a C++ type when no policy names one.
+template <class T>
+struct DefaultWord {
+  using V = Plain<T>;
+  using type = std::conditional_t<
+      std::is_same_v<V, bool>, word::Boolean,
+      std::conditional_t<
+          std::is_same_v<V, fixed>, word::Fixed,
+          std::conditional_t<
+              std::is_floating_point_v<V>, word::Float,
+              std::conditional_t<
+                  std::is_integral_v<V> || std::is_enum_v<V>, word::Integer,
+                  std::conditional_t<kIsString<V>, word::String,
+                                     std::conditional_t<std::is_same_v<V, LuaObjectRef>, word::Value, word::Object>>>>>>;
+};
+
+template <int N, class... P>
+struct ArgPolicy {
+  using type = word::Deduced;
+};
+template <int N, class W, class... P>
+struct ArgPolicy<N, Arg<N, W>, P...> {
+  using type = W;
+};
+template <int N, class First, class... P>
+struct ArgPolicy<N, First, P...> : ArgPolicy<N, P...> {};
+
+template <class... P>
+struct RetPolicy {
+  using type = word::Deduced;
+};
+template <class W, class... P>
+struct RetPolicy<Ret<W>, P...> {
+  using type = W;
+};
+template <class First, class... P>
+struct RetPolicy<First, P...> : RetPolicy<P...> {};
+
+template <class Chosen, class T>
+using Resolve = std::conditional_t<std::is_same_v<Chosen, word::Deduced>, typename DefaultWord<T>::type, Chosen>;
+
+// What an argument's dispatch test looks at.
+enum class ArgKind { Any, Number, Function, Object };
+
+// ArgReader<P, Word>: reads script argument `index` for a parameter of type P into Storage, and
+// passes the stored value on as P.
+template <class P, class Word>
+struct ArgReader;
+
+template <class P>
+struct ArgReader<P, word::Boolean> {
+  using Storage = bool;
+  static constexpr ArgKind kKind = ArgKind::Any;
+  static Storage Read(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+  static P Pass(Storage& value) { return value; }
+};
+
+template <class P>
+struct ArgReader<P, word::Integer> {
+  using Storage = Plain<P>;
+  static constexpr ArgKind kKind = ArgKind::Number;
+  static Storage Read(lua_State* L, int index) { return static_cast<Storage>(luart::ToInteger(L, index)); }
+  static P Pass(Storage& value) { return value; }
+};
+
+template <class P>
+struct ArgReader<P, word::Fixed> {
+  using Storage = Plain<P>;  // ostrim::fixed, or an int holding 16.16
+  static constexpr ArgKind kKind = ArgKind::Number;
+  static Storage Read(lua_State* L, int index) {
+    if constexpr (std::is_same_v<Storage, fixed>)
+      return fixed::FromRaw(luart::ToFixed(L, index));
+    else
+      return static_cast<Storage>(luart::ToFixed(L, index));
+  }
+  static P Pass(Storage& value) { return value; }
+};
+
+template <class P>
+struct ArgReader<P, word::Float> {
+  using Storage = Plain<P>;
+  static constexpr ArgKind kKind = ArgKind::Number;
+  static Storage Read(lua_State* L, int index) {
+    return static_cast<Storage>(static_cast<float>(luart::ToFixed(L, index)) * (1.0f / 65536.0f));
+  }
+  static P Pass(Storage& value) { return value; }
+};
+
+template <class P>
+struct ArgReader<P, word::String> {
+  using Storage = Bstrlib::BString;
+  static constexpr ArgKind kKind = ArgKind::Any;
+  static Storage Read(lua_State* L, int index) {
+    const auto text = luart::ToUtf16(L, index);
+    return text ? Storage(text->c_str()) : Storage();  // up to the first NUL
+  }
+  static P Pass(Storage& value) {
+    if constexpr (std::is_pointer_v<Plain<P>>)
+      return value.CStr();
+    else if constexpr (std::is_same_v<Plain<P>, std::u16string>)
+      return std::u16string(value.CStr(), static_cast<size_t>(value.length()));
+    else
+      return value;
+  }
+};
+
+template <class P>
+struct ArgReader<P, word::Value> {
+  using Storage = LuaObjectRef;
+  static constexpr ArgKind kKind = ArgKind::Any;
+  static Storage Read(lua_State* L, int index) {
+    return lua_isnoneornil(L, index) ? LuaObjectRef() : LuaObjectRef(LuaObjectTable::GetProxy(L, index));
+  }
+  static P Pass(Storage& value) { return value; }
+};
+
+template <class P>
+struct ArgReader<P, word::Function> : ArgReader<P, word::Value> {
+  static constexpr ArgKind kKind = ArgKind::Function;
+};
+
+// Objects: T* takes nil as null; T& and T need an object.
+template <class P, int Flags>
+struct ObjectReader {
+  using Target = std::remove_cv_t<std::remove_pointer_t<Plain<P>>>;
+  using Storage = Target*;
+  static constexpr bool kNullable = std::is_pointer_v<Plain<P>>;
+  static constexpr ArgKind kKind = ArgKind::Object;
+  static SwigTypeInfo** Slot() { return &TypeSlot<Target>::type; }
+  static Storage Read(lua_State* L, int index) {
+    void* pointer = nullptr;
+    SwigTypeInfo* type = TypeSlot<Target>::type;
+    if (!type || SwigConvertPointer(L, index, &pointer, type, Flags) != 0 || (!kNullable && !pointer))
+      SwigRaiseInvalidArgument(L, index);
+    return static_cast<Storage>(pointer);
+  }
+  static bool Test(lua_State* L, int index) {
+    void* pointer = nullptr;
+    if (lua_isnil(L, index)) return kNullable;
+    return lua_isuserdata(L, index) && TypeSlot<Target>::type &&
+           SwigConvertPointer(L, index, &pointer, TypeSlot<Target>::type, 0) == 0;
+  }
+  static P Pass(Storage& pointer) {
+    if constexpr (kNullable)
+      return pointer;
+    else
+      return *pointer;
+  }
+};
+
+template <class P>
+struct ArgReader<P, word::Object> : ObjectReader<P, 0> {};
+template <class P>
+struct ArgReader<P, word::Taken> : ObjectReader<P, kSwigDisown> {};
+
+template <class Reader>
+bool TestArgument(lua_State* L, int index) {
+  if constexpr (Reader::kKind == ArgKind::Object)
+    return Reader::Test(L, index);
+  else if constexpr (Reader::kKind == ArgKind::Number)
+    return lua_isnumber(L, index) != 0;
+  else if constexpr (Reader::kKind == ArgKind::Function)
+    return lua_isfunction(L, index) || lua_isnil(L, index);
+  else
+    return true;
+}
+
+template <class Reader>
+SwigTypeInfo** SlotOf() {
+  if constexpr (Reader::kKind == ArgKind::Object)
+    return Reader::Slot();
+  else
+    return nullptr;
+}
+
+// Pushes an object of static type T (its bound type's record).
+template <class T>
+SwigObject* PushObject(lua_State* L, T* object, int own) {
+  using B = BoundType<std::remove_cv_t<T>>;
+  B* bound = const_cast<B*>(static_cast<const B*>(object));
+  return SwigPushObject(L, bound, TypeSlot<B>::type, own, nullptr, nullptr);
+}
+
+template <class R, class Word>
+struct ResultPusher;
+
+template <class R>
+struct ResultPusher<R, word::Boolean> {
+  static int Push(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Integer> {
+  static int Push(lua_State* L, Plain<R> value) {
+    if constexpr (std::is_enum_v<Plain<R>>)
+      lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<Plain<R>>>(value)));
+    else
+      lua_pushnumber(L, static_cast<lua_Number>(value));
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Fixed> {
+  static int Push(lua_State* L, Plain<R> value) {
+    if constexpr (std::is_same_v<Plain<R>, fixed>)
+      luart::PushFixed(L, value.raw());
+    else
+      luart::PushFixed(L, static_cast<int32_t>(value));
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Float> {
+  static int Push(lua_State* L, Plain<R> value) {
+    luart::PushFixed(L, FixedFromFloat(static_cast<float>(value)).raw());
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::String> {
+  static int Push(lua_State* L, const Plain<R>& text) {
+    if constexpr (std::is_same_v<Plain<R>, Bstrlib::BString>)
+      luart::PushUtf16(L, std::u16string_view(text.CStr(), static_cast<size_t>(text.length())));
+    else
+      luart::PushUtf16(L, text);
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Value> {
+  static int Push(lua_State* L, const LuaObjectRef& value) {
+    value.Push(L);
+    return 1;
+  }
+};
+
+// A pointer or reference result: borrowed. A result by value: a copy the script owns.
+template <class R>
+struct ResultPusher<R, word::Object> {
+  template <class V>
+  static int Push(lua_State* L, V&& value) {
+    if constexpr (std::is_pointer_v<Plain<R>>) {
+      PushObject(L, value, 0);
+    } else if constexpr (std::is_lvalue_reference_v<R>) {
+      PushObject(L, &value, 0);
+    } else {
+      Plain<R>* copy = new (std::nothrow) Plain<R>(std::forward<V>(value));
+      PushObject(L, copy, 1);  // nil when out of memory
+    }
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::New> {
+  template <class V>
+  static int Push(lua_State* L, V&& value) {
+    if constexpr (std::is_pointer_v<Plain<R>>)
+      PushObject(L, value, 1);
+    else
+      ResultPusher<Plain<R>, word::Object>::Push(L, std::forward<V>(value));
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Dependent> {
+  static_assert(std::is_pointer_v<Plain<R>> || std::is_lvalue_reference_v<R>,
+                "a dependent result is an object that lives inside argument 1");
+  template <class V>
+  static int Push(lua_State* L, V&& value) {
+    auto* object = [&] {
+      if constexpr (std::is_pointer_v<Plain<R>>)
+        return value;
+      else
+        return &value;
+    }();
+    using B = BoundType<std::remove_cv_t<std::remove_pointer_t<decltype(object)>>>;
+    SWIG_Lua_NewDepPointerObj(L, const_cast<B*>(static_cast<const B*>(object)), TypeSlot<B>::type);
+    return 1;
+  }
+};
+
+template <class R>
+struct ResultPusher<R, word::Counted> {
+  static int Push(lua_State* L, Plain<R> object) {
+    using T = std::remove_pointer_t<Plain<R>>;
+    if (!object || !TypeSlot<T>::type) {
+      lua_pushnil(L);
+      return 1;
+    }
+    RefCountBase* counted = object;
+    counted->AddRef();  // the script object's reference
+    SwigPushObject(L, object, TypeSlot<T>::type, 1, &ReleaseRefCountedScriptObject, counted);
+    return 1;
+  }
+};
+
+// The C++ signature of a bound operation, as a function of its script arguments: a member function
+// takes its object first.
+template <class F>
+struct Signature;
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+  using Result = R;
+  using Params = std::tuple<A...>;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...)> {
+  using Result = R;
+  using Params = std::tuple<C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const> {
+  using Result = R;
+  using Params = std::tuple<const C&, A...>;
+};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
+
+template <class M>
+struct MemberPointer;
+template <class C, class V>
+struct MemberPointer<V C::*> {
+  using Class = C;
+  using Value = V;
+};
+
+template <auto M>
+typename MemberPointer<decltype(M)>::Value& GetMember(typename MemberPointer<decltype(M)>::Class& object) {
+  return object.*M;
+}
+template <auto M>
+void SetMember(typename MemberPointer<decltype(M)>::Class& object,
+               const typename MemberPointer<decltype(M)>::Value& value) {
+  object.*M = value;
+}
+
+template <class T, class... A>
+T* New(A... arguments) {
+  return new (std::nothrow) T(arguments...);
+}
+
+template <auto F>
+constexpr bool kIsNative = std::is_same_v<decltype(F), lua_CFunction>;
+
+}  // namespace detail
+
+// The wrapper of one engine operation (a function, or a member function whose object is argument
+// 1). Raw converts, calls and pushes; Guarded runs Raw under the exception guard.
+template <auto F, class... Policies>
+struct Call {
+  using Sig = detail::Signature<decltype(F)>;
+  using Params = typename Sig::Params;
+  static constexpr int kArity = static_cast<int>(std::tuple_size_v<Params>);
+
+  template <size_t I>
+  using Param = std::tuple_element_t<I, Params>;
+  template <size_t I>
+  using Reader = detail::ArgReader<
+      Param<I>, detail::Resolve<typename detail::ArgPolicy<static_cast<int>(I) + 1, Policies...>::type, Param<I>>>;
+  using Result = typename Sig::Result;
+  using Pusher = detail::ResultPusher<Result, detail::Resolve<typename detail::RetPolicy<Policies...>::type, Result>>;
+
+  static int Raw(lua_State* L) { return Run(L, std::make_index_sequence<kArity>()); }
+  static int Guarded(lua_State* L) {
+    return luart::Guard(L, [L] { return Raw(L); });
+  }
+
+  // For overload dispatch: what position `position` (1-based) holds, and whether the argument there
+  // passes its test.
+  static detail::ArgKind KindAt(int position) { return KindAt(position, std::make_index_sequence<kArity>()); }
+  static SwigTypeInfo** SlotAt(int position) { return SlotAt(position, std::make_index_sequence<kArity>()); }
+  static bool TestAt(lua_State* L, int position) { return TestAt(L, position, std::make_index_sequence<kArity>()); }
+
+ private:
+  template <size_t... I>
+  static int Run(lua_State* L, std::index_sequence<I...>) {
+    // Braces read the arguments in order; the first that fails raises before the engine runs.
+    std::tuple<typename Reader<I>::Storage...> values{Reader<I>::Read(L, static_cast<int>(I) + 1)...};
+    (void)values;
+    if constexpr (std::is_void_v<Result>) {
+      std::invoke(F, Reader<I>::Pass(std::get<I>(values))...);
+      return 0;
+    } else {
+      return Pusher::Push(L, std::invoke(F, Reader<I>::Pass(std::get<I>(values))...));
+    }
+  }
+  template <size_t... I>
+  static detail::ArgKind KindAt(int position, std::index_sequence<I...>) {
+    const detail::ArgKind kinds[] = {Reader<I>::kKind..., detail::ArgKind::Any};
+    return position >= 1 && position <= kArity ? kinds[position - 1] : detail::ArgKind::Any;
+  }
+  template <size_t... I>
+  static SwigTypeInfo** SlotAt(int position, std::index_sequence<I...>) {
+    SwigTypeInfo** const slots[] = {detail::SlotOf<Reader<I>>()..., nullptr};
+    return position >= 1 && position <= kArity ? slots[position - 1] : nullptr;
+  }
+  template <size_t... I>
+  static bool TestAt(lua_State* L, int position, std::index_sequence<I...>) {
+    bool (*const tests[])(lua_State*, int) = {&detail::TestArgument<Reader<I>>..., nullptr};
+    return position < 1 || position > kArity || tests[position - 1](L, position);
+  }
+};
+
+// A script constructor: the object made with T(A...), owned by the script; nil when out of memory.
+template <class T, class... A>
+using Constructor = Call<&detail::New<T, A...>, Ret<word::New>>;
+
+// The dispatcher of an overload set of Call variants.
+template <class... Variants>
+struct Overloads {
+  static int Raw(lua_State* L) {
+    const int count = lua_gettop(L);
+    const Variant all[] = {Variant{Variants::kArity, &Variants::Raw, &Variants::KindAt, &Variants::SlotAt,
+                                   &Variants::TestAt}...};
+    const Variant* group[sizeof...(Variants)];
+    int size = 0;
+    for (const Variant& v : all)
+      if (v.arity == count) group[size++] = &v;
+    for (int i = 0; i < size; ++i)
+      if (i == size - 1 || Passes(L, *group[i], group, size, count)) return group[i]->raw(L);
+    SwigRaiseNoMatch(L, &Guarded);
+  }
+  static int Guarded(lua_State* L) {
+    return luart::Guard(L, [L] { return Raw(L); });
+  }
+
+ private:
+  struct Variant {
+    int arity;
+    lua_CFunction raw;
+    detail::ArgKind (*kind)(int);
+    SwigTypeInfo** (*slot)(int);
+    bool (*test)(lua_State*, int);
+  };
+  static bool Passes(lua_State* L, const Variant& v, const Variant* const* group, int size, int count) {
+    for (int position = 1; position <= count; ++position) {
+      bool differs = false;
+      for (int j = 0; j < size && !differs; ++j)
+        differs = group[j]->kind(position) != v.kind(position) || group[j]->slot(position) != v.slot(position);
+      if (differs && !v.test(L, position)) return false;
+    }
+    return true;
+  }
+};
+
+// Rows.
+struct MethodRow {
+  const char16_t* name;
+  lua_CFunction function;
+  bool dispatcher;  // an overload set, named after its class and member for its error text
+};
+
+struct AttributeRow {
+  const char16_t* name;
+  lua_CFunction getter;
+  lua_CFunction setter;  // SwigImmutableSet: read-only
+};
+
+template <lua_CFunction F>
+int GuardedNative(lua_State* L) {
+  return luart::Guard(L, [L] { return F(L); });
+}
+
+// A member or function; a native function (lua_CFunction) is taken as the wrapper's body itself.
+template <auto F, class... Policies>
+MethodRow Method(const char16_t* name) {
+  if constexpr (detail::kIsNative<F>)
+    return {name, &GuardedNative<F>, false};
+  else
+    return {name, &Call<F, Policies...>::Guarded, false};
+}
+
+// An overload set of Call variants under one name.
+template <class... Variants>
+MethodRow Overloaded(const char16_t* name) {
+  return {name, &Overloads<Variants...>::Guarded, true};
+}
+
+// A module function (a global).
+template <auto F, class... Policies>
+MethodRow Function(const char16_t* name) {
+  return Method<F, Policies...>(name);
+}
+
+// An attribute: a data member (read/write), a getter alone (read-only), or a getter and a setter.
+template <auto Get, auto Set = nullptr, class... Policies>
+AttributeRow Attribute(const char16_t* name) {
+  if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
+    return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
+            &Call<&detail::SetMember<Get>, Policies...>::Guarded};
+  else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
+    return {name, &Call<Get, Policies...>::Guarded, &SwigImmutableSet};
+  else
+    return {name, &Call<Get, Policies...>::Guarded, &Call<Set, Policies...>::Guarded};
+}
+
+inline SwigConstant Constant(const char16_t* name, int32_t value) {
+  return SwigConstant{kSwigInteger, name, value, 0, nullptr, nullptr};
+}
+
+template <class Derived, class Base>
+void* UpcastTo(void* pointer) {
+  return static_cast<Base*>(static_cast<Derived*>(pointer));
+}
+
+// The table of one bound class (or of a type that crosses only as a plain pointer).
+template <class T>
+class ClassTable {
+ public:
+  // The script name (also the constructor's global), the type's key ("_p_..."), its display name.
+  ClassTable(const char16_t* scriptName, const char16_t* typeName, const char16_t* displayName)
+      : m_binding(std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type)) {
+    m_binding->SetClass(scriptName, Destructor());
+    if constexpr (ostrim::detail::HasScriptType<T>::value) m_binding->record->scriptTypeSlot = &T::s_pvSwigType;
+  }
+
+  // One constructor, or an overload set named new_<class>.
+  template <class... Variants>
+  ClassTable& Constructors() {
+    if constexpr (sizeof...(Variants) == 1) {
+      m_binding->record->constructor = (&Variants::Guarded, ...);
+    } else {
+      m_binding->record->constructor = &Overloads<Variants...>::Guarded;
+      SwigNameDispatcher(&Overloads<Variants...>::Guarded, std::u16string(u"new_") + m_binding->record->name);
+    }
+    return *this;
+  }
+  // The direct bases: their members are the class's too, and its objects pass where they are
+  // expected.
+  template <class... Base>
+  ClassTable& Bases() {
+    (m_binding->AddAncestor(&TypeSlot<Base>::type, &UpcastTo<T, Base>, true), ...);
+    return *this;
+  }
+  // Further ancestors whose parameters take the class's objects (members come through the bases).
+  template <class... Ancestor>
+  ClassTable& Ancestors() {
+    (m_binding->AddAncestor(&TypeSlot<Ancestor>::type, &UpcastTo<T, Ancestor>, false), ...);
+    return *this;
+  }
+  // The engine's own variable of the class's record, for a class without s_pvSwigType.
+  ClassTable& ScriptTypeSlot(SwigTypeInfo** slot) {
+    m_binding->record->scriptTypeSlot = slot;
+    return *this;
+  }
+  ClassTable& Methods(std::initializer_list<MethodRow> rows) {
+    for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher);
+    return *this;
+  }
+  ClassTable& Attributes(std::initializer_list<AttributeRow> rows) {
+    for (const AttributeRow& row : rows) m_binding->AddAttribute(row.name, row.getter, row.setter);
+    return *this;
+  }
+
+  // Hands the finished table over to its module.
+  operator std::unique_ptr<SwigTypeBinding>() { return std::move(m_binding); }
+
+ private:
+  static void (*Destructor())(void*) {
+    if constexpr (std::is_destructible_v<T> && !std::is_enum_v<T>)
+      return [](void* object) { delete static_cast<T*>(object); };
+    else
+      return nullptr;
+  }
+
+  std::unique_ptr<SwigTypeBinding> m_binding;
+};
+
+// An enumeration's class: no members, constructor or destructor; scripts see its values as
+// constants.
+template <class E>
+std::unique_ptr<SwigTypeBinding> Enumeration(const char16_t* scriptName, const char16_t* typeName,
+                                             const char16_t* displayName) {
+  return ClassTable<E>(scriptName, typeName, displayName);
+}
+
+// A type that crosses only as a plain pointer (no class record): scripts pass it back to wrappers.
+template <class T>
+std::unique_ptr<SwigTypeBinding> PlainType(const char16_t* typeName, const char16_t* displayName) {
+  return std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type);
+}
+
+}  // namespace ostrim::swig

@@ -1,0 +1,61 @@
+// SwigTypeBinding.h - one type of a script module as its binding table declares it.
+// It owns the type record and, for a bound class, the class record with its method and attribute
+// tables, and lists the ancestors whose parameters take the class's objects (each with the
+// converter of a pointer to that ancestor). The module table (SwigModuleTable) gathers these,
+// resolves base names and cast lists when it is first opened, and keeps them for the process.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "tessel7/Export.h"
+#include "tessel7/swig/SwigRuntime.h"
+
+class TESSEL7_API SwigTypeBinding {
+ public:
+  struct Ancestor {
+    SwigTypeInfo** slot;  // the ancestor's type slot in the same module
+    SwigConverter converter;
+    bool direct;  // a direct base: its members are the class's too
+  };
+
+  // `slot` is the module's variable that will hold the record representing the type.
+  SwigTypeBinding(const char16_t* typeName, const char16_t* displayName, SwigTypeInfo** slot);
+  SwigTypeBinding(const SwigTypeBinding&) = delete;
+  SwigTypeBinding& operator=(const SwigTypeBinding&) = delete;
+
+  // Makes the type a bound class of that script name.
+  void SetClass(const char16_t* scriptName, void (*destructor)(void* object));
+  void AddAncestor(SwigTypeInfo** slot, SwigConverter converter, bool direct);
+  // A dispatcher's error text names it <class>_<name>.
+  void AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher);
+  void AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter);
+  // Ends the tables and points the class record at them, with one base entry (still null) and one
+  // base name per direct base; `displayNameOf` gives the display name of an ancestor's slot.
+  template <class DisplayNameOf>
+  void Finish(DisplayNameOf displayNameOf) {
+    if (!record) return;
+    methods.push_back({nullptr, nullptr});
+    attributes.push_back({nullptr, nullptr, nullptr});
+    for (const Ancestor& ancestor : ancestors)
+      if (ancestor.direct) baseNames.push_back(displayNameOf(ancestor.slot));
+    baseNames.push_back(nullptr);
+    bases.assign(baseNames.size(), nullptr);
+    record->methods = methods.data();
+    record->attributes = attributes.data();
+    record->bases = bases.data();
+    record->baseNames = baseNames.data();
+  }
+
+  SwigTypeInfo info;
+  SwigTypeInfo** slot;
+  std::unique_ptr<SwigClassRecord> record;  // null for a type without a class
+  std::vector<Ancestor> ancestors;
+  std::vector<SwigMethodEntry> methods;
+  std::vector<SwigAttributeEntry> attributes;
+  std::vector<SwigClassRecord*> bases;
+  std::vector<const char16_t*> baseNames;
+};

@@ -1,0 +1,82 @@
+// BinaryRecords.h - walking the records of a binary scene payload.
+// A record is {32-bit type, 32-bit name hash, 32-bit payload size, payload}, little-endian. The
+// walk stops at the first record whose header is cut short or whose payload size is negative or
+// runs past the end of the enclosing payload; nothing outside [data, data + length) is read.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "tessel7/BString.h"
+#include "tessel7/BinarySceneBuffer.h"
+#include "tessel7/BinaryDeserializerNode.h"
+#include "tessel7/IDeserializerNode.h"
+
+namespace scene_records {
+
+constexpr int32_t kElement = 1;
+constexpr int32_t kAttribute = 2;
+constexpr int32_t kHeaderSize = 12;
+
+struct Record {
+  int32_t type;
+  uint32_t hash;
+  const uint8_t* payload;
+  int32_t size;
+};
+
+// Calls `visit(record)` for every complete record in order, until it returns false.
+template <class Visit>
+void ForEach(const uint8_t* data, int32_t length, Visit visit) {
+  int32_t position = 0;
+  while (length - position >= kHeaderSize) {
+    Record record;
+    std::memcpy(&record.type, data + position, 4);
+    std::memcpy(&record.hash, data + position + 4, 4);
+    std::memcpy(&record.size, data + position + 8, 4);
+    position += kHeaderSize;
+    if (record.size < 0 || record.size > length - position) return;
+    record.payload = data + position;
+    position += record.size;
+    if (!visit(record)) return;
+  }
+}
+
+// The first record of that type and hash.
+inline bool Find(const uint8_t* data, int32_t length, int32_t type, uint32_t hash, Record& found) {
+  bool any = false;
+  ForEach(data, length, [&](const Record& record) {
+    if (record.type != type || record.hash != hash) return true;
+    found = record;
+    any = true;
+    return false;
+  });
+  return any;
+}
+
+inline DeserializerNodePtr MakeNode(const Record& record, const boost::intrusive_ptr<BinarySceneBuffer>& buffer,
+                                    const Bstrlib::BString& folder) {
+  return DeserializerNodePtr(new BinaryDeserializerNode(record.hash, record.payload, record.size, buffer, folder));
+}
+
+inline bool GetChild(const uint8_t* data, int32_t length, uint32_t hash,
+                     const boost::intrusive_ptr<BinarySceneBuffer>& buffer, const Bstrlib::BString& folder,
+                     DeserializerNodePtr& child) {
+  Record record;
+  if (!Find(data, length, kElement, hash, record)) return false;
+  child = MakeNode(record, buffer, folder);
+  return true;
+}
+
+// Appends every element record, or only those with `hash` when `everyName` is false.
+inline void AppendChildren(const uint8_t* data, int32_t length, bool everyName, uint32_t hash,
+                           const boost::intrusive_ptr<BinarySceneBuffer>& buffer, const Bstrlib::BString& folder,
+                           DeserializerNodeList& children) {
+  ForEach(data, length, [&](const Record& record) {
+    if (record.type == kElement && (everyName || record.hash == hash))
+      children.push_back(MakeNode(record, buffer, folder));
+    return true;
+  });
+}
+
+}  // namespace scene_records

@@ -1,0 +1,8 @@
+// BoolProperty.cpp - firing the change event of a BoolProperty.
+#include "tessel7/BoolProperty.h"
+
+BoolProperty::~BoolProperty() = default;
+
+void BoolProperty::FireChanged() {
+  changed.Fire(value);
+}

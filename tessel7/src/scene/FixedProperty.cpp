@@ -1,0 +1,11 @@
+// FixedProperty.cpp - firing the change event of a FixedProperty.
+#include "tessel7/FixedProperty.h"
+
+SwigTypeInfo* FixedProperty::s_pvSwigType = nullptr;
+
+FixedProperty::~FixedProperty() = default;
+
+void FixedProperty::FireChanged() {
+  const int32_t raw = value.raw();
+  changed.Fire(raw);
+}

@@ -1,0 +1,8 @@
+// IntProperty.cpp - firing the change event of a IntProperty.
+#include "tessel7/IntProperty.h"
+
+IntProperty::~IntProperty() = default;
+
+void IntProperty::FireChanged() {
+  changed.Fire(value);
+}

@@ -1,0 +1,10 @@
+// RectFProperty.cpp - firing the change event of a RectFProperty.
+#include "tessel7/RectFProperty.h"
+
+SwigTypeInfo* RectFProperty::s_pvSwigType = nullptr;
+
+RectFProperty::~RectFProperty() = default;
+
+void RectFProperty::FireChanged() {
+  changed.Fire(*this);
+}

@@ -1,0 +1,44 @@
+// Tessel7DeserializerXml.cpp - converting and parsing an XML scene file.
+#include "Tessel7DeserializerXml.h"
+
+#include <string_view>
+
+#include "platform/text.h"
+#include "tessel7/Debug.h"
+#include "tessel7/XmlText.h"
+
+namespace {
+
+// The parser recurses once per element level; real scenes nest a few dozen levels.
+constexpr int kMaxNesting = 1024;
+
+void TraceParseError(const char* what) {
+  const std::u16string wide = platform::Utf8ToUtf16(what);
+  Debug::Trace(u"Tessel7DeserializerXml::Load - rapidxml::parse_error caught what = %s \n", wide.c_str());
+}
+
+}  // namespace
+
+bool Tessel7DeserializerXml::Parse(const uint8_t* bytes, size_t length) {
+  document.clear();
+  m_values.clear();
+  if (Utf16FileToUtf8(bytes, length, m_text, m_size) != XmlTextResult::Ok) return false;
+  if (XmlNestsDeeperThan(m_text.get(), m_size, kMaxNesting)) {
+    TraceParseError("elements nested too deeply");
+    return false;
+  }
+  try {
+    document.parse<rapidxml::parse_no_data_nodes>(m_text.get());
+  } catch (const rapidxml::parse_error& error) {
+    TraceParseError(error.what());
+    document.clear();
+    return false;
+  }
+  return true;
+}
+
+const std::u16string& Tessel7DeserializerXml::Value(const rapidxml::xml_attribute<char>* attribute) {
+  auto [entry, made] = m_values.try_emplace(attribute);
+  if (made) entry->second = platform::Utf8ToUtf16(std::string_view(attribute->value(), attribute->value_size()));
+  return entry->second;
+}

@@ -1,0 +1,33 @@
+// Tessel7DeserializerXml.h - the text and parsed tree of one XML scene file.
+// Shared by the reader and every node made from it. The file's UTF-16 text is kept as a terminated
+// UTF-8 copy that rapidxml parses in place; attribute values are handed out in UTF-16, converted
+// once on first use and kept for the life of the tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <rapidxml.hpp>
+
+#include "tessel7/CountedObject.h"
+
+class Tessel7DeserializerXml : public CountedObject {
+ public:
+  // Converts and parses the bytes of a file (byte-order signature first). A parse error is traced
+  // and leaves the tree empty. False for text that is missing, not little-endian UTF-16 with its
+  // signature, nested too deeply, or not well formed.
+  bool Parse(const uint8_t* bytes, size_t length);
+
+  // The attribute's value in UTF-16, valid while this object lives.
+  const std::u16string& Value(const rapidxml::xml_attribute<char>* attribute);
+
+  rapidxml::xml_document<char> document;
+
+ private:
+  std::unique_ptr<char[]> m_text;
+  size_t m_size = 0;
+  std::unordered_map<const rapidxml::xml_attribute<char>*, std::u16string> m_values;
+};

@@ -1,0 +1,154 @@
+// XmlDeserializerNode.cpp - attribute getters and child lookups over a parsed XML element.
+#include "XmlDeserializerNode.h"
+
+#include <cstring>
+#include <utility>
+
+#include "SceneValueText.h"
+#include "tessel7/Debug.h"
+#include "tessel7/XmlText.h"
+
+XmlDeserializerNode::XmlDeserializerNode(boost::intrusive_ptr<Tessel7DeserializerXml> data,
+                                         rapidxml::xml_node<char>* node, const Bstrlib::BString& folder)
+    : m_data(std::move(data)), m_node(node) {
+  this->folder = folder;
+}
+
+XmlDeserializerNode::~XmlDeserializerNode() = default;
+
+uint32_t XmlDeserializerNode::GetNameHash() const { return NameHashUtf8(m_node->name(), m_node->name_size()); }
+
+rapidxml::xml_attribute<char>* XmlDeserializerNode::FindAttribute(uint32_t hash) const {
+  for (auto* attribute = m_node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
+    if (NameHashUtf8(attribute->name(), attribute->name_size()) == hash) return attribute;
+  return nullptr;
+}
+
+bool XmlDeserializerNode::ScanAll(uint32_t hash, int32_t* words, int count) const {
+  const auto* attribute = FindAttribute(hash);
+  return attribute != nullptr &&
+         scene_text::ScanWords(attribute->value(), attribute->value_size(), words, count) == count;
+}
+
+bool XmlDeserializerNode::GetBlob(uint32_t hash, Blob& blob) {
+  const auto* attribute = FindAttribute(hash);
+  if (attribute == nullptr) return false;
+  const std::u16string& text = m_data->Value(attribute);
+  const int estimate = scene_text::Base64ByteEstimate(text.data(), text.size());
+  if (estimate <= 0) return false;
+  if (!blob.Resize(static_cast<uint32_t>(estimate))) {
+    Debug::AssertFailure(u"false", u"include\\Binary", __LINE__);
+    return false;
+  }
+  const int decoded = scene_text::DecodeBase64(text.data(), text.size(), blob.Bytes(), estimate);
+  if (decoded == 0) {
+    blob.Clear();
+    return false;
+  }
+  blob.Resize(static_cast<uint32_t>(decoded));
+  return true;
+}
+
+bool XmlDeserializerNode::GetVector3(uint32_t hash, Vector3& value) {
+  int32_t words[3];
+  if (!ScanAll(hash, words, 3)) return false;
+  value = Vector3(words[0], words[1], words[2]);
+  return true;
+}
+
+bool XmlDeserializerNode::GetVector2(uint32_t hash, Vector2& value) {
+  int32_t words[2];
+  if (!ScanAll(hash, words, 2)) return false;
+  value = Vector2{ostrim::fixed::FromRaw(words[0]), ostrim::fixed::FromRaw(words[1])};
+  return true;
+}
+
+bool XmlDeserializerNode::GetRectF(uint32_t hash, RectF& value) {
+  int32_t words[4];
+  if (!ScanAll(hash, words, 4)) return false;
+  value = RectF{ostrim::fixed::FromRaw(words[0]), ostrim::fixed::FromRaw(words[1]), ostrim::fixed::FromRaw(words[2]),
+                ostrim::fixed::FromRaw(words[3])};
+  return true;
+}
+
+bool XmlDeserializerNode::GetRect(uint32_t hash, tessel7::Rect& value) {
+  int32_t words[4];
+  if (!ScanAll(hash, words, 4)) return false;
+  value = tessel7::Rect{words[0], words[1], words[2], words[3]};
+  return true;
+}
+
+bool XmlDeserializerNode::GetSize(uint32_t hash, Size& value) {
+  int32_t words[2];
+  if (!ScanAll(hash, words, 2)) return false;
+  value = Size{ostrim::fixed::FromRaw(words[0]), ostrim::fixed::FromRaw(words[1])};
+  return true;
+}
+
+bool XmlDeserializerNode::GetColor(uint32_t hash, Color& value) {
+  int32_t words[4];
+  if (!ScanAll(hash, words, 4)) return false;
+  value = Color{static_cast<uint8_t>(words[0]), static_cast<uint8_t>(words[1]), static_cast<uint8_t>(words[2]),
+                static_cast<uint8_t>(words[3])};
+  return true;
+}
+
+bool XmlDeserializerNode::GetString(uint32_t hash, Bstrlib::BString& value) {
+  const auto* attribute = FindAttribute(hash);
+  if (attribute == nullptr) return false;
+  const std::u16string& text = m_data->Value(attribute);
+  value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
+  return true;
+}
+
+bool XmlDeserializerNode::GetInt(uint32_t hash, int32_t& value) { return ScanAll(hash, &value, 1); }
+
+bool XmlDeserializerNode::GetBool(uint32_t hash, bool& value) {
+  const auto* attribute = FindAttribute(hash);
+  if (attribute == nullptr) return false;
+  value = attribute->value_size() == 4 && std::memcmp(attribute->value(), "True", 4) == 0;
+  return true;
+}
+
+bool XmlDeserializerNode::GetAttributeText(uint32_t hash, const char16_t*& text) {
+  const auto* attribute = FindAttribute(hash);
+  if (attribute == nullptr) return false;
+  text = m_data->Value(attribute).c_str();
+  return true;
+}
+
+bool XmlDeserializerNode::FindChild(const boost::intrusive_ptr<Tessel7DeserializerXml>& data,
+                                    rapidxml::xml_node<char>* parent, uint32_t hash, const Bstrlib::BString& folder,
+                                    DeserializerNodePtr& child) {
+  for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
+    if (node->type() == rapidxml::node_element && NameHashUtf8(node->name(), node->name_size()) == hash) {
+      child = new XmlDeserializerNode(data, node, folder);
+      return true;
+    }
+  }
+  return false;
+}
+
+void XmlDeserializerNode::AppendChildren(const boost::intrusive_ptr<Tessel7DeserializerXml>& data,
+                                         rapidxml::xml_node<char>* parent, bool everyName, uint32_t hash,
+                                         const Bstrlib::BString& folder, DeserializerNodeList& children) {
+  for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
+    if (node->type() != rapidxml::node_element) continue;
+    if (everyName || NameHashUtf8(node->name(), node->name_size()) == hash)
+      children.push_back(new XmlDeserializerNode(data, node, folder));
+  }
+}
+
+bool XmlDeserializerNode::GetChild(uint32_t hash, DeserializerNodePtr& child) {
+  return FindChild(m_data, m_node, hash, folder, child);
+}
+
+bool XmlDeserializerNode::GetChildren(uint32_t hash, DeserializerNodeList& children) {
+  AppendChildren(m_data, m_node, false, hash, folder, children);
+  return true;
+}
+
+bool XmlDeserializerNode::GetAllChildren(DeserializerNodeList& children) {
+  AppendChildren(m_data, m_node, true, 0, folder, children);
+  return true;
+}

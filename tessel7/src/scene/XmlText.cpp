@@ -1,0 +1,126 @@
+// XmlText.cpp - UTF-16 file text to UTF-8 for the XML parser, and name hashes of UTF-8 names.
+#include "tessel7/XmlText.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/text.h"
+#include "tessel7/NameHash.h"
+
+XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
+  if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
+  const uint16_t signature = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  if (signature == 0xFFFE) return XmlTextResult::BigEndian;
+  if (signature != 0xFEFF) return XmlTextResult::NoSignature;
+
+  const size_t units = (length - 2) / 2;
+  auto unit = [&](size_t i) {
+    char16_t u;
+    std::memcpy(&u, bytes + 2 + 2 * i, 2);
+    return u;
+  };
+  if (units == 0 || unit(0) == 0) return XmlTextResult::Empty;
+
+  // At most three bytes per unit (a surrogate pair, two units, makes four).
+  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  char* p = out.get();
+  for (size_t i = 0; i < units; ++i) {
+    // Runs of ASCII four units at a time: no unit of 0x80 or more, and none that is 0.
+    for (uint64_t w; i + 4 <= units; i += 4, p += 4) {
+      std::memcpy(&w, bytes + 2 + 2 * i, 8);
+      if ((w & 0xFF80FF80FF80FF80ull) != 0 || ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
+      p[0] = static_cast<char>(w);
+      p[1] = static_cast<char>(w >> 16);
+      p[2] = static_cast<char>(w >> 32);
+      p[3] = static_cast<char>(w >> 48);
+    }
+    if (i >= units) break;
+    uint32_t cp = unit(i);
+    if (cp == 0) break;
+    if (cp < 0x80) {
+      *p++ = static_cast<char>(cp);
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 1) - 0xDC00u);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      *p++ = static_cast<char>(0xC0 | cp >> 6);
+    } else if (cp < 0x10000) {
+      *p++ = static_cast<char>(0xE0 | cp >> 12);
+      *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xF0 | cp >> 18);
+      *p++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    }
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  *p = '\0';
+  size = static_cast<size_t>(p - out.get());
+  text = std::move(out);
+  return XmlTextResult::Ok;
+}
+
+uint32_t NameHashUtf8(const char* name, size_t size) {
+  bool ascii = true;
+  for (size_t i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(name[i]) < 0x80;
+  if (!ascii) return NameHash(platform::Utf8ToUtf16(std::string_view(name, size)));
+  if (size == 0) return 0;
+  uint32_t h = 5381;
+  for (size_t i = 0; i < size; ++i) h = h * 33u + static_cast<unsigned char>(name[i]);
+  return h & 0x7FFFFFFFu;
+}
+
+namespace {
+
+// The position just past the first `token` at or after `i`; `size` when there is none.
+size_t Past(const char* text, size_t size, size_t i, std::string_view token) {
+  const size_t at = std::string_view(text, size).find(token, i);
+  return at == std::string_view::npos ? size : at + token.size();
+}
+
+}  // namespace
+
+bool XmlNestsDeeperThan(const char* text, size_t size, int limit) {
+  int depth = 0;
+  size_t i = 0;
+  while (i < size) {
+    const void* open = std::memchr(text + i, '<', size - i);
+    if (open == nullptr) break;
+    i = static_cast<size_t>(static_cast<const char*>(open) - text) + 1;
+    const std::string_view rest(text + i, size - i);
+    if (rest.substr(0, 1) == "/") {
+      if (depth > 0) --depth;
+    } else if (rest.substr(0, 1) == "?") {
+      i = Past(text, size, i, "?>");
+    } else if (rest.substr(0, 3) == "!--") {
+      i = Past(text, size, i, "-->");
+    } else if (rest.substr(0, 8) == "![CDATA[") {
+      i = Past(text, size, i, "]]>");
+    } else if (rest.substr(0, 1) == "!") {
+      i = Past(text, size, i, ">");
+    } else {
+      // An element: its tag ends at the first '>' outside quotes; "/>" closes it at once.
+      char quote = 0;
+      char last = 0;
+      for (; i < size; ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+        last = c;
+      }
+      if (last != '/' && ++depth > limit) return true;
+    }
+  }
+  return false;
+}

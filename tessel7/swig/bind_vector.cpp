@@ -1,0 +1,46 @@
+// bind_vector.cpp - the script classes of the engine's vectors: "Vector3" (16.16 components) and
+// "Vector3F" (float components). Scripts make them, read and write their components, and pass them
+// to engine operations; a script-made vector is the script's and is deleted when collected.
+#include "Tessel7Module.h"
+#include "tessel7/Vector3.h"
+#include "tessel7/Vector3F.h"
+#include "tessel7/swig/SwigBinding.h"
+
+namespace {
+
+using namespace ostrim::swig;
+using ostrim::fixed;
+
+const bool kRegistered = [] {
+  SwigModuleTable& module = Tessel7Module();
+  module.Add(ClassTable<Vector3>(u"Vector3", u"_p_tessel7__Vector3", u"tessel7::Vector3 *")
+                 .Constructors<Constructor<Vector3>, Constructor<Vector3, fixed, fixed, fixed>>()
+                 .Methods({
+                     Method<&Vector3::GetX>(u"GetX"),
+                     Method<&Vector3::GetY>(u"GetY"),
+                     Method<&Vector3::GetZ>(u"GetZ"),
+                     Method<&Vector3::SetX>(u"SetX"),
+                     Method<&Vector3::SetY>(u"SetY"),
+                     Method<&Vector3::SetZ>(u"SetZ"),
+                 })
+                 .Attributes({
+                     Attribute<&Vector3::GetX, &Vector3::SetX>(u"x"),
+                     Attribute<&Vector3::GetY, &Vector3::SetY>(u"y"),
+                     Attribute<&Vector3::GetZ, &Vector3::SetZ>(u"z"),
+                 }));
+  module.Add(ClassTable<Vector3F>(u"Vector3F", u"_p_tessel7__Vector3F", u"tessel7::Vector3F *")
+                 .Constructors<Constructor<Vector3F>, Constructor<Vector3F, float, float, float>>()
+                 .Methods({
+                     Method<&Vector3F::LengthSquared>(u"LengthSquared"),
+                     Method<&Vector3F::Length>(u"Length"),
+                     Method<&Vector3F::Normalize>(u"Normalize"),
+                 })
+                 .Attributes({
+                     Attribute<&Vector3F::x>(u"x"),
+                     Attribute<&Vector3F::y>(u"y"),
+                     Attribute<&Vector3F::z>(u"z"),
+                 }));
+  return true;
+}();
+
+}  // namespace

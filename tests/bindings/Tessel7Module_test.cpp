@@ -1,0 +1,206 @@
+// Tests of the engine's script module: its globals after opening, type records shared by the states
+// it is opened in, and the script faces of the classes bound so far (events and their
+// out-parameters, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/PooledState.h"
+#include "support/MessagePump.h"
+#include "support/ScopedVirtualClock.h"
+#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/Vector3F.h"
+#include "tessel7/event.h"
+#include "tessel7/luaopen_tessel7.h"
+#include "tessel7/out_param.h"
+
+namespace {
+
+using ostrim::out_param;
+using ostrim::detail::ILuaEvent;
+
+struct Tessel7Module : ::testing::Test {
+  Tessel7Module() { luaopen_tessel7(L); }
+
+  std::string Run(const std::string& code) { return L.Run(code); }
+
+  // Sets the global `name` to the event's script face, as engine objects hand their events out.
+  void SetEvent(ILuaEvent& event, const char* name) {
+    SwigModule* module = SwigGetModule(L);
+    SwigPushObject(L, &event, SwigFindTypeInModules(module, module, u"_p_ostrim__detail__ILuaEvent"), 0, nullptr,
+                   nullptr);
+    lua_setglobal(L, name);
+  }
+
+  scripttest::PooledState L;
+};
+
+TEST_F(Tessel7Module, OpeningSetsTheGlobalsAndLeavesTheStack) {
+  lua_pushinteger(L, 1);
+  EXPECT_EQ(luaopen_tessel7(L), 1);
+  EXPECT_EQ(lua_gettop(L), 1);
+  lua_pop(L, 1);
+  EXPECT_EQ(Run("for _, name in ipairs({'swig_type', 'swig_equals', 'swig_disown', 'Vector3', 'Vector3F', 'URL',\n"
+                "    'WebURL', 'ElapsedTimer', 'SystemTick', 'URL_GetCurrentModuleUrl', 'URL_MakeAbsolute',\n"
+                "    'URL_GetRelationship', 'URL_MakeRelative', 'SystemTick_GetTick', 'QuenroScrollWrap_Instance'}) do\n"
+                "  assert(type(_G[name]) == 'function', name)\n"
+                "end\n"
+                "for _, name in ipairs({'ILuaEvent', 'URLParameters', 'QuenroScrollWrap', 'out_param_bool', 'URLType'}) do\n"
+                "  assert(_G[name] == nil, name .. ' has no constructor')\n"
+                "end\n"
+                "assert(KeyCode_SwipeLeft == 230 and KeyCode_F24 == 135 and KeyCode_Z == 90)\n"
+                "assert(Interpolate_EaseInQuad == 1 and Interpolate_EaseInSine == 17)\n"
+                "assert(Interpolate_EaseInOutElastic == 31 and Interpolate_EaseOutInBounce == 40)\n"
+                "assert(URLRelationships_Descendant == 4 and Image_FilterLanczos3 == 5 and ListAlignment_Right == 32)\n"
+                "assert(MAX_GESTURE == 8 and FD_NONE == 2 and Alignment_Bottom == 8)"),
+            "");
+}
+
+TEST_F(Tessel7Module, StatesShareOneSetOfTypeRecords) {
+  SwigTypeInfo* const vectorType = Vector3F::s_pvSwigType;
+  ASSERT_NE(vectorType, nullptr);
+  EXPECT_EQ(std::u16string(vectorType->name), u"_p_tessel7__Vector3F");
+  scripttest::PooledState other;
+  luaopen_tessel7(other);
+  EXPECT_EQ(Vector3F::s_pvSwigType, vectorType);
+  EXPECT_EQ(out_param<bool>::s_pvHolderType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
+                                                                 u"_p_out_paramTbool_t"));
+  Vector3F vector(1, 2, 3);
+  ostrim::SwigScriptObject{Vector3F::s_pvSwigType, &vector, 0}.SetGlobal(other, u"v");
+  EXPECT_EQ(other.Run("assert(swig_type(v) == 'tessel7::Vector3F *' and v.z == 3)\n"
+                      "assert(getmetatable(v)['.type'] == 'Vector3F')"),
+            "");
+}
+
+TEST_F(Tessel7Module, EventsAreConnectedFromScripts) {
+  ostrim::event<void (*)(int), 0> event;
+  SetEvent(event, "ev");
+  EXPECT_EQ(Run("function f(...) seen = table.concat({...}, ',') calling = ev:IsCalling() end\n"
+                "ev:connect(f) ev:connect(f, 'ctx')\n"
+                "assert(ev.count == 2 and ev:GetConnectedCount() == 2 and ev.calling == false)"),
+            "");
+  event.Fire(3);
+  EXPECT_EQ(Run("assert(seen == 'ctx,3' and calling == true)\n"
+                "ev:disconnect(f, 'ctx') assert(ev.count == 1) ev:disconnect(f) assert(ev.count == 0)"),
+            "");
+  EXPECT_EQ(Run("ev:connect()"), "No matching function for overloaded 'ILuaEvent_connect'");
+  EXPECT_EQ(Run("ev:disconnect(f, 1, 2)"), "No matching function for overloaded 'ILuaEvent_disconnect'");
+  EXPECT_EQ(Run("ev.calling = true"), "Attempt to set immutable variable: calling");
+  EXPECT_EQ(Run("ev.count = 1"), "Attempt to set immutable variable: count");
+  EXPECT_EQ(Run("ev.connect({}, f)"), "Invalid argument 1");
+}
+
+TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
+  ostrim::event<void (*)(out_param<bool>, out_param<float>, out_param<Vector3F>), 0> event;
+  SetEvent(event, "ev");
+  ASSERT_EQ(Run("ev:connect(function(handled, opacity, size)\n"
+                "  assert(handled.value == false and handled:get() == false)\n"
+                "  handled.value = 1\n"
+                "  opacity:set(opacity:get() + 0.25)\n"
+                "  size:get().x = 5\n"
+                "  local ok, message = pcall(size.set, size, nil)\n"
+                "  assert(not ok and message == 'Invalid argument 2', message)\n"
+                "  keptHandled, keptSize = handled, size\n"
+                "end)"),
+            "");
+  bool handled = false;
+  float opacity = 0.5f;
+  Vector3F size(1, 2, 3);
+  event.Fire(out_param<bool>(&handled), out_param<float>(&opacity), out_param<Vector3F>(&size));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(opacity, 0.75f);
+  EXPECT_EQ(size.x, 5.0f);
+  EXPECT_EQ(size.y, 2.0f);
+  const std::string gone = "out_param used after the call that handed it out";
+  EXPECT_EQ(Run("keptHandled.value = false"), gone);
+  EXPECT_EQ(Run("return keptHandled:get()"), gone);
+  EXPECT_EQ(Run("keptSize:set(Vector3F(0, 0, 0))"), gone);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Run("keptHandled, keptSize = nil collectgarbage()"), "");
+}
+
+TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
+  EXPECT_EQ(Run("local v = Vector3(1.5, 2, 3)\n"
+                "assert(v.x == 1.5 and v:GetY() == 2 and v.z == 3 and swig_type(v) == 'tessel7::Vector3 *')\n"
+                "v.y = -0.5 v:SetZ(7) assert(v.y == -0.5 and v.z == 7)\n"
+                "local z = Vector3() assert(z.x == 0 and z.y == 0 and z.z == 0)\n"
+                "local f = Vector3F(1, 2, 2)\n"
+                "assert(f:Length() == 3 and f:LengthSquared() == 9)\n"
+                "local n = f:Normalize()\n"
+                "assert(n ~= f and f.x == 1 and math.abs(n:Length() - 1) < 0.001)\n"
+                "f.x = 2.5 assert(f.x == 2.5)"),
+            "");
+  EXPECT_EQ(Run("Vector3(1, 2)"), "No matching function for overloaded 'new_Vector3'");
+  EXPECT_EQ(Run("Vector3F(1)"), "No matching function for overloaded 'new_Vector3F'");
+}
+
+TEST_F(Tessel7Module, AddressesAndTheirParameters) {
+  EXPECT_EQ(Run("assert(URL('\\\\windows\\\\a.txt'):GetURLType() == URLType_File)\n"
+                "assert(URL('anything', URLType_Http):GetURLType() == URLType_Http)\n"
+                "local u = URL('http://host/x/y.htm?b=2&a=1')\n"
+                "assert(u:ToString() == 'http://host/x/y.htm?a=1&b=2', u:ToString())\n"
+                "assert(u:ToString(URLParts_Parameters) == 'http://host/x/y.htm')\n"
+                "local p = u.Parameters\n"
+                "p:AddParameter('a', '3') assert(u:GetParametersForSWIG():GetParameter('a') == '3')\n"
+                "local w = WebURL('http://user:pw@host:81/dir/page')\n"
+                "assert(w:GetServer() == 'host' and w:GetPort() == 81 and w:GetUsername() == 'user')\n"
+                "assert(w:GetURLType() == URLType_Http, 'URL members on a web address')\n"
+                "assert(WebURL():GetPort() == 0)\n"
+                "assert(URL_GetRelationship(URL('\\\\a\\\\b'), URL('\\\\a\\\\c')) == URLRelationships_Peer)\n"
+                "local absolute = URL_MakeAbsolute(URL('\\\\dir\\\\file.xml'), URL('other.png'))\n"
+                "assert(swig_type(absolute) == 'ostrim::URL *')\n"
+                "assert(URL_GetCurrentModuleUrl() == URL_GetCurrentModuleUrl(), 'one URL, lent')"),
+            "");
+  // The parameter map keeps its address alive.
+  EXPECT_EQ(Run("params = URL('x.htm?k=v').Parameters collectgarbage() collectgarbage()\n"
+                "assert(params:GetParameter('k') == 'v' and params:ToString() == '?k=v')"),
+            "");
+  EXPECT_EQ(Run("URL_MakeAbsolute(URL('relative\\\\a'), URL('b'))"),
+            "URL::MakeAbsolute was passed a relative URL as the 'absolute' parameter.");
+  EXPECT_EQ(Run("URL_MakeAbsolute(nil, URL('b'))"), "Invalid argument 1");
+  EXPECT_EQ(Run("URL('a'):ToString(1, 2)"), "No matching function for overloaded 'URL_ToString'");
+  EXPECT_EQ(Run("URL()"), "No matching function for overloaded 'new_URL'");
+}
+
+TEST_F(Tessel7Module, StopwatchesAndTicks) {
+  t7test::ScopedVirtualClock virtualClock(1000);
+  EXPECT_EQ(Run("t = ElapsedTimer() assert(t:IsStopped())\n"
+                "t:Start() assert(not t:IsStopped())"),
+            "");
+  virtualClock.Advance(500);
+  EXPECT_EQ(Run("assert(t:GetTime() == 0.5, t:GetTime()) t:Stop() t:Advance() t:Advance()\n"
+                "assert(math.abs(t:GetTime() - 0.7) < 0.0001, t:GetTime())\n"
+                "t:Reset() assert(not t:IsStopped() and t:GetTime() == 0)"),
+            "");
+  EXPECT_EQ(Run("tick = SystemTick() assert(tick:GetDiff() == '0' and SystemTick_GetTick() == '1500')"), "");
+  virtualClock.Advance(20);
+  EXPECT_EQ(Run("assert(tick:DiffGreaterThan(19) and not tick:DiffGreaterThan(20))\n"
+                "assert(tick:GetDiffAndTakeDown() == '20' and tick:GetDiff() == '0')"),
+            "");
+  EXPECT_EQ(Run("t.IsStopped(SystemTick())"), "Invalid argument 1");
+}
+
+TEST_F(Tessel7Module, TimersElapseIntoScripts) {
+  t7test::ScopedVirtualClock virtualClock;
+  CThreadDispatcher ui;
+  CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &ui);
+  ASSERT_EQ(Run("t = timer(0.5, 'ctx') t.OnElapsed:connect(function(c) got = c end)\n"
+                "assert(t.interval == 0.5 and t:GetContext() == 'ctx' and swig_type(t) == 'ostrim::timer *')"),
+            "");
+  t7test::AdvanceWhilePumping(virtualClock, 500);
+  ui.RunOperations();
+  EXPECT_EQ(Run("assert(got == 'ctx') t.context = 'other' t:SetInterval(1) assert(t:GetInterval() == 1)"), "");
+  EXPECT_EQ(Run("timer()"), "No matching function for overloaded 'new_timer'");
+  EXPECT_EQ(Run("t.OnElapsed = nil"), "Attempt to set immutable variable: OnElapsed");
+  EXPECT_EQ(Run("t:Stop() t = nil collectgarbage()"), "");
+  CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &ui);
+}
+
+TEST_F(Tessel7Module, TheScrollLibraryWrapperIsLent) {
+  EXPECT_EQ(Run("local wrap = QuenroScrollWrap_Instance()\n"
+                "assert(swig_type(wrap) == 'QuenroScrollWrap *' and wrap == QuenroScrollWrap_Instance())\n"
+                "assert(wrap:IsApplyQuenroScroll() == false)"),
+            "");
+}
+
+}  // namespace

@@ -1,0 +1,438 @@
+// Tests of properties and property lists: change events, script-started interpolations with their
+// timing, counting and completion calls, keyframed properties, loading every kind of property from
+// both scene-file encodings, file paths and scripts, and copies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/PooledState.h"
+#include "support/SceneWriter.h"
+#include "support/SeededRegistry.h"
+#include "tessel7/BinaryDeserializer.h"
+#include "tessel7/BoolProperty.h"
+#include "tessel7/ColorProperty.h"
+#include "tessel7/EnumProperty.h"
+#include "tessel7/FilepathProperty.h"
+#include "tessel7/FixedProperty.h"
+#include "tessel7/IntProperty.h"
+#include "tessel7/PropertyList.h"
+#include "tessel7/RectFProperty.h"
+#include "tessel7/RectProperty.h"
+#include "tessel7/ScriptProperty.h"
+#include "tessel7/SizeProperty.h"
+#include "tessel7/StringProperty.h"
+#include "tessel7/Vector2Property.h"
+#include "tessel7/Vector3Property.h"
+#include "tessel7/XmlDeserializer.h"
+
+namespace {
+
+using ostrim::fixed;
+constexpr int32_t kOne = 65536;
+
+// Records what a property's change event carried.
+struct Recorder {
+  void OnInt(const int32_t& value) { ints.push_back(value); }
+  void OnText(const Bstrlib::BString& text) { texts.emplace_back(text.CStr()); }
+  void OnVector3(Vector3Property& property) { ints.push_back(property.Get().x.raw()); }
+  std::vector<int32_t> ints;
+  std::vector<std::u16string> texts;
+};
+
+struct Interpolation : ::testing::Test {
+  Interpolation() {
+    list.Add(NameHash(u"Opacity"), &opacity);
+    opacity.changed.ConnectMember(&recorder, &Recorder::OnInt);
+    EXPECT_EQ(L.Run("calls = {} function done(argument) calls[#calls + 1] = tostring(argument) end"), "");
+  }
+
+  // One update pass; whether it asked for more.
+  bool Step() {
+    tessel7::UpdateContext context;
+    list.Update(context, 0);
+    return context.m_bMoreUpdatesWanted;
+  }
+  std::string Calls() {
+    EXPECT_EQ(L.Run("return table.concat(calls, ',')", 1), "");
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+  }
+
+  t7test::SeededRegistry registry;
+  scripttest::PooledState L;
+  PropertyList list;
+  FixedProperty opacity;
+  Recorder recorder;
+};
+
+TEST_F(Interpolation, SetFiresOnlyOnAChange) {
+  opacity.Set(fixed::FromInt(0));
+  EXPECT_TRUE(recorder.ints.empty());
+  opacity.Set(fixed::FromInt(2));
+  opacity.Set(fixed::FromInt(2));
+  EXPECT_EQ(recorder.ints, std::vector<int32_t>{2 * kOne});
+
+  FixedProperty other(fixed::FromInt(3));
+  opacity.Set(other);
+  EXPECT_EQ(recorder.ints.back(), 3 * kOne);
+}
+
+TEST_F(Interpolation, RunsEveryStepThenCompletes) {
+  opacity.Interpolate(fixed::FromInt(0), fixed::FromInt(10), 2, 0, Interpolate_Linear, L.Global("done"),
+                      L.Global("math"));
+  EXPECT_EQ(list.AnimationCount(), 1);
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{0, 5 * kOne, 10 * kOne}));
+  EXPECT_EQ(Calls(), "");
+
+  EXPECT_FALSE(Step());
+  EXPECT_EQ(recorder.ints.back(), 10 * kOne);
+  EXPECT_EQ(recorder.ints.size(), 4u);
+  EXPECT_EQ(Calls().rfind("table:", 0), 0u);  // called once, with its argument
+  EXPECT_FALSE(opacity.animation);
+  EXPECT_EQ(list.AnimationCount(), 0);
+
+  Step();  // nothing animates any more
+  EXPECT_EQ(recorder.ints.size(), 4u);
+}
+
+TEST_F(Interpolation, NoFramesCompletesOnTheNextUpdate) {
+  opacity.Interpolate(fixed::FromInt(1), fixed::FromInt(7), 0, 0, Interpolate_Linear, L.Global("done"));
+  EXPECT_TRUE(recorder.ints.empty());
+  Step();
+  EXPECT_EQ(opacity.Get(), fixed::FromInt(7));
+  EXPECT_EQ(recorder.ints, std::vector<int32_t>{7 * kOne});
+  EXPECT_EQ(Calls(), "nil");
+}
+
+TEST_F(Interpolation, ADelayWaitsWithoutFiring) {
+  opacity.Interpolate(fixed::FromInt(0), fixed::FromInt(4), 4, 3, Interpolate_Linear);
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(Step());
+  EXPECT_TRUE(recorder.ints.empty());
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(recorder.ints, std::vector<int32_t>{0});
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(recorder.ints.back(), kOne);
+}
+
+TEST_F(Interpolation, ARestartKeepsItsCountAndClearingStopsWhereItIs) {
+  opacity.Interpolate(fixed::FromInt(0), fixed::FromInt(10), 10, 0, Interpolate_Linear, L.Global("done"));
+  Step();
+  Step();
+  opacity.Interpolate(fixed::FromInt(100), fixed::FromInt(200), 4, 0, Interpolate_Linear, L.Global("done"));
+  EXPECT_EQ(list.AnimationCount(), 1);
+  Step();
+  Step();
+  EXPECT_EQ(opacity.Get(), fixed::FromInt(125));
+
+  opacity.ClearInterpolate();
+  EXPECT_EQ(list.AnimationCount(), 0);
+  EXPECT_FALSE(opacity.animation);
+  const size_t fired = recorder.ints.size();
+  Step();
+  EXPECT_EQ(opacity.Get(), fixed::FromInt(125));
+  EXPECT_EQ(recorder.ints.size(), fired);
+  EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(Interpolation, EasesThroughTheCurve) {
+  opacity.Interpolate(fixed::FromInt(0), fixed::FromInt(100), 2, 0, Interpolate_EaseInQuad);
+  Step();
+  Step();
+  EXPECT_EQ(opacity.Get(), fixed::FromInt(25));
+}
+
+TEST_F(Interpolation, ScriptSlotsReceiveWhatTheEventCarries) {
+  ASSERT_EQ(L.Run("seen = {} function slot(...) local n = select('#', ...) local parts = {n} "
+                  "for i = 1, n do parts[#parts + 1] = tostring((select(i, ...))) end "
+                  "seen[#seen + 1] = table.concat(parts, ' ') end"),
+            "");
+  IntProperty count;
+  StringProperty title;
+  ColorProperty color;
+  RectFProperty viewport;
+  count.changed.connect(L.Global("slot"));
+  title.changed.connect(L.Global("slot"), L.Global("slot"));
+  color.changed.connect(L.Global("slot"), L.Global("seen"));
+  viewport.changed.connect(L.Global("slot"));
+  count.Set(42);
+  title.Set(Bstrlib::BString(u"Ж"));
+  color.Set(Color{1, 2, 3, 4});
+  viewport.Set(RectF{fixed::FromInt(1), {}, {}, {}});
+  ASSERT_EQ(L.Run("return table.concat(seen, ';')", 1), "");
+  const std::string text = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  // The number; the context then the text; the context alone (colours don't reach scripts); and
+  // the rectangle property, nil while its script class is not registered.
+  EXPECT_EQ(text.substr(0, text.find("function")), "1 42;2 ");
+  EXPECT_NE(text.find(" \xD0\x96;1 table: "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.rfind(';')), ";1 nil");
+}
+
+// Copies made by scripts belong to no list: their interpolations count nowhere.
+TEST_F(Interpolation, ACopyCountsIntoNoList) {
+  opacity.Set(fixed::FromInt(4));
+  FixedProperty copy(opacity);
+  EXPECT_EQ(copy.Get(), fixed::FromInt(4));
+  EXPECT_EQ(copy.animationCounter, nullptr);
+  EXPECT_FALSE(copy.IsAnimatable());
+  copy.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 3, 0, Interpolate_Linear);
+  EXPECT_EQ(list.AnimationCount(), 0);
+  copy.Set(fixed::FromInt(9));  // the copy has no connections
+  EXPECT_EQ(recorder.ints.size(), 1u);
+
+  PropertyList other;
+  other.Add(1, &copy);  // joining a list brings the running interpolation's count along
+  EXPECT_EQ(other.AnimationCount(), 1);
+  copy.ClearInterpolate();
+  EXPECT_EQ(other.AnimationCount(), 0);
+}
+
+// A completion function that destroys the object owning the property and its list.
+struct Owner {
+  Owner() {
+    properties.Add(NameHash(u"A"), &a);
+    properties.Add(NameHash(u"B"), &b);
+  }
+  PropertyList properties;
+  FixedProperty a;
+  FixedProperty b;
+};
+Owner* g_owner = nullptr;
+
+int DestroyOwner(lua_State*) {
+  delete g_owner;
+  g_owner = nullptr;
+  return 0;
+}
+
+TEST_F(Interpolation, ACompletionMayDestroyTheOwner) {
+  lua_pushcfunction(L, DestroyOwner);
+  lua_setglobal(L, "destroyOwner");
+  g_owner = new Owner;
+  g_owner->a.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 0, 0, Interpolate_Linear, L.Global("destroyOwner"));
+  g_owner->b.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 5, 0, Interpolate_Linear);
+  tessel7::UpdateContext context;
+  g_owner->properties.Update(context, 0);
+  EXPECT_EQ(g_owner, nullptr);
+}
+
+TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
+  PropertyList list;
+  IntProperty count;
+  count.SetAnimatable(true);
+  list.Add(NameHash(u"Count"), &count);
+  t7test::SceneWriter writer;
+  auto& keys =
+      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Add(u"Keyframes");
+  keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 0);
+  keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", 40);
+  XmlDeserializer reader;
+  const std::string bytes = writer.Xml();
+  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+  DeserializerNodePtr object;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
+
+  Recorder recorder;
+  count.changed.ConnectMember(&recorder, &Recorder::OnInt);
+  EXPECT_TRUE(list.Load(*object));
+  EXPECT_TRUE(count.IsAnimated());
+  EXPECT_EQ(list.AnimationCount(), 1);
+  EXPECT_EQ(recorder.ints, std::vector<int32_t>{0});  // the load fires once
+
+  tessel7::UpdateContext context;
+  for (int32_t frame : {1, 1, 9}) list.Update(context, frame);
+  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{0, 10, 10, 40}));
+  EXPECT_FALSE(context.m_bMoreUpdatesWanted);  // keyframes follow the clip's frames
+}
+
+// One "Object" holding a "Property" element for every kind, read in both encodings.
+class PropertyFile : public ::testing::TestWithParam<bool> {
+ protected:
+  DeserializerNodePtr Object(const t7test::SceneWriter& writer) {
+    const std::string bytes = GetParam() ? writer.Binary() : writer.Xml();
+    if (GetParam())
+      m_reader = std::make_unique<BinaryDeserializer>();
+    else
+      m_reader = std::make_unique<XmlDeserializer>();
+    EXPECT_TRUE(m_reader->LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+    m_reader->folder = u"\\Scenes\\";
+    DeserializerNodePtr object;
+    EXPECT_TRUE(m_reader->GetChild(NameHash(u"Object"), object));
+    return object;
+  }
+  std::unique_ptr<IDeserializer> m_reader;
+};
+
+TEST_P(PropertyFile, LoadsEveryKindOfValue) {
+  t7test::SceneWriter writer;
+  auto& object = writer.Add(u"Object");
+  auto property = [&](const char16_t* name) -> t7test::SceneWriter::Element& {
+    return object.Add(u"Property").String(u"Name", name);
+  };
+  property(u"Visible").Bool(u"Value", true);
+  property(u"Count").Int(u"Value", -12);
+  property(u"Opacity").Int(u"Value", 98304);
+  property(u"State").Int(u"Value", 1);
+  property(u"Title").String(u"Value", u"Заголовок 标题");
+  property(u"Color").Color(u"Value", 1, 2, 3, 4);
+  property(u"Size").Words(u"Value", {240 * kOne, 320 * kOne});
+  property(u"Offset").Words(u"Value", {kOne, -kOne});
+  property(u"Position").Words(u"Value", {10 * kOne, 20 * kOne, 0});
+  property(u"Viewport").Words(u"Value", {0, 0, kOne, kOne / 2});
+  property(u"Bounds").Words(u"Value", {1, 2, 3, 4});
+  property(u"Unknown").Int(u"Value", 5);
+  object.Add(u"Property").Int(u"Value", 5);           // no name
+  object.Add(u"Property").String(u"Name", u"Count");  // no value: stays as loaded before
+
+  BoolProperty visible;
+  IntProperty count(7);
+  FixedProperty opacity;
+  EnumProperty state(0);
+  StringProperty title;
+  ColorProperty color;
+  SizeProperty size;
+  Vector2Property offset;
+  Vector3Property position;
+  RectFProperty viewport;
+  RectProperty bounds;
+  PropertyList list;
+  list.Add(NameHash(u"Visible"), &visible);
+  list.Add(NameHash(u"Count"), &count);
+  list.Add(NameHash(u"Opacity"), &opacity);
+  list.Add(NameHash(u"State"), &state);
+  list.Add(NameHash(u"Title"), &title);
+  list.Add(NameHash(u"Color"), &color);
+  list.Add(NameHash(u"Size"), &size);
+  list.Add(NameHash(u"Offset"), &offset);
+  list.Add(NameHash(u"Position"), &position);
+  list.Add(NameHash(u"Viewport"), &viewport);
+  list.Add(NameHash(u"Bounds"), &bounds);
+
+  Recorder recorder;
+  count.changed.ConnectMember(&recorder, &Recorder::OnInt);
+  title.changed.ConnectMember(&recorder, &Recorder::OnText);
+  position.changed.ConnectMember(&recorder, &Recorder::OnVector3);
+  EXPECT_TRUE(list.Load(*Object(writer)));
+
+  EXPECT_TRUE(visible.Get());
+  EXPECT_EQ(count.Get(), -12);
+  EXPECT_EQ(opacity.Get().raw(), 98304);
+  EXPECT_EQ(state.Get(), 1);
+  EXPECT_EQ(std::u16string(title.Get().CStr()), u"Заголовок 标题");
+  EXPECT_EQ(color.Get(), (Color{1, 2, 3, 4}));
+  EXPECT_EQ(size.Get(), (Size{fixed::FromInt(240), fixed::FromInt(320)}));
+  EXPECT_EQ(offset.Get(), (Vector2{fixed::FromInt(1), fixed::FromInt(-1)}));
+  EXPECT_EQ(position.Get().y, fixed::FromInt(20));
+  EXPECT_EQ(viewport.Get(), (RectF{{}, {}, fixed::FromInt(1), fixed::FromRaw(kOne / 2)}));
+  EXPECT_EQ(bounds.Get(), (tessel7::Rect{1, 2, 3, 4}));
+  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{-12, 10 * kOne}));
+  EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"Заголовок 标题"});
+  EXPECT_EQ(list.AnimationCount(), 0);
+}
+
+TEST_P(PropertyFile, AnUnanimatablePropertyReadsItsValue) {
+  t7test::SceneWriter writer;
+  auto& element =
+      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Int(u"Value", 3);
+  element.Add(u"Keyframes").Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 9);
+  IntProperty count;
+  PropertyList list;
+  list.Add(NameHash(u"Count"), &count);
+  list.Load(*Object(writer));
+  EXPECT_FALSE(count.IsAnimated());
+  EXPECT_EQ(count.Get(), 3);
+  EXPECT_EQ(list.AnimationCount(), 0);
+}
+
+TEST_P(PropertyFile, TheLaterOfTwoPropertiesUnderOneNameIsLoaded) {
+  t7test::SceneWriter writer;
+  writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Int(u"Value", 3);
+  IntProperty first, second;
+  PropertyList list;
+  list.Add(NameHash(u"Count"), &first);
+  list.Add(NameHash(u"Count"), &second);
+  list.Load(*Object(writer));
+  EXPECT_EQ(first.Get(), 0);
+  EXPECT_EQ(second.Get(), 3);
+}
+
+TEST_P(PropertyFile, FilePathsResolveAgainstTheScenesFolder) {
+  t7test::SceneWriter writer;
+  writer.Add(u"Object").Add(u"Property").String(u"Name", u"Texture Path").String(u"Value", u"img\\a.png");
+  FilepathProperty path;
+  PropertyList list;
+  list.Add(NameHash(u"Texture Path"), &path);
+  Recorder recorder;
+  path.changed.ConnectMember(&recorder, &Recorder::OnText);
+  list.Load(*Object(writer));
+  EXPECT_EQ(recorder.texts, std::vector<std::u16string>{u"img\\a.png"});
+  EXPECT_EQ(std::u16string(path.Get().CStr()), u"\\Scenes\\img\\a.png");
+  EXPECT_EQ(std::u16string(path.GetWrittenPath().CStr()), u"img\\a.png");
+  EXPECT_FALSE(path.IsAnimated());
+}
+
+TEST_P(PropertyFile, ScriptsAreTextInXmlAndBytesInBinary) {
+  const bool binary = GetParam();
+  t7test::SceneWriter writer;
+  auto& element = writer.Add(u"Object").Add(u"Property").String(u"Name", u"Script");
+  if (binary)
+    element.Blob(u"Value", {0x1B, 'L', 'u', 'a', 0});
+  else
+    element.String(u"Value", u"print('hi')");
+  ScriptProperty script;
+  PropertyList list;
+  list.Add(NameHash(u"Script"), &script);
+  Recorder recorder;
+  script.changed.ConnectMember(&recorder, &Recorder::OnText);
+  list.Load(*Object(writer));
+  ASSERT_EQ(recorder.texts.size(), 1u);
+  if (binary) {
+    EXPECT_EQ(recorder.texts[0], u"");
+    ASSERT_EQ(script.blob.Length(), 5u);
+    EXPECT_EQ(script.blob.Bytes()[1], 'L');
+    ScriptProperty copy(script);
+    EXPECT_EQ(copy.blob.Length(), 5u);
+    EXPECT_NE(copy.blob.Bytes(), script.blob.Bytes());
+  } else {
+    EXPECT_EQ(recorder.texts[0], u"print('hi')");
+    EXPECT_TRUE(script.blob.Empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, PropertyFile, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Binary" : "Xml"; });
+
+TEST(Property, AValueThatCannotBeReadWholeLeavesTheOldOne) {
+  const std::u16string text = u"\uFEFF<Object><Property Name=\"Position\" Value=\"10 20 30\"/></Object>";
+  XmlDeserializer reader;
+  ASSERT_TRUE(reader.LoadMemory(text.data(), static_cast<int>(text.size() * 2)));
+  DeserializerNodePtr object;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
+  Vector3Property position(Vector3(1, 2, 3));
+  PropertyList list;
+  list.Add(NameHash(u"Position"), &position);
+  Recorder recorder;
+  position.changed.ConnectMember(&recorder, &Recorder::OnVector3);
+  list.Load(*object);
+  EXPECT_EQ(position.Get().x.raw(), 1);
+  EXPECT_EQ(position.Get().y.raw(), 2);
+  EXPECT_EQ(position.Get().z.raw(), 3);
+  EXPECT_TRUE(recorder.ints.empty());
+}
+
+TEST(Property, EnumerationsKeepTheOwnersChoices) {
+  static const EnumChoice kPlayStates[] = {{1, u"Play"}, {0, u"Stop"}};
+  EnumProperty state(0);
+  state.SetChoices(kPlayStates, 2);
+  ASSERT_EQ(state.Choices().size(), 2u);
+  EXPECT_EQ(state.Choices().begin()->second, u"Stop");
+}
+
+}  // namespace
