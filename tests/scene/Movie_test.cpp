@@ -10,6 +10,7 @@
 
 #include "MovieTest.h"
 #include "platform/thread.h"
+#include "tessel7/NameHash.h"
 #include "tessel7/Platform.h"
 #include "tessel7/ThreadDispatcher.h"
 
@@ -59,6 +60,15 @@ TEST_F(MovieTest, TheIntervalIsReadOnceAndTheTriggerThresholdUntilItIsSet) {
   m_registry.SetDword(platform::registry::kLocalMachine, kSettingsKey, u"TriggerThreshold", 500);
   { Movie third; }
   EXPECT_EQ(250u, Movie::s_dwTriggerThreshold);
+}
+
+TEST_F(MovieTest, TheDimensionsAndPlatformAreInThePropertyList) {
+  Movie movie;
+  auto* dimensions = dynamic_cast<SizeProperty*>(movie.GetPropertyList()->Find(NameHash(u"Dimensions")));
+  ASSERT_NE(nullptr, dimensions);
+  EXPECT_EQ(480, dimensions->Get().width.ToInt());
+  EXPECT_EQ(640, dimensions->Get().height.ToInt());
+  EXPECT_NE(nullptr, dynamic_cast<StringProperty*>(movie.GetPropertyList()->Find(NameHash(u"Platform"))));
 }
 
 TEST_F(MovieTest, TheFirstMovieFixesTheUIThread) {

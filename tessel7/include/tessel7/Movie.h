@@ -23,7 +23,10 @@
 #include "tessel7/ElapsedTimer.h"
 #include "tessel7/Export.h"
 #include "tessel7/LuaArgument.h"
+#include "tessel7/PropertyList.h"
 #include "tessel7/RefCountBase.h"
+#include "tessel7/SizeProperty.h"
+#include "tessel7/StringProperty.h"
 #include "tessel7/ThreadDispatcher.h"
 #include "tessel7/UpdateContext.h"
 #include "tessel7/event.h"
@@ -111,6 +114,9 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   void ResetFrameRendered() { m_bFrameRendered = false; }
   void SetFrameRendered() { m_bFrameRendered = true; }
 
+  // Holds "Platform" (the platform named by the scene file) and "Dimensions" (the movie's nominal
+  // size, 480 by 640 until a scene file sets it).
+  PropertyList* GetPropertyList() { return &m_PropertyList; }
   Platform* GetPlatform() const { return m_pPlatform; }
   MovieClip* GetActiveScene() const { return m_pActiveScene; }
   std::vector<MovieClip*>* GetScenes() { return &m_Scenes; }
@@ -139,6 +145,9 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   bool UpdateRequested() const { return m_RootUpdateContext.m_bMoreUpdatesWanted; }
 
   UpdateContext m_RootUpdateContext;  // its more-updates flag is the update-requested flag
+  PropertyList m_PropertyList;
+  SizeProperty m_Dimensions;
+  StringProperty m_PlatformName;
   platform::window::Handle m_hWnd = nullptr;
   ElapsedTimer m_FrameClock;
   ostrim::fixed m_FrameAccumulator;

@@ -10,6 +10,7 @@
 #include "tessel7/Debug.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/MovieClip.h"
+#include "tessel7/NameHash.h"
 #include "tessel7/Platform.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/RenderContext.h"
@@ -59,7 +60,12 @@ int32_t BarHeight(const char16_t* className) {
 
 }  // namespace
 
-Movie::Movie() : m_FrameAccumulator(), m_FrameInterval() {
+Movie::Movie()
+    : m_Dimensions(Size{ostrim::fixed::FromRaw(480 << 16), ostrim::fixed::FromRaw(640 << 16)}),
+      m_FrameAccumulator(),
+      m_FrameInterval() {
+  m_PropertyList.Add(NameHash(u"Platform"), &m_PlatformName);
+  m_PropertyList.Add(NameHash(u"Dimensions"), &m_Dimensions);
   m_RootUpdateContext.m_bMoreUpdatesWanted = true;
   uint32_t expected = 0;
   g_dwThreadId.compare_exchange_strong(expected, platform::CurrentThreadId());
