@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "tessel7/ObjectContext.h"
+#include "tessel7/ObjectNamespace.h"
 #include "tessel7/UpdateContext.h"
 
 namespace {
 
-using tessel7::INamespace;
 using tessel7::ObjectContext;
 using tessel7::UpdateContext;
 
-class StandInNamespace : public INamespace {
+class StandInNamespace : public tessel7::ObjectNamespace {
  public:
   explicit StandInNamespace(bool* deleted) : m_deleted(deleted) {}
   ~StandInNamespace() override { *m_deleted = true; }

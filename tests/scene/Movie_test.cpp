@@ -104,6 +104,9 @@ class RecordingPlatform : public tessel7::Platform {
   ~RecordingPlatform() override { *m_deleted = true; }
   bool RegisterPlugins() override { return true; }
   bool CreateStage(tessel7::Stage**) override { return false; }
+  bool CreateAsset(const char16_t*, tessel7::Asset**) override { return false; }
+  bool CreateCharacter(const char16_t*, boost::intrusive_ptr<tessel7::BaseCharacter>&) override { return false; }
+  bool OpenScriptBindings(lua_State*) override { return false; }
 
  private:
   bool* m_deleted;

@@ -15,16 +15,21 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "platform/window.h"
+#include "tessel7/BString.h"
 #include "tessel7/ElapsedTimer.h"
 #include "tessel7/Export.h"
 #include "tessel7/LuaArgument.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/RefCountBase.h"
+#include "tessel7/Selection.h"
 #include "tessel7/SizeProperty.h"
 #include "tessel7/StringProperty.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -38,6 +43,7 @@ namespace tessel7 {
 
 class LibraryManager;
 class MovieClip;
+class Node;
 class Platform;
 class RenderContext;
 class Stage;
@@ -120,8 +126,32 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   Platform* GetPlatform() const { return m_pPlatform; }
   MovieClip* GetActiveScene() const { return m_pActiveScene; }
   std::vector<MovieClip*>* GetScenes() { return &m_Scenes; }
-  LibraryManager* GetLibraryManager() const { return m_pLibraryManager; }
+  // Made with the movie; not counted for the caller.
+  LibraryManager* GetLibraryManager() const { return m_pLibraryManager.get(); }
   platform::window::Handle GetHWnd() const { return m_hWnd; }
+  // The path of the loaded file.
+  Bstrlib::BString GetPath() const { return m_Path; }
+  // The code of the movie's locale ("" until one is set).
+  Bstrlib::BString GetLocaleCode() const { return m_LocaleCode; }
+  // The keyboard focus of the movie's scenes.
+  Selection* GetSelection() { return &m_Selection; }
+  // The last pointer position given to the movie (0 until then).
+  int GetMouseX() const { return m_MouseX; }
+  int GetMouseY() const { return m_MouseY; }
+  bool IsAutoTestEnable() const { return m_dwAutoTestEnable != 0; }
+
+  // Input listeners, not owned. Adding inserts at the front, without a duplicate test (except the
+  // auto-test list, which takes a node once and only while automatic testing is on); removing takes
+  // out the first entry of the node. A null node is traced as an assertion and changes nothing.
+  void AddMouseListener(Node* node);
+  void RemoveMouseListener(Node* node);
+  void AddSwipeListener(Node* node);
+  void RemoveSwipeListener(Node* node);
+  void AddAutoTestObjList(Node* node);
+  void RemoveAutoTestObjList(Node* node);
+  const std::list<Node*>& GetMouseListeners() const { return m_MouseListeners; }
+  const std::list<Node*>& GetSwipeListeners() const { return m_SwipeListeners; }
+  const std::list<Node*>& GetAutoTestObjList() const { return m_AutoTestObjects; }
 
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
@@ -136,7 +166,12 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   std::vector<MovieClip*> m_Scenes;
   MovieClip* m_pActiveScene = nullptr;
   Platform* m_pPlatform = nullptr;  // owned
-  LibraryManager* m_pLibraryManager = nullptr;
+  boost::intrusive_ptr<LibraryManager> m_pLibraryManager;
+  Bstrlib::BString m_Path;
+  Bstrlib::BString m_LocaleCode;
+  uint32_t m_dwAutoTestEnable = 0;  // "AutoTestEnable"
+  int m_MouseX = 0;
+  int m_MouseY = 0;
 
  private:
   void HandleDispatcherRequest();
@@ -163,7 +198,15 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   bool m_bForceUpdateEnabled = false;
   uint32_t m_dwForceUpdateStart = 0;
   int32_t m_nForceFrames = 0;
+  Selection m_Selection;
+  std::list<Node*> m_MouseListeners;
+  std::list<Node*> m_SwipeListeners;
+  std::list<Node*> m_AutoTestObjects;
 };
+
+// Counted holders of movies (a referenced library's movie is held by its library entry).
+TESSEL7_API void intrusive_ptr_add_ref(Movie* movie);
+TESSEL7_API void intrusive_ptr_release(Movie* movie);
 
 }  // namespace tessel7
 

@@ -1,6 +1,8 @@
 // Movie.cpp - the movie's construction and settings, its frame step, and the texture-deletion queue.
 #include "tessel7/Movie.h"
 
+#include <algorithm>
+
 #include <GLES/gl.h>
 
 #include "platform/clock.h"
@@ -8,6 +10,7 @@
 #include "platform/thread.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
+#include "tessel7/LibraryManager.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
@@ -61,7 +64,8 @@ int32_t BarHeight(const char16_t* className) {
 }  // namespace
 
 Movie::Movie()
-    : m_Dimensions(Size{ostrim::fixed::FromRaw(480 << 16), ostrim::fixed::FromRaw(640 << 16)}),
+    : m_pLibraryManager(new LibraryManager()),
+      m_Dimensions(Size{ostrim::fixed::FromRaw(480 << 16), ostrim::fixed::FromRaw(640 << 16)}),
       m_FrameAccumulator(),
       m_FrameInterval() {
   m_PropertyList.Add(NameHash(u"Platform"), &m_PlatformName);
@@ -268,5 +272,49 @@ size_t Movie::DeleteQueuedTextures(size_t maxCount) {
 }
 
 void Movie::TriggerBufferSync() {}
+
+namespace {
+
+bool CheckNode(Node* node, int line) {
+  if (node != nullptr) return true;
+  Debug::AssertFailure(u"pNode != NULL", u".\\src\\Movie", line);
+  return false;
+}
+
+void RemoveFirst(std::list<Node*>& list, Node* node) {
+  auto found = std::find(list.begin(), list.end(), node);
+  if (found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+void Movie::AddMouseListener(Node* node) {
+  if (CheckNode(node, 657)) m_MouseListeners.push_front(node);
+}
+
+void Movie::RemoveMouseListener(Node* node) {
+  if (CheckNode(node, 664)) RemoveFirst(m_MouseListeners, node);
+}
+
+void Movie::AddSwipeListener(Node* node) {
+  if (CheckNode(node, 677)) m_SwipeListeners.push_front(node);
+}
+
+void Movie::RemoveSwipeListener(Node* node) {
+  if (CheckNode(node, 684)) RemoveFirst(m_SwipeListeners, node);
+}
+
+void Movie::AddAutoTestObjList(Node* node) {
+  if (!CheckNode(node, 731) || !IsAutoTestEnable()) return;
+  if (std::find(m_AutoTestObjects.begin(), m_AutoTestObjects.end(), node) == m_AutoTestObjects.end())
+    m_AutoTestObjects.push_front(node);
+}
+
+void Movie::RemoveAutoTestObjList(Node* node) {
+  if (CheckNode(node, 755)) RemoveFirst(m_AutoTestObjects, node);
+}
+
+void intrusive_ptr_add_ref(Movie* movie) { movie->AddRef(); }
+void intrusive_ptr_release(Movie* movie) { ostrim::ReleaseRefCountedScriptObject(movie); }
 
 }  // namespace tessel7

@@ -1,0 +1,195 @@
+// Asset.h - the root class of every object that lives in a scene tree.
+// An asset owns what all scene objects share: type tags, a property list with the five common
+// properties ("Instance Name", "Script", "Visible", "In Frame", "Duration"), typed child lists (one
+// per child type, kept in a table ordered by type name), the context it was attached with (parent,
+// movie, movie clip, script state, name index), its script object and the registration of its
+// instance name, its inline script, and the four script events onLoad, onUnload, onUpdate and
+// onDetached.
+//
+// Life of an asset: created and loaded from its scene-file element (children included), attached
+// from the top (registers its name, attaches its children), updated every frame (it loads when its
+// clip's frame enters [In Frame, In Frame + Duration), which runs its inline script, and unloads
+// when the frame leaves it), detached (unloaded, children detached, name unregistered), destroyed.
+// An asset destroyed while attached detaches first, so no parent, name index or movie keeps a
+// pointer to it. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "tessel7/BString.h"
+#include "tessel7/BoolProperty.h"
+#include "tessel7/Export.h"
+#include "tessel7/IDeserializerNode.h"
+#include "tessel7/IntProperty.h"
+#include "tessel7/LuaObjectRef.h"
+#include "tessel7/ObjectContext.h"
+#include "tessel7/PropertyList.h"
+#include "tessel7/ScriptProperty.h"
+#include "tessel7/StringProperty.h"
+#include "tessel7/SwigScriptObject.h"
+#include "tessel7/TypeTagged.h"
+#include "tessel7/UpdateContext.h"
+#include "tessel7/event.h"
+
+struct lua_State;
+struct SwigTypeInfo;
+
+namespace tessel7 {
+
+class IAssetList;
+class Library;
+
+class TESSEL7_API Asset : public TypeTagged {
+ public:
+  using ScriptEvent = ostrim::event<void (*)(ostrim::SwigScriptObject)>;
+
+  Asset();
+  // Builds the members empty: nothing is copied, no property is listed and no child list made.
+  Asset(const Asset& other);
+  Asset& operator=(const Asset&) = delete;
+  ~Asset() override;
+
+  // Children. A child goes into the first list (in type-name order) whose type it has; a child of
+  // no list's type is refused (false).
+  virtual bool Attach(Asset* child);
+  virtual bool AttachBefore(Asset* reference, Asset* child);
+  virtual bool AttachAfter(Asset* reference, Asset* child);
+  // The child's OnDetached; false when it is not a child, and while its list updates (it then
+  // leaves the list after the pass, see AssetList.h).
+  virtual bool Detach(Asset* child);
+  virtual bool OnChildAttached(Asset* child);
+  virtual bool OnChildDetached(Asset* child);
+
+  virtual bool OnAttached(ObjectContext context);
+  virtual bool OnDetached();
+  virtual void Update(UpdateContext& context);
+  virtual void UpdateChildren(UpdateContext& context);
+  virtual void GotoFrame(int frame);
+  // Depth first: this asset, then its lists in type-name order.
+  virtual bool FindFirst(const Bstrlib::BString& name, Asset*& out);
+
+  virtual void OnLoad();
+  virtual void OnUnload();
+  virtual bool InternalOnDetached();
+  virtual void RegisterScriptInstance(lua_State* state, INamespace* space);
+  virtual void UnregisterScriptInstance();
+  virtual ostrim::SwigScriptObject GetScriptObject();
+
+  // Properties, then the "Object" elements of the "Children" element.
+  virtual bool Load(DeserializerNodePtr& node, Movie* movie);
+  virtual bool LoadChildren(DeserializerNodePtr& node, Movie* movie);
+
+  virtual Asset* GetParent();
+  virtual Movie* GetMovie();
+  virtual lua_State* GetLUAState();
+  virtual INamespace* GetNamespace();
+  // The library of the movie clip the asset belongs to; null without one.
+  virtual Library* GetLibrary();
+  virtual ostrim::SwigScriptObject CreateScriptObject();
+
+  // Makes the asset of the element's "Type" through the movie's platform and loads it into *out.
+  // False, with *out null, when the element has no type, the platform makes no such asset or its
+  // load fails (the asset is then deleted).
+  static bool Load(DeserializerNodePtr& node, Movie* movie, Asset** out);
+
+  // Leaves the tree without notifications: the focus and the movie's lists let go of the subtree,
+  // its names leave the name index, its script objects and contexts go. For a child taken out of a
+  // list after the list's update pass.
+  void ReleaseAttachment();
+
+  PropertyList& GetPropertyList() { return m_Properties; }
+  const char16_t* GetTypeName() const { return m_TypeName; }
+  Bstrlib::BString GetInstanceName() const { return m_InstanceName.Get(); }
+  void SetInstanceName(const Bstrlib::BString& name) { m_InstanceName.Set(name); }
+  bool GetVisible() const { return m_Visible.Get(); }
+  void SetVisible(bool visible) { m_Visible.Set(visible); }
+  int GetInFrame() const { return m_InFrame.Get(); }
+  void SetInFrame(int frame) { m_InFrame.Set(frame); }
+  int GetDuration() const { return m_Duration.Get(); }
+  void SetDuration(int frames) { m_Duration.Set(frames); }
+  ostrim::LuaObjectRef GetTag() const { return m_Tag; }
+  void SetTag(ostrim::LuaObjectRef tag) { m_Tag = tag; }
+  ScriptProperty& GetScriptProperty() { return m_Script; }
+
+  ostrim::detail::ILuaEvent* GetOnLoad_Script() { return &m_OnLoad_Script; }
+  ostrim::detail::ILuaEvent* GetOnUnload_Script() { return &m_OnUnload_Script; }
+  ostrim::detail::ILuaEvent* GetOnUpdate() { return &m_OnUpdate; }
+  ostrim::detail::ILuaEvent* GetOnDetached_Script() { return &m_OnDetached_Script; }
+
+  MovieClip* GetMovieClip() const { return m_Context.m_pMovieClip; }
+  int GetMouseX();
+  int GetMouseY();
+
+  void EnableUpdate(bool enable) { m_bUpdateEnabled = enable; }
+  void EnableInput(bool enable) { m_bInputEnabled = enable; }
+  // False when the flag is off on this asset or on any ancestor.
+  bool IsUpdateEnabled();
+  bool IsInputEnabled();
+  bool CalculateImmediateVisibility();
+  // "Visible" combined with the ancestors' visibility at the last update.
+  bool GetEffectiveVisibility() const { return m_bEffectiveVisibility; }
+  bool IsLoaded() const { return m_bLoaded; }
+  bool IsAttached() const { return m_bAttached; }
+  bool IsDetaching() const { return m_bDetaching; }
+
+  // The script class record, set when the script module registers its classes.
+  static SwigTypeInfo* s_pvSwigType;
+
+ protected:
+  // Runs the inline script with the global "this" set to the asset; true when it ran or there is
+  // none.
+  bool RunScript();
+  // Adds a child list for the type name; refused (false) when the name has one already.
+  bool RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list);
+  // The most derived class's name, set by each constructor that names one.
+  void SetTypeName(const char16_t* name) { m_TypeName = name; }
+  // The list that holds children of the child's type, or null.
+  IAssetList* ListFor(Asset* child) const;
+  // The frame of the clip the asset belongs to (1 without one).
+  int CurrentFrame() const;
+  // For destructors: an asset still attached leaves its parent's list at once and is detached.
+  void DetachBeforeDestruction();
+  void SetLoaded(bool loaded) { m_bLoaded = loaded; }
+  void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
+  void FireOnUpdate();
+
+  ScriptEvent m_OnLoad_Script;
+  ScriptEvent m_OnUnload_Script;
+  ScriptEvent m_OnUpdate;
+  ScriptEvent m_OnDetached_Script;
+  ObjectContext m_Context;
+
+ private:
+  struct ListEntry {
+    uint32_t hash;
+    std::shared_ptr<IAssetList> list;
+  };
+  void OnInFrameChange(const int32_t&) {}
+  bool AttachNext(Asset* reference, Asset* child, bool before);
+  bool FinishAttach(Asset* child);
+  void ClearContext();
+
+  StringProperty m_InstanceName;
+  ScriptProperty m_Script;
+  ostrim::LuaObjectRef m_Tag;
+  const char16_t* m_TypeName = u"Asset";
+  BoolProperty m_Visible{true};
+  IntProperty m_InFrame{1};
+  IntProperty m_Duration{40};
+  std::map<Bstrlib::BString, ListEntry> m_AssetLists;
+  std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
+  PropertyList m_Properties;
+  bool m_bLoaded = false;
+  bool m_bRegistered = false;
+  bool m_bEffectiveVisibility = true;
+  bool m_bDetaching = false;
+  bool m_bInputEnabled = true;
+  bool m_bUpdateEnabled = true;
+  bool m_bAttached = false;
+  ostrim::SwigScriptObject m_ScriptObject;
+};
+
+}  // namespace tessel7

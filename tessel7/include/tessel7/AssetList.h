@@ -1,0 +1,164 @@
+// AssetList.h - a typed child list over a vector that its asset owns.
+// Scripts and events run by a list's own update may attach and detach the list's elements, so
+// while the list updates, additions and removals are only recorded; they are applied once the pass
+// is over, additions in request order (one whose reference has gone in the meantime is appended),
+// then removals. An element added during a pass is first updated in the next pass; an element
+// whose removal is requested during a pass is still updated in it when it comes later. A removal
+// applied after the pass gets no OnDetached, but the element's attachment is released (its names
+// leave the name index, its context goes), so nothing finds it there any more and nothing of the
+// tree stays held by it. An element destroyed during a pass is taken out at once (Discard).
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "tessel7/Asset.h"
+#include "tessel7/Debug.h"
+#include "tessel7/IAssetList.h"
+
+namespace tessel7 {
+
+template <class T>
+class AssetList : public IAssetList {
+ public:
+  // The vector stays the owner's.
+  explicit AssetList(std::vector<T*>* elements) : m_pElements(elements) {}
+  ~AssetList() override { *m_alive = false; }
+  AssetList(const AssetList&) = delete;
+  AssetList& operator=(const AssetList&) = delete;
+
+  bool IsUpdating() const { return m_Updating; }
+
+  bool Add(Asset* element) override {
+    if (m_Updating) {
+      m_PendingAdditions.push_back({Cast(element), nullptr, false});
+      return true;
+    }
+    m_pElements->push_back(Cast(element));
+    return true;
+  }
+  bool AddBefore(Asset* reference, Asset* element) override { return Insert(reference, element, true); }
+  bool AddAfter(Asset* reference, Asset* element) override { return Insert(reference, element, false); }
+
+  bool Remove(Asset* element) override {
+    if (m_Updating) {
+      m_PendingRemovals.insert(Cast(element));
+      return false;
+    }
+    auto found = std::find(m_pElements->begin(), m_pElements->end(), Cast(element));
+    if (found == m_pElements->end()) return false;
+    m_pElements->erase(found);
+    return true;
+  }
+
+  void Discard(Asset* element) override {
+    T* const target = Cast(element);
+    m_pElements->erase(std::remove(m_pElements->begin(), m_pElements->end(), target), m_pElements->end());
+    if (m_pPass) std::replace(m_pPass->begin(), m_pPass->end(), target, static_cast<T*>(nullptr));
+    m_PendingRemovals.erase(target);
+    m_PendingAdditions.erase(std::remove_if(m_PendingAdditions.begin(), m_PendingAdditions.end(),
+                                            [target](const Pending& p) { return p.element == target; }),
+                             m_PendingAdditions.end());
+    for (Pending& p : m_PendingAdditions)
+      if (p.reference == target) p.reference = nullptr;  // appended when applied
+  }
+
+  bool Contains(Asset* element) const override {
+    return std::find(m_pElements->begin(), m_pElements->end(), Cast(element)) != m_pElements->end();
+  }
+
+  bool OnAttached(const ObjectContext& context) override {
+    AssertNotUpdating();
+    const std::vector<T*> elements = *m_pElements;
+    for (T* element : elements)
+      if (!element->OnAttached(context)) return false;
+    return true;
+  }
+
+  bool OnDetached() override {
+    AssertNotUpdating();
+    const std::vector<T*> elements = *m_pElements;
+    for (T* element : elements)
+      if (!element->OnDetached()) return false;
+    return true;
+  }
+
+  void ReleaseAttachments() override {
+    for (T* element : *m_pElements) element->ReleaseAttachment();
+  }
+
+  void EnableUpdate(bool enable) override {
+    for (T* element : *m_pElements) element->EnableUpdate(enable);
+  }
+
+  void Update(UpdateContext& context) override {
+    if (m_Updating) Debug::AssertFailure(u"m_Updating == false", u".\\src\\AssetLists", __LINE__);
+    const bool wasUpdating = m_Updating;
+    std::vector<T*>* const previousPass = m_pPass;
+    std::vector<T*> pass = *m_pElements;
+    m_Updating = true;
+    m_pPass = &pass;
+    // An element's update may destroy this list's owner.
+    const std::shared_ptr<bool> alive = m_alive;
+    for (size_t i = 0; i < pass.size(); ++i) {
+      if (pass[i] == nullptr) continue;
+      pass[i]->Update(context);
+      if (!*alive) return;
+    }
+    m_pPass = previousPass;
+    m_Updating = wasUpdating;
+    if (!m_Updating) ApplyPending();
+  }
+
+  bool FindFirst(const Bstrlib::BString& name, Asset*& out) override {
+    for (T* element : *m_pElements)
+      if (element->FindFirst(name, out)) return true;
+    return false;
+  }
+
+ private:
+  struct Pending {
+    T* element;
+    T* reference;  // null: a plain append
+    bool before;
+  };
+
+  static T* Cast(Asset* element) { return static_cast<T*>(element); }
+
+  void AssertNotUpdating() const {
+    if (m_Updating) Debug::AssertFailure(u"m_Updating == false", u".\\src\\AssetLists", __LINE__);
+  }
+
+  bool Insert(Asset* reference, Asset* element, bool before) {
+    if (m_Updating) {
+      m_PendingAdditions.push_back({Cast(element), Cast(reference), before});
+      return true;
+    }
+    auto found = std::find(m_pElements->begin(), m_pElements->end(), Cast(reference));
+    if (found == m_pElements->end()) return false;
+    m_pElements->insert(before ? found : found + 1, Cast(element));
+    return true;
+  }
+
+  void ApplyPending() {
+    const std::vector<Pending> additions = std::move(m_PendingAdditions);
+    const std::set<T*> removals = std::move(m_PendingRemovals);
+    m_PendingAdditions.clear();
+    m_PendingRemovals.clear();
+    for (const Pending& p : additions)
+      if (p.reference == nullptr || !Insert(p.reference, p.element, p.before)) m_pElements->push_back(p.element);
+    for (T* element : removals)
+      if (Remove(element)) element->ReleaseAttachment();
+  }
+
+  std::vector<T*>* m_pElements;
+  std::vector<T*>* m_pPass = nullptr;  // the elements of the pass under way
+  bool m_Updating = false;
+  std::vector<Pending> m_PendingAdditions;
+  std::set<T*> m_PendingRemovals;  // applied in ascending pointer order
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace tessel7

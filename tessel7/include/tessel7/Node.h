@@ -1,0 +1,157 @@
+// Node.h - the visual element of the scene tree.
+// A node is a scene-graph object with a transform built from "Position", "Rotation" (degrees about
+// x, y and z), "Scale" and "Center" (the pivot of rotation and scale; with "Position Centering" the
+// centre itself lands on "Position"), an "Opacity" in percent that multiplies down the tree, an
+// ordered list of child nodes (drawing order; owned), pointer events, and named focus neighbours
+// ("Up Focus Name" ...) looked up in its name index. Every drawable type derives from it; a node
+// itself draws nothing.
+//
+// Each update rebuilds the local transform when a transform property changed, the world transform
+// (parent's world x local) along changed paths only, the render opacity (opacity / 100 times the
+// parent's) and the effective visibility; it appends the node to the pass's display list and, when
+// the node is visible, not transparent and takes input, registers it with the movie for the pointer
+// events it has slots for. All in 16.16 fixed point.
+#pragma once
+
+#include <vector>
+
+#include "tessel7/BoolProperty.h"
+#include "tessel7/Export.h"
+#include "tessel7/FixedProperty.h"
+#include "tessel7/Matrix4.h"
+#include "tessel7/RectF.h"
+#include "tessel7/SceneGraphObject.h"
+#include "tessel7/StringProperty.h"
+#include "tessel7/Vector3.h"
+#include "tessel7/Vector3Property.h"
+#include "tessel7/out_param.h"
+
+namespace tessel7 {
+
+class GLESBaseCamera;
+class RenderContext;
+
+class TESSEL7_API Node : public SceneGraphObject {
+ public:
+  // Pointer events that a slot may mark as handled.
+  using HandledEvent = ostrim::event<void (*)(ostrim::SwigScriptObject, ostrim::out_param<bool>)>;
+
+  Node();
+  // Every member built empty, both matrices zero; nothing copied or registered.
+  Node(const Node& other);
+  ~Node() override;
+
+  static const char16_t* GetType() { return u"Node"; }
+
+  void Update(UpdateContext& context) override;
+  void OnLoad() override;
+  void OnUnload() override;
+  bool InternalOnDetached() override;
+  void UnregisterScriptInstance() override;
+  ostrim::SwigScriptObject CreateScriptObject() override;
+  // "Focusable", visible along the whole chain, and not being detached.
+  bool AcceptsFocus() override;
+  SceneGraphObject* GetLeftFocus() override;
+  SceneGraphObject* GetRightFocus() override;
+  SceneGraphObject* GetUpFocus() override;
+  SceneGraphObject* GetDownFocus() override;
+
+  virtual void Render(RenderContext* context);
+  virtual void GetBounds(Vector3 corners[4]);
+  virtual void GetBounds(RectF& bounds);
+  // A slot on any pointer event.
+  virtual bool HandlesMouse();
+  // A slot on onReleaseOutside or onMouseUp.
+  virtual bool HandlesSwipe();
+  virtual void PlayAll();
+  virtual void StopAll();
+  virtual void SetFrameAll(int frame);
+  // Rebuilds the local transform when a transform property changed since the last build.
+  virtual void CalculateTransform();
+  virtual int GetFirstVisibleIndex();
+  virtual int GetTotalVisibleCount();
+
+  const std::vector<Node*>& GetChildren() const { return m_Children; }
+  ostrim::fixed GetRenderOpacity() const { return m_RenderOpacity; }
+  const Matrix4& GetWorldTransform() const { return m_WorldTransform; }
+  const Matrix4& GetLocalTransform() const { return m_LocalTransform; }
+  GLESBaseCamera* GetCamera() const { return m_pCamera; }
+
+  Vector3Property& GetPosition() { return m_Position; }
+  Vector3Property& GetRotation() { return m_Rotation; }
+  Vector3Property& GetScale() { return m_Scale; }
+  Vector3Property& GetCenter() { return m_Center; }
+  FixedProperty& GetOpacity() { return m_Opacity; }
+  BoolProperty& GetPositionCentering() { return m_PositionCentering; }
+
+  bool GetFocusable() const { return m_Focusable.Get(); }
+  void SetFocusable(bool focusable) { m_Focusable.Set(focusable); }
+  Bstrlib::BString GetFocusUpName() const { return m_UpFocusName.Get(); }
+  void SetFocusUpName(Bstrlib::BString name) { m_UpFocusName.Set(name); }
+  Bstrlib::BString GetFocusDownName() const { return m_DownFocusName.Get(); }
+  void SetFocusDownName(Bstrlib::BString name) { m_DownFocusName.Set(name); }
+  Bstrlib::BString GetFocusLeftName() const { return m_LeftFocusName.Get(); }
+  void SetFocusLeftName(Bstrlib::BString name) { m_LeftFocusName.Set(name); }
+  Bstrlib::BString GetFocusRightName() const { return m_RightFocusName.Get(); }
+  void SetFocusRightName(Bstrlib::BString name) { m_RightFocusName.Set(name); }
+
+  // Moves a child to the end of the drawing order (on top) or to its start; false for a node that
+  // is not a child.
+  bool MoveAssetToEnd(Node* child);
+  bool MoveAssetToBeginning(Node* child);
+  // The children's script objects, in order.
+  std::vector<ostrim::SwigScriptObject> GetLuaNodes();
+  bool IsAutoTestEnable();
+  void SetMouseCapture(bool capture) { m_bPressed = capture; }
+  bool IsPressed() const { return m_bPressed; }
+  bool IsRolledOver() const { return m_bRolledOver; }
+
+  ostrim::detail::ILuaEvent* GetOnPress() { return &m_onPress; }
+  ostrim::detail::ILuaEvent* GetOnRelease() { return &m_onRelease; }
+  ostrim::detail::ILuaEvent* GetOnReleaseOutside() { return &m_onReleaseOutside; }
+  ostrim::detail::ILuaEvent* GetOnRollOver() { return &m_onRollOver; }
+  ostrim::detail::ILuaEvent* GetOnRollOut() { return &m_onRollOut; }
+  ostrim::detail::ILuaEvent* GetOnMouseDown() { return &m_onMouseDown; }
+  ostrim::detail::ILuaEvent* GetOnMouseMove() { return &m_onMouseMove; }
+  ostrim::detail::ILuaEvent* GetOnMouseUp() { return &m_onMouseUp; }
+
+  static SwigTypeInfo* s_pvSwigType;
+
+ protected:
+  HandledEvent m_onPress;
+  HandledEvent m_onRelease;
+  HandledEvent m_onReleaseOutside;
+  ScriptEvent m_onRollOver;
+  ScriptEvent m_onRollOut;
+  ScriptEvent m_onMouseDown;
+  ScriptEvent m_onMouseMove;
+  ScriptEvent m_onMouseUp;
+  bool m_bPressed = false;
+  bool m_bRolledOver = false;
+
+ private:
+  void MarkTransformDirty() { m_bTransformDirty = true; }
+  void ConnectTransformSlots();
+  void DisconnectTransformSlots();
+  SceneGraphObject* FindNeighbour(const StringProperty& name);
+
+  Vector3Property m_Position;
+  Vector3Property m_Rotation;
+  Vector3Property m_Scale;
+  Vector3Property m_Center;
+  FixedProperty m_Opacity;
+  BoolProperty m_PositionCentering;
+  BoolProperty m_Focusable;
+  StringProperty m_UpFocusName;
+  StringProperty m_DownFocusName;
+  StringProperty m_LeftFocusName;
+  StringProperty m_RightFocusName;
+  ostrim::fixed m_RenderOpacity;
+  Matrix4 m_LocalTransform;
+  Matrix4 m_WorldTransform;
+  bool m_bTransformDirty = true;
+  GLESBaseCamera* m_pCamera = nullptr;
+  std::vector<Node*> m_Children;
+};
+
+}  // namespace tessel7

@@ -1,0 +1,47 @@
+// ObjectNamespace.h - the engine's name index over a hash table.
+// Entries are found by the name hash and told apart by the whole name: two names that share a
+// hash are two entries, and a lookup by text never returns the object of another name. A lookup by
+// hash alone (the scene file's and the script runtime's ready-made hashes) returns the first
+// object registered under that hash.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "tessel7/BString.h"
+#include "tessel7/Export.h"
+#include "tessel7/INamespace.h"
+
+namespace tessel7 {
+
+class TESSEL7_API ObjectNamespace : public INamespace {
+ public:
+  ObjectNamespace();
+  ~ObjectNamespace() override;
+
+  bool RegisterName(const char16_t* name, Asset* object) override;
+  bool UnregisterName(const char16_t* name, Asset* object) override;
+  bool FindObject(uint32_t hash, Asset** out) override;
+  bool FindObject(const char16_t* characters, int length, Asset** out) override;
+  bool FindObject(const StringProperty& name, Asset** out) override;
+  bool FindObject(const char16_t* name, Asset** out) override;
+  ostrim::SwigScriptObject FindName(const char16_t* characters, int length) override;
+  ostrim::SwigScriptObject FindName(uint32_t hash) override;
+
+  size_t Size() const { return m_Entries.size(); }
+
+  static SwigTypeInfo* s_pvSwigType;
+
+ private:
+  struct Entry {
+    Bstrlib::BString name;
+    Asset* object;
+  };
+  // The entry of exactly this name, or end().
+  std::unordered_multimap<uint32_t, Entry>::iterator Find(const Bstrlib::BString& name, uint32_t hash);
+
+  // Kept in registration order within one hash.
+  std::unordered_multimap<uint32_t, Entry> m_Entries;
+};
+
+}  // namespace tessel7

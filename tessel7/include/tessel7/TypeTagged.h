@@ -1,0 +1,38 @@
+// TypeTagged.h - the type tags by which an engine object says which classes it is built from.
+// Every asset and every library character keeps the name hashes of all the classes of its
+// constructor chain, each added by that class's constructor, in ascending order; TypeOf answers "is
+// this object of class X" by one hash and a binary search, without comparing any text. Names are
+// case-sensitive ("node" is not "Node"); a null or empty name is never a type.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tessel7/Export.h"
+
+namespace tessel7 {
+
+class TESSEL7_API TypeTagged {
+ public:
+  TypeTagged() = default;
+  TypeTagged(const TypeTagged&) = default;
+  TypeTagged& operator=(const TypeTagged&) = default;
+  virtual ~TypeTagged();
+
+  // Whether a class of that name is among the object's tags.
+  bool TypeOf(const char16_t* name) const;
+  // The same for a name hash; 0 (no name) is never a tag.
+  bool TypeOfHash(uint32_t hash) const;
+  const std::vector<uint32_t>& GetTypeTags() const { return m_TypeHashes; }
+
+  // Adds the hash of `name` in order (also when already present); false for a null or empty name.
+  // Called by constructors only.
+  friend TESSEL7_API bool AddTypeTag(TypeTagged& tags, const char16_t* name);
+
+ private:
+  std::vector<uint32_t> m_TypeHashes;
+};
+
+TESSEL7_API bool AddTypeTag(TypeTagged& tags, const char16_t* name);
+
+}  // namespace tessel7

@@ -1,0 +1,356 @@
+// Asset.cpp - attaching, updating, loading and scripting the objects of a scene tree.
+#include "tessel7/Asset.h"
+
+#include <lua.hpp>
+
+#include "luart/boundary.h"
+#include "luart/loader.h"
+#include "platform/text.h"
+#include "tessel7/AssetList.h"
+#include "tessel7/Debug.h"
+#include "tessel7/LuaContext.h"
+#include "tessel7/LuaProtectedCall.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/Platform.h"
+
+namespace tessel7 {
+
+using Bstrlib::BString;
+
+namespace {
+
+constexpr uint32_t kInstanceName = NameHash(u"Instance Name");
+constexpr uint32_t kScript = NameHash(u"Script");
+constexpr uint32_t kVisible = NameHash(u"Visible");
+constexpr uint32_t kInFrame = NameHash(u"In Frame");
+constexpr uint32_t kDuration = NameHash(u"Duration");
+constexpr uint32_t kChildren = NameHash(u"Children");
+constexpr uint32_t kObject = NameHash(u"Object");
+constexpr uint32_t kType = NameHash(u"Type");
+
+// The asset of the element's type, made by the movie's platform; null when it makes none.
+Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) {
+  const char16_t* type = nullptr;
+  typed = element.GetAttributeText(kType, type);
+  if (!typed || movie == nullptr || movie->GetPlatform() == nullptr) return nullptr;
+  Asset* asset = nullptr;
+  if (!movie->GetPlatform()->CreateAsset(type, &asset)) return nullptr;
+  return asset;
+}
+
+}  // namespace
+
+SwigTypeInfo* Asset::s_pvSwigType = nullptr;
+
+Asset::Asset() {
+  AddTypeTag(*this, u"Asset");
+  m_Properties.Add(kInstanceName, &m_InstanceName);
+  m_Properties.Add(kScript, &m_Script);
+  m_Properties.Add(kVisible, &m_Visible);
+  m_Properties.Add(kInFrame, &m_InFrame);
+  m_Properties.Add(kDuration, &m_Duration);
+  m_InFrame.changed.ConnectMember(this, &Asset::OnInFrameChange);
+  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
+}
+
+Asset::Asset(const Asset&) : TypeTagged() {}
+
+Asset::~Asset() {
+  DetachBeforeDestruction();
+  std::vector<Asset*> behaviors;
+  behaviors.swap(m_Behaviors);
+  for (Asset* behavior : behaviors) delete behavior;
+  m_InFrame.changed.DisconnectMember(this, &Asset::OnInFrameChange);
+  UnregisterScriptInstance();
+}
+
+bool Asset::RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list) {
+  return m_AssetLists.emplace(BString(typeName), ListEntry{NameHash(typeName), std::move(list)}).second;
+}
+
+IAssetList* Asset::ListFor(Asset* child) const {
+  for (const auto& [name, entry] : m_AssetLists)
+    if (child->TypeOfHash(entry.hash)) return entry.list.get();
+  return nullptr;
+}
+
+bool Asset::Attach(Asset* child) {
+  if (child == nullptr) return false;
+  IAssetList* list = ListFor(child);
+  if (list == nullptr) return false;
+  list->Add(child);
+  return FinishAttach(child);
+}
+
+bool Asset::AttachBefore(Asset* reference, Asset* child) { return AttachNext(reference, child, true); }
+bool Asset::AttachAfter(Asset* reference, Asset* child) { return AttachNext(reference, child, false); }
+
+bool Asset::AttachNext(Asset* reference, Asset* child, bool before) {
+  if (reference == nullptr || child == nullptr) return false;
+  IAssetList* list = ListFor(child);
+  if (list == nullptr || list != ListFor(reference)) return false;
+  if (!(before ? list->AddBefore(reference, child) : list->AddAfter(reference, child))) return false;
+  return FinishAttach(child);
+}
+
+bool Asset::FinishAttach(Asset* child) {
+  ObjectContext context = m_Context;
+  context.m_pParent = this;
+  if (!child->OnAttached(context)) return false;
+  return OnChildAttached(child);
+}
+
+bool Asset::Detach(Asset* child) {
+  if (child == nullptr) return false;
+  IAssetList* list = ListFor(child);
+  if (list == nullptr || !list->Remove(child)) return false;
+  return child->OnDetached();
+}
+
+bool Asset::OnChildAttached(Asset*) { return true; }
+bool Asset::OnChildDetached(Asset*) { return true; }
+
+bool Asset::OnAttached(ObjectContext context) {
+  RegisterScriptInstance(context.m_pState, context.m_pNamespace.get());
+  m_Context = context;
+  m_bAttached = true;
+  context.m_pParent = this;
+  for (const auto& [name, entry] : m_AssetLists)
+    if (!entry.list->OnAttached(context)) break;
+  return true;
+}
+
+bool Asset::OnDetached() {
+  m_bDetaching = true;
+  InternalOnDetached();
+  if (m_bLoaded) {
+    OnUnload();
+    m_bLoaded = false;
+  }
+  m_OnDetached_Script.Fire(m_ScriptObject);
+  for (const auto& [name, entry] : m_AssetLists)
+    if (!entry.list->OnDetached()) break;
+  UnregisterScriptInstance();
+  ClearContext();
+  m_bDetaching = false;
+  return true;
+}
+
+void Asset::ReleaseAttachment() {
+  if (!m_bAttached) return;
+  m_bDetaching = true;
+  InternalOnDetached();
+  for (const auto& [name, entry] : m_AssetLists) entry.list->ReleaseAttachments();
+  UnregisterScriptInstance();
+  ClearContext();
+  m_bDetaching = false;
+}
+
+void Asset::ClearContext() {
+  m_Context = ObjectContext();
+  m_bAttached = false;
+}
+
+void Asset::DetachBeforeDestruction() {
+  if (!m_bAttached) return;
+  if (Asset* parent = GetParent())
+    if (IAssetList* list = parent->ListFor(this)) list->Discard(this);
+  OnDetached();
+}
+
+int Asset::CurrentFrame() const {
+  const MovieClip* clip = m_Context.m_pMovieClip;
+  return clip != nullptr ? clip->GetCurrentFrame() : 1;
+}
+
+void Asset::FireOnUpdate() {
+  if (!m_OnUpdate.empty()) m_OnUpdate.Fire(m_ScriptObject);
+}
+
+void Asset::Update(UpdateContext& context) {
+  if (!IsUpdateEnabled()) return;
+  const int frame = CurrentFrame();
+  m_Properties.Update(context, frame);
+  const int inFrame = GetInFrame();
+  if (inFrame <= frame && frame < inFrame + GetDuration()) {
+    UpdateContext::Frame* enclosing = context.m_pFrame;
+    bool visible = GetVisible();
+    if (enclosing != nullptr) visible = enclosing->visible && visible;
+    m_bEffectiveVisibility = visible;
+    UpdateContext::Frame level(context, enclosing ? enclosing->world : nullptr,
+                               enclosing ? enclosing->opacity : nullptr, visible, enclosing && enclosing->dirty);
+    if (!m_bLoaded) {
+      OnLoad();
+      m_bLoaded = true;
+    }
+    FireOnUpdate();
+    UpdateChildren(context);
+  } else if (m_bLoaded) {
+    OnUnload();
+    m_bLoaded = false;
+  }
+}
+
+void Asset::UpdateChildren(UpdateContext& context) {
+  for (const auto& [name, entry] : m_AssetLists) entry.list->Update(context);
+}
+
+void Asset::GotoFrame(int) {}
+
+bool Asset::FindFirst(const BString& name, Asset*& out) {
+  if (GetInstanceName() == name) {
+    out = this;
+    return true;
+  }
+  for (const auto& [listName, entry] : m_AssetLists)
+    if (entry.list->FindFirst(name, out)) return true;
+  return false;
+}
+
+void Asset::OnLoad() {
+  RunScript();
+  m_OnLoad_Script.Fire(m_ScriptObject);
+}
+
+void Asset::OnUnload() { m_OnUnload_Script.Fire(m_ScriptObject); }
+
+bool Asset::InternalOnDetached() { return true; }
+
+void Asset::RegisterScriptInstance(lua_State*, INamespace* space) {
+  m_ScriptObject = CreateScriptObject();
+  const BString name = GetInstanceName();
+  if (name.length() != 0 && m_ScriptObject.type != nullptr && space != nullptr) {
+    space->RegisterName(name.CStr(), this);
+    m_bRegistered = true;
+  }
+}
+
+void Asset::UnregisterScriptInstance() {
+  if (m_bRegistered && GetNamespace() != nullptr) {
+    GetNamespace()->UnregisterName(GetInstanceName().CStr(), this);
+    m_bRegistered = false;
+  }
+  m_ScriptObject = ostrim::SwigScriptObject();
+}
+
+ostrim::SwigScriptObject Asset::GetScriptObject() { return m_ScriptObject; }
+
+bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
+  if (!node) return false;
+  m_Properties.Load(*node);
+  DeserializerNodePtr children;
+  if (!node->GetChild(kChildren, children)) return true;
+  return LoadChildren(children, movie);
+}
+
+bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
+  DeserializerNodeList elements;
+  node->GetChildren(kObject, elements);
+  for (DeserializerNodePtr& element : elements) {
+    bool typed = false;
+    Asset* asset = CreateFromElement(*element, movie, typed);
+    if (!typed) return false;
+    if (asset == nullptr) continue;  // a type the platform does not make
+    if (!asset->Load(element, movie)) {
+      delete asset;
+      return false;
+    }
+    IAssetList* list = ListFor(asset);
+    if (list == nullptr) {
+      Debug::Trace(u"An object of type %s has no place under a %s: it is dropped\n", asset->GetTypeName(),
+                   GetTypeName());
+      delete asset;
+      continue;
+    }
+    list->Add(asset);
+    OnChildAttached(asset);
+  }
+  return true;
+}
+
+bool Asset::Load(DeserializerNodePtr& node, Movie* movie, Asset** out) {
+  if (out == nullptr) return false;
+  *out = nullptr;
+  if (!node) return false;
+  bool typed = false;
+  Asset* asset = CreateFromElement(*node, movie, typed);
+  if (asset == nullptr) return false;
+  if (!asset->Load(node, movie)) {
+    delete asset;
+    return false;
+  }
+  *out = asset;
+  return true;
+}
+
+Asset* Asset::GetParent() { return m_Context.m_pParent; }
+Movie* Asset::GetMovie() { return m_Context.m_pMovie; }
+lua_State* Asset::GetLUAState() { return m_Context.m_pState; }
+INamespace* Asset::GetNamespace() { return m_Context.m_pNamespace.get(); }
+
+Library* Asset::GetLibrary() {
+  MovieClip* clip = GetMovieClip();
+  return clip != nullptr ? clip->GetLibrary() : nullptr;
+}
+
+ostrim::SwigScriptObject Asset::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+int Asset::GetMouseX() {
+  Movie* movie = GetMovie();
+  return movie != nullptr ? movie->GetMouseX() : 0;
+}
+
+int Asset::GetMouseY() {
+  Movie* movie = GetMovie();
+  return movie != nullptr ? movie->GetMouseY() : 0;
+}
+
+bool Asset::IsUpdateEnabled() {
+  Asset* asset = this;
+  while (asset->m_bUpdateEnabled && asset->GetParent() != nullptr) asset = asset->GetParent();
+  return asset->m_bUpdateEnabled;
+}
+
+bool Asset::IsInputEnabled() {
+  Asset* asset = this;
+  while (asset->m_bInputEnabled && asset->GetParent() != nullptr) asset = asset->GetParent();
+  return asset->m_bInputEnabled;
+}
+
+bool Asset::CalculateImmediateVisibility() {
+  Asset* asset = this;
+  while (asset->GetVisible() && asset->GetParent() != nullptr) asset = asset->GetParent();
+  return asset->GetVisible();
+}
+
+bool Asset::RunScript() {
+  const Blob& chunk = m_Script.blob;
+  const BString& text = m_Script.Get();
+  if (chunk.Empty() && text.length() == 0) return true;
+  lua_State* L = GetLUAState();
+  LuaContext* context = LuaContext::Of(L);
+  if (context == nullptr) return false;
+  m_ScriptObject.SetGlobal(L, u"this");
+  int status;
+  if (!chunk.Empty()) {
+    status = luart::LoadScript(L, chunk.Bytes(), chunk.Length(), "tessel7Script");
+  } else {
+    const std::string source = platform::Utf16ToUtf8(std::u16string_view(text.CStr(), text.length()));
+    status = luaL_loadstring(L, source.c_str());
+  }
+  if (status != 0) {
+    const std::u16string message = luart::ToUtf16(L, -1).value_or(u"");
+    Debug::Trace(u"Lua Compile Error: %s\n", message.c_str());
+    lua_pop(L, 1);
+    return false;
+  }
+  if (LuaProtectedCall(context, 0, 0) != 0) {
+    lua_pop(L, 1);  // the context's error handler has reported it
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tessel7

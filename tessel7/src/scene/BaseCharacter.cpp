@@ -1,0 +1,23 @@
+// BaseCharacter.cpp - the properties and type tags every character shares.
+#include "tessel7/BaseCharacter.h"
+
+#include "tessel7/NameHash.h"
+
+namespace tessel7 {
+
+BaseCharacter::BaseCharacter() {
+  AddTypeTag(*this, u"BaseCharacter");
+  m_Properties.Add(NameHash(u"LibraryID"), &m_LibraryID);
+  m_Properties.Add(NameHash(u"Name"), &m_Name);
+}
+
+BaseCharacter::~BaseCharacter() = default;
+
+bool BaseCharacter::Load(DeserializerNodePtr& node, Movie* movie) {
+  if (!node) return false;
+  const bool loaded = m_Properties.Load(*node);
+  m_pMovie = movie;
+  return loaded;
+}
+
+}  // namespace tessel7

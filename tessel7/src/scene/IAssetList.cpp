@@ -1,0 +1,8 @@
+// IAssetList.cpp - the child list interface's destructor.
+#include "tessel7/IAssetList.h"
+
+namespace tessel7 {
+
+IAssetList::~IAssetList() = default;
+
+}  // namespace tessel7

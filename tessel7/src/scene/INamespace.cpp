@@ -1,0 +1,8 @@
+// INamespace.cpp - the script class record of name indexes.
+#include "tessel7/INamespace.h"
+
+namespace tessel7 {
+
+SwigTypeInfo* INamespace::s_pvSwigType = nullptr;
+
+}  // namespace tessel7

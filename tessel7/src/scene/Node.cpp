@@ -1,0 +1,263 @@
+// Node.cpp - transforms, opacity, visibility, child order and focus neighbours of nodes.
+#include "tessel7/Node.h"
+
+#include <algorithm>
+
+#include "tessel7/AssetList.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/NodeTransform.h"
+
+namespace tessel7 {
+
+using ostrim::fixed;
+
+namespace {
+
+constexpr uint32_t kPosition = NameHash(u"Position");
+constexpr uint32_t kRotation = NameHash(u"Rotation");
+constexpr uint32_t kScale = NameHash(u"Scale");
+constexpr uint32_t kCenter = NameHash(u"Center");
+constexpr uint32_t kOpacity = NameHash(u"Opacity");
+constexpr uint32_t kPositionCentering = NameHash(u"Position Centering");
+constexpr uint32_t kFocusable = NameHash(u"Focusable");
+constexpr uint32_t kUpFocusName = NameHash(u"Up Focus Name");
+constexpr uint32_t kDownFocusName = NameHash(u"Down Focus Name");
+constexpr uint32_t kLeftFocusName = NameHash(u"Left Focus Name");
+constexpr uint32_t kRightFocusName = NameHash(u"Right Focus Name");
+
+constexpr fixed kOne = fixed::FromInt(1);
+constexpr fixed kHundred = fixed::FromInt(100);
+
+}  // namespace
+
+SwigTypeInfo* Node::s_pvSwigType = nullptr;
+
+Node::Node()
+    : m_Scale(Vector3(kOne, kOne, kOne)),
+      m_Opacity(kHundred),
+      m_PositionCentering(false),
+      m_Focusable(false),
+      m_RenderOpacity(kHundred),
+      m_LocalTransform(Matrix4::m_Identity),
+      m_WorldTransform(Matrix4::m_Identity) {
+  AddTypeTag(*this, u"Node");
+  PropertyList& properties = GetPropertyList();
+  for (PropertyBase* animatable : {static_cast<PropertyBase*>(&m_Position), static_cast<PropertyBase*>(&m_Rotation),
+                                   static_cast<PropertyBase*>(&m_Scale), static_cast<PropertyBase*>(&m_Center),
+                                   static_cast<PropertyBase*>(&m_Opacity)})
+    animatable->SetAnimatable(true);
+  properties.Add(kPosition, &m_Position);
+  properties.Add(kRotation, &m_Rotation);
+  properties.Add(kScale, &m_Scale);
+  properties.Add(kCenter, &m_Center);
+  properties.Add(kOpacity, &m_Opacity);
+  properties.Add(kPositionCentering, &m_PositionCentering);
+  properties.Add(kFocusable, &m_Focusable);
+  properties.Add(kUpFocusName, &m_UpFocusName);
+  properties.Add(kDownFocusName, &m_DownFocusName);
+  properties.Add(kLeftFocusName, &m_LeftFocusName);
+  properties.Add(kRightFocusName, &m_RightFocusName);
+  SetEffectiveVisibility(true);
+  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(&m_Children));
+}
+
+Node::Node(const Node& other) : SceneGraphObject(other) {}
+
+Node::~Node() {
+  DetachBeforeDestruction();
+  if (IsLoaded()) {
+    OnUnload();
+    SetLoaded(false);
+  }
+  std::vector<Node*> children;
+  children.swap(m_Children);
+  for (Node* child : children) delete child;
+}
+
+ostrim::SwigScriptObject Node::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+void Node::CalculateTransform() {
+  if (!m_bTransformDirty) return;
+  m_bTransformDirty = false;
+  const Vector3& c = m_Center.Get();
+  Vector3 p = m_Position.Get();
+  if (m_PositionCentering.Get()) p -= c;
+  Matrix4& local = m_LocalTransform;
+  local = TranslationMatrix(Vector3(-c.x, -c.y, -c.z));
+  MultiplyInPlace(local, RotationMatrix(m_Rotation.Get()));
+  MultiplyInPlace(local, ScaleMatrix(m_Scale.Get()));
+  MultiplyInPlace(local, TranslationMatrix(p));
+  MultiplyInPlace(local, TranslationMatrix(c));
+}
+
+void Node::Update(UpdateContext& context) {
+  if (!IsUpdateEnabled()) return;
+  m_pCamera = context.m_pCamera;
+  const int frame = CurrentFrame();
+  GetPropertyList().Update(context, frame);
+  const int inFrame = GetInFrame();
+  if (frame < inFrame || frame >= inFrame + GetDuration()) {
+    if (IsLoaded()) {
+      OnUnload();
+      SetLoaded(false);
+    }
+    return;
+  }
+
+  const bool ownDirty = m_bTransformDirty;
+  CalculateTransform();
+  UpdateContext::Frame* enclosing = context.m_pFrame;
+  const bool dirty = enclosing != nullptr ? enclosing->dirty || ownDirty : ownDirty;
+  if (dirty) {
+    m_WorldTransform = m_LocalTransform;
+    if (enclosing != nullptr && enclosing->world != nullptr) MultiplyInPlace(m_WorldTransform, *enclosing->world);
+  }
+  m_RenderOpacity = fixed::Divide(m_Opacity.Get(), kHundred);
+  if (enclosing != nullptr && enclosing->opacity != nullptr) m_RenderOpacity = m_RenderOpacity * *enclosing->opacity;
+  bool visible = GetVisible();
+  if (enclosing != nullptr) visible = enclosing->visible && visible;
+  SetEffectiveVisibility(visible);
+  UpdateContext::Frame level(context, &m_WorldTransform, &m_RenderOpacity, visible, dirty);
+
+  if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
+  if (!IsLoaded()) {
+    OnLoad();
+    SetLoaded(true);
+  }
+  FireOnUpdate();
+
+  Movie* movie = GetMovie();
+  if (m_RenderOpacity != fixed() && visible && movie != nullptr && IsInputEnabled()) {
+    if (HandlesMouse()) {
+      movie->AddMouseListener(this);
+      movie->AddAutoTestObjList(this);
+    }
+    if (HandlesSwipe()) movie->AddSwipeListener(this);
+  } else {
+    m_bPressed = false;
+    m_bRolledOver = false;
+  }
+  UpdateChildren(context);
+}
+
+void Node::ConnectTransformSlots() {
+  m_Position.changed.ConnectMember(this, &Node::MarkTransformDirty);
+  m_Rotation.changed.ConnectMember(this, &Node::MarkTransformDirty);
+  m_Scale.changed.ConnectMember(this, &Node::MarkTransformDirty);
+  m_Center.changed.ConnectMember(this, &Node::MarkTransformDirty);
+  m_PositionCentering.changed.ConnectMember(this, &Node::MarkTransformDirty);
+}
+
+void Node::DisconnectTransformSlots() {
+  m_Position.changed.DisconnectMember(this, &Node::MarkTransformDirty);
+  m_Rotation.changed.DisconnectMember(this, &Node::MarkTransformDirty);
+  m_Scale.changed.DisconnectMember(this, &Node::MarkTransformDirty);
+  m_Center.changed.DisconnectMember(this, &Node::MarkTransformDirty);
+  m_PositionCentering.changed.DisconnectMember(this, &Node::MarkTransformDirty);
+}
+
+void Node::OnLoad() {
+  SceneGraphObject::OnLoad();
+  ConnectTransformSlots();
+  m_bTransformDirty = true;
+}
+
+void Node::OnUnload() {
+  DisconnectTransformSlots();
+  m_OnUnload_Script.Fire(GetScriptObject());
+}
+
+bool Node::InternalOnDetached() {
+  if (Movie* movie = GetMovie()) {
+    movie->RemoveMouseListener(this);
+    movie->RemoveSwipeListener(this);
+    movie->RemoveAutoTestObjList(this);
+  }
+  if (MovieClip* clip = GetMovieClip()) {
+    DisplayList& list = clip->GetDisplayList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  return SceneGraphObject::InternalOnDetached();
+}
+
+void Node::UnregisterScriptInstance() {
+  m_onPress.DisconnectAll();
+  m_onRelease.DisconnectAll();
+  m_onReleaseOutside.DisconnectAll();
+  for (ScriptEvent* event : {&m_onRollOver, &m_onRollOut, &m_onMouseDown, &m_onMouseMove, &m_onMouseUp})
+    event->DisconnectAll();
+  SceneGraphObject::UnregisterScriptInstance();
+}
+
+bool Node::AcceptsFocus() { return m_Focusable.Get() && CalculateImmediateVisibility() && !IsDetaching(); }
+
+SceneGraphObject* Node::FindNeighbour(const StringProperty& name) {
+  INamespace* space = GetNamespace();
+  if (name.Get().length() == 0 || space == nullptr) return nullptr;
+  Asset* found = nullptr;
+  if (!space->FindObject(name, &found) || !found->TypeOf(u"SceneGraphObject")) return nullptr;
+  return static_cast<SceneGraphObject*>(found);
+}
+
+SceneGraphObject* Node::GetLeftFocus() { return FindNeighbour(m_LeftFocusName); }
+SceneGraphObject* Node::GetRightFocus() { return FindNeighbour(m_RightFocusName); }
+SceneGraphObject* Node::GetUpFocus() { return FindNeighbour(m_UpFocusName); }
+SceneGraphObject* Node::GetDownFocus() { return FindNeighbour(m_DownFocusName); }
+
+void Node::Render(RenderContext*) {}
+void Node::GetBounds(Vector3*) {}
+void Node::GetBounds(RectF&) {}
+
+bool Node::HandlesMouse() {
+  return !m_onPress.empty() || !m_onRelease.empty() || !m_onReleaseOutside.empty() || !m_onRollOver.empty() ||
+         !m_onRollOut.empty() || !m_onMouseDown.empty() || !m_onMouseMove.empty() || !m_onMouseUp.empty();
+}
+
+bool Node::HandlesSwipe() { return !m_onReleaseOutside.empty() || !m_onMouseUp.empty(); }
+
+void Node::PlayAll() {
+  for (Node* child : m_Children) child->PlayAll();
+}
+
+void Node::StopAll() {
+  for (Node* child : m_Children) child->StopAll();
+}
+
+void Node::SetFrameAll(int frame) {
+  for (Node* child : m_Children) child->SetFrameAll(frame);
+}
+
+int Node::GetFirstVisibleIndex() { return -1; }
+int Node::GetTotalVisibleCount() { return -1; }
+
+bool Node::MoveAssetToEnd(Node* child) {
+  auto found = std::find(m_Children.begin(), m_Children.end(), child);
+  if (child == nullptr || found == m_Children.end()) return false;
+  m_Children.erase(found);
+  m_Children.push_back(child);
+  return true;
+}
+
+bool Node::MoveAssetToBeginning(Node* child) {
+  auto found = std::find(m_Children.begin(), m_Children.end(), child);
+  if (child == nullptr || found == m_Children.end()) return false;
+  m_Children.erase(found);
+  m_Children.insert(m_Children.begin(), child);
+  return true;
+}
+
+std::vector<ostrim::SwigScriptObject> Node::GetLuaNodes() {
+  std::vector<ostrim::SwigScriptObject> nodes;
+  nodes.reserve(m_Children.size());
+  for (Node* child : m_Children) nodes.push_back(child->GetScriptObject());
+  return nodes;
+}
+
+bool Node::IsAutoTestEnable() {
+  Movie* movie = GetMovie();
+  return movie != nullptr && movie->IsAutoTestEnable();
+}
+
+}  // namespace tessel7

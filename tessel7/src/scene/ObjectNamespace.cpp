@@ -1,0 +1,84 @@
+// ObjectNamespace.cpp - registering and finding instance names.
+#include "tessel7/ObjectNamespace.h"
+
+#include <string_view>
+
+#include "tessel7/Asset.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/StringProperty.h"
+
+namespace tessel7 {
+
+using Bstrlib::BString;
+
+SwigTypeInfo* ObjectNamespace::s_pvSwigType = nullptr;
+
+ObjectNamespace::ObjectNamespace() = default;
+ObjectNamespace::~ObjectNamespace() = default;
+
+std::unordered_multimap<uint32_t, ObjectNamespace::Entry>::iterator ObjectNamespace::Find(const BString& name,
+                                                                                           uint32_t hash) {
+  auto [first, last] = m_Entries.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (it->second.name == name) return it;
+  return m_Entries.end();
+}
+
+bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
+  if (name == nullptr || object == nullptr) return false;
+  const BString text(name);
+  const uint32_t hash = NameHash(name);
+  if (Find(text, hash) != m_Entries.end()) return false;
+  m_Entries.emplace(hash, Entry{text, object});
+  return true;
+}
+
+bool ObjectNamespace::UnregisterName(const char16_t* name, Asset* object) {
+  if (name == nullptr) return false;
+  auto found = Find(BString(name), NameHash(name));
+  if (found == m_Entries.end() || found->second.object != object) return false;
+  m_Entries.erase(found);
+  return true;
+}
+
+bool ObjectNamespace::FindObject(uint32_t hash, Asset** out) {
+  if (out == nullptr) return false;
+  auto found = m_Entries.find(hash);
+  if (found == m_Entries.end()) return false;
+  *out = found->second.object;
+  return true;
+}
+
+bool ObjectNamespace::FindObject(const char16_t* characters, int length, Asset** out) {
+  if (characters == nullptr || out == nullptr || length < 0) return false;
+  const std::u16string_view name(characters, static_cast<size_t>(length));
+  auto found = Find(BString(characters, length), NameHash(name));
+  if (found == m_Entries.end()) return false;
+  *out = found->second.object;
+  return true;
+}
+
+bool ObjectNamespace::FindObject(const StringProperty& name, Asset** out) {
+  const BString& text = name.Get();
+  return FindObject(text.CStr(), text.length(), out);
+}
+
+bool ObjectNamespace::FindObject(const char16_t* name, Asset** out) {
+  if (name == nullptr) return false;
+  return FindObject(name, static_cast<int>(std::char_traits<char16_t>::length(name)), out);
+}
+
+ostrim::SwigScriptObject ObjectNamespace::FindName(const char16_t* characters, int length) {
+  if (characters != nullptr && length == 0) length = static_cast<int>(std::char_traits<char16_t>::length(characters));
+  Asset* object = nullptr;
+  if (!FindObject(characters, length, &object)) return {};
+  return object->GetScriptObject();
+}
+
+ostrim::SwigScriptObject ObjectNamespace::FindName(uint32_t hash) {
+  Asset* object = nullptr;
+  if (!FindObject(hash, &object)) return {};
+  return object->GetScriptObject();
+}
+
+}  // namespace tessel7

@@ -1,0 +1,105 @@
+// SceneGraphObject.cpp - taking, losing and handing on the keyboard focus.
+#include "tessel7/SceneGraphObject.h"
+
+#include <unordered_set>
+
+#include "tessel7/Movie.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/Selection.h"
+
+namespace tessel7 {
+
+SwigTypeInfo* SceneGraphObject::s_pvSwigType = nullptr;
+
+SceneGraphObject::SceneGraphObject() { AddTypeTag(*this, u"SceneGraphObject"); }
+
+SceneGraphObject::SceneGraphObject(const SceneGraphObject& other) : Asset(other) {}
+
+SceneGraphObject::~SceneGraphObject() {
+  DetachBeforeDestruction();
+  if (Movie* movie = GetMovie()) movie->GetSelection()->Forget(this);
+  Selection::ForgetRefusals(this);
+}
+
+bool SceneGraphObject::OnAttached(ObjectContext context) {
+  m_bHasFocus = false;
+  return Asset::OnAttached(context);
+}
+
+bool SceneGraphObject::InternalOnDetached() {
+  Movie* movie = GetMovie();
+  if (movie != nullptr && movie->GetSelection()->GetFocus() == this) {
+    SceneGraphObject* ancestor = FindSceneGraphAncestor();
+    const bool taken = ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
+    if (!taken || movie->GetSelection()->GetFocus() == this) movie->GetSelection()->Focus(nullptr, FocusMovedDirection::None);
+  }
+  m_bHasFocus = false;
+  return true;
+}
+
+ostrim::SwigScriptObject SceneGraphObject::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+Asset* SceneGraphObject::FindAncestor(const char16_t* typeName) {
+  const uint32_t hash = NameHash(typeName);
+  if (hash == 0) return nullptr;
+  for (Asset* asset = GetParent(); asset != nullptr; asset = asset->GetParent())
+    if (asset->TypeOfHash(hash)) return asset;
+  return nullptr;
+}
+
+SceneGraphObject* SceneGraphObject::FindSceneGraphAncestor() {
+  return static_cast<SceneGraphObject*>(FindAncestor(u"SceneGraphObject"));
+}
+
+void SceneGraphObject::NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject* focused) {
+  if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, focused);
+}
+
+bool SceneGraphObject::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject* focused) {
+  if (Focus(FocusMovedDirection::None)) return true;
+  SceneGraphObject* ancestor = FindSceneGraphAncestor();
+  return ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, focused);
+}
+
+void SceneGraphObject::NotifyFocusLost() {
+  m_bHasFocus = false;
+  m_OnFocusOut.Fire(GetScriptObject());
+}
+
+bool SceneGraphObject::Focus(FocusMovedDirection::Value direction) {
+  Movie* movie = GetMovie();
+  if (GetMovieClip() == nullptr || movie == nullptr) return false;
+  return movie->GetSelection()->Focus(this, direction);
+}
+
+bool SceneGraphObject::Focus() { return Focus(FocusMovedDirection::None); }
+
+bool SceneGraphObject::AcceptsFocus() { return !IsDetaching(); }
+
+bool SceneGraphObject::AcceptFocus(FocusMovedDirection::Value) {
+  m_bHasFocus = true;
+  if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, this);
+  m_OnFocusIn.Fire(GetScriptObject());
+  return true;
+}
+
+SceneGraphObject* SceneGraphObject::GetLeftFocus() { return nullptr; }
+SceneGraphObject* SceneGraphObject::GetRightFocus() { return nullptr; }
+SceneGraphObject* SceneGraphObject::GetUpFocus() { return nullptr; }
+SceneGraphObject* SceneGraphObject::GetDownFocus() { return nullptr; }
+
+SceneGraphObject* SceneGraphObject::FindFocus(SceneGraphObject* (SceneGraphObject::*next)()) {
+  std::unordered_set<SceneGraphObject*> visited;
+  for (SceneGraphObject* n = (this->*next)(); n != nullptr && n != this; n = (n->*next)()) {
+    if (!visited.insert(n).second) return nullptr;  // a circle that does not pass through this object
+    if (n->AcceptsFocus()) return n;
+  }
+  return nullptr;
+}
+
+SceneGraphObject* SceneGraphObject::FindFocusLeft() { return FindFocus(&SceneGraphObject::GetLeftFocus); }
+SceneGraphObject* SceneGraphObject::FindFocusRight() { return FindFocus(&SceneGraphObject::GetRightFocus); }
+SceneGraphObject* SceneGraphObject::FindFocusUp() { return FindFocus(&SceneGraphObject::GetUpFocus); }
+SceneGraphObject* SceneGraphObject::FindFocusDown() { return FindFocus(&SceneGraphObject::GetDownFocus); }
+
+}  // namespace tessel7

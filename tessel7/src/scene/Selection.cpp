@@ -1,0 +1,67 @@
+// Selection.cpp - moving the focus, with its veto and its guard against cyclic requests.
+#include "tessel7/Selection.h"
+
+#include <unordered_set>
+
+#include "tessel7/Debug.h"
+#include "tessel7/SceneGraphObject.h"
+
+namespace tessel7 {
+
+namespace {
+
+// Objects whose focus request failed since the last successful change, shared by all movies.
+std::unordered_set<SceneGraphObject*>& Refused() {
+  // Never destroyed: objects may go after the library's statics.
+  static auto* refused = new std::unordered_set<SceneGraphObject*>();
+  return *refused;
+}
+
+ostrim::SwigScriptObject ScriptObjectOf(SceneGraphObject* object) {
+  return object != nullptr ? object->GetScriptObject() : ostrim::SwigScriptObject();
+}
+
+}  // namespace
+
+SwigTypeInfo* Selection::s_pvSwigType = nullptr;
+
+Selection::Selection() = default;
+Selection::~Selection() = default;
+
+bool Selection::Focus(SceneGraphObject* target, FocusMovedDirection::Value direction) {
+  if (target != nullptr && (target == m_pFocused || target->HasFocus())) return true;
+  SceneGraphObject* const old = m_pFocused;
+  bool result = false;
+  if (target == nullptr || target->AcceptsFocus()) {
+    bool cancel = false;
+    if (old != nullptr || target != nullptr)
+      onFocusChange.Fire(ScriptObjectOf(old), ScriptObjectOf(target), ostrim::out_param<bool>(&cancel));
+    if (!cancel) {
+      m_pFocused = target;
+      if (old != nullptr && old->HasFocus()) old->NotifyFocusLost();
+      if (target != nullptr) result = target->AcceptFocus(direction);
+    }
+  }
+  if (result) {
+    Refused().clear();
+    return true;
+  }
+  if (target == nullptr) return false;
+  if (!Refused().insert(target).second) {
+    const Bstrlib::BString name = target->GetInstanceName();
+    if (name.length() == 0)
+      Debug::Trace(u"orvantamain - There is cyclic focus problem. Name is [[Empty]]\n");
+    else
+      Debug::Trace(u"orvantamain - There is cyclic focus problem. Name is %s\n", name.CStr());
+    return true;
+  }
+  return false;
+}
+
+void Selection::Forget(SceneGraphObject* object) {
+  if (m_pFocused == object) m_pFocused = nullptr;
+}
+
+void Selection::ForgetRefusals(SceneGraphObject* object) { Refused().erase(object); }
+
+}  // namespace tessel7
