@@ -259,7 +259,7 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
     }
     IAssetList* list = ListFor(asset);
     if (list == nullptr) {
-      Debug::Trace(u"An object of type %s has no place under a %s: it is dropped\n", asset->GetTypeName(),
+      Debug::Trace(u"Object of type %s fits no child list of %s: dropped\n", asset->GetTypeName(),
                    GetTypeName());
       delete asset;
       continue;

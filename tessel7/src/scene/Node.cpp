@@ -166,6 +166,8 @@ void Node::OnLoad() {
 
 void Node::OnUnload() {
   DisconnectTransformSlots();
+  // Changes made while unloaded go unseen: the next load rebuilds the transform before it is used.
+  m_bTransformDirty = true;
   m_OnUnload_Script.Fire(GetScriptObject());
 }
 

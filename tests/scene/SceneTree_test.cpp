@@ -1,0 +1,329 @@
+// Tests of the scene tree's structure: a tree written in both encodings loads and attaches with
+// its names, loading refuses what it can't place, assets load and unload at the edges of their
+// frame spans, child lists defer changes made during their own update, assets destroyed while
+// attached leave the tree, and the name indexes keep names apart and their script globals tidy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "SceneTreeTest.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/LUAObjectNamespace.h"
+#include "tessel7/ObjectNamespace.h"
+
+namespace t7test {
+namespace {
+
+using tessel7::Asset;
+using tessel7::MovieClip;
+using tessel7::Node;
+using tessel7::SceneGraphObject;
+
+// A node that runs a test's code after its own update.
+class HookNode : public Node {
+ public:
+  void Update(tessel7::UpdateContext& context) override {
+    Node::Update(context);
+    ++updates;
+    if (hook) hook();
+  }
+  void ListenForRollOver() { m_onRollOver.ConnectMember(this, &HookNode::Ignore); }
+  void CountDetachments() { m_OnDetached_Script.ConnectMember(this, &HookNode::Detached); }
+  void Ignore() {}
+  void Detached() { ++detachments; }
+
+  int updates = 0;
+  int detachments = 0;
+  std::function<void()> hook;
+};
+
+Node* Named(const char16_t* name) {
+  auto* node = new Node();
+  node->SetInstanceName(name);
+  return node;
+}
+
+Asset* Find(Asset& root, const char16_t* name) {
+  Asset* found = nullptr;
+  return root.GetNamespace() && root.GetNamespace()->FindObject(name, &found) ? found : nullptr;
+}
+
+SceneWriter WrittenTree() {
+  SceneWriter writer;
+  auto& clip = writer.Add(u"Object").String(u"Type", u"MovieClip");
+  auto& children = clip.Add(u"Children");
+  auto& header = children.Add(u"Object").String(u"Type", u"Node");
+  Property(header, u"Instance Name").String(u"Value", u"header");
+  Property(header, u"Position").Words(u"Value", {10 << 16, 20 << 16, 0});
+  auto& title = header.Add(u"Children").Add(u"Object").String(u"Type", u"Node");
+  Property(title, u"Instance Name").String(u"Value", u"标题");
+  children.Add(u"Object").String(u"Type", u"Sparkle");  // no such type: skipped
+  auto& list = children.Add(u"Object").String(u"Type", u"Node");
+  Property(list, u"Instance Name").String(u"Value", u"list");
+  Property(list, u"Visible").Bool(u"Value", false);
+  return writer;
+}
+
+class WrittenTreeTest : public SceneTreeTest, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(WrittenTreeTest, LoadsAndAttachesWithItsNames) {
+  DeserializerNodePtr top = ReadTop(WrittenTree(), GetParam(), u"Object");
+  ASSERT_TRUE(top);
+  Asset* loaded = nullptr;
+  ASSERT_TRUE(Asset::Load(top, &m_movie, &loaded));
+  std::unique_ptr<MovieClip> clip(static_cast<MovieClip*>(loaded));
+  ASSERT_EQ(clip->GetChildren().size(), 2u);
+  Node* header = clip->GetChildren()[0];
+  Node* list = clip->GetChildren()[1];
+  ASSERT_EQ(header->GetChildren().size(), 1u);
+  Node* title = header->GetChildren()[0];
+  EXPECT_EQ(header->GetPosition().Get().x.ToInt(), 10);
+  EXPECT_FALSE(list->GetVisible());
+  EXPECT_EQ(nullptr, header->GetNamespace()) << "loading attaches nothing";
+
+  AttachScene(*clip);
+  EXPECT_EQ(Find(*clip, u"header"), header);
+  EXPECT_EQ(Find(*clip, u"标题"), title);
+  EXPECT_EQ(Find(*clip, u"list"), list);
+  EXPECT_EQ(title->GetParent(), header);
+  EXPECT_EQ(header->GetParent(), clip.get());
+  EXPECT_EQ(title->GetMovieClip(), clip.get());
+  EXPECT_EQ(title->GetMovie(), &m_movie);
+  Asset* first = nullptr;
+  EXPECT_TRUE(clip->FindFirst(Bstrlib::BString(u"list"), first));
+  EXPECT_EQ(first, list);
+  EXPECT_EQ(m_state.Run("assert(header.InstanceName == 'header' and header:TypeOf('Node') and not header:TypeOf('node'))\n"
+                        "assert(_G['标题']:GetParent():GetInstanceName() == 'header')\n"
+                        "assert(list:GetNamespace():FindName('list').InstanceName == 'list')\n"
+                        "assert(list:GetNamespace():FindName('nothing') == nil)"),
+            "");
+
+  ASSERT_TRUE(clip->OnDetached());
+  EXPECT_EQ(nullptr, title->GetNamespace());
+  EXPECT_EQ(nullptr, title->GetParent());
+  EXPECT_EQ(m_state.Run("assert(header == nil and list == nil)"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEncodings, WrittenTreeTest, ::testing::Values(Encoding::Binary, Encoding::Xml),
+                         EncodingName);
+
+TEST_F(SceneTreeTest, LoadingRefusesWhatItCannotPlace) {
+  SceneWriter writer;
+  auto& node = writer.Add(u"Object").String(u"Type", u"Node");
+  auto& children = node.Add(u"Children");
+  children.Add(u"Object").String(u"Type", u"SceneGraphObject");  // fits no list of a node
+  Property(children.Add(u"Object").String(u"Type", u"Node"), u"Instance Name").String(u"Value", u"kept");
+  writer.Add(u"Unknown").String(u"Type", u"Sparkle");
+  writer.Add(u"Untyped").Add(u"Children").Add(u"Object");
+
+  CapturedTrace trace;
+  Asset* out = reinterpret_cast<Asset*>(&writer);
+  DeserializerNodePtr element = ReadTop(writer, Encoding::Xml, u"Unknown");
+  EXPECT_FALSE(Asset::Load(element, &m_movie, &out)) << "a type the platform does not make is a failure";
+  EXPECT_EQ(out, nullptr);
+
+  element = ReadTop(writer, Encoding::Xml, u"Object");
+  ASSERT_TRUE(Asset::Load(element, &m_movie, &out));
+  std::unique_ptr<Node> loaded(static_cast<Node*>(out));
+  ASSERT_EQ(loaded->GetChildren().size(), 1u) << "the child of no list's type is dropped";
+  EXPECT_EQ(loaded->GetChildren()[0]->GetInstanceName(), Bstrlib::BString(u"kept"));
+  EXPECT_TRUE(trace.Contains("Object of type Asset fits no child list of Asset: dropped"));
+
+  Node untyped;
+  element = ReadTop(writer, Encoding::Xml, u"Untyped");
+  EXPECT_FALSE(untyped.Load(element, &m_movie)) << "an \"Object\" without \"Type\" fails the load";
+}
+
+TEST_F(SceneTreeTest, AssetsLoadAndUnloadAtTheEdgesOfTheirFrameSpans) {
+  struct Case {
+    int inFrame;
+    int duration;
+    int frame;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {1, 40, 0, false}, {1, 40, 1, true},  {1, 40, 40, true}, {1, 40, 41, false},
+      {5, 1, 4, false},  {5, 1, 5, true},   {5, 1, 6, false},  {1, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    MovieClip clip;
+    auto* node = new Node();
+    clip.Attach(node);
+    AttachScene(clip);
+    node->SetInFrame(c.inFrame);
+    node->SetDuration(c.duration);
+    clip.SetCurrentFrame(c.frame);
+    Update(clip);
+    EXPECT_EQ(node->IsLoaded(), c.loaded) << "in " << c.inFrame << " for " << c.duration << " at " << c.frame;
+    const bool inDisplayList = !clip.GetDisplayList().empty();
+    EXPECT_EQ(inDisplayList, c.loaded);
+  }
+}
+
+TEST_F(SceneTreeTest, InlineScriptsRunAtEveryLoadAndCompileErrorsAreTraced) {
+  MovieClip clip;
+  auto* node = Named(u"runner");
+  node->GetScriptProperty().Set(Bstrlib::BString(u"runs = (runs or 0) + 1 last = this.InstanceName"));
+  auto* broken = new Node();
+  broken->GetScriptProperty().Set(Bstrlib::BString(u"this is not lua"));
+  clip.Attach(node);
+  clip.Attach(broken);
+  AttachScene(clip);
+  CapturedTrace trace;
+  for (int frame : {1, 2, 41, 3}) {
+    clip.SetCurrentFrame(frame);
+    Update(clip);
+  }
+  EXPECT_EQ(m_state.Run("assert(runs == 2, runs) assert(last == 'runner')"), "");
+  EXPECT_TRUE(trace.Contains("Lua Compile Error: "));
+  EXPECT_TRUE(broken->IsLoaded()) << "a script that does not compile still loads its asset";
+}
+
+TEST_F(SceneTreeTest, ChildrenDetachedDuringTheirSiblingsUpdateLeaveAfterThePassWithoutAName) {
+  MovieClip clip;
+  auto* first = new HookNode();
+  first->SetInstanceName(u"first");
+  auto* second = new HookNode();
+  second->SetInstanceName(u"second");
+  second->CountDetachments();
+  clip.Attach(first);
+  clip.Attach(second);
+  AttachScene(clip);
+
+  std::unique_ptr<HookNode> added(new HookNode());
+  bool detachResult = true;
+  bool done = false;
+  first->hook = [&] {
+    if (done) return;
+    done = true;
+    detachResult = clip.Detach(second);
+    EXPECT_TRUE(clip.Attach(added.get()));
+  };
+  Update(clip);
+  std::unique_ptr<HookNode> detached(second);  // out of the tree: the test's to delete
+  EXPECT_FALSE(detachResult) << "a removal during the list's update is deferred";
+  EXPECT_EQ(second->updates, 1) << "the detached sibling is still updated in this pass";
+  EXPECT_EQ(added->updates, 0) << "an added child waits for the next pass";
+  ASSERT_EQ(clip.GetChildren().size(), 2u);
+  EXPECT_EQ(clip.GetChildren()[1], added.get());
+  EXPECT_EQ(Find(clip, u"second"), nullptr) << "no stale name";
+  EXPECT_EQ(second->GetParent(), nullptr);
+  EXPECT_FALSE(second->IsAttached());
+  EXPECT_EQ(second->detachments, 0) << "a deferred removal gets no OnDetached";
+  EXPECT_EQ(m_state.Run("assert(second == nil and first ~= nil)"), "");
+
+  Update(clip);
+  EXPECT_EQ(added->updates, 1);
+  EXPECT_EQ(second->updates, 1);
+}
+
+TEST_F(SceneTreeTest, AttachOrderAndDetachOfStrangers) {
+  Node parent;
+  auto* reference = new Node();
+  auto* c1 = new Node();
+  auto* c2 = new Node();
+  ASSERT_TRUE(parent.Attach(reference));
+  ASSERT_TRUE(parent.AttachBefore(reference, c1));
+  ASSERT_TRUE(parent.AttachBefore(reference, c2));
+  EXPECT_EQ(parent.GetChildren(), (std::vector<Node*>{c1, c2, reference}));
+  Node stranger;
+  EXPECT_FALSE(parent.Detach(&stranger));
+  Node orphan;
+  EXPECT_FALSE(parent.AttachAfter(&stranger, &orphan)) << "a reference that is not a child";
+  SceneGraphObject notANode;
+  EXPECT_FALSE(parent.Attach(&notANode));
+  EXPECT_TRUE(parent.MoveAssetToEnd(c1));
+  EXPECT_FALSE(parent.MoveAssetToEnd(&stranger));
+  EXPECT_EQ(parent.GetChildren(), (std::vector<Node*>{c2, reference, c1}));
+}
+
+TEST_F(SceneTreeTest, AnAssetDestroyedWhileAttachedLeavesTheTreeFirst) {
+  MovieClip clip;
+  auto* parent = Named(u"parent");
+  auto* doomed = new HookNode();
+  doomed->SetInstanceName(u"doomed");
+  doomed->ListenForRollOver();
+  auto* child = Named(u"child");
+  clip.Attach(parent);
+  parent->Attach(doomed);
+  doomed->Attach(child);
+  AttachScene(clip);
+  Update(clip);
+  ASSERT_EQ(m_movie.GetMouseListeners().size(), 1u);
+
+  // Destroyed in the middle of its parent's update pass, by a sibling updated before it.
+  auto* killer = new HookNode();
+  parent->AttachBefore(doomed, killer);
+  killer->hook = [&] {
+    if (doomed == nullptr) return;
+    delete doomed;
+    doomed = nullptr;
+  };
+  Update(clip);
+  EXPECT_EQ(parent->GetChildren(), (std::vector<Node*>{killer}));
+  EXPECT_EQ(Find(clip, u"doomed"), nullptr);
+  EXPECT_EQ(Find(clip, u"child"), nullptr) << "its subtree is detached with it";
+  EXPECT_TRUE(m_movie.GetMouseListeners().empty());
+  EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{parent, killer}));
+}
+
+TEST_F(SceneTreeTest, UpdatesFollowTheFlagsOfTheWholeChain) {
+  Node root;
+  auto* middle = new Node();
+  auto* leaf = new Node();
+  root.Attach(middle);
+  middle->Attach(leaf);
+  EXPECT_TRUE(leaf->IsUpdateEnabled());
+  middle->EnableUpdate(false);
+  EXPECT_FALSE(leaf->IsUpdateEnabled());
+  root.SetVisible(false);
+  EXPECT_FALSE(leaf->CalculateImmediateVisibility());
+  root.EnableInput(false);
+  EXPECT_FALSE(leaf->IsInputEnabled());
+}
+
+TEST(ObjectNamespace, NamesAreTheirOwnEvenWhenTheirHashesMeet) {
+  // "Ab" and "BA" share a hash: 65 * 33 + 98 == 66 * 33 + 65.
+  ASSERT_EQ(NameHash(u"Ab"), NameHash(u"BA"));
+  tessel7::ObjectNamespace space;
+  Node a, b, other;
+  EXPECT_TRUE(space.RegisterName(u"Ab", &a));
+  EXPECT_TRUE(space.RegisterName(u"BA", &b));
+  EXPECT_FALSE(space.RegisterName(u"Ab", &other)) << "the first registration wins";
+  Asset* found = nullptr;
+  EXPECT_TRUE(space.FindObject(u"BA", &found));
+  EXPECT_EQ(found, &b);
+  EXPECT_TRUE(space.FindObject(u"Ab", 2, &found));
+  EXPECT_EQ(found, &a);
+  EXPECT_FALSE(space.UnregisterName(u"Ab", &other));
+  EXPECT_TRUE(space.FindObject(u"Ab", &found));
+  EXPECT_TRUE(space.UnregisterName(u"Ab", &a));
+  EXPECT_TRUE(space.FindObject(u"BA", &found));
+  EXPECT_FALSE(space.FindObject(u"Ab", &found));
+  EXPECT_EQ(space.FindName(u"nothing", 0).object, nullptr);
+  EXPECT_FALSE(space.RegisterName(nullptr, &a));
+}
+
+TEST_F(SceneTreeTest, ScriptNameIndexesMirrorOnlyTheGlobalsTheyOwn) {
+  boost::intrusive_ptr<tessel7::LUAObjectNamespace> space(new tessel7::LUAObjectNamespace(m_state));
+  MovieClip clip;
+  auto* button = Named(u"button");
+  auto* print = Named(u"print");
+  clip.Attach(button);
+  clip.Attach(print);
+  tessel7::ObjectContext context;
+  context.m_pState = m_state;
+  context.m_pNamespace = space;
+  CapturedTrace trace;
+  clip.OnAttached(context);
+  EXPECT_EQ(m_state.Run("assert(button.InstanceName == 'button') assert(type(print) == 'function')"), "");
+  EXPECT_TRUE(trace.Contains("Instance name print is a script global already"));
+  Asset* found = nullptr;
+  EXPECT_TRUE(space->FindObject(u"print", &found)) << "the name is still registered";
+  clip.OnDetached();
+  EXPECT_EQ(m_state.Run("assert(button == nil) assert(type(print) == 'function')"), "");
+}
+
+}  // namespace
+}  // namespace t7test
