@@ -7,6 +7,8 @@
 #include "tessel7/Vector3.h"
 #include "tessel7/fixed.h"
 
+struct SwigTypeInfo;
+
 class TESSEL7_API Vector3F {
  public:
   Vector3F() = default;
@@ -32,4 +34,7 @@ class TESSEL7_API Vector3F {
   float x = 0;
   float y = 0;
   float z = 0;
+
+  // The script module's type record of the class; null until it registers its classes.
+  static SwigTypeInfo* s_pvSwigType;
 };

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+SwigTypeInfo* Vector3F::s_pvSwigType = nullptr;
+
 Vector3F& Vector3F::operator+=(const Vector3F& o) {
   x += o.x, y += o.y, z += o.z;
   return *this;
