@@ -1,9 +1,10 @@
-// process.cpp - process exit, starting programs with posix_spawn and waiting for them, and the
-// screen metrics the host sets.
+// process.cpp - process exit, starting programs with posix_spawn and waiting for them, the screen
+// metrics the host sets, and the memory status from the process's limits and /proc.
 #include "platform/process.h"
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,15 @@ int Reap(int processId, bool block) {
   return result == processId ? ExitCodeOf(status) : -1;
 }
 
+// The first number on the line of /proc/meminfo that starts with `key`, in bytes (0 when absent).
+uint64_t MemInfoBytes(std::string_view key) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line))
+    if (line.compare(0, key.size(), key) == 0) return std::strtoull(line.c_str() + key.size(), nullptr, 10) * 1024;
+  return 0;
+}
+
 }  // namespace
 
 void Exit(int code) { std::exit(code); }
@@ -150,6 +161,21 @@ int GetMetric(Metric metric) {
 void SetScreenSize(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
+}
+
+MemoryStatus GetMemoryStatus() {
+  constexpr uint64_t kUserAddressSpace = uint64_t(1) << 47;
+  MemoryStatus status;
+  rlimit limit{};
+  status.totalVirtual = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? uint64_t(limit.rlim_cur)
+                            : kUserAddressSpace;
+  uint64_t usedPages = 0;
+  std::ifstream("/proc/self/statm") >> usedPages;
+  const uint64_t used = usedPages * uint64_t(::sysconf(_SC_PAGESIZE));
+  status.availableVirtual = used < status.totalVirtual ? status.totalVirtual - used : 0;
+  status.availablePhysical = MemInfoBytes("MemAvailable:");
+  return status;
 }
 
 }  // namespace platform::process

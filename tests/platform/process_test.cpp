@@ -1,11 +1,13 @@
 // Tests of the process services: starting programs (the project's by their device names, others
-// from the PATH) and waiting for them, exit codes as the host sees them, and screen metrics.
+// from the PATH) and waiting for them, exit codes as the host sees them, screen metrics and the
+// memory status.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/thread.h"
 #include "support/CapturedDebugOutput.h"
@@ -59,4 +61,19 @@ TEST(Process, ScreenMetricsAsTheHostSetsThem) {
   EXPECT_EQ(process::GetMetric(process::kScreenWidth), 800);
   EXPECT_EQ(process::GetMetric(process::kScreenHeight), 480);
   EXPECT_EQ(process::GetMetric(static_cast<process::Metric>(99)), 0);
+}
+
+TEST(Process, MemoryStatusCountsTheAddressSpaceInUse) {
+  const process::MemoryStatus before = process::GetMemoryStatus();
+  EXPECT_GT(before.totalVirtual, before.availableVirtual);
+  EXPECT_GT(before.availablePhysical, 0u);
+  // A large block is mapped on its own: the address space in use grows by its size.
+  constexpr uint64_t kBlock = uint64_t(64) << 20;
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  static_cast<volatile char*>(block)[0] = 1;  // keeps the block from being optimised away
+  const process::MemoryStatus after = process::GetMemoryStatus();
+  std::free(block);
+  EXPECT_EQ(after.totalVirtual, before.totalVirtual);
+  EXPECT_GE(before.availableVirtual - after.availableVirtual, kBlock);
 }

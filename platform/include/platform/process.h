@@ -1,4 +1,4 @@
-// process.h - the process: exit, starting programs, screen metrics.
+// process.h - the process: exit, starting programs, screen metrics, memory status.
 // Stands in for the phone's process services. Programs named as "x.exe" are looked for as the
 // project's program "x" beside the running one, then on the host's PATH. The screen metrics are the
 // display's size, which the host shell sets (the player's window fills the screen).
@@ -32,5 +32,14 @@ PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
+
+// The memory status, in bytes: the process's address space (its limit, else the whole user
+// address space) and the part of it not in use, and the physical memory the system has available.
+struct MemoryStatus {
+  uint64_t totalVirtual = 0;
+  uint64_t availableVirtual = 0;
+  uint64_t availablePhysical = 0;
+};
+PLATFORM_API MemoryStatus GetMemoryStatus();
 
 }  // namespace platform::process

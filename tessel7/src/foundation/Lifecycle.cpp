@@ -1,12 +1,54 @@
-// Lifecycle.cpp - the engine's exported switches and the texture file name built from them.
+// Lifecycle.cpp - the library's load and unload, the engine's start and stop, and the exported
+// switches with the texture file name built from them.
+// This file is linked after every other source of the library (see the library's CMakeLists), so
+// the load entry below is constructed after all other static objects of the library and destroyed
+// before them: the engine stops on unload while everything it uses is still there.
 #include "tessel7/Lifecycle.h"
 
 #include <cstdint>
 
+#include <FreeImage.h>
+
+#include "platform/debug.h"
+#include "platform/text.h"
+#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/CompressedTextureCache.h"
 #include "tessel7/Debug.h"
+#include "tessel7/LuaStatePool.h"
+#include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
+#include "tessel7/ResourceCache.h"
 
 namespace {
+
+bool g_started = false;
+
+// The process-wide services, destroyed in the order of a stop; each destroyer skips one that was
+// never made (or is gone already) and clears its pointer before destroying.
+void DestroyServices() {
+  QuenroScrollWrap::Destroy();
+  LuaStatePool::Destroy();
+  tessel7::ResourceCache::Destroy();
+  tessel7::CompressedTextureCache::Destroy();
+  CGLESStateMachine::Destroy();
+}
+
+// Stands for the library's entry point: load and unload.
+class LibraryEntry {
+ public:
+  LibraryEntry() { platform::DebugOutput(u"tessel7 - process attach\n"); }
+  ~LibraryEntry() {
+    platform::DebugOutput(u"tessel7 - process detach\n");
+    tessel7Deinitialize();
+    DestroyServices();  // those made on first use while the engine was not started, before any
+                        // static object they use goes
+  }
+  LibraryEntry(const LibraryEntry&) = delete;
+  LibraryEntry& operator=(const LibraryEntry&) = delete;
+};
+
+LibraryEntry g_libraryEntry;
 
 // A switch cached for the process: -1 until read.
 bool ReadSwitch(int32_t* cached, const char16_t* name, const char16_t* onTrace, const char16_t* valueTrace) {
@@ -28,6 +70,32 @@ int32_t g_binaryT7 = -1;
 int32_t g_textureCompress = -1;
 
 }  // namespace
+
+bool tessel7Initialize() {
+  if (g_started) return true;
+  g_started = true;
+  // Nested starts of the image library are counted; the compressed-texture plug-in is registered
+  // once per process.
+  FreeImage_Initialise(FALSE);
+  Qualcomm::RegisterPlugin();
+  // Each accessor keeps an object already made on first use.
+  LuaStatePool::Instance();
+  tessel7::CompressedTextureCache::Instance();
+  QuenroScrollWrap::Instance();
+  platform::DebugOutput(
+      platform::FormatString(u"tessel7 - type = %u\n", static_cast<unsigned>(tessel7GetOpenglesType())));
+  return true;
+}
+
+void tessel7Deinitialize() {
+  if (!g_started) return;
+  g_started = false;
+  QuenroScrollWrap::Destroy();
+  FreeImage_DeInitialise();  // undoes this start's
+  DestroyServices();         // the rest, in order
+}
+
+OPENGLES_TYPE tessel7GetOpenglesType() { return OPENGLES_TYPE_TESSEL7; }
 
 bool tessel7IsBinaryT7() {
   return ReadSwitch(&g_binaryT7, u"BinaryT7", u"tessel7 - BinaryT7 on\n", u"tessel7 - BinaryT7 = %s\n");

@@ -1,0 +1,64 @@
+// A frame of the GL ES stage (BeginScene and EndScene: forget the state cache, clear, flush,
+// present) against the floor: the bare clear, flush and swap on the same EGL surface, in the same
+// run. Headless, on a hidden 480 x 800 window.
+#include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
+#include <GLES/gl.h>
+
+#include <cstdlib>
+
+#include "platform/egl.h"
+#include "platform/window.h"
+#include "tessel7/GLESStage.h"
+#include "tessel7/RenderContext.h"
+
+namespace {
+
+// One stage for the whole run, current on the benchmark thread.
+struct Fixture {
+  Fixture() {
+    platform::window::ClassInfo info;
+    info.name = u"bench.StageWindow";
+    info.procedure = platform::window::DefaultProcedure;
+    platform::window::RegisterClass(info);
+    window = platform::window::Create(info.name, u"stage", 0, 0, 0, 480, 800, nullptr, nullptr);
+    if (!window || !stage.Initialize(window, false)) std::abort();
+    context.GetSurfaceRect()->width = 480;
+    context.GetSurfaceRect()->height = 800;
+  }
+  platform::window::Handle window = nullptr;
+  tessel7::GLESStage stage;
+  tessel7::RenderContext context;
+};
+
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_StageFrame(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    f.stage.BeginScene(&f.context);
+    f.stage.EndScene();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StageFrame);
+
+// The floor: what a frame costs EGL and GL alone.
+void BM_BareClearSwapFloor(benchmark::State& state) {
+  TheFixture();
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFlush();
+    platform::egl::SwapBuffers(display, surface);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareClearSwapFloor);
+
+}  // namespace

@@ -1,0 +1,95 @@
+// CGLESStateMachine.h - the process-wide cache of the GL ES 1.x fixed-function state that the
+// drawing code changes most often.
+// Every state change of the engine's drawing (cameras, sprites, texture stages, text, the stage's
+// overlay, texture uploads) goes through it, and a call whose state is already in force never
+// reaches GL. -1 marks a forgotten value (0 for the bound texture), so the first call after Reset
+// always reaches GL. The frame loop forgets the cache at the start and end of every frame, so state
+// set by anyone else never leaks into the skipping. Texture bindings are remembered only while the
+// scene tree is being drawn (SetRendering); the force-update flag makes every call but glViewport
+// reach GL. The cache never selects a texture unit: callers select it with glActiveTexture and
+// glClientActiveTexture before a per-unit call. UI thread only; it never queries GL.
+// The GL entry points it calls form a table that tests may replace to see what reaches GL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "tessel7/Export.h"
+
+class TESSEL7_API CGLESStateMachine {
+ public:
+  // The GL calls the cache makes; GL's own unless replaced.
+  struct GLFunctions {
+    void (*Enable)(unsigned capability);
+    void (*Disable)(unsigned capability);
+    void (*CullFace)(unsigned mode);
+    void (*DepthFunc)(unsigned function);
+    void (*EnableClientState)(unsigned array);
+    void (*DisableClientState)(unsigned array);
+    void (*BindTexture)(unsigned target, unsigned texture);
+    void (*BlendFunc)(unsigned source, unsigned destination);
+    void (*TexEnvx)(unsigned target, unsigned name, int value);
+    void (*MatrixMode)(unsigned mode);
+  };
+  // Puts a table in place of the one in use and returns that one (GL's own at first).
+  static GLFunctions SetGLFunctions(const GLFunctions& functions);
+
+  static constexpr int kTextureUnits = 32;
+
+  // The object, made on first use (both flags off, everything forgotten).
+  static CGLESStateMachine& Instance();
+  // Deletes the object; the next Instance makes a fresh one.
+  static void Destroy();
+
+  ~CGLESStateMachine();
+  CGLESStateMachine(const CGLESStateMachine& other);
+  CGLESStateMachine& operator=(const CGLESStateMachine& other);  // copies everything, flags too
+
+  // Forgets every cached value; the two flags keep theirs.
+  void Reset();
+  void ForceUpdate(bool force);
+  void SetRendering(bool rendering);
+
+  // Stores the viewport and says whether it differs from the stored one; it makes no GL call (the
+  // caller calls glViewport when the answer is true). The force-update flag does not count here.
+  bool glViewport(int x, int y, int width, int height);
+  // GL_CULL_FACE on with the face mode, or off (callers pass -1 as the mode when switching off).
+  void glCullFace(bool enable, int mode);
+  // GL_DEPTH_TEST on with the depth function, or off (function -1).
+  void glDepthFunc(bool enable, int function);
+  // GL_TEXTURE_2D on the current unit, whose number is given (0..31); switching it off forgets the
+  // bound texture.
+  void glEnableTexture(bool enable, int unit);
+  void glEnableColorArray(bool enable);
+  // The texture-coordinate array of the current client unit, whose number is given (0..31).
+  void glEnableTextureCoordinateArray(bool enable, int unit);
+  // Outside the drawing pass, and for targets other than GL_TEXTURE_2D, every bind reaches GL and
+  // the bound texture stays forgotten; while drawing, a GL_TEXTURE_2D bind of the bound name is
+  // dropped.
+  void glBindTexture(unsigned target, unsigned texture);
+  // GL_BLEND on with the factors, or off (factors -1); enabling again with other factors only
+  // changes the factors.
+  void glEnableBlend(bool enable, int source, int destination);
+  // One texture-environment triple is remembered, the last one set.
+  void glTextureEnvx(unsigned target, unsigned name, int value);
+  void glMatrixMode(int mode);
+
+ protected:
+  CGLESStateMachine();
+
+ private:
+  static std::unique_ptr<CGLESStateMachine> m_pInstance;
+
+  bool m_bRendering;
+  bool m_bForceUpdate;
+  int32_t m_Viewport[4];
+  int32_t m_TextureEnabled[kTextureUnits];
+  int32_t m_CullFace[2];   // enabled, mode
+  int32_t m_DepthTest[2];  // enabled, function
+  int32_t m_ColorArray;
+  int32_t m_TextureCoordinateArray[kTextureUnits];
+  int32_t m_TextureEnv[3];  // target, name, value
+  int32_t m_Blend[3];       // enabled, source, destination
+  int32_t m_MatrixMode;
+  uint32_t m_BoundTexture;
+};

@@ -1,0 +1,136 @@
+// Image.h - one picture on its way from a file or a memory block to a GL ES texture.
+// An image holds a bitmap decoded by FreeImage, offers a few edits on it (flips, rescaling with
+// FreeImage's filters, crops, padding or scaling to texture size) and makes its texture: each side
+// a power of two of at most 512, uploaded as 16-bit texels (5-6-5 for opaque pictures, 4-4-4-4 with
+// alpha) after ordered dithering. QTC texture files skip the bitmap and upload as they are.
+// Loading and editing may happen on any thread; every GL call happens on the UI thread
+// (Movie::g_dwThreadId), so a QTC file loaded elsewhere waits as a path or a copy of its bytes until
+// its texture is asked for there. One image is used by one thread at a time.
+// Files are read through the platform file layer. A file reaches the decoder only when its
+// signature is one the engine takes (PNG, JPEG, BMP, GIF, or QTC) and its header's size passes the
+// pixel cap, so a lying header can't make the decoder allocate or read what the file does not hold.
+#pragma once
+
+#include <cstdint>
+
+#include <FreeImage.h>
+#include <boost/shared_ptr.hpp>
+
+#include "tessel7/BString.h"
+#include "tessel7/Export.h"
+#include "tessel7/RectF.h"
+#include "tessel7/RefCountBase.h"
+#include "tessel7/TextureResource.h"
+
+namespace tessel7 {
+
+// Counted like the other engine objects that scripts hold (RefCountBase).
+class TESSEL7_API Image : public ostrim::RefCountBase {
+ public:
+  // FreeImage's filter numbers, handed to the library unchanged.
+  enum ScaleFilter { Box = 0, Bicubic = 1, Bilinear = 2, BSpline = 3, CatmullRom = 4, Lanczos3 = 5 };
+  // A FreeImage file-format number, handed to the library unchanged; 2 is JPEG.
+  typedef int ImageType;
+
+  // Texture sides are powers of two of at most this.
+  static constexpr int kMaxTextureSide = 512;
+
+  Image();
+  explicit Image(bool keepTexture);
+  ~Image() override;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // n itself when it is a power of two (or 0), else the next power of two above it.
+  static int NextPowerTwo(int n);
+  // The texture side of a picture side: NextPowerTwo(min(n, 512)).
+  static int TextureSide(int n);
+
+  // Decode a file (the format by extension, else by content) or an encoded block (by content).
+  // A QTC file uploads at once on the UI thread and is deferred elsewhere. False leaves a failed
+  // image empty; an unrecognised file or block leaves the image as it was.
+  bool LoadFile(const Bstrlib::BString& path);
+  bool LoadMemory(unsigned char* data, unsigned long length);
+  // Raw pixels in the bitmap's own layout: rows bottom-up, each padded to 4 bytes.
+  bool LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel);
+  // Encodes the bitmap into a new fast-heap block (freed by the caller with fast_free).
+  bool SaveMemory(unsigned char** out, unsigned long* length, ImageType type);
+
+  // With a bitmap, its size; without one, the size of the last QTC upload (a deferred upload happens
+  // first when asked on the UI thread).
+  int GetWidth();
+  int GetHeight();
+  // The part of the texture that holds the picture.
+  RectF GetTextureCoords();
+  int GetDepth() const;  // bits per pixel of the bitmap, 0 without one
+  bool CanModify() const { return m_canModify; }
+  bool IsFitTextureFormat() const { return m_fitTextureFormat; }
+  FIBITMAP* GetBitmap() const { return m_bitmap; }
+
+  void DisableWarning(bool disable) { m_warningsDisabled = disable; }
+  // false also drops the image's own reference to its texture at once.
+  void KeepTexture(bool keep);
+
+  // Edits: each needs a bitmap that may be modified, and drops the texture when it changes it.
+  bool FlipHorizontal();
+  bool FlipVertical();
+  bool Rescale(int width, int height, ScaleFilter filter);
+  // The longer side becomes `size`, proportions kept; a smaller picture is not enlarged.
+  bool Rescale(int size, ScaleFilter filter);
+  bool Crop(int left, int top, int right, int bottom);
+  // Pads the canvas to texture size (the picture at the top left) and narrows the texture
+  // coordinates to it; a side over 512 can't be padded.
+  bool ResizeForTexture();
+  // Scales the picture to texture size (bilinear).
+  bool RescaleForTexture();
+  // Packs the bitmap into dithered 16-bit texels at texture size, once, for later uploads.
+  bool ConvertToFitTextureFormat();
+
+  // The image's texture, made from the bitmap or the deferred QTC file on first use. GL work
+  // happens only on the UI thread.
+  bool GetTexture(boost::shared_ptr<TextureResource>& out);
+  boost::shared_ptr<TextureResource> ScriptGetTexture();
+
+  // A new texture of the given texels (rows in GL's default 4-byte unpack alignment), linear
+  // filters and repeat wrapping, left bound. UI thread only; `out` is untouched on failure.
+  static bool CreateTexture(int internalFormat, int width, int height, unsigned int format, unsigned int type,
+                            const unsigned char* pixels, boost::shared_ptr<TextureResource>& out);
+  static bool CreateTexture(int internalFormat, unsigned int format, unsigned int type, FIBITMAP* bitmap,
+                            boost::shared_ptr<TextureResource>& out);
+
+  // Copies a rectangle of the screen (16.16 screen pixels) into the image's texture, at texture
+  // size; the bitmap is not touched. False when nothing of the rectangle is on the screen or no
+  // texture could be made.
+  bool LoadFromDesktop(RectF area);
+
+  // Frees the bitmap, the texture reference and any deferred QTC file. Keep texture, warnings, the
+  // stored size and the texture coordinates stay.
+  void Clear();
+
+ private:
+  bool LoadFile_Internal(int format, const Bstrlib::BString& path);
+  bool LoadMemory_Internal(int format, const uint8_t* data, size_t length);
+  bool LoadCompressed(const uint8_t* data, size_t length);
+  bool HandOut(boost::shared_ptr<TextureResource>& out);
+  bool UploadBitmap();
+  void ReplaceBitmap(FIBITMAP* bitmap);
+
+  FIBITMAP* m_bitmap = nullptr;
+  boost::shared_ptr<TextureResource> m_texture;
+  bool m_keepTexture = true;
+  bool m_canModify = false;
+  bool m_warningsDisabled = false;
+  bool m_fitTextureFormat = false;
+  int m_internalFormat = 0;
+  unsigned int m_format = 0;
+  unsigned int m_type = 0;
+  bool m_compressed = false;
+  Bstrlib::BString m_deferredPath;
+  unsigned char* m_deferredData = nullptr;  // fast heap
+  unsigned long m_deferredSize = 0;
+  int m_width = 0;
+  int m_height = 0;
+  RectF m_textureCoords;
+};
+
+}  // namespace tessel7

@@ -1,0 +1,55 @@
+// ResourceCache.h - the process-wide cache of GL textures loaded from files, shared by path.
+// Sprites and texture stages ask it for the texture of a path; it answers from its table while the
+// texture is alive somewhere and otherwise loads the file through an Image. The table holds weak
+// references keyed by the upper-cased path, so it keeps no texture alive, except the persistent
+// ones it holds itself. UI thread only (texture creation is GL work); no lock.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/scoped_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "tessel7/BString.h"
+#include "tessel7/Export.h"
+#include "tessel7/TextureResource.h"
+
+namespace tessel7 {
+
+class TESSEL7_API ResourceCache {
+ public:
+  // The singleton, made on the first call.
+  static ResourceCache& Instance();
+  // Deletes the singleton (releasing the persistent textures); a later Instance makes a new one.
+  static void Destroy();
+
+  ~ResourceCache();
+  ResourceCache(const ResourceCache&) = default;
+  ResourceCache& operator=(const ResourceCache&) = default;
+
+  // The texture of a file: the live one of the same path (without regard to case), else a new one
+  // loaded through an Image. False, and no entry, when the file can't be made into a texture.
+  bool GetTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture);
+  // Forgets the entries of textures that nobody holds any more.
+  void GarbageCollect();
+  // Loads the texture and holds it until the cache is destroyed.
+  bool AddPersistentTexture(const Bstrlib::BString& path);
+
+ protected:
+  ResourceCache();
+
+ private:
+  struct PathHash {
+    size_t operator()(const Bstrlib::BString& path) const;
+  };
+
+  std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash> m_textures;
+  std::vector<boost::shared_ptr<TextureResource>> m_persistent;
+
+  static boost::scoped_ptr<ResourceCache> m_Instance;
+};
+
+}  // namespace tessel7

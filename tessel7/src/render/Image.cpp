@@ -1,0 +1,610 @@
+// Image.cpp - decoding through FreeImage, the edits, the dithered 16-bit uploads, the deferred QTC
+// uploads and the screen capture.
+#include "tessel7/Image.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AvailableMemory.h"
+#include "PictureHeader.h"
+#include "TexelPacking.h"
+#include "TextureBinding.h"
+#include "luart/fastheap.h"
+#include "platform/egl.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "tessel7/CompressedTextureCache.h"
+#include "tessel7/Debug.h"
+#include "tessel7/FileStream.h"
+#include "tessel7/Movie.h"
+#include "tessel7/Qualcomm.h"
+
+using Bstrlib::BString;
+
+namespace tessel7 {
+
+namespace {
+
+constexpr unsigned kMask565[3] = {0xF800, 0x07E0, 0x001F};
+constexpr unsigned kMask555[3] = {0x7C00, 0x03E0, 0x001F};
+constexpr uint16_t kFramebufferRgb555 = 2;
+
+struct BitmapDeleter {
+  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using OwnedBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+struct FastDeleter {
+  void operator()(void* block) const { fast_free(block); }
+};
+
+bool IsUIThread() { return platform::CurrentThreadId() == Movie::g_dwThreadId; }
+
+bool Is565(FIBITMAP* bitmap) {
+  return FreeImage_GetBPP(bitmap) == 16 && FreeImage_GetRedMask(bitmap) == kMask565[0] &&
+         FreeImage_GetGreenMask(bitmap) == kMask565[1] && FreeImage_GetBlueMask(bitmap) == kMask565[2];
+}
+
+// The bitmap to pack or upload, at texture size: `*working` is the bitmap itself when it has that
+// size, else a bilinear copy held by `copy`. False when the copy can't be made.
+bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
+  const int width = static_cast<int>(FreeImage_GetWidth(*working));
+  const int height = static_cast<int>(FreeImage_GetHeight(*working));
+  const int tw = Image::TextureSide(width);
+  const int th = Image::TextureSide(height);
+  if (tw == width && th == height) return true;
+  copy.reset(FreeImage_Rescale(*working, tw, th, FILTER_BILINEAR));
+  *working = copy.get();
+  return copy != nullptr;
+}
+
+// A working bitmap of 24 or 32 bits: as it is, else converted (32 bits when it has transparency).
+bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
+  const unsigned bpp = FreeImage_GetBPP(*working);
+  if (bpp == 24 || bpp == 32) return true;
+  OwnedBitmap converted(FreeImage_IsTransparent(*working) ? FreeImage_ConvertTo32Bits(*working)
+                                                          : FreeImage_ConvertTo24Bits(*working));
+  copy = std::move(converted);
+  *working = copy.get();
+  return copy != nullptr;
+}
+
+// The content of a file through the platform layer, or nothing.
+std::optional<std::vector<uint8_t>> ReadFile(const BString& path) {
+  return platform::files::ReadWholeFile(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())));
+}
+
+}  // namespace
+
+Image::Image() : Image(true) {}
+
+Image::Image(bool keepTexture)
+    : m_keepTexture(keepTexture),
+      m_textureCoords(ostrim::fixed(), ostrim::fixed(), ostrim::fixed::FromInt(1), ostrim::fixed::FromInt(1)) {}
+
+Image::~Image() { Clear(); }
+
+int Image::NextPowerTwo(int n) {
+  uint32_t v = static_cast<uint32_t>(n);
+  if ((v & (v - 1)) == 0) return n;
+  --v;
+  v |= v >> 1;
+  v |= v >> 2;
+  v |= v >> 4;
+  v |= v >> 8;
+  v |= v >> 16;
+  return static_cast<int>(v + 1);
+}
+
+int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
+
+void Image::Clear() {
+  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  m_bitmap = nullptr;
+  m_canModify = false;
+  m_fitTextureFormat = false;
+  m_internalFormat = 0;
+  m_format = 0;
+  m_type = 0;
+  m_compressed = false;
+  m_texture.reset();
+  m_deferredPath = BString();
+  fast_free(m_deferredData);
+  m_deferredData = nullptr;
+  m_deferredSize = 0;
+}
+
+void Image::KeepTexture(bool keep) {
+  m_keepTexture = keep;
+  if (!keep) m_texture.reset();
+}
+
+void Image::ReplaceBitmap(FIBITMAP* bitmap) {
+  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  m_bitmap = bitmap;
+  m_texture.reset();
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+bool Image::LoadFile(const BString& path) {
+  const int qtc = Qualcomm::RegisterPlugin();
+  int format = FreeImage_GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
+  if (format == FIF_UNKNOWN) {
+    if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path)) {
+      PictureHeader header;
+      if (header.Read(bytes->data(), bytes->size(), qtc) != PictureHeader::Status::Unknown) format = header.format;
+    }
+  }
+  if (format == FIF_UNKNOWN) {
+    Debug::Trace(u"LoadFile(%s) with unknown format\n", path.CStr());
+    return false;
+  }
+  Clear();
+
+  if (format == qtc) {
+    if (IsUIThread()) {
+      if (!CompressedTextureCache::Instance().LoadTexture(path.CStr(), m_texture, m_width, m_height,
+                                                          m_textureCoords)) {
+        return false;
+      }
+      return m_texture != nullptr;
+    }
+    Debug::Trace(u"[Orvanta] Load texture in difference thread\n");
+    m_compressed = true;
+    m_deferredPath = path;
+    return true;
+  }
+
+  if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadFile(Image) is in difference thread\n");
+  try {
+    LoadFile_Internal(format, path);
+  } catch (const std::bad_alloc&) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile std::bad_alloc caught\n");
+    return false;
+  } catch (...) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile exception caught\n");
+  }
+  if (m_bitmap != nullptr) {
+    m_canModify = true;
+    return true;
+  }
+
+  // The extension may lie: identify the content instead.
+  Debug::Trace(u"[Orvanta] Image::LoadFile try to use LoadMemory\n");
+  FileStream stream;
+  if (!stream.Initialize(path.CStr())) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Initialize failed path %s\n", path.CStr());
+    return false;
+  }
+  const int length = stream.GetLength();
+  if (length <= 0) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream GetLength <= 0\n");
+    return false;
+  }
+  std::unique_ptr<unsigned char, FastDeleter> bytes(static_cast<unsigned char*>(fast_malloc(length)));
+  if (!bytes) {
+    Debug::AssertFailure(u"spMemory.get()", u".\\src\\Image", 226);
+    return false;
+  }
+  if (stream.Read(bytes.get(), length) != length) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Read failed\n");
+    return false;
+  }
+  return LoadMemory(bytes.get(), static_cast<unsigned long>(length));
+}
+
+bool Image::LoadFile_Internal(int format, const BString& path) {
+  std::optional<std::vector<uint8_t>> bytes = ReadFile(path);
+  return bytes && LoadMemory_Internal(format, bytes->data(), bytes->size());
+}
+
+bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) {
+  PictureHeader header;
+  const PictureHeader::Status status = header.Read(data, length, Qualcomm::QtcFormat());
+  if (header.format != format) return false;  // another format's content: not for this decoder
+  if (status == PictureHeader::Status::Truncated) {
+    Debug::Trace(u"[Orvanta] Image: picture header truncated\n");
+    return false;
+  }
+  if (status == PictureHeader::Status::BadSize) {
+    Debug::Trace(u"[Orvanta] Image: picture of %u x %u refused\n", header.width, header.height);
+    return false;
+  }
+  if (length > std::numeric_limits<DWORD>::max()) return false;
+  FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+  if (stream == nullptr) return false;
+  m_bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, 0);
+  FreeImage_CloseMemory(stream);
+  return m_bitmap != nullptr;
+}
+
+bool Image::LoadMemory(unsigned char* data, unsigned long length) {
+  if (data == nullptr || length == 0) return false;
+  const int qtc = Qualcomm::RegisterPlugin();
+  PictureHeader header;
+  if (header.Read(data, length, qtc) == PictureHeader::Status::Unknown) return false;
+  Clear();
+  if (header.format == qtc) return LoadCompressed(data, length);
+  if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadMemory(Image) is in difference thread\n");
+  LoadMemory_Internal(header.format, data, length);
+  m_canModify = true;
+  return m_bitmap != nullptr;
+}
+
+bool Image::LoadCompressed(const uint8_t* data, size_t length) {
+  m_compressed = true;
+  if (IsUIThread()) return Qualcomm::LoadTexture(data, length, m_texture, m_width, m_height, m_textureCoords);
+  Debug::Trace(u"[Orvanta] Load texture in difference thread\n");
+  m_deferredData = static_cast<unsigned char*>(fast_malloc(length));
+  if (m_deferredData == nullptr) return false;
+  std::memcpy(m_deferredData, data, length);
+  m_deferredSize = length;
+  return true;
+}
+
+bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > PictureHeader::kMaxPixels) return false;
+  Clear();
+  m_bitmap = FreeImage_AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
+  if (m_bitmap == nullptr) return false;
+  const size_t pitch = ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 + 3) & ~size_t{3};
+  std::memcpy(FreeImage_GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
+  m_canModify = true;
+  return true;
+}
+
+bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType type) {
+  if (m_bitmap == nullptr || out == nullptr || length == nullptr) return false;
+  FIBITMAP* source = m_bitmap;
+  OwnedBitmap converted;
+  if (type == FIF_JPEG) {
+    const unsigned bpp = FreeImage_GetBPP(m_bitmap);
+    const FREE_IMAGE_COLOR_TYPE colours = FreeImage_GetColorType(m_bitmap);
+    const bool asItIs =
+        bpp == 24 || (bpp == 8 && (colours == FIC_MINISWHITE || colours == FIC_MINISBLACK || colours == FIC_PALETTE));
+    if (!asItIs) {
+      converted.reset(FreeImage_ConvertTo24Bits(m_bitmap));
+      if (!converted) {
+        Debug::Trace(u"Image::SaveMemory FreeImage_ConvertTo24Bits failed");
+        return false;
+      }
+      source = converted.get();
+    }
+  }
+  FIMEMORY* stream = FreeImage_OpenMemory(nullptr, 0);
+  if (stream == nullptr) return false;
+  FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(type), source, stream, 0);
+  *length = static_cast<unsigned long>(FreeImage_TellMemory(stream));
+  *out = nullptr;
+  if (*length != 0) {
+    FreeImage_SeekMemory(stream, 0, SEEK_SET);
+    *out = static_cast<unsigned char*>(fast_malloc(*length));
+    if (*out == nullptr) {
+      *length = 0;
+    } else {
+      FreeImage_ReadMemory(*out, 1, static_cast<unsigned>(*length), stream);
+    }
+  }
+  FreeImage_CloseMemory(stream);
+  return *length != 0;
+}
+
+// ---- sizes --------------------------------------------------------------------------------------
+
+int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage_GetBPP(m_bitmap)) : 0; }
+
+int Image::GetWidth() {
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetWidth(m_bitmap));
+  if (!m_texture && IsUIThread()) {
+    boost::shared_ptr<TextureResource> texture;
+    GetTexture(texture);
+  }
+  return m_width;
+}
+
+int Image::GetHeight() {
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetHeight(m_bitmap));
+  if (!m_texture && IsUIThread()) {
+    boost::shared_ptr<TextureResource> texture;
+    GetTexture(texture);
+  }
+  return m_height;
+}
+
+RectF Image::GetTextureCoords() {
+  if (m_bitmap == nullptr && !m_texture && IsUIThread()) {
+    boost::shared_ptr<TextureResource> texture;
+    GetTexture(texture);
+  }
+  return m_textureCoords;
+}
+
+// ---- edits --------------------------------------------------------------------------------------
+
+bool Image::FlipHorizontal() {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  m_texture.reset();
+  return FreeImage_FlipHorizontal(m_bitmap) == TRUE;
+}
+
+bool Image::FlipVertical() {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  m_texture.reset();
+  return FreeImage_FlipVertical(m_bitmap) == TRUE;
+}
+
+bool Image::Rescale(int width, int height, ScaleFilter filter) {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  FIBITMAP* scaled = FreeImage_Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
+  if (scaled == nullptr) return false;
+  ReplaceBitmap(scaled);
+  return true;
+}
+
+bool Image::Rescale(int size, ScaleFilter filter) {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  FIBITMAP* scaled = FreeImage_MakeThumbnail(m_bitmap, size, filter);
+  if (scaled == nullptr) return false;
+  ReplaceBitmap(scaled);
+  return true;
+}
+
+bool Image::Crop(int left, int top, int right, int bottom) {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  FIBITMAP* cropped = FreeImage_Copy(m_bitmap, left, top, right, bottom);
+  if (cropped == nullptr) return false;
+  ReplaceBitmap(cropped);
+  return true;
+}
+
+bool Image::ResizeForTexture() {
+  if (m_bitmap == nullptr) return false;
+  const int width = static_cast<int>(FreeImage_GetWidth(m_bitmap));
+  const int height = static_cast<int>(FreeImage_GetHeight(m_bitmap));
+  const int tw = TextureSide(width);
+  const int th = TextureSide(height);
+  if (tw == width && th == height) return true;
+  // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
+  OwnedBitmap canvas(FreeImage_AllocateT(FIT_BITMAP, tw, th, static_cast<int>(FreeImage_GetBPP(m_bitmap)),
+                                         FreeImage_GetRedMask(m_bitmap), FreeImage_GetGreenMask(m_bitmap),
+                                         FreeImage_GetBlueMask(m_bitmap)));
+  if (!canvas) return false;
+  RGBQUAD* oldPalette = FreeImage_GetPalette(m_bitmap);
+  RGBQUAD* newPalette = FreeImage_GetPalette(canvas.get());
+  if (oldPalette != nullptr && newPalette != nullptr) {
+    std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage_GetColorsUsed(m_bitmap)));
+  }
+  if (!FreeImage_Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
+  m_textureCoords.width = ostrim::FixedFromFloat(static_cast<float>(width) / static_cast<float>(tw));
+  m_textureCoords.height = ostrim::FixedFromFloat(static_cast<float>(height) / static_cast<float>(th));
+  ReplaceBitmap(canvas.release());
+  return true;
+}
+
+bool Image::RescaleForTexture() {
+  if (m_bitmap == nullptr) return false;
+  const int width = static_cast<int>(FreeImage_GetWidth(m_bitmap));
+  const int height = static_cast<int>(FreeImage_GetHeight(m_bitmap));
+  const int tw = TextureSide(width);
+  const int th = TextureSide(height);
+  if (tw == width && th == height) return true;
+  return Rescale(tw, th, Bilinear);
+}
+
+bool Image::ConvertToFitTextureFormat() {
+  if (!m_canModify || m_bitmap == nullptr) return false;
+  FIBITMAP* working = m_bitmap;
+  OwnedBitmap copy;
+  if (!ToTextureSize(&working, copy) || !ToPackingDepth(&working, copy)) return false;
+  const bool alpha = FreeImage_GetBPP(working) == 32;
+  FIBITMAP* packed = TexelPacking::PackDithered(working);
+  copy.reset();
+  const bool result = packed != nullptr;
+  if (result) {
+    m_internalFormat = alpha ? GL_RGBA : GL_RGB;
+    m_format = alpha ? GL_RGBA : GL_RGB;
+    m_type = alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5;
+  } else {
+    Debug::AssertFailure(u"pDstImage", u".\\src\\Image", 1255);
+  }
+  FreeImage_Unload(m_bitmap);
+  m_bitmap = packed;
+  m_canModify = !result;
+  m_fitTextureFormat = result;
+  return result;
+}
+
+// ---- textures -----------------------------------------------------------------------------------
+
+bool Image::HandOut(boost::shared_ptr<TextureResource>& out) {
+  out = m_texture;
+  if (!m_keepTexture) m_texture.reset();
+  return true;
+}
+
+bool Image::GetTexture(boost::shared_ptr<TextureResource>& out) {
+  const bool uiThread = IsUIThread();
+  if (!uiThread) Debug::Trace(u"[Orvanta][Error] GetTexture isn't in UI Thread\n");
+  if (m_texture) return HandOut(out);
+
+  if (m_compressed) {
+    // A deferred upload waits for the UI thread, which owns the GL context.
+    if (!uiThread) return false;
+    bool loaded;
+    if (m_deferredPath.length() == 0) {
+      if (m_deferredData == nullptr) return false;
+      loaded = Qualcomm::LoadTexture(m_deferredData, m_deferredSize, m_texture, m_width, m_height, m_textureCoords);
+      fast_free(m_deferredData);
+      m_deferredData = nullptr;
+      m_deferredSize = 0;
+    } else {
+      loaded = CompressedTextureCache::Instance().LoadTexture(m_deferredPath.CStr(), m_texture, m_width, m_height,
+                                                              m_textureCoords);
+    }
+    if (!loaded || !m_texture) {
+      m_texture.reset();
+      return false;
+    }
+    return HandOut(out);
+  }
+
+  if (m_bitmap == nullptr) return false;
+  if (m_fitTextureFormat) {
+    // Packed texels are no picture any more: a failed upload can't start again from them.
+    if (!CreateTexture(m_internalFormat, m_format, m_type, m_bitmap, m_texture)) return false;
+    return HandOut(out);
+  }
+  const bool uploaded = UploadBitmap();
+  out = m_texture;
+  if (!m_keepTexture) m_texture.reset();
+  return uploaded;
+}
+
+// The bitmap at texture size into the image's texture: 5-6-5 pictures as they are, everything else
+// through the dithered packing.
+bool Image::UploadBitmap() {
+  FIBITMAP* working = m_bitmap;
+  OwnedBitmap copy;
+  if (!ToTextureSize(&working, copy)) return false;
+
+  if (Is565(working)) {
+    // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
+    OwnedBitmap clone(FreeImage_Clone(working));
+    bool uploaded = false;
+    if (!clone) {
+      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
+    } else if (!FreeImage_FlipVertical(clone.get())) {
+      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_FlipVertical failed\n");
+    } else {
+      uploaded = CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, clone.get(), m_texture);
+    }
+    if (uploaded) return true;
+    Debug::Trace(u"[Orvanta][Warning] GetTexture continue use 24/32bits try to create texture\n");
+  }
+
+  if (!ToPackingDepth(&working, copy)) return false;
+  const bool alpha = FreeImage_GetBPP(working) == 32;
+  OwnedBitmap packed(TexelPacking::PackDithered(working));
+  if (!packed) return false;
+  return alpha ? CreateTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, packed.get(), m_texture)
+               : CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed.get(), m_texture);
+}
+
+boost::shared_ptr<TextureResource> Image::ScriptGetTexture() {
+  if (!IsUIThread()) Debug::Trace(u"[Orvanta][Error] ScriptGetTexture isn't in UI Thread\n");
+  boost::shared_ptr<TextureResource> texture;
+  if (!GetTexture(texture)) texture.reset();
+  return texture;
+}
+
+bool Image::CreateTexture(int internalFormat, int width, int height, unsigned int format, unsigned int type,
+                          const unsigned char* pixels, boost::shared_ptr<TextureResource>& out) {
+  if (!IsUIThread()) {
+    Debug::AssertFailure(u"false && \"CreateTexture isn't in UI thread\"", u".\\src\\Image", 1318);
+    Debug::Trace(u"[Orvanta] Image::CreateTexture isn't in UI thread ( exception caught )\n");
+    return false;
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  BindTextureForUpload(name);
+  GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", error);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
+    error = glGetError();
+    if (error != GL_NO_ERROR) {
+      Debug::Trace(u"[Orvanta][Error] CreateTexture %d x %d failed(Err: %X) ( avail %u bytes )\n", width, height,
+                   error, AvailableMemory32());
+    }
+  }
+  if (error != GL_NO_ERROR) {
+    if (name != 0) Movie::DeleteTexture(name);
+    UnbindTexture();
+    return false;
+  }
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  out.reset(new TextureResource(name));
+  return true;
+}
+
+bool Image::CreateTexture(int internalFormat, unsigned int format, unsigned int type, FIBITMAP* bitmap,
+                          boost::shared_ptr<TextureResource>& out) {
+  if (bitmap == nullptr || FreeImage_GetBits(bitmap) == nullptr) return false;
+  return CreateTexture(internalFormat, static_cast<int>(FreeImage_GetWidth(bitmap)),
+                       static_cast<int>(FreeImage_GetHeight(bitmap)), format, type, FreeImage_GetBits(bitmap), out);
+}
+
+// ---- screen capture -----------------------------------------------------------------------------
+
+bool Image::LoadFromDesktop(RectF area) {
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);
+  // Only 16-bit frame buffers laid out pixel after pixel, row after row, are read.
+  if (screen.frame == nullptr || screen.bitsPerPixel != 16 || screen.xStride != 2 ||
+      screen.yStride < screen.width * 2 ||
+      (screen.format != platform::egl::kFramebufferRgb565 && screen.format != kFramebufferRgb555)) {
+    return false;
+  }
+  const int64_t x = area.x.raw();
+  const int64_t y = area.y.raw();
+  const int left = x < 0 ? 0 : static_cast<int>(x >> 16);
+  const int top = y < 0 ? 0 : static_cast<int>(y >> 16);
+  const int right = static_cast<int>(std::min<int64_t>(screen.width, (x + area.width.raw()) >> 16));
+  const int bottom = static_cast<int>(std::min<int64_t>(screen.height, (y + area.height.raw()) >> 16));
+  const int w = right - left;
+  const int h = bottom - top;
+  if (w <= 0 || h <= 0) return false;
+  m_canModify = false;
+
+  const bool is565 = screen.format == platform::egl::kFramebufferRgb565;
+  const unsigned* masks = is565 ? kMask565 : kMask555;
+  const int tw = TextureSide(w);
+  const int th = TextureSide(h);
+  auto row = [&](int i) {
+    return static_cast<const uint8_t*>(screen.frame) + static_cast<int64_t>(screen.yStride) * (top + i) +
+           static_cast<int64_t>(screen.xStride) * left;
+  };
+  OwnedBitmap bitmap;
+  if (w == tw && h == th) {
+    bitmap.reset(FreeImage_AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
+    if (!bitmap) return false;
+    for (int i = 0; i < h; ++i) std::memcpy(FreeImage_GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
+  } else {
+    OwnedBitmap wide(FreeImage_AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
+    if (!wide) return false;
+    for (int i = 0; i < h; ++i) {
+      BYTE* target = FreeImage_GetScanLine(wide.get(), i);
+      BYTE* source = const_cast<BYTE*>(row(i));
+      if (is565) {
+        FreeImage_ConvertLine16To24_565(target, source, w);
+      } else {
+        FreeImage_ConvertLine16To24_555(target, source, w);
+      }
+    }
+    bitmap.reset(FreeImage_Rescale(wide.get(), tw, th, FILTER_BOX));
+    if (!bitmap) return false;
+  }
+  if (!Is565(bitmap.get())) {
+    bitmap.reset(FreeImage_ConvertTo16Bits565(bitmap.get()));
+    if (!bitmap) return false;
+  }
+  return CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bitmap.get(), m_texture);
+}
+
+}  // namespace tessel7

@@ -1,0 +1,141 @@
+// PictureHeader.cpp - signatures and sizes of PNG, JPEG, BMP and GIF files, and the QTC magic.
+#include "PictureHeader.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessel7 {
+
+namespace {
+
+using Status = PictureHeader::Status;
+
+uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+bool StartsWith(const uint8_t* bytes, size_t length, const char* signature, size_t count) {
+  return length >= count && std::memcmp(bytes, signature, count) == 0;
+}
+
+// PNG: the IHDR chunk comes first, width and height as big-endian words.
+Status ReadPng(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  if (n < 24) return Status::Truncated;
+  if (std::memcmp(b + 12, "IHDR", 4) != 0) return Status::Truncated;
+  *w = Be32(b + 16);
+  *h = Be32(b + 20);
+  return Status::Ok;
+}
+
+// JPEG: the size is in the first start-of-frame segment (SOF0..SOF15 but DHT, JPG and DAC).
+Status ReadJpeg(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  size_t at = 2;
+  while (at + 1 < n) {
+    if (b[at] != 0xFF) return Status::Truncated;
+    const uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return Status::Truncated;  // end or scan before any frame
+    if (at + 4 > n) return Status::Truncated;
+    const size_t segment = Be16(b + at + 2);
+    if (segment < 2) return Status::Truncated;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (segment < 7 || at + 9 > n) return Status::Truncated;
+      *h = Be16(b + at + 5);
+      *w = Be16(b + at + 7);
+      return Status::Ok;
+    }
+    at += 2 + segment;
+  }
+  return Status::Truncated;
+}
+
+// BMP: a 12-byte core header holds 16-bit sides, every later header 32-bit signed ones (a negative
+// height is a top-down bitmap).
+Status ReadBmp(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  if (n < 18) return Status::Truncated;
+  const uint32_t headerSize = Le32(b + 14);
+  if (headerSize == 12) {
+    if (n < 22) return Status::Truncated;
+    *w = Le16(b + 18);
+    *h = Le16(b + 20);
+    return Status::Ok;
+  }
+  if (n < 34) return Status::Truncated;
+  const int64_t width = static_cast<int32_t>(Le32(b + 18));
+  const int64_t height = static_cast<int32_t>(Le32(b + 22));
+  if (width <= 0 || height == 0 || height == INT32_MIN) return Status::BadSize;
+  *w = static_cast<uint32_t>(width);
+  *h = static_cast<uint32_t>(height < 0 ? -height : height);
+  // Uncompressed pixels (plain or with bit fields) must all be in the file.
+  const uint32_t compression = Le32(b + 30);
+  if (compression == 0 || compression == 3) {
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * Le16(b + 28) + 31) / 32 * 4;
+    if (uint64_t{Le32(b + 10)} + rowBytes * *h > n) return Status::Truncated;
+  }
+  return Status::Ok;
+}
+
+// GIF: the logical screen, grown to hold the first image's frame (its offset plus its size).
+Status ReadGif(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  if (n < 13) return Status::Truncated;
+  uint32_t width = Le16(b + 6);
+  uint32_t height = Le16(b + 8);
+  size_t at = 13;
+  if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+  while (at < n) {
+    if (b[at] == 0x2C) {  // image descriptor
+      if (at + 9 > n) return Status::Truncated;
+      width = std::max(width, Le16(b + at + 1) + Le16(b + at + 5));
+      height = std::max(height, Le16(b + at + 3) + Le16(b + at + 7));
+      *w = width;
+      *h = height;
+      return Status::Ok;
+    }
+    if (b[at] != 0x21 || at + 2 > n) return Status::Truncated;  // only extensions come before it
+    at += 2;
+    while (at < n && b[at] != 0) at += 1 + b[at];  // sub-blocks
+    ++at;
+  }
+  return Status::Truncated;
+}
+
+}  // namespace
+
+PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, int qtcFormat) {
+  *this = PictureHeader();
+  if (bytes == nullptr) return Status::Unknown;
+  Status status;
+  if (StartsWith(bytes, length, "QTC1", 4) && qtcFormat >= 0) {
+    format = qtcFormat;
+    return Status::Ok;
+  } else if (StartsWith(bytes, length, "\x89PNG\r\n\x1a\n", 8)) {
+    format = FIF_PNG;
+    status = ReadPng(bytes, length, &width, &height);
+  } else if (StartsWith(bytes, length, "\xFF\xD8\xFF", 3)) {
+    format = FIF_JPEG;
+    status = ReadJpeg(bytes, length, &width, &height);
+  } else if (StartsWith(bytes, length, "BM", 2)) {
+    format = FIF_BMP;
+    status = ReadBmp(bytes, length, &width, &height);
+  } else if (StartsWith(bytes, length, "GIF87a", 6) || StartsWith(bytes, length, "GIF89a", 6)) {
+    format = FIF_GIF;
+    status = ReadGif(bytes, length, &width, &height);
+  } else {
+    return Status::Unknown;
+  }
+  if (status != Status::Ok) return status;
+  if (width == 0 || height == 0 || uint64_t{width} * height > kMaxPixels) return Status::BadSize;
+  return Status::Ok;
+}
+
+}  // namespace tessel7

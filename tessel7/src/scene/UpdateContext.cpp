@@ -1,0 +1,8 @@
+// UpdateContext.cpp - the update context's one virtual operation.
+#include "tessel7/UpdateContext.h"
+
+namespace tessel7 {
+
+UpdateContext::~UpdateContext() = default;
+
+}  // namespace tessel7

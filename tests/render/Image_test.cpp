@@ -1,0 +1,499 @@
+// Tests of Image: decoding each picture format from memory and from files, refusing truncated and
+// lying files, the texture sizes and the dithered 16-bit texels read back from GL, keep-texture,
+// the UI-thread rules, deferred QTC uploads and the screen capture.
+#include "tessel7/Image.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QtcFile.h"
+#include "RenderTest.h"
+#include "TextureProbe.h"
+#include "luart/fastheap.h"
+#include "platform/egl.h"
+#include "platform/text.h"
+#include "support/CapturedTrace.h"
+
+namespace {
+
+using Bstrlib::BString;
+using t7test::QtcFile;
+using t7test::TextureProbe;
+using tessel7::Image;
+
+// The first rows of the three dither tables.
+constexpr int kBlueRow[16] = {192, 11, 183, 125, 26, 145, 44, 244, 8, 168, 139, 38, 174, 27, 141, 43};
+constexpr int kGreenRow[16] = {184, 63, 169, 99, 204, 70, 111, 179, 62, 231, 101, 206, 132, 85, 237, 109};
+constexpr int kRedRow[16] = {23, 233, 121, 159, 89, 149, 46, 82, 157, 122, 24, 150, 52, 226, 61, 143};
+
+// Left half red, right half blue.
+uint32_t Halves(int x, int width) { return x < width / 2 ? 0xFF0000 : 0x0000FF; }
+
+class ImageTest : public t7test::RenderTest {
+ protected:
+  // Sets every pixel of a 24- or 32-bit bitmap.
+  static void Fill(FIBITMAP* bitmap, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+    const unsigned bytes = FreeImage_GetBPP(bitmap) / 8;
+    for (unsigned y = 0; y < FreeImage_GetHeight(bitmap); ++y) {
+      BYTE* p = FreeImage_GetScanLine(bitmap, y);
+      for (unsigned x = 0; x < FreeImage_GetWidth(bitmap); ++x, p += bytes) {
+        p[FI_RGBA_RED] = red;
+        p[FI_RGBA_GREEN] = green;
+        p[FI_RGBA_BLUE] = blue;
+        if (bytes == 4) p[FI_RGBA_ALPHA] = alpha;
+      }
+    }
+  }
+  static bool LoadBytes(Image& image, std::vector<uint8_t> bytes) {
+    return image.LoadMemory(bytes.data(), static_cast<unsigned long>(bytes.size()));
+  }
+  static std::vector<uint8_t> HalvesFile(FREE_IMAGE_FORMAT format, int width, int height) {
+    FIBITMAP* picture = Picture24(width, height, [width](int x, int) { return Halves(x, width); });
+    if (format == FIF_GIF) {
+      FIBITMAP* palette = FreeImage_ColorQuantize(picture, FIQ_WUQUANT);
+      FreeImage_Unload(picture);
+      picture = palette;
+    }
+    return Encode(picture, format);
+  }
+  // The pixel (x, y), y from the top, as 0xRRGGBB.
+  static uint32_t PixelOf(Image& image, int x, int y) {
+    FIBITMAP* wide = FreeImage_ConvertTo24Bits(image.GetBitmap());
+    const BYTE* p = FreeImage_GetScanLine(wide, FreeImage_GetHeight(wide) - 1 - y) + 3 * x;
+    const uint32_t rgb = p[FI_RGBA_RED] << 16 | p[FI_RGBA_GREEN] << 8 | p[FI_RGBA_BLUE];
+    FreeImage_Unload(wide);
+    return rgb;
+  }
+  static bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+  }
+};
+
+TEST(ImageSizes, TextureSidesArePowersOfTwoOfAtMost512) {
+  const int powers[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {512, 512}, {513, 1024}};
+  for (const auto& p : powers) EXPECT_EQ(p[1], Image::NextPowerTwo(p[0])) << p[0];
+  const int sides[][2] = {{1, 1}, {100, 128}, {300, 512}, {512, 512}, {700, 512}};
+  for (const auto& s : sides) EXPECT_EQ(s[1], Image::TextureSide(s[0])) << s[0];
+}
+
+TEST_F(ImageTest, DecodesEachFormatFromMemoryAndFromFiles) {
+  struct Case {
+    FREE_IMAGE_FORMAT format;
+    const char* file;
+    int depth;
+  };
+  const Case cases[] = {
+      {FIF_PNG, "t/p.png", 24}, {FIF_JPEG, "t/p.jpg", 24}, {FIF_BMP, "t/p.bmp", 24}, {FIF_GIF, "t/p.gif", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> bytes = HalvesFile(c.format, 40, 20);
+    Image fromMemory;
+    ASSERT_TRUE(LoadBytes(fromMemory, bytes));
+    EXPECT_TRUE(fromMemory.CanModify());
+    EXPECT_EQ(40, fromMemory.GetWidth());
+    EXPECT_EQ(20, fromMemory.GetHeight());
+    EXPECT_EQ(c.depth, fromMemory.GetDepth());
+    EXPECT_TRUE(Near(0xFF0000, PixelOf(fromMemory, 4, 3)));
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromMemory, 35, 16)));
+
+    WriteFile(c.file, bytes);
+    Image fromFile;
+    ASSERT_TRUE(fromFile.LoadFile(BString(u"\\T\\") + platform::Utf8ToUtf16(c.file + 2).c_str()));
+    EXPECT_EQ(40, fromFile.GetWidth());
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromFile, 35, 16)));
+  }
+}
+
+TEST_F(ImageTest, AFileIsDecodedByItsContentWhenItsNameSaysNothingOrLies) {
+  WriteFile("t/noextension", HalvesFile(FIF_PNG, 8, 8));
+  WriteFile("t/lying.jpg", HalvesFile(FIF_BMP, 8, 8));
+  for (const char16_t* path : {u"\\t\\noextension", u"\\t\\lying.jpg"}) {
+    Image image;
+    EXPECT_TRUE(image.LoadFile(path));
+    EXPECT_EQ(8, image.GetWidth());
+  }
+}
+
+TEST_F(ImageTest, AnUnknownFileFailsAndKeepsThePreviousPicture) {
+  WriteFile("t/a.png", HalvesFile(FIF_PNG, 8, 4));
+  WriteFile("t/notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  WriteFile("t/notes", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  Image image;
+  ASSERT_TRUE(image.LoadFile(u"\\t\\a.png"));
+  t7test::CapturedTrace output;
+  EXPECT_FALSE(image.LoadFile(u"\\t\\notes"));
+  EXPECT_TRUE(output.Contains("LoadFile(\\t\\notes) with unknown format"));
+  std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  EXPECT_FALSE(image.LoadMemory(text.data(), static_cast<unsigned long>(text.size())));
+  EXPECT_EQ(8, image.GetWidth());
+  EXPECT_TRUE(image.CanModify());
+  EXPECT_FALSE(image.LoadFile(u"\\t\\missing"));
+  EXPECT_EQ(8, image.GetWidth());
+}
+
+// Big-endian and little-endian words for the lying headers.
+void PutBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+void PutLe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
+  const std::vector<uint8_t> png = HalvesFile(FIF_PNG, 16, 16);
+  const std::vector<uint8_t> jpeg = HalvesFile(FIF_JPEG, 16, 16);
+  const std::vector<uint8_t> bmp = HalvesFile(FIF_BMP, 16, 16);
+  const std::vector<uint8_t> gif = HalvesFile(FIF_GIF, 16, 16);
+  size_t sof = 2;  // the JPEG's start-of-frame segment
+  while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) sof += 2 + (jpeg[sof + 2] << 8 | jpeg[sof + 3]);
+  size_t descriptor = 13 + ((gif[10] & 0x80) ? 3u << ((gif[10] & 7) + 1) : 0);  // the first image descriptor
+  while (gif[descriptor] == 0x21) {
+    descriptor += 2;
+    while (gif[descriptor] != 0) descriptor += 1 + gif[descriptor];
+    ++descriptor;
+  }
+  ASSERT_EQ(0x2C, gif[descriptor]);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto edited = [&](const char* name, std::vector<uint8_t> bytes, auto edit) {
+    edit(bytes);
+    cases.push_back({name, std::move(bytes)});
+  };
+  edited("PNG cut inside its header", png, [](auto& b) { b.resize(20); });
+  edited("PNG cut inside its pixels", png, [](auto& b) { b.resize(b.size() / 2); });
+  edited("PNG of width 0", png, [](auto& b) { PutBe32(b, 16, 0); });
+  edited("PNG claiming 100000 x 100000", png, [](auto& b) {
+    PutBe32(b, 16, 100000);
+    PutBe32(b, 20, 100000);
+  });
+  edited("JPEG cut before its frame", jpeg, [&](auto& b) { b.resize(sof); });
+  edited("JPEG cut inside its pixels", jpeg, [](auto& b) { b.resize(b.size() * 2 / 3); });
+  edited("JPEG of height 0", jpeg, [&](auto& b) { PutLe(b, sof + 5, 0, 2); });
+  edited("JPEG claiming 65535 x 65535", jpeg, [&](auto& b) { PutLe(b, sof + 5, 0xFFFFFFFF, 4); });
+  edited("BMP cut inside its header", bmp, [](auto& b) { b.resize(20); });
+  edited("BMP cut inside its pixels", bmp, [](auto& b) { b.resize(b.size() / 2); });
+  edited("BMP of the most negative height", bmp, [](auto& b) { PutLe(b, 22, 0x80000000u, 4); });
+  edited("BMP claiming 2000000000 x 16", bmp, [](auto& b) { PutLe(b, 18, 2000000000u, 4); });
+  edited("GIF cut inside its header", gif, [](auto& b) { b.resize(10); });
+  edited("GIF cut before its image", gif, [&](auto& b) { b.resize(descriptor); });
+  edited("GIF frame of 65535 x 65535 on a 16 x 16 screen", gif, [&](auto& b) {
+    PutLe(b, descriptor + 5, 0xFFFF, 2);
+    PutLe(b, descriptor + 7, 0xFFFF, 2);
+  });
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    EXPECT_FALSE(LoadBytes(image, c.bytes));
+    EXPECT_EQ(nullptr, image.GetBitmap());
+    WriteFile("t/bad.png", c.bytes);
+    Image fromFile;
+    EXPECT_FALSE(fromFile.LoadFile(u"\\t\\bad.png"));
+  }
+}
+
+TEST_F(ImageTest, RawPixelsNeedASizeAndADepth) {
+  uint8_t pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};  // 2 x 2, 24 bits, padded rows
+  Image image;
+  EXPECT_FALSE(image.LoadMemory(nullptr, 2, 2, 24));
+  EXPECT_FALSE(image.LoadMemory(pixels, 0, 2, 24));
+  EXPECT_FALSE(image.LoadMemory(pixels, -2, 2, 24));
+  EXPECT_FALSE(image.LoadMemory(pixels, 2, -2, 24));
+  EXPECT_FALSE(image.LoadMemory(pixels, 2, 2, 0));
+  EXPECT_FALSE(image.LoadMemory(pixels, 100000, 100000, 24));
+  ASSERT_TRUE(image.LoadMemory(pixels, 2, 2, 24));
+  EXPECT_EQ(0xFF0000u, PixelOf(image, 0, 1));  // the first row in memory is the bottom row
+  EXPECT_EQ(0x0000FFu, PixelOf(image, 0, 0));
+}
+
+TEST_F(ImageTest, SaveMemoryEncodesWhatLoadMemoryDecodes) {
+  Image image;
+  ASSERT_TRUE(LoadBytes(image, HalvesFile(FIF_PNG, 12, 6)));
+  for (int type : {FIF_PNG, FIF_JPEG, FIF_BMP}) {
+    unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    ASSERT_TRUE(image.SaveMemory(&bytes, &length, type));
+    Image again;
+    EXPECT_TRUE(again.LoadMemory(bytes, length));
+    EXPECT_EQ(12, again.GetWidth());
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(again, 10, 3)));
+    fast_free(bytes);
+  }
+  Image empty;
+  unsigned char* bytes = nullptr;
+  unsigned long length = 0;
+  EXPECT_FALSE(empty.SaveMemory(&bytes, &length, FIF_PNG));
+}
+
+TEST_F(ImageTest, ResizeForTexturePadsTheCanvasAndGetTextureUploadsIt) {
+  Image image;
+  ASSERT_TRUE(LoadBytes(image, HalvesFile(FIF_PNG, 100, 50)));
+  ASSERT_TRUE(image.ResizeForTexture());
+  EXPECT_EQ(128, image.GetWidth());
+  EXPECT_EQ(64, image.GetHeight());
+  EXPECT_EQ(RectF(ostrim::fixed(), ostrim::fixed(), ostrim::fixed::FromRaw(51200), ostrim::fixed::FromRaw(51200)),
+            image.GetTextureCoords());
+  EXPECT_EQ(0x0000FFu, PixelOf(image, 99, 0));
+  EXPECT_EQ(0u, PixelOf(image, 100, 0));
+  EXPECT_EQ(0u, PixelOf(image, 0, 50));
+
+  boost::shared_ptr<TextureResource> texture;
+  ASSERT_TRUE(image.GetTexture(texture));
+  const TextureProbe::Size size = TextureProbe::SizeOf(texture->GetName());
+  EXPECT_EQ(128, size.width);
+  EXPECT_EQ(64, size.height);
+  std::vector<TextureProbe::Texel> texels = TextureProbe::Read(texture->GetName(), 128, 64);
+  EXPECT_GE(texels[0].r, 240);   // top left: red
+  EXPECT_GE(texels[49 * 128 + 99].b, 240);  // last picture row, last picture column: blue
+  EXPECT_EQ(0, texels[49 * 128 + 100].b);   // padding
+}
+
+TEST_F(ImageTest, PicturesOver512AreScaledNotPadded) {
+  Image image;
+  ASSERT_TRUE(LoadBytes(image, HalvesFile(FIF_BMP, 600, 600)));
+  EXPECT_FALSE(image.ResizeForTexture());
+  EXPECT_EQ(600, image.GetWidth());
+  ASSERT_TRUE(image.RescaleForTexture());
+  EXPECT_EQ(512, image.GetWidth());
+  EXPECT_EQ(512, image.GetHeight());
+
+  Image unscaled;
+  ASSERT_TRUE(LoadBytes(unscaled, HalvesFile(FIF_BMP, 600, 300)));
+  boost::shared_ptr<TextureResource> texture;
+  ASSERT_TRUE(unscaled.GetTexture(texture));
+  const TextureProbe::Size size = TextureProbe::SizeOf(texture->GetName());
+  EXPECT_EQ(512, size.width);
+  EXPECT_EQ(512, size.height);
+}
+
+TEST_F(ImageTest, A565PictureUploadsAsItIsAtTextureSize) {
+  // 5-6-5 pictures skip the dithering; a picture of another size still makes a texture-sized texture.
+  for (int width : {64, 100}) {
+    SCOPED_TRACE(width);
+    FIBITMAP* picture = FreeImage_AllocateT(FIT_BITMAP, width, 32, 16, 0xF800, 0x07E0, 0x001F);
+    for (int y = 0; y < 32; ++y) {
+      uint16_t* line = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(picture, 31 - y));
+      for (int x = 0; x < width; ++x) line[x] = y == 0 ? 0x001F : 0x8410;  // top row blue, then grey
+    }
+    Image image;
+    ASSERT_TRUE(LoadBytes(image, Encode(picture, FIF_BMP)));
+    ASSERT_EQ(16, image.GetDepth());
+    boost::shared_ptr<TextureResource> texture;
+    ASSERT_TRUE(image.GetTexture(texture));
+    const TextureProbe::Size size = TextureProbe::SizeOf(texture->GetName());
+    EXPECT_EQ(width == 64 ? 64 : 128, size.width);
+    EXPECT_EQ(32, size.height);
+    if (width == 64) {
+      std::vector<TextureProbe::Texel> texels = TextureProbe::Read(texture->GetName(), 64, 32);
+      EXPECT_EQ(255, texels[5].b);
+      EXPECT_EQ(0, texels[5].r);
+      EXPECT_EQ(132, texels[64 * 10 + 5].r);  // 0x8410 exactly: 16 of 31 red
+      EXPECT_EQ(130, texels[64 * 10 + 5].g);  // 32 of 63 green
+    }
+  }
+}
+
+TEST_F(ImageTest, PackingDithersWithTheTablesAndClampsAtFullIntensity) {
+  // Source scanline 0 (the bottom row) uses the tables' first rows, column counted from the right.
+  auto colour = [](int x, int) { return uint32_t(250 - 16 * x) << 16 | uint32_t(16 * x + 2) << 8 | uint32_t(16 * x + 5); };
+  Image image;
+  ASSERT_TRUE(image.LoadMemory(nullptr, 0, 0, 0) == false);
+  FIBITMAP* picture = Picture24(16, 16, colour);
+  ASSERT_TRUE(image.LoadMemory(FreeImage_GetBits(picture), 16, 16, 24));
+  FreeImage_Unload(picture);
+  ASSERT_TRUE(image.ConvertToFitTextureFormat());
+  EXPECT_TRUE(image.IsFitTextureFormat());
+  EXPECT_FALSE(image.CanModify());
+  EXPECT_EQ(16, image.GetDepth());
+  // The packed bitmap's first scanline is the picture's top row, so source scanline 0 is its last.
+  const uint16_t* packed = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(image.GetBitmap(), 15));
+  for (int x = 0; x < 16; ++x) {
+    const uint32_t rgb = colour(x, 15);
+    const int column = 15 - x;
+    const int b = std::min(31, (int(rgb & 0xFF) + kBlueRow[column] / 32) >> 3);
+    const int g = std::min(63, (int((rgb >> 8) & 0xFF) + kGreenRow[column] / 64) >> 2);
+    const int r = std::min(31, (int(rgb >> 16) + kRedRow[column] / 32) >> 3);
+    EXPECT_EQ(r << 11 | g << 5 | b, packed[x]) << "column " << x;
+  }
+  EXPECT_FALSE(image.FlipVertical());
+
+  struct Case {
+    const char* name;
+    uint32_t argb;
+    bool alpha;
+    uint16_t texel;
+  };
+  const Case cases[] = {
+      {"white packs to 0xFFFF whatever the dither", 0xFFFFFFFF, false, 0xFFFF},
+      {"black packs to 0", 0xFF000000, false, 0x0000},
+      {"opaque white with alpha packs to 0xFFFF", 0xFFFFFFFF, true, 0xFFFF},
+      {"transparent black packs to 0", 0x00000000, true, 0x0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FIBITMAP* solid = FreeImage_Allocate(32, 32, c.alpha ? 32 : 24);
+    Fill(solid, BYTE(c.argb >> 16), BYTE(c.argb >> 8), BYTE(c.argb), BYTE(c.argb >> 24));
+    Image packedImage;
+    ASSERT_TRUE(packedImage.LoadMemory(FreeImage_GetBits(solid), 32, 32, c.alpha ? 32 : 24));
+    FreeImage_Unload(solid);
+    ASSERT_TRUE(packedImage.ConvertToFitTextureFormat());
+    for (int y = 0; y < 32; ++y) {
+      const uint16_t* line = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(packedImage.GetBitmap(), y));
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(c.texel, line[x]) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ImageTest, UploadsAre565ForOpaquePicturesAnd4444WithAlpha) {
+  struct Case {
+    const char* name;
+    FIBITMAP* picture;
+    TextureProbe::Texel expected;
+  };
+  FIBITMAP* transparent = FreeImage_Allocate(16, 16, 32);
+  Fill(transparent, 255, 0, 0, 0);  // red, alpha 0
+  FIBITMAP* palette = FreeImage_Allocate(16, 16, 8);
+  RGBQUAD* colours = FreeImage_GetPalette(palette);
+  colours[0] = RGBQUAD{255, 0, 0, 0};  // blue
+  const Case cases[] = {
+      {"32 bits with transparency", transparent, {255, 0, 0, 0}},
+      {"8-bit palette", palette, {0, 0, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    ASSERT_TRUE(LoadBytes(image, Encode(c.picture, c.picture == palette ? FIF_BMP : FIF_PNG)));
+    boost::shared_ptr<TextureResource> texture;
+    ASSERT_TRUE(image.GetTexture(texture));
+    TextureProbe::Texel t = TextureProbe::Read(texture->GetName(), 1, 1)[0];
+    EXPECT_EQ(c.expected.r, t.r);
+    EXPECT_EQ(c.expected.b, t.b);
+    EXPECT_EQ(c.expected.a, t.a);
+  }
+}
+
+TEST_F(ImageTest, KeepTextureDecidesWhetherTheSameTextureComesBack) {
+  const std::vector<uint8_t> bytes = HalvesFile(FIF_PNG, 8, 8);
+  Image keeping;
+  ASSERT_TRUE(LoadBytes(keeping, bytes));
+  boost::shared_ptr<TextureResource> first, second;
+  ASSERT_TRUE(keeping.GetTexture(first));
+  ASSERT_TRUE(keeping.GetTexture(second));
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(keeping.FlipHorizontal());  // an edit drops the texture
+  ASSERT_TRUE(keeping.GetTexture(second));
+  EXPECT_NE(first, second);
+
+  Image handing(false);
+  ASSERT_TRUE(LoadBytes(handing, bytes));
+  ASSERT_TRUE(handing.GetTexture(first));
+  ASSERT_TRUE(handing.GetTexture(second));
+  EXPECT_NE(first, second);
+  EXPECT_NE(first->GetName(), second->GetName());
+}
+
+TEST_F(ImageTest, OffTheUiThreadNoTextureIsMade) {
+  Image image;
+  ASSERT_TRUE(LoadBytes(image, HalvesFile(FIF_PNG, 8, 8)));
+  boost::shared_ptr<TextureResource> before(new TextureResource(0));
+  boost::shared_ptr<TextureResource> out = before;
+  bool created = true, got = true;
+  t7test::CapturedTrace output;
+  std::thread([&] {
+    created = Image::CreateTexture(GL_RGB, 8, 8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, FreeImage_GetBits(image.GetBitmap()), out);
+    EXPECT_EQ(before, out);
+    got = image.GetTexture(out);
+  }).join();
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(out);
+  EXPECT_TRUE(output.Contains("Image::CreateTexture isn't in UI thread ( exception caught )"));
+  EXPECT_TRUE(output.Contains("GetTexture isn't in UI Thread"));
+  EXPECT_TRUE(Movie::g_FreeTexture.empty());
+  // Back on the UI thread the same image uploads.
+  EXPECT_TRUE(image.GetTexture(out));
+  EXPECT_NE(before, out);
+}
+
+TEST_F(ImageTest, AQtcFileLoadedOffTheUiThreadUploadsOnItsFirstUseThere) {
+  WriteFile("t/tex.qtc", QtcFile(48, 40).Level(64, 64, 3, QtcFile::Solid16(64, 64, 0xF800)).Bytes());
+  std::vector<uint8_t> bytes = QtcFile().Level(32, 16, 3, QtcFile::Solid16(32, 16, 0x07E0)).Bytes();
+  Image fromFile, fromMemory, missing;
+  bool loaded[3] = {};
+  std::thread([&] {
+    loaded[0] = fromFile.LoadFile(u"\\t\\tex.qtc");
+    loaded[1] = fromMemory.LoadMemory(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    loaded[2] = missing.LoadFile(u"\\t\\missing.qtc");  // deferred: the file is not opened yet
+    EXPECT_EQ(0, fromFile.GetWidth());  // no upload off the UI thread
+  }).join();
+  EXPECT_TRUE(loaded[0] && loaded[1] && loaded[2]);
+  std::fill(bytes.begin(), bytes.end(), 0);  // the image kept its own copy
+
+  EXPECT_FALSE(fromFile.CanModify());
+  EXPECT_FALSE(fromFile.FlipHorizontal());
+  EXPECT_EQ(64, fromFile.GetWidth());
+  EXPECT_EQ(64, fromFile.GetHeight());
+  EXPECT_EQ(49152, fromFile.GetTextureCoords().width.raw());
+  EXPECT_EQ(32, fromMemory.GetWidth());
+  boost::shared_ptr<TextureResource> texture;
+  ASSERT_TRUE(fromMemory.GetTexture(texture));
+  EXPECT_EQ(0, TextureProbe::Read(texture->GetName(), 1, 1)[0].r);
+  EXPECT_EQ(255, TextureProbe::Read(texture->GetName(), 1, 1)[0].g);
+  EXPECT_FALSE(missing.GetTexture(texture));
+
+  Image onUiThread;
+  EXPECT_TRUE(onUiThread.LoadFile(u"\\t\\tex.qtc"));
+  EXPECT_EQ(64, onUiThread.GetWidth());
+  EXPECT_FALSE(onUiThread.FlipHorizontal());
+}
+
+TEST_F(ImageTest, LoadFromDesktopCopiesTheScreenAtTextureSize) {
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);
+  ASSERT_NE(nullptr, screen.frame);
+  ASSERT_GE(screen.width, 200);
+  ASSERT_GE(screen.height, 200);
+  // A screen whose pixel (x, y) is red when x < 50, else blue, row 20 green.
+  for (int y = 0; y < screen.height; ++y) {
+    uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(screen.frame) + y * screen.yStride);
+    for (int x = 0; x < screen.width; ++x) row[x] = y == 20 ? 0x07E0 : x < 50 ? 0xF800 : 0x001F;
+  }
+  auto rect = [](int x, int y, int w, int h) {
+    return RectF(ostrim::fixed::FromInt(x), ostrim::fixed::FromInt(y), ostrim::fixed::FromInt(w), ostrim::fixed::FromInt(h));
+  };
+  Image image;
+  EXPECT_FALSE(image.LoadFromDesktop(rect(-300, 0, 200, 100)));
+  EXPECT_FALSE(image.LoadFromDesktop(rect(0, screen.height, 100, 100)));
+
+  ASSERT_TRUE(image.LoadFromDesktop(rect(40, 20, 128, 64)));  // exact: rows copied as they are
+  EXPECT_FALSE(image.CanModify());
+  boost::shared_ptr<TextureResource> texture;
+  ASSERT_TRUE(image.GetTexture(texture));
+  TextureProbe::Size size = TextureProbe::SizeOf(texture->GetName());
+  EXPECT_EQ(128, size.width);
+  EXPECT_EQ(64, size.height);
+  std::vector<TextureProbe::Texel> texels = TextureProbe::Read(texture->GetName(), 128, 64);
+  EXPECT_EQ(255, texels[0].g);                // the screen's row 20 is the texture's first row
+  EXPECT_EQ(255, texels[128 + 9].r);          // x = 49
+  EXPECT_EQ(255, texels[128 + 10].b);         // x = 50
+
+  ASSERT_TRUE(image.LoadFromDesktop(rect(0, 100, 100, 100)));  // scaled to 128 x 128
+  ASSERT_TRUE(image.GetTexture(texture));
+  size = TextureProbe::SizeOf(texture->GetName());
+  EXPECT_EQ(128, size.width);
+  EXPECT_EQ(128, size.height);
+}
+
+}  // namespace

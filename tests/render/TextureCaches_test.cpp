@@ -1,0 +1,152 @@
+// Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
+// recently used file, whole-path identity) and the texture resource cache (one texture per path
+// whatever its case, reloads, garbage collection, persistent textures).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QtcFile.h"
+#include "RenderTest.h"
+#include "TextureProbe.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "tessel7/CompressedTextureCache.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/ResourceCache.h"
+
+namespace {
+
+using t7test::QtcFile;
+using tessel7::CompressedTextureCache;
+using tessel7::ResourceCache;
+
+// A QTC file of exactly `size` bytes (at least 32 + 2 x 4 x 4): one 5-6-5 level `width` texels
+// wide, its data padded to fill the file.
+std::vector<uint8_t> QtcOfSize(size_t size, int width) {
+  std::vector<uint8_t> data = QtcFile::Solid16(width, 4, 0x07E0);
+  data.resize(size - 32, 0);
+  return QtcFile().Level(width, 4, 3, data).Bytes();
+}
+
+class TextureCachesTest : public t7test::RenderTest {
+ protected:
+  struct Result {
+    bool ok;
+    int width;
+  };
+  static Result LoadQtc(const std::u16string& path) {
+    boost::shared_ptr<TextureResource> texture;
+    int width = 0, height = 0;
+    RectF coords;
+    const bool ok = CompressedTextureCache::Instance().LoadTexture(path.c_str(), texture, width, height, coords);
+    return {ok && texture, width};
+  }
+  static void Delete(const std::u16string& path) { ASSERT_TRUE(platform::files::DeleteFile(path)); }
+};
+
+TEST_F(TextureCachesTest, SmallQtcFilesStayInMemoryAndLargerOnesAreReadEachTime) {
+  WriteFile("t/small.qtc", QtcOfSize(CompressedTextureCache::kMaxCachedFileSize, 16));
+  WriteFile("t/large.qtc", QtcOfSize(CompressedTextureCache::kMaxCachedFileSize + 1, 16));
+  EXPECT_TRUE(LoadQtc(u"\\t\\small.qtc").ok);
+  EXPECT_TRUE(LoadQtc(u"\\t\\large.qtc").ok);
+  EXPECT_EQ(CompressedTextureCache::kMaxCachedFileSize, CompressedTextureCache::Instance().TotalSize());
+  Delete(u"\\t\\small.qtc");
+  Delete(u"\\t\\large.qtc");
+  EXPECT_TRUE(LoadQtc(u"\\t\\small.qtc").ok);
+  EXPECT_FALSE(LoadQtc(u"\\t\\large.qtc").ok);
+  EXPECT_FALSE(LoadQtc(u"\\t\\missing.qtc").ok);
+}
+
+TEST_F(TextureCachesTest, ReachingTwoMebibytesEvictsExactlyTheLeastRecentlyUsedFile) {
+  // 136 files of 15,360 bytes stay under 2,097,152; the 137th reaches it.
+  const size_t size = CompressedTextureCache::kMaxCachedFileSize;
+  const int count = static_cast<int>(CompressedTextureCache::kEvictionTotal / size) + 1;
+  ASSERT_EQ(137, count);
+  auto path = [](int i) { return u"\\t\\f" + platform::Utf8ToUtf16(std::to_string(i)) + u".qtc"; };
+  for (int i = 0; i < count; ++i) WriteFile("t/f" + std::to_string(i) + ".qtc", QtcOfSize(size, 16));
+  for (int i = 0; i < count - 1; ++i) ASSERT_TRUE(LoadQtc(path(i)).ok);
+  ASSERT_TRUE(LoadQtc(path(0)).ok);  // file 0 is used again: file 1 is now the least recent
+  ASSERT_TRUE(LoadQtc(path(count - 1)).ok);
+  EXPECT_EQ(size * (count - 1), CompressedTextureCache::Instance().TotalSize());
+
+  for (int i = 0; i < count; ++i) Delete(path(i));
+  EXPECT_FALSE(LoadQtc(path(1)).ok);
+  EXPECT_TRUE(LoadQtc(path(0)).ok);
+  for (int i = 2; i < count; ++i) EXPECT_TRUE(LoadQtc(path(i)).ok) << i;
+}
+
+TEST_F(TextureCachesTest, PathsWithTheSameHashKeepTheirOwnFiles) {
+  // "Aa" and "B@" hash alike (65 x 33 + 97 = 66 x 33 + 64), and so do paths that differ only there.
+  const std::u16string first = u"\\t\\Aa.qtc", second = u"\\t\\B@.qtc";
+  ASSERT_EQ(NameHash(first), NameHash(second));
+  WriteFile("t/Aa.qtc", QtcOfSize(64, 4));
+  WriteFile("t/B@.qtc", QtcOfSize(64, 8));
+  EXPECT_EQ(4, LoadQtc(first).width);
+  EXPECT_EQ(8, LoadQtc(second).width);
+  EXPECT_EQ(4, LoadQtc(first).width);
+}
+
+class ResourceCacheTest : public t7test::RenderTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a", "b", "c"}) {
+      FIBITMAP* picture = Picture24(8, 8, [](int, int) { return 0x00FF00u; });
+      WriteFile(std::string("t/") + name + ".png", Encode(picture, FIF_PNG));
+    }
+  }
+  static boost::shared_ptr<TextureResource> Get(const char16_t* path) {
+    boost::shared_ptr<TextureResource> texture;
+    if (!ResourceCache::Instance().GetTexture(path, texture)) texture.reset();
+    return texture;
+  }
+  static void Delete(const char16_t* path) { ASSERT_TRUE(platform::files::DeleteFile(path)); }
+};
+
+TEST_F(ResourceCacheTest, OnePathGivesOneTextureWhateverItsCase) {
+  boost::shared_ptr<TextureResource> first = Get(u"\\t\\a.png");
+  ASSERT_TRUE(first);
+  Delete(u"\\t\\a.png");
+  EXPECT_EQ(first, Get(u"\\T\\A.PNG"));
+  EXPECT_EQ(first, Get(u"\\t\\A.png"));
+  EXPECT_EQ(255, t7test::TextureProbe::Read(first->GetName(), 1, 1)[0].g);
+  EXPECT_FALSE(Get(u"\\t\\missing.png"));
+}
+
+TEST_F(ResourceCacheTest, ATextureNobodyHoldsIsLoadedAgain) {
+  boost::shared_ptr<TextureResource> first = Get(u"\\t\\a.png");
+  ASSERT_TRUE(first);
+  const uint32_t name = first->GetName();
+  first.reset();  // its name waits in the deletion queue, so GL can't hand it out again yet
+  boost::shared_ptr<TextureResource> again = Get(u"\\t\\a.png");
+  ASSERT_TRUE(again);
+  EXPECT_NE(name, again->GetName());
+  Delete(u"\\t\\a.png");
+  again.reset();
+  EXPECT_FALSE(Get(u"\\t\\a.png"));
+}
+
+TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {
+  boost::shared_ptr<TextureResource> held = Get(u"\\t\\a.png");
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(ResourceCache::Instance().AddPersistentTexture(u"\\t\\b.png"));
+  ASSERT_TRUE(Get(u"\\t\\c.png"));  // released at once
+  for (const char16_t* path : {u"\\t\\a.png", u"\\t\\b.png", u"\\t\\c.png"}) Delete(path);
+
+  ResourceCache::Instance().GarbageCollect();
+  EXPECT_EQ(held, Get(u"\\t\\a.png"));
+  boost::shared_ptr<TextureResource> persistent = Get(u"\\t\\b.png");
+  EXPECT_TRUE(persistent);
+  EXPECT_FALSE(Get(u"\\t\\c.png"));
+  EXPECT_FALSE(ResourceCache::Instance().AddPersistentTexture(u"\\t\\c.png"));
+
+  // Destroying the cache releases its persistent reference; a new cache knows nothing.
+  const uint32_t persistentName = persistent->GetName();
+  persistent.reset();
+  ResourceCache::Destroy();
+  EXPECT_FALSE(Get(u"\\t\\b.png"));
+  EXPECT_FALSE(Get(u"\\t\\a.png"));
+  EXPECT_EQ(1u, std::count(Movie::g_FreeTexture.begin(), Movie::g_FreeTexture.end(), persistentName));
+}
+
+}  // namespace
