@@ -95,7 +95,8 @@ struct GeneratorEvents<LuaObjectRef, Item> {
 
 // Fires a query hook with `arguments`, then out-parameters on an answer that starts at `initial`
 // and on a handled flag that starts false. Returns the answer when a handler set the flag, else
-// `fallback`.
+// `fallback`. T is named when the initial value does not say it: AskHook<IListItem*>(hook, nullptr,
+// nullptr, entry).
 template <class T, class Hook, class... Arguments>
 T AskHook(Hook& hook, const T& initial, const T& fallback, const Arguments&... arguments) {
   T answer = initial;
