@@ -1,6 +1,6 @@
 // Tests of the engine's script module: its globals after opening, type records shared by the states
 // it is opened in, and the script faces of the classes bound so far (events and their
-// out-parameters, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
+// out-parameters, list hooks, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "script/PooledState.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
+#include "tessel7/ListEvents.h"
 #include "tessel7/ThreadDispatcher.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/event.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using ostrim::out_param;
 using ostrim::detail::ILuaEvent;
 
 struct Tessel7Module : ::testing::Test {
@@ -25,11 +25,14 @@ struct Tessel7Module : ::testing::Test {
   std::string Run(const std::string& code) { return L.Run(code); }
 
   // Sets the global `name` to the event's script face, as engine objects hand their events out.
-  void SetEvent(ILuaEvent& event, const char* name) {
+  void SetEvent(ILuaEvent& event, const char* name) { SetGlobal(name, &event, u"_p_ostrim__detail__ILuaEvent"); }
+  // Sets the global `name` to `object` as an object of the module's type `typeName`.
+  SwigObject* SetGlobal(const char* name, void* object, const char16_t* typeName, int own = 0) {
     SwigModule* module = SwigGetModule(L);
-    SwigPushObject(L, &event, SwigFindTypeInModules(module, module, u"_p_ostrim__detail__ILuaEvent"), 0, nullptr,
-                   nullptr);
+    SwigObject* pushed =
+        SwigPushObject(L, object, SwigFindTypeInModules(module, module, typeName), own, nullptr, nullptr);
     lua_setglobal(L, name);
+    return pushed;
   }
 
   scripttest::PooledState L;
@@ -63,7 +66,7 @@ TEST_F(Tessel7Module, StatesShareOneSetOfTypeRecords) {
   scripttest::PooledState other;
   luaopen_tessel7(other);
   EXPECT_EQ(Vector3F::s_pvSwigType, vectorType);
-  EXPECT_EQ(out_param<bool>::s_pvHolderType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
+  EXPECT_EQ(out_param<bool>::s_pvSwigType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
                                                                  u"_p_out_paramTbool_t"));
   Vector3F vector(1, 2, 3);
   ostrim::SwigScriptObject{Vector3F::s_pvSwigType, &vector, 0}.SetGlobal(other, u"v");
@@ -100,7 +103,7 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
                 "  size:get().x = 5\n"
                 "  local ok, message = pcall(size.set, size, nil)\n"
                 "  assert(not ok and message == 'Invalid argument 2', message)\n"
-                "  keptHandled, keptSize = handled, size\n"
+                "  keptHandled, keptOpacity, keptSize, keptVector = handled, opacity, size, size.value\n"
                 "end)"),
             "");
   bool handled = false;
@@ -111,12 +114,36 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
   EXPECT_EQ(opacity, 0.75f);
   EXPECT_EQ(size.x, 5.0f);
   EXPECT_EQ(size.y, 2.0f);
-  const std::string gone = "out_param used after the call that handed it out";
+  const std::string gone = "Invalid argument 1";
   EXPECT_EQ(Run("keptHandled.value = false"), gone);
   EXPECT_EQ(Run("return keptHandled:get()"), gone);
   EXPECT_EQ(Run("keptSize:set(Vector3F(0, 0, 0))"), gone);
+  EXPECT_EQ(Run("return keptOpacity.value"), gone);
+  EXPECT_EQ(Run("keptVector.y = 9"), gone);
+  EXPECT_EQ(Run("return keptVector.x"), gone);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(Run("keptHandled, keptSize = nil collectgarbage()"), "");
+  EXPECT_EQ(opacity, 0.75f);
+  EXPECT_EQ(size.y, 2.0f);
+  EXPECT_EQ(Run("keptHandled, keptOpacity, keptSize, keptVector = nil collectgarbage()"), "");
+}
+
+// A layout's query hook asked through the module's classes: the handler answers through the
+// vector the out-parameter hands out, which is gone with the call.
+TEST_F(Tessel7Module, ListHooksAreAnsweredThroughTheOutParameters) {
+  ostrim::PointHook hook;
+  SetEvent(hook, "hook");
+  ASSERT_EQ(Run("hook:connect(function(index, first, second, answer, handled)\n"
+                "  assert(index == 4 and first.x == 1 and second.z == 2)\n"
+                "  first.x = 7\n"
+                "  kept = answer.value kept.x = kept.x + first.x handled.value = true\n"
+                "end)"),
+            "");
+  const Vector3F first(1, 0, 0);
+  const Vector3F answer =
+      ostrim::AskHook<Vector3F>(hook, Vector3F(10, 0, 0), Vector3F(), 4u, first, Vector3F(0, 0, 2));
+  EXPECT_EQ(answer.x, 17.0f);
+  EXPECT_EQ(first.x, 1.0f);  // the handler wrote its own copy
+  EXPECT_EQ(Run("kept.x = 0"), "Invalid argument 1");
 }
 
 TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
