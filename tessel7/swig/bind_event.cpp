@@ -1,11 +1,11 @@
 // bind_event.cpp - the script classes of events and of event out-parameters.
 // "ILuaEvent" is the script face of every engine event: connect and disconnect a function (with an
 // optional context value, passed to it first), and ask whether the event fires and how many slots
-// it has. The out-parameter classes ("out_param_bool", "out_paramfloat", "out_paramVector3F") read
-// and write the firing code's variable through "get", "set" and "value" while the call that
-// received them runs; afterwards the call scope has expired them, and every use is an "Invalid
-// argument 1". The vector that "out_paramVector3F" hands out is the variable itself and expires
-// with it.
+// it has. The out-parameter classes ("out_param_bool", "out_paramfloat", "out_paramVector3F",
+// "out_paramIListItemp") read and write the firing code's variable through "get", "set" and
+// "value" while the call that received them runs; afterwards the call scope has expired them, and
+// every use is an "Invalid argument 1". What a holder hands out that designates the variable itself
+// (the vector of "out_paramVector3F", the item slot of "out_paramIListItemp") expires with it.
 #include "Tessel7Module.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/detail/ILuaEvent.h"
@@ -19,6 +19,7 @@ using namespace ostrim::swig;
 using ostrim::LuaObjectRef;
 using ostrim::detail::ILuaEvent;
 using ostrim::detail::LuaCallScope;
+using tessel7::IListItem;
 
 constexpr auto kConnect = static_cast<void (ILuaEvent::*)(LuaObjectRef)>(&ILuaEvent::connect);
 constexpr auto kConnectWithContext = static_cast<void (ILuaEvent::*)(LuaObjectRef, LuaObjectRef)>(&ILuaEvent::connect);
@@ -42,6 +43,20 @@ int PushExpiringWithHolder(lua_State* L, void* pointer, SwigTypeInfo* type) {
 
 // The answer vector itself: writing its fields writes the answer.
 int GetVector(lua_State* L) { return PushExpiringWithHolder(L, Holder<Vector3F>(L).m_pValue, TypeSlot<Vector3F>::type); }
+
+// The address of the item variable, an object without members that scripts only pass back.
+int GetItemAddress(lua_State* L) {
+  return PushExpiringWithHolder(L, Holder<IListItem*>(L).m_pValue, TypeSlot<IListItem*>::type);
+}
+
+// Stores an item (nil stores null). The firing code takes the item over, so a script-owned item
+// stops being the script's: collecting the script object must not delete it a second time.
+int SetItem(lua_State* L) {
+  const out_param<IListItem*>& holder = Holder<IListItem*>(L);
+  void* item = SwigMustGetPointer(L, 2, TypeSlot<IListItem>::type, kSwigDisown, 2, u"out_paramIListItemp_set");
+  holder.set(static_cast<IListItem*>(item));
+  return 0;
+}
 
 // One holder class; "value" reads through `get` and writes through `set`.
 template <class T>
@@ -79,6 +94,13 @@ const bool kRegistered = [] {
   module.Add(OutParam<Vector3F>(u"out_paramVector3F", u"_p_out_paramTtessel7__Vector3F_t",
                                 u"out_param<tessel7::Vector3F > *", &GuardedNative<GetVector>,
                                 &Call<&out_param<Vector3F>::set>::Guarded));
+  module.Add(OutParam<IListItem*>(u"out_paramIListItemp", u"_p_out_paramTtessel7__IListItem_p_t",
+                                  u"out_param<tessel7::IListItem * > *", &GuardedNative<GetItemAddress>,
+                                  &GuardedNative<SetItem>));
+  // List items cross only as pointers until their class is bound; the item variable's address is
+  // an unbound type.
+  module.Add(PlainType<IListItem>(u"_p_tessel7__IListItem", u"tessel7::IListItem *"));
+  module.Add(PlainType<IListItem*>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
   return true;
 }();
 

@@ -18,6 +18,7 @@
 namespace {
 
 using ostrim::detail::ILuaEvent;
+using tessel7::IListItem;
 
 struct Tessel7Module : ::testing::Test {
   Tessel7Module() { luaopen_tessel7(L); }
@@ -144,6 +145,35 @@ TEST_F(Tessel7Module, ListHooksAreAnsweredThroughTheOutParameters) {
   EXPECT_EQ(answer.x, 17.0f);
   EXPECT_EQ(first.x, 1.0f);  // the handler wrote its own copy
   EXPECT_EQ(Run("kept.x = 0"), "Invalid argument 1");
+}
+
+TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) {
+  ostrim::event<void (*)(out_param<IListItem*>)> hook;
+  SetEvent(hook, "hook");
+  alignas(IListItem*) unsigned char storage[16] = {};
+  auto* const item = reinterpret_cast<IListItem*>(storage);  // never dereferenced: items cross as pointers
+  SwigObject* const scriptItem = SetGlobal("item", item, u"_p_tessel7__IListItem", 1);
+  ASSERT_EQ(Run("hook:connect(function(out)\n"
+                "  address = out.value\n"
+                "  assert(swig_type(address) == 'tessel7::IListItem **' and swig_type(out) ==\n"
+                "      'out_param<tessel7::IListItem * > *')\n"
+                "  local ok, message = pcall(out.set, out, Vector3F())\n"
+                "  assert(message == 'Error in out_paramIListItemp_set, expected a tessel7::IListItem * at argument '\n"
+                "      .. 'number 2\\n', message)\n"
+                "  if mode == 'nil' then out:set(nil) else out:set(item) end\n"
+                "  kept = out\n"
+                "end)"),
+            "");
+  IListItem* answer = nullptr;
+  hook.Fire(out_param<IListItem*>(&answer));
+  EXPECT_EQ(answer, item);
+  EXPECT_EQ(scriptItem->own, 0) << "the firing code owns what it was handed";
+  EXPECT_EQ(Run("mode = 'nil'"), "");
+  hook.Fire(out_param<IListItem*>(&answer));
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(Run("kept:set(item)"), "Invalid argument 1");
+  EXPECT_EQ(Run("assert(swig_type(address) ~= 'tessel7::IListItem **')"), "");
+  EXPECT_EQ(answer, nullptr);
 }
 
 TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
