@@ -42,7 +42,9 @@ int PushExpiringWithHolder(lua_State* L, void* pointer, SwigTypeInfo* type) {
 }
 
 // The answer vector itself: writing its fields writes the answer.
-int GetVector(lua_State* L) { return PushExpiringWithHolder(L, Holder<Vector3F>(L).m_pValue, TypeSlot<Vector3F>::type); }
+int GetVector(lua_State* L) {
+  return PushExpiringWithHolder(L, Holder<Vector3F>(L).m_pValue, TypeSlot<Vector3F>::type);
+}
 
 // The address of the item variable, an object without members that scripts only pass back.
 int GetItemAddress(lua_State* L) {
