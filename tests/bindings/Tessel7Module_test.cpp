@@ -1,13 +1,17 @@
 // Tests of the engine's script module: its globals after opening, type records shared by the states
 // it is opened in, and the script faces of the classes bound so far (events and their
-// out-parameters, list hooks, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
+// out-parameters, list hooks, collection notifications, timers, vectors, URLs, stopwatches, the
+// scroll-library wrapper).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "script/PooledState.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
+#include "tessel7/ICollectionNotify.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/ThreadDispatcher.h"
 #include "tessel7/Vector3F.h"
@@ -174,6 +178,38 @@ TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) 
   EXPECT_EQ(Run("kept:set(item)"), "Invalid argument 1");
   EXPECT_EQ(Run("assert(swig_type(address) ~= 'tessel7::IListItem **')"), "");
   EXPECT_EQ(answer, nullptr);
+}
+
+// A collection of three entries.
+struct TestCollection : ICollectionNotify {
+  int GetCount() const override { return 3; }
+};
+
+TEST_F(Tessel7Module, CollectionsHandOutTheirEvents) {
+  TestCollection collection;
+  SetGlobal("c", &collection, u"_p_ICollectionNotify");
+  ASSERT_EQ(Run("assert(c:GetCount() == 3 and ICollectionNotify == nil)\n"
+                "local names = {'ItemsAdded', 'ItemsRemoved', 'ItemsReplaced', 'ItemsMoved', 'CollectionReset'}\n"
+                "for _, name in ipairs(names) do\n"
+                "  assert(swig_type(c[name]) == 'ostrim::detail::ILuaEvent *' and c[name] == c[name], name)\n"
+                "  c[name]:connect(function(...) seen = name .. ':' .. table.concat({...}, ',') end)\n"
+                "end\n"
+                "assert(c.ItemsAdded ~= c.ItemsRemoved)"),
+            "");
+  const std::pair<std::function<void()>, const char*> fired[] = {
+      {[&] { collection.ItemsAdded.Fire(1, 2); }, "ItemsAdded:1,2"},
+      {[&] { collection.ItemsRemoved.Fire(0, 1); }, "ItemsRemoved:0,1"},
+      {[&] { collection.ItemsReplaced.Fire(2, 1); }, "ItemsReplaced:2,1"},
+      {[&] { collection.ItemsMoved.Fire(0, 2, 1); }, "ItemsMoved:0,2,1"},
+      {[&] { collection.CollectionReset.Fire(); }, "CollectionReset:"},
+  };
+  for (const auto& [fire, expected] : fired) {
+    fire();
+    EXPECT_EQ(Run(std::string("assert(seen == '") + expected + "', seen)"), "") << expected;
+  }
+  EXPECT_EQ(collection.ItemsMoved.GetConnectedCount(), 1);
+  EXPECT_EQ(Run("c.ItemsAdded = c.ItemsRemoved"), "Attempt to set immutable variable: ItemsAdded");
+  EXPECT_EQ(Run("c.GetCount(Vector3F())"), "Invalid argument 1");
 }
 
 TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
