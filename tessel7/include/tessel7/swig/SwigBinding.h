@@ -609,13 +609,17 @@ MethodRow Function(const char16_t* name) {
   return Method<F, Policies...>(name);
 }
 
-// An attribute: a data member (read/write), a getter alone (read-only), or a getter and a setter.
+// An attribute: a data member (read/write; an event member only reads, pushing the owner's event
+// as its script face), a getter alone (read-only), or a getter and a setter.
 template <auto Get, auto Set = nullptr, class... Policies>
 AttributeRow Attribute(const char16_t* name) {
-  if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
-    return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
-            &Call<&detail::SetMember<Get>, Policies...>::Guarded};
-  else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
+  if constexpr (std::is_member_object_pointer_v<decltype(Get)>) {
+    if constexpr (IsEvent<typename detail::MemberPointer<decltype(Get)>::Value>::value)
+      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded, &SwigImmutableSet};
+    else
+      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
+              &Call<&detail::SetMember<Get>, Policies...>::Guarded};
+  } else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
     return {name, &Call<Get, Policies...>::Guarded, &SwigImmutableSet};
   else
     return {name, &Call<Get, Policies...>::Guarded, &Call<Set, Policies...>::Guarded};
