@@ -461,9 +461,13 @@ void SetMember(typename MemberPointer<decltype(M)>::Class& object,
   object.*M = value;
 }
 
+// A plain structure without constructors (Vector2, Color) takes its members in order.
 template <class T, class... A>
 T* New(A... arguments) {
-  return new (std::nothrow) T(arguments...);
+  if constexpr (std::is_constructible_v<T, A...>)
+    return new (std::nothrow) T(arguments...);
+  else
+    return new (std::nothrow) T{arguments...};
 }
 
 template <auto F>
@@ -528,7 +532,8 @@ struct Call {
   }
 };
 
-// A script constructor: the object made with T(A...), owned by the script; nil when out of memory.
+// A script constructor: the object made with T(A...) (T{A...} for a plain structure), owned by the
+// script; nil when out of memory.
 template <class T, class... A>
 using Constructor = Call<&detail::New<T, A...>, Ret<word::New>>;
 
