@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 ROOT ?= samples/device
 SCENE ?=
 FRAMES ?= 90
+SHOT ?= $(BUILD)/screenshot.png
 
 .PHONY: all bootstrap configure build run test bench clean
 
@@ -19,8 +20,10 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Plays the scene (an empty movie by default) for FRAMES frames and keeps the last one as SHOT.
 run: build
-	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) $(SCENE)
+	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(SCENE)
+	@echo "The last frame is in $(SHOT)"
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -1,6 +1,8 @@
-// A frame of the GL ES stage (BeginScene and EndScene: forget the state cache, clear, flush,
-// present) against the floor: the bare clear, flush and swap on the same EGL surface, in the same
-// run. Headless, on a hidden 480 x 800 window.
+// Frames against the floor, the bare clear, flush and swap on the same EGL surface, in the same run:
+// a frame of the GL ES stage (BeginScene and EndScene: forget the state cache, clear, flush,
+// present), and the movie's frame step of an empty movie, drawn (forced) and idle (no frame due: it
+// yields for a millisecond instead of spinning). Headless, on a hidden 480 x 800 window that fills
+// the screen.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -9,8 +11,10 @@
 #include <cstdlib>
 
 #include "platform/egl.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "tessel7/GLESStage.h"
+#include "tessel7/Movie.h"
 #include "tessel7/RenderContext.h"
 
 namespace {
@@ -23,6 +27,7 @@ struct Fixture {
     info.procedure = platform::window::DefaultProcedure;
     platform::window::RegisterClass(info);
     window = platform::window::Create(info.name, u"stage", 0, 0, 0, 480, 800, nullptr, nullptr);
+    platform::process::SetScreenSize(480, 800);
     if (!window || !stage.Initialize(window, false)) std::abort();
     context.GetSurfaceRect()->width = 480;
     context.GetSurfaceRect()->height = 800;
@@ -30,6 +35,7 @@ struct Fixture {
   platform::window::Handle window = nullptr;
   tessel7::GLESStage stage;
   tessel7::RenderContext context;
+  tessel7::Movie movie;
 };
 
 Fixture& TheFixture() {
@@ -46,6 +52,30 @@ void BM_StageFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StageFrame);
+
+void BM_MovieDrawnFrame(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    f.movie.UpdateReset();
+    f.movie.UpdateAndRender(&f.stage, &f.context);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MovieDrawnFrame);
+
+void BM_MovieIdleStep(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    // The step just after a drawn frame: nothing is due.
+    state.PauseTiming();
+    f.movie.UpdateReset();
+    f.movie.UpdateAndRender(&f.stage, &f.context);
+    state.ResumeTiming();
+    f.movie.UpdateAndRender(&f.stage, &f.context);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MovieIdleStep);
 
 // The floor: what a frame costs EGL and GL alone.
 void BM_BareClearSwapFloor(benchmark::State& state) {

@@ -421,7 +421,7 @@ TEST_F(ImageTest, OffTheUiThreadNoTextureIsMade) {
   EXPECT_FALSE(out);
   EXPECT_TRUE(output.Contains("Image::CreateTexture isn't in UI thread ( exception caught )"));
   EXPECT_TRUE(output.Contains("GetTexture isn't in UI Thread"));
-  EXPECT_TRUE(Movie::g_FreeTexture.empty());
+  EXPECT_TRUE(tessel7::Movie::g_FreeTexture.empty());
   // Back on the UI thread the same image uploads.
   EXPECT_TRUE(image.GetTexture(out));
   EXPECT_NE(before, out);

@@ -23,19 +23,19 @@ namespace t7test {
 class RenderTest : public ::testing::Test {
  protected:
   RenderTest() : m_gl(64, 64) {
-    m_previousUiThread = Movie::g_dwThreadId;
-    Movie::g_dwThreadId = platform::CurrentThreadId();
+    m_previousUiThread = tessel7::Movie::g_dwThreadId;
+    tessel7::Movie::g_dwThreadId = platform::CurrentThreadId();
     DrainDeletionQueue();
   }
   ~RenderTest() override {
     tessel7::ResourceCache::Destroy();
     tessel7::CompressedTextureCache::Destroy();
     DrainDeletionQueue();
-    Movie::g_dwThreadId = m_previousUiThread;
+    tessel7::Movie::g_dwThreadId = m_previousUiThread;
   }
 
   static void DrainDeletionQueue() {
-    while (Movie::DeleteQueuedTextures() != 0) {
+    while (tessel7::Movie::DeleteQueuedTextures() != 0) {
     }
   }
 

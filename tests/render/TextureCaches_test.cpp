@@ -146,7 +146,7 @@ TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDe
   ResourceCache::Destroy();
   EXPECT_FALSE(Get(u"\\t\\b.png"));
   EXPECT_FALSE(Get(u"\\t\\a.png"));
-  EXPECT_EQ(1u, std::count(Movie::g_FreeTexture.begin(), Movie::g_FreeTexture.end(), persistentName));
+  EXPECT_EQ(1u, std::count(tessel7::Movie::g_FreeTexture.begin(), tessel7::Movie::g_FreeTexture.end(), persistentName));
 }
 
 }  // namespace

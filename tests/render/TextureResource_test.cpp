@@ -29,11 +29,11 @@ TEST_F(TextureResourceTest, ATextureReleasedOnAnotherThreadIsDeletedOnTheUiThrea
   boost::shared_ptr<TextureResource> texture(new TextureResource(name));
   std::thread([held = std::move(texture)]() mutable { held.reset(); }).join();
 
-  ASSERT_EQ(std::vector<uint32_t>{name}, Movie::g_FreeTexture);
+  ASSERT_EQ(std::vector<uint32_t>{name}, tessel7::Movie::g_FreeTexture);
   EXPECT_EQ(GL_TRUE, glIsTexture(name));  // only queued so far
-  EXPECT_EQ(1u, Movie::DeleteQueuedTextures());
+  EXPECT_EQ(1u, tessel7::Movie::DeleteQueuedTextures());
   EXPECT_EQ(GL_FALSE, glIsTexture(name));
-  EXPECT_TRUE(Movie::g_FreeTexture.empty());
+  EXPECT_TRUE(tessel7::Movie::g_FreeTexture.empty());
 }
 
 TEST_F(TextureResourceTest, AFrameStepDeletesAtMostAHundredNamesNewestFirst) {
@@ -43,12 +43,12 @@ TEST_F(TextureResourceTest, AFrameStepDeletesAtMostAHundredNamesNewestFirst) {
   boost::shared_ptr<TextureResource> none(new TextureResource(0));
   none.reset();  // a texture without a name queues nothing
 
-  EXPECT_EQ(100u, Movie::DeleteQueuedTextures());
+  EXPECT_EQ(100u, tessel7::Movie::DeleteQueuedTextures());
   EXPECT_EQ(GL_TRUE, glIsTexture(names[49]));
   EXPECT_EQ(GL_FALSE, glIsTexture(names[50]));
-  EXPECT_EQ(50u, Movie::DeleteQueuedTextures(200));
+  EXPECT_EQ(50u, tessel7::Movie::DeleteQueuedTextures(200));
   EXPECT_EQ(GL_FALSE, glIsTexture(names[0]));
-  EXPECT_EQ(0u, Movie::DeleteQueuedTextures());
+  EXPECT_EQ(0u, tessel7::Movie::DeleteQueuedTextures());
 }
 
 }  // namespace

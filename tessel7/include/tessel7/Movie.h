@@ -1,21 +1,57 @@
-// Movie.h - the movie's process-wide statics: the UI thread's id and the queue through which any
-// thread hands GL texture names to the UI thread for deletion. GL names belong to the thread that
-// owns the context, so a texture released on a decoding or caching thread is queued here and
-// deleted by the frame loop (a bounded number per step).
+// Movie.h - the root of a loaded scene file and the object through which the host drives the engine.
+// The host builds a movie on its UI thread (the first movie of the process fixes that thread), gives
+// it a window, and answers its update requests (window message 0x78D, lParam the movie) with frame
+// steps: UpdateAndRender runs the movie's own queued operations, advances the frame clock, and when a
+// frame is due updates the active scene and draws it through the stage. While idle the host calls
+// OnIdleProcessing, which prepares script states ahead of use.
+// The frame rate comes from the DWORD "tessel7RenderingUpperLimit" under HKCU
+// "Software\Quenro\Orvanta" (read once per process): n frames per second for n from 2 to 1000, 30
+// when missing or 0, and no limit for 1 or above 1000.
+// GL texture names belong to the thread that owns the context, so a texture released on another
+// thread is queued here (DeleteTexture) and deleted by the frame steps, at most 100 per step.
+// Everything but DeleteTexture, IsUIThread and the dispatcher's post operation is UI-thread only.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/window.h"
+#include "tessel7/ElapsedTimer.h"
 #include "tessel7/Export.h"
+#include "tessel7/LuaArgument.h"
+#include "tessel7/PropertyList.h"
+#include "tessel7/RefCountBase.h"
+#include "tessel7/SizeProperty.h"
+#include "tessel7/StringProperty.h"
+#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/UpdateContext.h"
+#include "tessel7/event.h"
+#include "tessel7/fixed.h"
 
-class TESSEL7_API Movie {
+struct lua_State;
+
+namespace tessel7 {
+
+class LibraryManager;
+class MovieClip;
+class Platform;
+class RenderContext;
+class Stage;
+
+class TESSEL7_API Movie : public ostrim::RefCountBase {
  public:
+  // The update request posted to the movie's window: wParam 0, lParam the movie.
+  static constexpr uint32_t kUpdateRequestMessage = 0x78D;
   // Names deleted per frame step; the movie's destruction deletes twice as many.
   static constexpr size_t kTextureDeletesPerStep = 100;
+  // Queued operations of the movie's own dispatcher run per frame step.
+  static constexpr int kOperationsPerStep = 100;
+  // The frame interval that means "no limit" (one second in 16.16).
+  static constexpr int32_t kNoFrameLimit = 0x10000;
 
   // The UI thread's id (platform::CurrentThreadId); 0 until the first movie is built.
   static std::atomic<uint32_t> g_dwThreadId;
@@ -23,10 +59,120 @@ class TESSEL7_API Movie {
   static std::mutex g_csLocker;
   // GL texture names waiting for deletion on the UI thread; taken from the back.
   static std::vector<uint32_t> g_FreeTexture;
+  // True while a frame step updates the scene, and set by LockMutexOpenGL. The engine never reads it.
+  static std::atomic<bool> g_bAllowDeleteTexture;
+  // The frame interval in 16.16 seconds, -1 until the first movie reads the registry.
+  static int32_t s_nFrameInterval;
+  // The idle buffer-sync period in ms (HKLM "TriggerThreshold"); read by every construction while 0.
+  static uint32_t s_dwTriggerThreshold;
+
+  Movie();
+  ~Movie() override;
+  Movie(const Movie&) = delete;
+  Movie& operator=(const Movie&) = delete;
+
+  // Fired by every scene of this movie with its new script state; the host opens its own script
+  // modules there. A script function connected to it is called with no argument.
+  ostrim::event<void (*)(lua_State*), 0> OnConnectExternalLuaBindings;
+
+  // Records the window; the movie makes (on first GetDispatcher) and runs its own dispatcher.
+  bool Initialize(platform::window::Handle window);
+  // Records the window and the host's dispatcher, which the host runs itself.
+  bool Initialize(platform::window::Handle window, CThreadDispatcher* dispatcher);
+  // The dispatcher given to Initialize, else the movie's own, made on the first call. A dispatcher
+  // the movie made is deleted with the movie.
+  CThreadDispatcher* GetDispatcher();
+
+  // Non-zero on the thread that built the first movie. Any thread.
+  static int IsUIThread();
+  // Take no lock: input and rendering are called on the UI thread.
+  bool LockMutexOpenGL(uint32_t timeoutMs);
+  void UnlockMutexOpenGL();
+
+  // Asks for a frame: sets the update-requested flag and, when it was clear, the movie has a window,
+  // is not inside its scene update and renders, posts kUpdateRequestMessage to the window.
+  void RequestUpdate();
+  // One frame step; true while more frame steps are wanted.
+  bool UpdateAndRender(Stage* stage, RenderContext* context);
+  // Draws the active scene and presents it, unless the screen width differs from the context's (a
+  // rotation), which leaves the frame unpresented and forces the next one. A null stage or context
+  // is refused (false, with an assertion trace); otherwise true.
+  bool Render(Stage* stage, RenderContext* context, bool flag);
+  // Restarts the frame clock and makes the next frame step render.
+  void UpdateReset();
+  // Keeps frame steps wanted until n more frames are drawn (0 or below forces nothing).
+  void ForceUpdate(int n) { m_nForceFrames = n; }
+  // Opens (or closes) the forced-update window: frame steps with no frame due still update the
+  // scene, for at most 1000 ms.
+  void ForceUpdateEnable(bool on);
+  void EnableRender(bool on) { m_bRenderEnabled = on; }
+  // Prepares one script state for the pool; true while the pool wants more. False once it holds 20,
+  // and when no state can be made (so an idle loop does not spin).
+  bool OnIdleProcessing();
+
+  bool IsFrameRendered() const { return m_bFrameRendered; }
+  void ResetFrameRendered() { m_bFrameRendered = false; }
+  void SetFrameRendered() { m_bFrameRendered = true; }
+
+  // Holds "Platform" (the platform named by the scene file) and "Dimensions" (the movie's nominal
+  // size, 480 by 640 until a scene file sets it).
+  PropertyList* GetPropertyList() { return &m_PropertyList; }
+  Platform* GetPlatform() const { return m_pPlatform; }
+  MovieClip* GetActiveScene() const { return m_pActiveScene; }
+  std::vector<MovieClip*>* GetScenes() { return &m_Scenes; }
+  LibraryManager* GetLibraryManager() const { return m_pLibraryManager; }
+  platform::window::Handle GetHWnd() const { return m_hWnd; }
 
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
   // Deletes up to `maxCount` queued names, newest first, one glDeleteTextures call each, and
   // returns how many. UI thread, with the GL context current.
   static size_t DeleteQueuedTextures(size_t maxCount = kTextureDeletesPerStep);
+  // Asks the display driver to synchronise its buffer; this platform's driver has no such request.
+  static void TriggerBufferSync();
+
+ protected:
+  // The scenes in file order (owned) and the one that is updated and drawn.
+  std::vector<MovieClip*> m_Scenes;
+  MovieClip* m_pActiveScene = nullptr;
+  Platform* m_pPlatform = nullptr;  // owned
+  LibraryManager* m_pLibraryManager = nullptr;
+
+ private:
+  void HandleDispatcherRequest();
+  // Countdown, flags and texture deletion of a frame step, then the active scene's update.
+  void UpdateScene();
+  bool UpdateRequested() const { return m_RootUpdateContext.m_bMoreUpdatesWanted; }
+
+  UpdateContext m_RootUpdateContext;  // its more-updates flag is the update-requested flag
+  PropertyList m_PropertyList;
+  SizeProperty m_Dimensions;
+  StringProperty m_PlatformName;
+  platform::window::Handle m_hWnd = nullptr;
+  ElapsedTimer m_FrameClock;
+  ostrim::fixed m_FrameAccumulator;
+  ostrim::fixed m_FrameInterval;
+  bool m_bInsideUpdate = false;
+  CThreadDispatcher* m_pDispatcher = nullptr;
+  std::unique_ptr<CThreadDispatcher> m_pOwnDispatcher;  // made by GetDispatcher
+  bool m_bOwnsDispatcher = false;                       // runs its dispatcher in the frame step
+  std::atomic<int32_t> m_nPostCount{0};                 // posts since the last frame step
+  bool m_bForceFrame = false;
+  bool m_bRenderEnabled = true;
+  bool m_bFrameRendered = false;
+  bool m_bForceUpdateEnabled = false;
+  uint32_t m_dwForceUpdateStart = 0;
+  int32_t m_nForceFrames = 0;
 };
+
+}  // namespace tessel7
+
+namespace ostrim {
+
+// Scene states reach the host through OnConnectExternalLuaBindings; scripts get no argument.
+template <>
+struct LuaArgument<lua_State*> {
+  static int Push(lua_State*, lua_State*) { return 0; }
+};
+
+}  // namespace ostrim

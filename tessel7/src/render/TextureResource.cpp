@@ -4,6 +4,6 @@
 #include "tessel7/Movie.h"
 
 TextureResource::~TextureResource() {
-  if (m_name != 0) Movie::DeleteTexture(m_name);
+  if (m_name != 0) tessel7::Movie::DeleteTexture(m_name);
   m_name = 0;
 }

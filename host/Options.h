@@ -1,0 +1,42 @@
+// Options.h - the player's command line.
+//   tessel7-player [options] [scene]
+//   --root DIR                 the device root (else $TESSEL7_ROOT, else ./device)
+//   --size WxH                 the window, which fills the screen (480x800)
+//   --headless | --window      draw off-screen, or into a window (X11 when DISPLAY is set); the
+//                              default is a window when DISPLAY is set
+//   --frames N                 stop after N drawn frames, or after the last screenshot's frame when
+//                              that is later (60 unless --seconds is given; 0: no limit)
+//   --seconds S                stop after S seconds
+//   --screenshot FRAME:FILE    write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable
+//   --profile                  draw the profiling overlay
+//   --quiet                    leave the engine's trace lines out of standard error
+//   --help                     print the usage and stop
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace player {
+
+struct Options {
+  std::string root;
+  std::string scene;
+  int width = 480;
+  int height = 800;
+  bool windowed = false;
+  long frames = 60;     // 0: no limit
+  double seconds = 0;   // 0: no limit
+  std::map<long, std::string> screenshots;  // drawn frame number -> PNG file
+  bool profiling = false;
+  bool quiet = false;
+  bool help = false;
+};
+
+extern const char kUsage[];
+
+// Reads the arguments into `options` (which holds the defaults, apart from the windowed switch,
+// which this sets from `displaySet` unless an argument decides). False, with the reason in `error`,
+// for an unknown option, a missing or malformed value, or a second scene.
+bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* options, std::string* error);
+
+}  // namespace player

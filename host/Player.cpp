@@ -1,0 +1,185 @@
+// Player.cpp - the host shell's start-up, main loop and shutdown.
+#include "Player.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Screenshot.h"
+#include "platform/clock.h"
+#include "platform/egl.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "tessel7/Debug.h"
+#include "tessel7/GLESStage.h"
+#include "tessel7/Lifecycle.h"
+#include "tessel7/Platform.h"
+#include "tessel7/ThreadDispatcher.h"
+
+namespace player {
+namespace {
+
+constexpr char16_t kWindowClass[] = u"tessel7PlayerWindow";
+// How long the loop sleeps on the queue at most when nothing is due, so a deadline is noticed.
+constexpr uint32_t kLongestWaitMs = 100;
+
+}  // namespace
+
+Player::Player(const Options& options) : m_options(options) {}
+
+Player::~Player() { Shutdown(); }
+
+intptr_t Player::WindowProcedure(platform::window::Handle window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) {
+  // A window closed by anyone but the player's own shutdown ends the main loop.
+  if (message == platform::window::msg::kDestroy) {
+    const auto* player =
+        reinterpret_cast<const Player*>(platform::window::GetLong(window, platform::window::kLongUserData));
+    if (player && !player->m_shuttingDown) platform::window::PostQuit(0);
+    return 0;
+  }
+  return platform::window::DefaultProcedure(window, message, wParam, lParam);
+}
+
+void Player::OnTrace(const char16_t* line) {
+  std::string text = platform::Utf16ToUtf8(line);
+  if (text.empty() || text.back() != '\n') text += '\n';
+  std::fputs(text.c_str(), stderr);
+}
+
+bool Player::Start() {
+  namespace window = platform::window;
+  if (!m_options.root.empty()) platform::files::SetDeviceRoot(m_options.root);
+  m_engineStarted = tessel7Initialize();
+  if (!m_engineStarted) {
+    std::fprintf(stderr, "tessel7-player: the engine did not start\n");
+    return false;
+  }
+  if (!m_options.quiet) Debug::OnTrace.ConnectMember(this, &Player::OnTrace);
+
+  // The window fills the screen.
+  platform::process::SetScreenSize(m_options.width, m_options.height);
+  window::RegisterClass({kWindowClass, &Player::WindowProcedure, 0});
+  m_window = window::Create(kWindowClass, u"tessel7", m_options.windowed ? window::kStyleVisible : 0, 0, 0,
+                            m_options.width, m_options.height, nullptr, nullptr);
+  if (!m_window) {
+    std::fprintf(stderr, "tessel7-player: could not open the window\n");
+    return false;
+  }
+  window::SetLong(m_window, window::kLongUserData, reinterpret_cast<intptr_t>(this));
+
+  m_movie = std::make_unique<tessel7::Movie>();
+  m_movie->Initialize(m_window);
+  CThreadDispatcher* dispatcher = m_movie->GetDispatcher();
+  CThreadDispatcher::RegisterDispatcher(ThreadID_UI, dispatcher);
+  m_wakeConnection = dispatcher->PostedSignal().connect([this] {
+    if (!m_wakePending.exchange(true)) platform::window::Post(m_window, kWakeMessage, 0, 0);
+  });
+
+  if (!m_options.scene.empty())
+    std::fprintf(stderr, "tessel7-player: this build does not load scenes yet; playing an empty movie\n");
+
+  tessel7::Stage* stage = nullptr;
+  if (tessel7::Platform* platform = m_movie->GetPlatform()) platform->CreateStage(&stage);
+  m_stage.reset(stage ? stage : new tessel7::GLESStage());
+  if (!m_stage->Initialize(m_window, m_options.profiling)) {
+    std::fprintf(stderr, "tessel7-player: the stage could not set up EGL on the window\n");
+    return false;
+  }
+  window::Rect client;
+  window::GetClientRect(m_window, &client);
+  m_context.GetSurfaceRect()->width = client.Width();
+  m_context.GetSurfaceRect()->height = client.Height();
+  return true;
+}
+
+bool Player::FramesWanted() const {
+  const long lastScreenshot = m_options.screenshots.empty() ? 0 : m_options.screenshots.rbegin()->first;
+  return m_framesDrawn < std::max(m_options.frames, lastScreenshot);
+}
+
+bool Player::Finished(uint32_t startTick) const {
+  if (m_windowGone) return true;
+  if (m_options.seconds > 0 && platform::TickCount() - startTick >= m_options.seconds * 1000) return true;
+  if (m_options.frames > 0 && !FramesWanted()) return true;
+  return false;
+}
+
+void Player::OnFrameDrawn() {
+  ++m_framesDrawn;
+  const auto screenshot = m_options.screenshots.find(m_framesDrawn);
+  if (screenshot == m_options.screenshots.end()) return;
+  platform::egl::Frame frame;
+  std::string error;
+  if (!platform::egl::ReadLastFrame(m_window, &frame)) {
+    error = "no frame was presented";
+  } else if (WriteScreenshot(frame, screenshot->second, &error)) {
+    std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
+    return;
+  }
+  std::fprintf(stderr, "tessel7-player: screenshot of frame %ld: %s\n", m_framesDrawn, error.c_str());
+  m_screenshotFailed = true;
+}
+
+bool Player::Run() {
+  namespace window = platform::window;
+  const uint32_t startTick = platform::TickCount();
+  bool stepsWanted = true;  // a new movie wants its first frame
+  bool idleWork = true;
+  while (!Finished(startTick)) {
+    window::Message message;
+    while (!m_windowGone && window::Peek(&message)) {
+      if (message.message == window::msg::kQuit) {
+        m_windowGone = true;
+      } else if (message.message == tessel7::Movie::kUpdateRequestMessage &&
+                 message.lParam == reinterpret_cast<intptr_t>(m_movie.get())) {
+        stepsWanted = true;
+      } else if (message.message == kWakeMessage && message.window == m_window) {
+        m_wakePending = false;
+        stepsWanted = true;
+      } else {
+        window::Dispatch(message);
+      }
+    }
+    if (m_windowGone) break;
+
+    if (stepsWanted) {
+      m_movie->ResetFrameRendered();
+      stepsWanted = m_movie->UpdateAndRender(m_stage.get(), &m_context);
+      if (m_movie->IsFrameRendered()) {
+        OnFrameDrawn();
+        idleWork = true;
+      }
+    } else if (idleWork) {
+      idleWork = m_movie->OnIdleProcessing();
+    } else if (FramesWanted()) {
+      m_movie->RequestUpdate();
+    } else {
+      window::WaitForMessage(kLongestWaitMs);
+    }
+  }
+
+  bool ok = !m_screenshotFailed;
+  for (const auto& [frame, file] : m_options.screenshots) {
+    if (frame > m_framesDrawn) {
+      std::fprintf(stderr, "tessel7-player: frame %ld for %s was never drawn\n", frame, file.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void Player::Shutdown() {
+  m_shuttingDown = true;
+  m_wakeConnection.disconnect();
+  if (m_movie) CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
+  m_movie.reset();
+  m_stage.reset();
+  if (m_window) platform::window::Destroy(m_window);
+  m_window = nullptr;
+  if (m_engineStarted) tessel7Deinitialize();
+  m_engineStarted = false;
+  if (!m_options.quiet) Debug::OnTrace.DisconnectMember(this, &Player::OnTrace);
+}
+
+}  // namespace player

@@ -1,0 +1,68 @@
+// Player.h - the host shell: starts the engine, drives the movie from the message loop, and shuts
+// everything down in order.
+// Start-up: the engine's start, the trace handler, the movie on this (the UI) thread with the player's window and its
+// own dispatcher, that dispatcher registered for the UI thread, the scene, the stage, and the
+// render context of the window's size. The main loop answers the movie's update requests with
+// frame steps for as long as the movie wants them, prepares script states while idle, and sleeps
+// on the message queue otherwise; while drawn frames are still wanted (a frame count or a pending
+// screenshot) it asks the movie for the next one. Shutdown destroys the movie, then the stage, and
+// stops the engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/signals2/connection.hpp>
+
+#include "Options.h"
+#include "platform/window.h"
+#include "tessel7/Movie.h"
+#include "tessel7/RenderContext.h"
+#include "tessel7/Stage.h"
+
+namespace player {
+
+class Player {
+ public:
+  explicit Player(const Options& options);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // The start-up steps; false, with the reason on standard error, when one fails.
+  bool Start();
+  // The main loop, until the frames or seconds asked for are done or the window goes. False when a
+  // screenshot could not be written or its frame never came.
+  bool Run();
+  long FramesDrawn() const { return m_framesDrawn; }
+
+ private:
+  // Posted to the window when another thread posts to the movie's dispatcher, so the loop wakes.
+  static constexpr uint32_t kWakeMessage = platform::window::msg::kUser + 1;
+
+  static intptr_t WindowProcedure(platform::window::Handle window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam);
+  // The engine's trace lines go to standard error.
+  void OnTrace(const char16_t* line);
+  void OnFrameDrawn();
+  bool FramesWanted() const;
+  bool Finished(uint32_t startTick) const;
+  void Shutdown();
+
+  const Options m_options;
+  platform::window::Handle m_window = nullptr;
+  std::unique_ptr<tessel7::Movie> m_movie;
+  std::unique_ptr<tessel7::Stage> m_stage;
+  tessel7::RenderContext m_context;
+  boost::signals2::scoped_connection m_wakeConnection;
+  std::atomic<bool> m_wakePending{false};
+  bool m_windowGone = false;
+  bool m_shuttingDown = false;
+  bool m_engineStarted = false;
+  long m_framesDrawn = 0;
+  bool m_screenshotFailed = false;
+};
+
+}  // namespace player

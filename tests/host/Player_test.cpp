@@ -1,0 +1,70 @@
+// Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
+// as PNG files whose pixels are the frame the stage cleared.
+#include <FreeImage.h>
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Player.h"
+#include "support/TempDeviceRoot.h"
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  t7test::TempDeviceRoot m_root;
+  const std::string m_folder = m_root.HostFolder();
+};
+
+TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
+  player::Options options;
+  options.root = m_folder;
+  options.width = 64;
+  options.height = 48;
+  options.frames = 4;
+  options.quiet = true;
+  const std::string file = m_folder + "/shot.png";
+  options.screenshots[3] = file;
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  // The stage's context is current here: every frame clears to this colour.
+  glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+  EXPECT_TRUE(player.Run());
+  EXPECT_EQ(4, player.FramesDrawn());
+
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, file.c_str(), PNG_DEFAULT);
+  ASSERT_NE(nullptr, picture);
+  FIBITMAP* rgb = FreeImage_ConvertTo24Bits(picture);
+  FreeImage_Unload(picture);
+  ASSERT_EQ(64u, FreeImage_GetWidth(rgb));
+  ASSERT_EQ(48u, FreeImage_GetHeight(rgb));
+  int off = 0;
+  for (unsigned y = 0; y < 48; ++y) {
+    const BYTE* line = FreeImage_GetScanLine(rgb, y);
+    for (unsigned x = 0; x < 64; ++x, line += 3) {
+      // 5-6-5 surface: each channel within a few steps of the 8-bit value.
+      if (line[FI_RGBA_RED] > 8 || std::abs(line[FI_RGBA_GREEN] - 128) > 8 || line[FI_RGBA_BLUE] < 247) ++off;
+    }
+  }
+  FreeImage_Unload(rgb);
+  EXPECT_EQ(0, off) << "pixels that are not the cleared colour";
+}
+
+TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
+  player::Options options;
+  options.root = m_folder;
+  options.width = 32;
+  options.height = 32;
+  options.frames = 0;
+  options.seconds = 0.2;  // a few frames at thirty a second
+  options.quiet = true;
+  options.screenshots[1000] = m_folder + "/late.png";
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  EXPECT_FALSE(player.Run());
+  EXPECT_GT(player.FramesDrawn(), 0);
+}
+
+}  // namespace
