@@ -115,16 +115,16 @@ TEST_F(ImageBinding, TheScriptHoldsItsOwnReferenceToATexture) {
   // The image drops its own; the script's copies keep the texture.
   EXPECT_EQ(Run("img:Clear() again = nil collectgarbage() collectgarbage()"), "");
   EXPECT_EQ(texture->use_count(), 1);
-  EXPECT_EQ(Movie::DeleteQueuedTextures(), 0u);
+  EXPECT_EQ(tessel7::Movie::DeleteQueuedTextures(), 0u);
   EXPECT_EQ(Run("tex = nil collectgarbage() collectgarbage()"), "");
-  EXPECT_EQ(Movie::DeleteQueuedTextures(), 1u);
+  EXPECT_EQ(tessel7::Movie::DeleteQueuedTextures(), 1u);
 }
 
 TEST_F(ImageBinding, CollectingAScriptImageReleasesItsTexture) {
   ASSERT_EQ(Run("local img = Image() img:LoadFile('\\\\t\\\\a.png') img:GetTexture()"), "");
-  EXPECT_EQ(Movie::DeleteQueuedTextures(), 0u);
+  EXPECT_EQ(tessel7::Movie::DeleteQueuedTextures(), 0u);
   EXPECT_EQ(Run("collectgarbage() collectgarbage()"), "");
-  EXPECT_EQ(Movie::DeleteQueuedTextures(), 1u);
+  EXPECT_EQ(tessel7::Movie::DeleteQueuedTextures(), 1u);
   // An image without a texture hands out a reference to none.
   ASSERT_EQ(Run("none = Image():GetTexture()"), "");
   TexturePointer* none = module.Object<TexturePointer>("none", module.Type(u"_p_boost__shared_ptrTTextureResource_t"));
