@@ -1,11 +1,15 @@
 // bind_event.cpp - the script classes of events and of event out-parameters.
 // "ILuaEvent" is the script face of every engine event: connect and disconnect a function (with an
 // optional context value, passed to it first), and ask whether the event fires and how many slots
-// it has. The out-parameter holders read and write the firing code's variable while the call that
-// received them runs.
+// it has. The out-parameter classes ("out_param_bool", "out_paramfloat", "out_paramVector3F",
+// "out_paramIListItemp") read and write the firing code's variable through "get", "set" and
+// "value" while the call that received them runs; afterwards the call scope has expired them, and
+// every use is an "Invalid argument 1". What a holder hands out that designates the variable itself
+// (the vector of "out_paramVector3F", the item slot of "out_paramIListItemp") expires with it.
 #include "Tessel7Module.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/detail/ILuaEvent.h"
+#include "tessel7/detail/LuaCallScope.h"
 #include "tessel7/out_param.h"
 #include "tessel7/swig/SwigBinding.h"
 
@@ -13,8 +17,9 @@ namespace {
 
 using namespace ostrim::swig;
 using ostrim::LuaObjectRef;
-using ostrim::out_param;
 using ostrim::detail::ILuaEvent;
+using ostrim::detail::LuaCallScope;
+using tessel7::IListItem;
 
 constexpr auto kConnect = static_cast<void (ILuaEvent::*)(LuaObjectRef)>(&ILuaEvent::connect);
 constexpr auto kConnectWithContext = static_cast<void (ILuaEvent::*)(LuaObjectRef, LuaObjectRef)>(&ILuaEvent::connect);
@@ -22,13 +27,53 @@ constexpr auto kDisconnect = static_cast<void (ILuaEvent::*)(LuaObjectRef)>(&ILu
 constexpr auto kDisconnectWithContext =
     static_cast<void (ILuaEvent::*)(LuaObjectRef, LuaObjectRef)>(&ILuaEvent::disconnect);
 
+// Argument 1 of a holder's wrapper: the holder ("Invalid argument 1" otherwise).
+template <class T>
+const out_param<T>& Holder(lua_State* L) {
+  return *ostrim::swig::detail::ArgReader<const out_param<T>&, word::Object>::Read(L, 1);
+}
+
+// Pushes `pointer` (the firing code's variable) as a borrowed object of `type` that expires with
+// the holder at argument 1.
+int PushExpiringWithHolder(lua_State* L, void* pointer, SwigTypeInfo* type) {
+  SwigPushObject(L, pointer, type, 0, nullptr, nullptr);
+  LuaCallScope::ExpireWith(L, -1, 1);
+  return 1;
+}
+
+// The answer vector itself: writing its fields writes the answer.
+int GetVector(lua_State* L) {
+  return PushExpiringWithHolder(L, Holder<Vector3F>(L).m_pValue, TypeSlot<Vector3F>::type);
+}
+
+// The address of the item variable, an object without members that scripts only pass back.
+int GetItemAddress(lua_State* L) {
+  return PushExpiringWithHolder(L, Holder<IListItem*>(L).m_pValue, TypeSlot<IListItem*>::type);
+}
+
+// Stores an item (nil stores null). The firing code takes the item over, so a script-owned item
+// stops being the script's: collecting the script object must not delete it a second time.
+int SetItem(lua_State* L) {
+  const out_param<IListItem*>& holder = Holder<IListItem*>(L);
+  void* item = SwigMustGetPointer(L, 2, TypeSlot<IListItem>::type, kSwigDisown, 2, u"out_paramIListItemp_set");
+  holder.set(static_cast<IListItem*>(item));
+  return 0;
+}
+
+// One holder class; "value" reads through `get` and writes through `set`.
 template <class T>
 std::unique_ptr<SwigTypeBinding> OutParam(const char16_t* scriptName, const char16_t* typeName,
-                                          const char16_t* displayName) {
+                                          const char16_t* displayName, lua_CFunction get, lua_CFunction set) {
   return ClassTable<out_param<T>>(scriptName, typeName, displayName)
-      .ScriptTypeSlot(&out_param<T>::s_pvHolderType)
-      .Methods({Method<&out_param<T>::get>(u"get"), Method<&out_param<T>::set>(u"set")})
-      .Attributes({Attribute<&out_param<T>::get, &out_param<T>::set>(u"value")});
+      .Methods({{u"get", get, false}, {u"set", set, false}})
+      .Attributes({{u"value", get, set}});
+}
+
+template <class T>
+std::unique_ptr<SwigTypeBinding> ValueOutParam(const char16_t* scriptName, const char16_t* typeName,
+                                               const char16_t* displayName) {
+  return OutParam<T>(scriptName, typeName, displayName, &Call<&out_param<T>::get>::Guarded,
+                     &Call<&out_param<T>::set>::Guarded);
 }
 
 const bool kRegistered = [] {
@@ -46,10 +91,18 @@ const bool kRegistered = [] {
                      Attribute<&ILuaEvent::IsCalling>(u"calling"),
                      Attribute<&ILuaEvent::GetConnectedCount>(u"count"),
                  }));
-  module.Add(OutParam<bool>(u"out_param_bool", u"_p_out_paramTbool_t", u"out_param<bool > *"));
-  module.Add(OutParam<float>(u"out_paramfloat", u"_p_out_paramTfloat_t", u"out_param<float > *"));
+  module.Add(ValueOutParam<bool>(u"out_param_bool", u"_p_out_paramTbool_t", u"out_param<bool > *"));
+  module.Add(ValueOutParam<float>(u"out_paramfloat", u"_p_out_paramTfloat_t", u"out_param<float > *"));
   module.Add(OutParam<Vector3F>(u"out_paramVector3F", u"_p_out_paramTtessel7__Vector3F_t",
-                                u"out_param<tessel7::Vector3F > *"));
+                                u"out_param<tessel7::Vector3F > *", &GuardedNative<GetVector>,
+                                &Call<&out_param<Vector3F>::set>::Guarded));
+  module.Add(OutParam<IListItem*>(u"out_paramIListItemp", u"_p_out_paramTtessel7__IListItem_p_t",
+                                  u"out_param<tessel7::IListItem * > *", &GuardedNative<GetItemAddress>,
+                                  &GuardedNative<SetItem>));
+  // List items cross only as pointers until their class is bound; the item variable's address is
+  // an unbound type.
+  module.Add(PlainType<IListItem>(u"_p_tessel7__IListItem", u"tessel7::IListItem *"));
+  module.Add(PlainType<IListItem*>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
   return true;
 }();
 

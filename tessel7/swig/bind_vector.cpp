@@ -1,7 +1,9 @@
-// bind_vector.cpp - the script classes of the engine's vectors: "Vector3" (16.16 components) and
-// "Vector3F" (float components). Scripts make them, read and write their components, and pass them
-// to engine operations; a script-made vector is the script's and is deleted when collected.
+// bind_vector.cpp - the script classes of the engine's vectors: "Vector2" and "Vector3" (16.16
+// components) and "Vector3F" (float components). Scripts make them, read and write the components
+// of the last two, and pass them to engine operations (a Vector2 only crosses: it has no members);
+// a script-made vector is the script's and is deleted when collected.
 #include "Tessel7Module.h"
+#include "tessel7/Vector2.h"
 #include "tessel7/Vector3.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/swig/SwigBinding.h"
@@ -13,6 +15,8 @@ using ostrim::fixed;
 
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
+  module.Add(ClassTable<Vector2>(u"Vector2", u"_p_tessel7__Vector2", u"tessel7::Vector2 *")
+                 .Constructors<Constructor<Vector2>, Constructor<Vector2, fixed, fixed>>());
   module.Add(ClassTable<Vector3>(u"Vector3", u"_p_tessel7__Vector3", u"tessel7::Vector3 *")
                  .Constructors<Constructor<Vector3>, Constructor<Vector3, fixed, fixed, fixed>>()
                  .Methods({

@@ -1,13 +1,18 @@
 // Tests of the engine's script module: its globals after opening, type records shared by the states
 // it is opened in, and the script faces of the classes bound so far (events and their
-// out-parameters, timers, vectors, URLs, stopwatches, the scroll-library wrapper).
+// out-parameters, list hooks, collection notifications, timers, vectors, URLs, stopwatches, the
+// scroll-library wrapper).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "script/PooledState.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
+#include "tessel7/ICollectionNotify.h"
+#include "tessel7/ListEvents.h"
 #include "tessel7/ThreadDispatcher.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/event.h"
@@ -16,8 +21,8 @@
 
 namespace {
 
-using ostrim::out_param;
 using ostrim::detail::ILuaEvent;
+using tessel7::IListItem;
 
 struct Tessel7Module : ::testing::Test {
   Tessel7Module() { luaopen_tessel7(L); }
@@ -25,11 +30,14 @@ struct Tessel7Module : ::testing::Test {
   std::string Run(const std::string& code) { return L.Run(code); }
 
   // Sets the global `name` to the event's script face, as engine objects hand their events out.
-  void SetEvent(ILuaEvent& event, const char* name) {
+  void SetEvent(ILuaEvent& event, const char* name) { SetGlobal(name, &event, u"_p_ostrim__detail__ILuaEvent"); }
+  // Sets the global `name` to `object` as an object of the module's type `typeName`.
+  SwigObject* SetGlobal(const char* name, void* object, const char16_t* typeName, int own = 0) {
     SwigModule* module = SwigGetModule(L);
-    SwigPushObject(L, &event, SwigFindTypeInModules(module, module, u"_p_ostrim__detail__ILuaEvent"), 0, nullptr,
-                   nullptr);
+    SwigObject* pushed =
+        SwigPushObject(L, object, SwigFindTypeInModules(module, module, typeName), own, nullptr, nullptr);
     lua_setglobal(L, name);
+    return pushed;
   }
 
   scripttest::PooledState L;
@@ -63,7 +71,7 @@ TEST_F(Tessel7Module, StatesShareOneSetOfTypeRecords) {
   scripttest::PooledState other;
   luaopen_tessel7(other);
   EXPECT_EQ(Vector3F::s_pvSwigType, vectorType);
-  EXPECT_EQ(out_param<bool>::s_pvHolderType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
+  EXPECT_EQ(out_param<bool>::s_pvSwigType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
                                                                  u"_p_out_paramTbool_t"));
   Vector3F vector(1, 2, 3);
   ostrim::SwigScriptObject{Vector3F::s_pvSwigType, &vector, 0}.SetGlobal(other, u"v");
@@ -100,7 +108,7 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
                 "  size:get().x = 5\n"
                 "  local ok, message = pcall(size.set, size, nil)\n"
                 "  assert(not ok and message == 'Invalid argument 2', message)\n"
-                "  keptHandled, keptSize = handled, size\n"
+                "  keptHandled, keptOpacity, keptSize, keptVector = handled, opacity, size, size.value\n"
                 "end)"),
             "");
   bool handled = false;
@@ -111,12 +119,97 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
   EXPECT_EQ(opacity, 0.75f);
   EXPECT_EQ(size.x, 5.0f);
   EXPECT_EQ(size.y, 2.0f);
-  const std::string gone = "out_param used after the call that handed it out";
+  const std::string gone = "Invalid argument 1";
   EXPECT_EQ(Run("keptHandled.value = false"), gone);
   EXPECT_EQ(Run("return keptHandled:get()"), gone);
   EXPECT_EQ(Run("keptSize:set(Vector3F(0, 0, 0))"), gone);
+  EXPECT_EQ(Run("return keptOpacity.value"), gone);
+  EXPECT_EQ(Run("keptVector.y = 9"), gone);
+  EXPECT_EQ(Run("return keptVector.x"), gone);
   EXPECT_TRUE(handled);
-  EXPECT_EQ(Run("keptHandled, keptSize = nil collectgarbage()"), "");
+  EXPECT_EQ(opacity, 0.75f);
+  EXPECT_EQ(size.y, 2.0f);
+  EXPECT_EQ(Run("keptHandled, keptOpacity, keptSize, keptVector = nil collectgarbage()"), "");
+}
+
+// A layout's query hook asked through the module's classes: the handler answers through the
+// vector the out-parameter hands out, which is gone with the call.
+TEST_F(Tessel7Module, ListHooksAreAnsweredThroughTheOutParameters) {
+  ostrim::PointHook hook;
+  SetEvent(hook, "hook");
+  ASSERT_EQ(Run("hook:connect(function(index, first, second, answer, handled)\n"
+                "  assert(index == 4 and first.x == 1 and second.z == 2)\n"
+                "  first.x = 7\n"
+                "  kept = answer.value kept.x = kept.x + first.x handled.value = true\n"
+                "end)"),
+            "");
+  const Vector3F first(1, 0, 0);
+  const Vector3F answer =
+      ostrim::AskHook<Vector3F>(hook, Vector3F(10, 0, 0), Vector3F(), 4u, first, Vector3F(0, 0, 2));
+  EXPECT_EQ(answer.x, 17.0f);
+  EXPECT_EQ(first.x, 1.0f);  // the handler wrote its own copy
+  EXPECT_EQ(Run("kept.x = 0"), "Invalid argument 1");
+}
+
+TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) {
+  ostrim::event<void (*)(out_param<IListItem*>)> hook;
+  SetEvent(hook, "hook");
+  alignas(IListItem*) unsigned char storage[16] = {};
+  auto* const item = reinterpret_cast<IListItem*>(storage);  // never dereferenced: items cross as pointers
+  SwigObject* const scriptItem = SetGlobal("item", item, u"_p_tessel7__IListItem", 1);
+  ASSERT_EQ(Run("hook:connect(function(out)\n"
+                "  address = out.value\n"
+                "  assert(swig_type(address) == 'tessel7::IListItem **' and swig_type(out) ==\n"
+                "      'out_param<tessel7::IListItem * > *')\n"
+                "  local ok, message = pcall(out.set, out, Vector3F())\n"
+                "  assert(message == 'Error in out_paramIListItemp_set, expected a tessel7::IListItem * at argument '\n"
+                "      .. 'number 2\\n', message)\n"
+                "  if mode == 'nil' then out:set(nil) else out:set(item) end\n"
+                "  kept = out\n"
+                "end)"),
+            "");
+  IListItem* answer = nullptr;
+  hook.Fire(out_param<IListItem*>(&answer));
+  EXPECT_EQ(answer, item);
+  EXPECT_EQ(scriptItem->own, 0) << "the firing code owns what it was handed";
+  EXPECT_EQ(Run("mode = 'nil'"), "");
+  hook.Fire(out_param<IListItem*>(&answer));
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(Run("kept:set(item)"), "Invalid argument 1");
+  EXPECT_EQ(Run("assert(swig_type(address) ~= 'tessel7::IListItem **')"), "");
+  EXPECT_EQ(answer, nullptr);
+}
+
+// A collection of three entries.
+struct TestCollection : ICollectionNotify {
+  int GetCount() const override { return 3; }
+};
+
+TEST_F(Tessel7Module, CollectionsHandOutTheirEvents) {
+  TestCollection collection;
+  SetGlobal("c", &collection, u"_p_ICollectionNotify");
+  ASSERT_EQ(Run("assert(c:GetCount() == 3 and ICollectionNotify == nil)\n"
+                "local names = {'ItemsAdded', 'ItemsRemoved', 'ItemsReplaced', 'ItemsMoved', 'CollectionReset'}\n"
+                "for _, name in ipairs(names) do\n"
+                "  assert(swig_type(c[name]) == 'ostrim::detail::ILuaEvent *' and c[name] == c[name], name)\n"
+                "  c[name]:connect(function(...) seen = name .. ':' .. table.concat({...}, ',') end)\n"
+                "end\n"
+                "assert(c.ItemsAdded ~= c.ItemsRemoved)"),
+            "");
+  const std::pair<std::function<void()>, const char*> fired[] = {
+      {[&] { collection.ItemsAdded.Fire(1, 2); }, "ItemsAdded:1,2"},
+      {[&] { collection.ItemsRemoved.Fire(0, 1); }, "ItemsRemoved:0,1"},
+      {[&] { collection.ItemsReplaced.Fire(2, 1); }, "ItemsReplaced:2,1"},
+      {[&] { collection.ItemsMoved.Fire(0, 2, 1); }, "ItemsMoved:0,2,1"},
+      {[&] { collection.CollectionReset.Fire(); }, "CollectionReset:"},
+  };
+  for (const auto& [fire, expected] : fired) {
+    fire();
+    EXPECT_EQ(Run(std::string("assert(seen == '") + expected + "', seen)"), "") << expected;
+  }
+  EXPECT_EQ(collection.ItemsMoved.GetConnectedCount(), 1);
+  EXPECT_EQ(Run("c.ItemsAdded = c.ItemsRemoved"), "Attempt to set immutable variable: ItemsAdded");
+  EXPECT_EQ(Run("c.GetCount(Vector3F())"), "Invalid argument 1");
 }
 
 TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {

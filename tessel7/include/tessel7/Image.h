@@ -22,6 +22,8 @@
 #include "tessel7/RefCountBase.h"
 #include "tessel7/TextureResource.h"
 
+struct SwigTypeInfo;
+
 namespace tessel7 {
 
 // Counted like the other engine objects that scripts hold (RefCountBase).
@@ -106,6 +108,9 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // Frees the bitmap, the texture reference and any deferred QTC file. Keep texture, warnings, the
   // stored size and the texture coordinates stay.
   void Clear();
+
+  // The script class record, set when the script module registers its classes.
+  static SwigTypeInfo* s_pvSwigType;
 
  private:
   bool LoadFile_Internal(int format, const Bstrlib::BString& path);

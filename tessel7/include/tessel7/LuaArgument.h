@@ -7,11 +7,16 @@
 //   string (null text: nil); LuaObjectRef: the value it refers to (nil when empty or of another
 //   state); SwigScriptObject: the object; a pointer to, or a reference to, an object of a class
 //   with a script type record (`static SwigTypeInfo* s_pvSwigType`): the object, borrowed (the
-//   script never deletes it), nil while the class is not registered.
+//   script never deletes it), nil while the class is not registered. Vector3F: a copy that the
+//   script owns (events hand vectors by value or constant reference, so a handler that writes the
+//   copy leaves the engine's vector as it was); nil while the class is not registered. A pointer to
+//   a collection entry (const int*, const LuaObjectRef*): the entry's value; 0 or nil when null.
+//   out_param<T>: the holder, borrowed; it expires when the call returns (kCallScoped, LuaSlot).
 // LuaResult<R>::Read reads the value a script function returned: bool by truth (only nil and false
 // are false); integers floored (2.7 gives 2, -0.5 gives -1), 0 for what is not a number.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <type_traits>
 
@@ -21,12 +26,24 @@
 #include "tessel7/BString.h"
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/SwigScriptObject.h"
+#include "tessel7/Vector3F.h"
 #include "tessel7/fixed.h"
+#include "tessel7/swig/SwigRuntime.h"
+
+template <class T>
+struct out_param;
 
 namespace ostrim {
 
 template <class T, class Enable = void>
 struct LuaArgument;
+
+namespace detail {
+template <class T>
+struct IsOutParam : std::false_type {};
+template <class T>
+struct IsOutParam<out_param<T>> : std::true_type {};
+}  // namespace detail
 
 template <>
 struct LuaArgument<bool> {
@@ -77,6 +94,25 @@ struct LuaArgument<LuaObjectRef> {
 };
 
 template <>
+struct LuaArgument<const int*> {
+  static int Push(lua_State* L, const int* entry) {
+    lua_pushnumber(L, entry ? static_cast<lua_Number>(*entry) : 0);
+    return 1;
+  }
+};
+
+template <>
+struct LuaArgument<const LuaObjectRef*> {
+  static int Push(lua_State* L, const LuaObjectRef* entry) {
+    if (entry)
+      entry->Push(L);
+    else
+      lua_pushnil(L);
+    return 1;
+  }
+};
+
+template <>
 struct LuaArgument<SwigScriptObject> {
   static int Push(lua_State* L, const SwigScriptObject& object) {
     object.Push(L);
@@ -103,8 +139,34 @@ struct LuaArgument<T*, std::enable_if_t<detail::HasScriptType<std::remove_cv_t<T
 };
 
 template <class T>
-struct LuaArgument<T, std::enable_if_t<std::is_class_v<T> && detail::HasScriptType<T>::value>> {
+struct LuaArgument<
+    T, std::enable_if_t<std::is_class_v<T> && detail::HasScriptType<T>::value && !detail::IsOutParam<T>::value>> {
   static int Push(lua_State* L, const T& object) { return detail::PushBorrowed(L, &object); }
+};
+
+template <>
+struct LuaArgument<Vector3F> {
+  static int Push(lua_State* L, const Vector3F& vector) {
+    if (!Vector3F::s_pvSwigType) {
+      lua_pushnil(L);
+      return 1;
+    }
+    std::unique_ptr<Vector3F> copy(new Vector3F(vector));
+    SwigPushObject(L, copy.get(), Vector3F::s_pvSwigType, 1, DeleteCopy, copy.get());
+    copy.release();
+    return 1;
+  }
+  static void DeleteCopy(void* copy) { delete static_cast<Vector3F*>(copy); }
+};
+
+// An out-parameter: the holder itself (the slot's own copy), borrowed and valid during the call.
+template <class T>
+struct LuaArgument<out_param<T>> {
+  static constexpr bool kCallScoped = true;
+  static int Push(lua_State* L, const out_param<T>& holder) {
+    SwigPushObject(L, const_cast<out_param<T>*>(&holder), out_param<T>::s_pvSwigType, 0, nullptr, nullptr);
+    return 1;
+  }
 };
 
 template <class R, class Enable = void>

@@ -5,6 +5,8 @@
 // is gone (the state was closed) does nothing, and so does a slot fired on a thread other than the
 // one that owns its state. Slots of events that return a value ask for one result and read it
 // through LuaResult; a failed call or a dead slot answers R() (false, 0).
+// Arguments whose LuaArgument is marked kCallScoped (out-parameters) are valid only during the
+// call: when it returns, the objects pushed for them expire (detail::LuaCallScope).
 // Guard NavigatedOut makes the slot skip its call while the state is navigated out
 // (LuaContext::IsNavigatedOut): the timer's elapse and the nodes' key events use it.
 #pragma once
@@ -16,9 +18,17 @@
 #include "tessel7/LuaArgument.h"
 #include "tessel7/LuaProtectedCall.h"
 #include "tessel7/detail/ISlot.h"
+#include "tessel7/detail/LuaCallScope.h"
 #include "tessel7/detail/LuaSlotTarget.h"
 
 namespace ostrim {
+
+namespace detail {
+template <class Argument, class = void>
+struct IsCallScoped : std::false_type {};
+template <class Argument>
+struct IsCallScoped<Argument, std::enable_if_t<Argument::kCallScoped>> : std::true_type {};
+}  // namespace detail
 
 enum class LuaSlotGuard { None, NavigatedOut };
 
@@ -37,7 +47,8 @@ class LuaSlot<R (*)(Args...), Guard> : public detail::ISlot<R (*)(Args...)>, pub
     LuaContext* context = BeginCall(Guard == LuaSlotGuard::NavigatedOut, sizeof...(Args), &pushed);
     if (!context) return R();
     lua_State* L = context->state;
-    ((pushed += LuaArgument<std::decay_t<Args>>::Push(L, args)), ...);
+    detail::LuaCallScope scope(L);
+    ((pushed += PushArgument<Args>(L, args, scope)), ...);
     if constexpr (std::is_void_v<R>) {
       if (LuaProtectedCall(context, pushed, 0) != 0) lua_pop(L, 1);
     } else {
@@ -60,6 +71,16 @@ class LuaSlot<R (*)(Args...), Guard> : public detail::ISlot<R (*)(Args...)>, pub
     const auto* target = dynamic_cast<const LuaSlotTarget*>(&other);
     if (!target) return false;
     return target->IsNilTarget() || SameTarget(*target);
+  }
+
+ private:
+  // `argument` is invoke's own parameter, so an object pushed for it may point at it.
+  template <class Arg>
+  static int PushArgument(lua_State* L, const std::remove_reference_t<Arg>& argument, detail::LuaCallScope& scope) {
+    using Argument = LuaArgument<std::decay_t<Arg>>;
+    const int count = Argument::Push(L, argument);
+    if constexpr (detail::IsCallScoped<Argument>::value) scope.Hold(-1);
+    return count;
   }
 };
 

@@ -86,6 +86,8 @@ std::optional<std::vector<uint8_t>> ReadFile(const BString& path) {
 
 }  // namespace
 
+SwigTypeInfo* Image::s_pvSwigType = nullptr;
+
 Image::Image() : Image(true) {}
 
 Image::Image(bool keepTexture)

@@ -461,9 +461,13 @@ void SetMember(typename MemberPointer<decltype(M)>::Class& object,
   object.*M = value;
 }
 
+// A plain structure without constructors (Vector2, Color) takes its members in order.
 template <class T, class... A>
 T* New(A... arguments) {
-  return new (std::nothrow) T(arguments...);
+  if constexpr (std::is_constructible_v<T, A...>)
+    return new (std::nothrow) T(arguments...);
+  else
+    return new (std::nothrow) T{arguments...};
 }
 
 template <auto F>
@@ -528,7 +532,8 @@ struct Call {
   }
 };
 
-// A script constructor: the object made with T(A...), owned by the script; nil when out of memory.
+// A script constructor: the object made with T(A...) (T{A...} for a plain structure), owned by the
+// script; nil when out of memory.
 template <class T, class... A>
 using Constructor = Call<&detail::New<T, A...>, Ret<word::New>>;
 
@@ -609,13 +614,17 @@ MethodRow Function(const char16_t* name) {
   return Method<F, Policies...>(name);
 }
 
-// An attribute: a data member (read/write), a getter alone (read-only), or a getter and a setter.
+// An attribute: a data member (read/write; an event member only reads, pushing the owner's event
+// as its script face), a getter alone (read-only), or a getter and a setter.
 template <auto Get, auto Set = nullptr, class... Policies>
 AttributeRow Attribute(const char16_t* name) {
-  if constexpr (std::is_member_object_pointer_v<decltype(Get)>)
-    return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
-            &Call<&detail::SetMember<Get>, Policies...>::Guarded};
-  else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
+  if constexpr (std::is_member_object_pointer_v<decltype(Get)>) {
+    if constexpr (IsEvent<typename detail::MemberPointer<decltype(Get)>::Value>::value)
+      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded, &SwigImmutableSet};
+    else
+      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
+              &Call<&detail::SetMember<Get>, Policies...>::Guarded};
+  } else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
     return {name, &Call<Get, Policies...>::Guarded, &SwigImmutableSet};
   else
     return {name, &Call<Get, Policies...>::Guarded, &Call<Set, Policies...>::Guarded};

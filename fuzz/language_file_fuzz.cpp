@@ -1,0 +1,52 @@
+// language_file_fuzz.cpp - libFuzzer target: arbitrary bytes as a language file.
+// The bytes are written to a file under a temporary device root, loaded into a table, and the table
+// linked into a locale that replaces the references of a text from it (the strings of a file may
+// refer to each other, or to themselves).
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "platform/files.h"
+#include "tessel7/Language.h"
+#include "tessel7/Locale.h"
+
+namespace {
+
+// A device root of its own, removed when the process ends.
+struct TempRoot {
+  TempRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "t7language.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder = pattern;
+    platform::files::SetDeviceRoot(folder);
+  }
+  ~TempRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::string folder;
+};
+
+const std::string& Root() {
+  static const TempRoot root;
+  return root.folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream file(Root() + "/language.xml", std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const auto language = boost::make_shared<tessel7::Language>();
+  language->Load(u"\\language.xml");
+  tessel7::Locale locale;
+  locale.Link(language);
+  locale.ProcessString(Bstrlib::BString(u"[[id]] [[name]]"));
+  return 0;
+}

@@ -1,0 +1,124 @@
+// Language.cpp - reading language files into string tables.
+// The file's UTF-16 text is converted to UTF-8 and parsed as 8-bit XML (the parser can't classify
+// UTF-16 units); ids and texts are converted back to UTF-16 as they are stored.
+#include "tessel7/Language.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <rapidxml.hpp>
+
+#include "platform/text.h"
+#include "tessel7/Debug.h"
+#include "tessel7/FileStream.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/XmlText.h"
+
+namespace tessel7 {
+
+using Bstrlib::BString;
+
+namespace {
+
+// The parser recurses once per element level; a language file nests five.
+constexpr int kMaxNesting = 1024;
+
+void TraceParseError(const char* what) {
+  const std::u16string wide = platform::Utf8ToUtf16(what);
+  Debug::Trace(u"Language::Load - rapidxml::parse_error caught what = %s \n", wide.c_str());
+}
+
+BString FromUtf8(const char* text, size_t size) {
+  return BString::__UTF8ToBString(text, static_cast<int>(size));
+}
+
+// The file's bytes; false when it can't be opened or read whole.
+bool ReadFile(const char16_t* path, std::vector<uint8_t>& bytes) {
+  FileStream file;
+  if (!file.Initialize(path)) return false;
+  const int length = file.GetLength();
+  if (length < 0) return false;
+  bytes.resize(static_cast<size_t>(length));
+  return length == 0 || file.Read(bytes.data(), length) == length;
+}
+
+}  // namespace
+
+size_t Language::IdHash::operator()(const BString& id) const {
+  return NameHash(std::u16string_view(id.CStr(), static_cast<size_t>(id.length())));
+}
+
+boost::shared_ptr<Language> Language::Create(const char16_t* path) {
+  if (path == nullptr) {
+    Debug::AssertFailure(u"wszPath", u".\\src\\Language", 22);
+    return {};
+  }
+  auto language = boost::make_shared<Language>();
+  language->Load(path);
+  return language;
+}
+
+bool Language::Load(const char16_t* path) {
+  if (path == nullptr) return false;
+  m_strings.clear();
+  try {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return false;
+    std::unique_ptr<char[]> text;
+    size_t size = 0;
+    switch (Utf16FileToUtf8(bytes.data(), bytes.size(), text, size)) {
+      case XmlTextResult::Ok:
+        break;
+      case XmlTextResult::BigEndian:
+        Debug::Trace(u"Language::Load - big-endian text is not read: %s \n", path);
+        return false;
+      case XmlTextResult::NoSignature:
+      case XmlTextResult::Empty:
+        return false;
+    }
+    if (XmlNestsDeeperThan(text.get(), size, kMaxNesting)) {
+      TraceParseError("elements nested too deeply");
+      return false;
+    }
+    auto document = std::make_unique<rapidxml::xml_document<char>>();
+    try {
+      document->parse<rapidxml::parse_default>(text.get());
+    } catch (const rapidxml::parse_error& error) {
+      TraceParseError(error.what());
+      return false;
+    }
+
+    rapidxml::xml_node<char>* xliff = document->first_node("xliff");
+    rapidxml::xml_node<char>* file = xliff ? xliff->first_node("file") : nullptr;
+    rapidxml::xml_node<char>* body = file ? file->first_node("body") : nullptr;
+    if (body == nullptr) return false;
+    for (auto* unit = body->first_node("trans-unit"); unit != nullptr; unit = unit->next_sibling("trans-unit")) {
+      const rapidxml::xml_attribute<char>* id = unit->first_attribute("id");
+      const rapidxml::xml_node<char>* source = unit->first_node("source");
+      if (id == nullptr || source == nullptr) continue;
+      m_strings.try_emplace(FromUtf8(id->value(), id->value_size()),
+                            FromUtf8(source->value(), source->value_size()));
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    m_strings.clear();
+    return false;
+  }
+}
+
+bool Language::GetString(const BString& id, BString& text) const {
+  const auto found = m_strings.find(id);
+  if (found == m_strings.end()) return false;
+  text = found->second;
+  return true;
+}
+
+void Language::SetString(const BString& id, const BString& text) { m_strings.insert_or_assign(id, text); }
+
+void Language::Clear() { m_strings.clear(); }
+
+}  // namespace tessel7
