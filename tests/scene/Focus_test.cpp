@@ -67,7 +67,7 @@ TEST_F(FocusTest, ChangesAreAnnouncedAndCanBeVetoed) {
   struct Listener {
     int* changes;
     bool* veto;
-    void OnChange(ostrim::SwigScriptObject, ostrim::SwigScriptObject, ostrim::out_param<bool> cancel) {
+    void OnChange(ostrim::SwigScriptObject, ostrim::SwigScriptObject, out_param<bool> cancel) {
       ++*changes;
       cancel.set(*veto);
     }

@@ -34,7 +34,7 @@ class RenderContext;
 class TESSEL7_API Node : public SceneGraphObject {
  public:
   // Pointer events that a slot may mark as handled.
-  using HandledEvent = ostrim::event<void (*)(ostrim::SwigScriptObject, ostrim::out_param<bool>)>;
+  using HandledEvent = ostrim::event<void (*)(ostrim::SwigScriptObject, out_param<bool>)>;
 
   Node();
   // Every member built empty, both matrices zero; nothing copied or registered.

@@ -23,7 +23,7 @@ class SceneGraphObject;
 class TESSEL7_API Selection {
  public:
   using FocusChangeEvent =
-      ostrim::event<void (*)(ostrim::SwigScriptObject, ostrim::SwigScriptObject, ostrim::out_param<bool>)>;
+      ostrim::event<void (*)(ostrim::SwigScriptObject, ostrim::SwigScriptObject, out_param<bool>)>;
 
   Selection();
   ~Selection();

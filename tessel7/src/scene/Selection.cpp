@@ -35,7 +35,7 @@ bool Selection::Focus(SceneGraphObject* target, FocusMovedDirection::Value direc
   if (target == nullptr || target->AcceptsFocus()) {
     bool cancel = false;
     if (old != nullptr || target != nullptr)
-      onFocusChange.Fire(ScriptObjectOf(old), ScriptObjectOf(target), ostrim::out_param<bool>(&cancel));
+      onFocusChange.Fire(ScriptObjectOf(old), ScriptObjectOf(target), out_param<bool>(&cancel));
     if (!cancel) {
       m_pFocused = target;
       if (old != nullptr && old->HasFocus()) old->NotifyFocusLost();
