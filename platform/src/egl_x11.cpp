@@ -143,9 +143,14 @@ EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Han
   XSelectInput(x, native->id, kInputMask);
   Atom deleteWindow = connection.deleteWindow;
   XSetWMProtocols(x, native->id, &deleteWindow, 1);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;  // a window manager gives it the keyboard
+  XSetWMHints(x, native->id, &hints);
   native->mapped = window::IsVisible(window);
   if (native->mapped) XMapWindow(x, native->id);
-  XFlush(x);
+  // Once this returns, the window takes input: an event sent to it from then on is not lost.
+  XSync(x, False);
 
   std::vector<EGLAttrib> attributeList;
   for (const EGLint* a = attributes; a && *a != EGL_NONE; a += 2) attributeList.insert(attributeList.end(), {a[0], a[1]});
