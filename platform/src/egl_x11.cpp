@@ -1,22 +1,75 @@
-// egl_x11.cpp - X windows for EGL window surfaces, on one process-wide X connection.
+// egl_x11.cpp - X windows for EGL window surfaces, on one process-wide X connection, and their input.
+// A reader thread takes every event off the connection (the connection is made for threads) and
+// posts what X11Input makes of it to the platform window of the event's X window. Posting wakes
+// the owner thread's Get, Peek or WaitForMessage like any post, so a pump needs nothing more.
 #include "egl_x11.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "X11Input.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 
 namespace platform::egl::x11 {
 namespace {
 
+// What the X windows select: the pointer (moves only with button 1 down) and the keys.
+constexpr long kInputMask = ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | KeyReleaseMask;
+
 struct Connection {
   ::Display* x = nullptr;
   EGLDisplay egl = EGL_NO_DISPLAY;
+  Atom protocols = None;
+  Atom deleteWindow = None;
 };
+
+// The platform window each X window stands for. Never destroyed: the reader thread may still look
+// while the process ends.
+struct Pairs {
+  std::mutex lock;
+  std::map<::Window, window::Handle> windows;
+
+  static Pairs& Get() {
+    static Pairs* pairs = new Pairs;
+    return *pairs;
+  }
+  window::Handle Find(::Window id) {
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = windows.find(id);
+    return found == windows.end() ? nullptr : found->second;
+  }
+};
+
+// Blocks on the connection for the life of the process.
+[[noreturn]] void ReadEvents(::Display* x, Atom protocols, Atom deleteWindow) {
+  X11Input input(protocols, deleteWindow);
+  for (;;) {
+    XEvent event;
+    XNextEvent(x, &event);
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    KeySym base = NoSymbol, typed = NoSymbol;
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      base = XkbKeycodeToKeysym(x, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
+      char text[8];
+      XLookupString(&event.xkey, text, sizeof text, &typed, nullptr);
+    }
+    const std::vector<window::Message> messages = input.Translate(event, base, typed);
+    if (messages.empty()) continue;
+    if (const window::Handle target = Pairs::Get().Find(event.xany.window))
+      for (const window::Message& m : messages) window::Post(target, m.message, m.wParam, m.lParam);
+  }
+}
 
 // Opened once and kept for the life of the process: EGL displays made on it may outlive any one
 // user, and Mesa keys its displays by the connection.
@@ -30,6 +83,11 @@ const Connection& Shared() {
       return c;
     }
     c.egl = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, c.x, nullptr);
+    c.protocols = XInternAtom(c.x, "WM_PROTOCOLS", False);
+    c.deleteWindow = XInternAtom(c.x, "WM_DELETE_WINDOW", False);
+    // A held key then repeats as presses alone, which tells a repeat from a new press.
+    XkbSetDetectableAutoRepeat(c.x, True, nullptr);
+    std::thread(ReadEvents, c.x, c.protocols, c.deleteWindow).detach();
     return c;
   }();
   return connection;
@@ -41,7 +99,8 @@ EGLDisplay GetDisplay() { return Shared().egl; }
 
 EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Handle window,
                                const EGLint* attributes, NativeWindow* native) {
-  ::Display* x = Shared().x;
+  const Connection& connection = Shared();
+  ::Display* x = connection.x;
   window::Rect rect, client;
   if (!x || !window::GetRect(window, &rect) || !window::GetClientRect(window, &client)) return EGL_NO_SURFACE;
 
@@ -76,9 +135,22 @@ EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Han
                              CWColormap | CWBackPixel | CWBorderPixel, &attributesX);
   const std::string title = Utf16ToUtf8(window::GetText(window));
   XStoreName(x, native->id, title.c_str());
+  {
+    Pairs& pairs = Pairs::Get();
+    std::lock_guard<std::mutex> guard(pairs.lock);
+    pairs.windows[native->id] = window;
+  }
+  XSelectInput(x, native->id, kInputMask);
+  Atom deleteWindow = connection.deleteWindow;
+  XSetWMProtocols(x, native->id, &deleteWindow, 1);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;  // a window manager gives it the keyboard
+  XSetWMHints(x, native->id, &hints);
   native->mapped = window::IsVisible(window);
   if (native->mapped) XMapWindow(x, native->id);
-  XFlush(x);
+  // Once this returns, the window takes input: an event sent to it from then on is not lost.
+  XSync(x, False);
 
   std::vector<EGLAttrib> attributeList;
   for (const EGLint* a = attributes; a && *a != EGL_NONE; a += 2) attributeList.insert(attributeList.end(), {a[0], a[1]});
@@ -113,6 +185,11 @@ void Follow(NativeWindow* native, window::Handle window) {
 void DestroyWindow(NativeWindow* native) {
   ::Display* x = Shared().x;
   if (!x || !native->id) return;
+  {
+    Pairs& pairs = Pairs::Get();
+    std::lock_guard<std::mutex> guard(pairs.lock);
+    pairs.windows.erase(native->id);
+  }
   XDestroyWindow(x, native->id);
   XFreeColormap(x, native->colormap);
   XFlush(x);

@@ -1,10 +1,8 @@
 // egl_x11.h - the X11 side of the EGL adapter (inside the platform library only).
 // When DISPLAY is set and a window is shown, its surface is a real X window on one process-wide
 // connection, sized like the window's client area and mapped while the window is shown.
-// Input is not read from X yet. The seam for it: the player's message pump will read this
-// connection's events and turn each into messages of the platform window whose X window it names
-// (the adapter's surface records keep that pairing); the X windows select no input until then, so
-// nothing piles up on the connection meanwhile.
+// Its input reaches the platform window as posted messages (see X11Input.h): a thread of the
+// platform reads the connection, so whoever pumps the window's queue gets them with no more ado.
 #pragma once
 
 #include <EGL/egl.h>
