@@ -27,17 +27,11 @@ struct Transform {
 
 Vector3 V(const float (&v)[3]) { return Vector3(FixedFromFloat(v[0]), FixedFromFloat(v[1]), FixedFromFloat(v[2])); }
 
-// Vector3 has no equality, so a vector property is set as its script face sets one component.
-void Set(Vector3Property& property, const Vector3& value) {
-  property.value = value;
-  property.FireChanged();
-}
-
 void Apply(Node& node, const Transform& t) {
-  Set(node.GetPosition(), V(t.position));
-  Set(node.GetScale(), V(t.scale));
-  Set(node.GetRotation(), Vector3(fixed(), fixed(), FixedFromFloat(t.rotationZ)));
-  Set(node.GetCenter(), V(t.center));
+  node.GetPosition().Set(V(t.position));
+  node.GetScale().Set(V(t.scale));
+  node.GetRotation().Set(Vector3(fixed(), fixed(), FixedFromFloat(t.rotationZ)));
+  node.GetCenter().Set(V(t.center));
   node.GetPositionCentering().Set(t.centering);
 }
 
@@ -108,7 +102,7 @@ TEST_F(SceneTreeTest, ChangesReachTheChildrenAtTheNextUpdate) {
   AttachScene(clip);
   Update(clip);
   EXPECT_EQ(child->GetWorldTransform().m[3], fixed());
-  Set(parent->GetPosition(), Vector3(fixed::FromInt(30), fixed(), fixed()));
+  parent->GetPosition().Set(Vector3(fixed::FromInt(30), fixed(), fixed()));
   EXPECT_EQ(child->GetWorldTransform().m[3], fixed()) << "not before the update";
   Update(clip);
   EXPECT_EQ(child->GetWorldTransform().m[3], fixed::FromInt(30));
@@ -117,7 +111,7 @@ TEST_F(SceneTreeTest, ChangesReachTheChildrenAtTheNextUpdate) {
   clip.SetCurrentFrame(50);
   Update(clip);
   ASSERT_FALSE(parent->IsLoaded());
-  Set(parent->GetPosition(), Vector3(fixed::FromInt(40), fixed(), fixed()));
+  parent->GetPosition().Set(Vector3(fixed::FromInt(40), fixed(), fixed()));
   clip.SetCurrentFrame(1);
   Update(clip);
   EXPECT_EQ(child->GetWorldTransform().m[3], fixed::FromInt(40));

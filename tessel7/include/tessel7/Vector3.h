@@ -23,6 +23,9 @@ class TESSEL7_API Vector3 {
   void SetY(ostrim::fixed v) { y = v; }
   void SetZ(ostrim::fixed v) { z = v; }
 
+  bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
+  bool operator!=(const Vector3& o) const { return !(*this == o); }
+
   Vector3& operator+=(const Vector3& o);
   Vector3& operator-=(const Vector3& o);
   Vector3& operator*=(const Vector3& o);
