@@ -152,6 +152,8 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   const std::list<Node*>& GetMouseListeners() const { return m_MouseListeners; }
   const std::list<Node*>& GetSwipeListeners() const { return m_SwipeListeners; }
   const std::list<Node*>& GetAutoTestObjList() const { return m_AutoTestObjects; }
+  // The texts that nodes' DumpData appended for the auto-test queries, in order.
+  std::vector<Bstrlib::BString>& GetAutoTestBuffer() { return m_AutoTestBuffer; }
 
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
@@ -202,6 +204,7 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   std::list<Node*> m_MouseListeners;
   std::list<Node*> m_SwipeListeners;
   std::list<Node*> m_AutoTestObjects;
+  std::vector<Bstrlib::BString> m_AutoTestBuffer;
 };
 
 // Counted holders of movies (a referenced library's movie is held by its library entry).

@@ -19,11 +19,13 @@
 #include "tessel7/Export.h"
 #include "tessel7/FixedProperty.h"
 #include "tessel7/Matrix4.h"
+#include "tessel7/Point.h"
 #include "tessel7/RectF.h"
 #include "tessel7/SceneGraphObject.h"
 #include "tessel7/StringProperty.h"
 #include "tessel7/Vector3.h"
 #include "tessel7/Vector3Property.h"
+#include "tessel7/Vector4F.h"
 #include "tessel7/out_param.h"
 
 namespace tessel7 {
@@ -63,6 +65,9 @@ class TESSEL7_API Node : public SceneGraphObject {
   virtual bool HandlesMouse();
   // A slot on onReleaseOutside or onMouseUp.
   virtual bool HandlesSwipe();
+  // first := the node's origin on the screen of its camera ((-1, -1) without one); second :=
+  // (-1, -1). Kinds with an extent give both corners.
+  virtual void GetScreenCoordinate(Point& first, Point& second);
   virtual void PlayAll();
   virtual void StopAll();
   virtual void SetFrameAll(int frame);
@@ -70,6 +75,12 @@ class TESSEL7_API Node : public SceneGraphObject {
   virtual void CalculateTransform();
   virtual int GetFirstVisibleIndex();
   virtual int GetTotalVisibleCount();
+  // With automatic testing on: "Obj Instance name=%s rect=%s " appended to the movie's auto-test
+  // text and written to the debug output; the argument is not used. Whether testing was on.
+  virtual bool DumpData(unsigned index);
+  // "left top right bottom" of the screen corners, the task bar's height added to both tops; empty
+  // when the node has no screen position.
+  virtual Bstrlib::BString GetScreenCoordinateForAutoTest();
 
   const std::vector<Node*>& GetChildren() const { return m_Children; }
   ostrim::fixed GetRenderOpacity() const { return m_RenderOpacity; }
@@ -102,6 +113,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   // The children's script objects, in order.
   std::vector<ostrim::SwigScriptObject> GetLuaNodes();
   bool IsAutoTestEnable();
+  void OnDumpData();
   void SetMouseCapture(bool capture) { m_bPressed = capture; }
   bool IsPressed() const { return m_bPressed; }
   bool IsRolledOver() const { return m_bRolledOver; }
@@ -129,8 +141,26 @@ class TESSEL7_API Node : public SceneGraphObject {
   bool m_bPressed = false;
   bool m_bRolledOver = false;
 
- private:
+  // A point of the node's own space on the screen, through its camera's projection and viewport
+  // (the viewport's origin not added); (-1, -1) without a camera or when the point has no finite
+  // place on the screen.
+  void ComputeCoordinate(const Vector4F& point, Point& out);
+
+  // The steps every kind of node's update begins with: records the camera of the pass, advances
+  // the animations and checks the frame span, unloading outside it. False when the update ends
+  // there.
+  bool BeginUpdate(UpdateContext& context);
+  // The render opacity and the effective visibility under the enclosing frame; without its own
+  // opacity the node takes the enclosing render opacity (1.0 at the root). Returns the visibility.
+  bool CombineWithEnclosing(const UpdateContext& context, bool ownOpacity);
+  // Loads once (when not loaded) and fires the per-update event.
+  void LoadAndNotify();
   void MarkTransformDirty() { m_bTransformDirty = true; }
+  bool IsTransformDirty() const { return m_bTransformDirty; }
+  Matrix4& MutableWorldTransform() { return m_WorldTransform; }
+  ostrim::fixed* MutableRenderOpacity() { return &m_RenderOpacity; }
+
+ private:
   void ConnectTransformSlots();
   void DisconnectTransformSlots();
   SceneGraphObject* FindNeighbour(const StringProperty& name);

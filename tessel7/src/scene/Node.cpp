@@ -2,8 +2,13 @@
 #include "tessel7/Node.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/debug.h"
+#include "platform/text.h"
+#include "platform/window.h"
 #include "tessel7/AssetList.h"
+#include "tessel7/GLESBaseCamera.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
@@ -92,8 +97,8 @@ void Node::CalculateTransform() {
   MultiplyInPlace(local, TranslationMatrix(c));
 }
 
-void Node::Update(UpdateContext& context) {
-  if (!IsUpdateEnabled()) return;
+bool Node::BeginUpdate(UpdateContext& context) {
+  if (!IsUpdateEnabled()) return false;
   m_pCamera = context.m_pCamera;
   const int frame = CurrentFrame();
   GetPropertyList().Update(context, frame);
@@ -103,9 +108,36 @@ void Node::Update(UpdateContext& context) {
       OnUnload();
       SetLoaded(false);
     }
-    return;
+    return false;
   }
+  return true;
+}
 
+bool Node::CombineWithEnclosing(const UpdateContext& context, bool ownOpacity) {
+  const UpdateContext::Frame* enclosing = context.m_pFrame;
+  const fixed* enclosingOpacity = enclosing != nullptr ? enclosing->opacity : nullptr;
+  if (ownOpacity) {
+    m_RenderOpacity = fixed::Divide(m_Opacity.Get(), kHundred);
+    if (enclosingOpacity != nullptr) m_RenderOpacity = m_RenderOpacity * *enclosingOpacity;
+  } else {
+    m_RenderOpacity = enclosingOpacity != nullptr ? *enclosingOpacity : kOne;
+  }
+  bool visible = GetVisible();
+  if (enclosing != nullptr) visible = enclosing->visible && visible;
+  SetEffectiveVisibility(visible);
+  return visible;
+}
+
+void Node::LoadAndNotify() {
+  if (!IsLoaded()) {
+    OnLoad();
+    SetLoaded(true);
+  }
+  FireOnUpdate();
+}
+
+void Node::Update(UpdateContext& context) {
+  if (!BeginUpdate(context)) return;
   const bool ownDirty = m_bTransformDirty;
   CalculateTransform();
   UpdateContext::Frame* enclosing = context.m_pFrame;
@@ -114,19 +146,11 @@ void Node::Update(UpdateContext& context) {
     m_WorldTransform = m_LocalTransform;
     if (enclosing != nullptr && enclosing->world != nullptr) MultiplyInPlace(m_WorldTransform, *enclosing->world);
   }
-  m_RenderOpacity = fixed::Divide(m_Opacity.Get(), kHundred);
-  if (enclosing != nullptr && enclosing->opacity != nullptr) m_RenderOpacity = m_RenderOpacity * *enclosing->opacity;
-  bool visible = GetVisible();
-  if (enclosing != nullptr) visible = enclosing->visible && visible;
-  SetEffectiveVisibility(visible);
+  const bool visible = CombineWithEnclosing(context, true);
   UpdateContext::Frame level(context, &m_WorldTransform, &m_RenderOpacity, visible, dirty);
 
   if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
-  if (!IsLoaded()) {
-    OnLoad();
-    SetLoaded(true);
-  }
-  FireOnUpdate();
+  LoadAndNotify();
 
   Movie* movie = GetMovie();
   if (m_RenderOpacity != fixed() && visible && movie != nullptr && IsInputEnabled()) {
@@ -211,6 +235,62 @@ SceneGraphObject* Node::GetDownFocus() { return FindNeighbour(m_DownFocusName); 
 void Node::Render(RenderContext*) {}
 void Node::GetBounds(Vector3*) {}
 void Node::GetBounds(RectF&) {}
+
+void Node::ComputeCoordinate(const Vector4F& point, Point& out) {
+  out = Point{-1, -1};
+  if (m_pCamera == nullptr) return;
+  Matrix4F m = ToFloat(m_WorldTransform);
+  MultiplyInPlace(m, ToFloat(m_pCamera->GetProjectionMatrix()));
+  const float* e = m.m;
+  float x = e[0] * point.x + e[1] * point.y + e[2] * point.z + e[3] * point.w;
+  float y = e[4] * point.x + e[5] * point.y + e[6] * point.z + e[7] * point.w;
+  const float w = e[12] * point.x + e[13] * point.y + e[14] * point.z + e[15] * point.w;
+  if (w != 0.0f) {
+    x = x / w;
+    y = y / w;
+  }
+  const RectF& viewport = m_pCamera->GetViewport().Get();
+  const float sx = static_cast<float>(viewport.width.ToInt() / 2) * (x + 1.0f) + 0.5f;
+  const float sy = static_cast<float>(viewport.height.ToInt() / 2) * (1.0f - y) + 0.5f;
+  // A point at infinity, or beyond what a screen coordinate holds, has no place on the screen.
+  constexpr float kLimit = 2147483520.0f;
+  if (!(std::fabs(sx) < kLimit) || !(std::fabs(sy) < kLimit)) return;
+  out = Point{static_cast<int32_t>(sx), static_cast<int32_t>(sy)};
+}
+
+void Node::GetScreenCoordinate(Point& first, Point& second) {
+  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
+  second = Point{-1, -1};
+}
+
+Bstrlib::BString Node::GetScreenCoordinateForAutoTest() {
+  Point first{-1, -1};
+  Point second;
+  GetScreenCoordinate(first, second);
+  if (first.x == -1 || first.y == -1) return Bstrlib::BString();
+  int32_t bar = 0;
+  platform::window::Rect rect;
+  const platform::window::Handle taskBar = platform::window::Find(u"HHTaskBar");
+  if (taskBar && platform::window::GetRect(taskBar, &rect)) bar = rect.Height();
+  return Bstrlib::BString(
+      platform::FormatString(u"%d %d %d %d", first.x, first.y + bar, second.x, second.y + bar).c_str());
+}
+
+bool Node::DumpData(unsigned) {
+  Movie* movie = GetMovie();
+  if (movie == nullptr || !movie->IsAutoTestEnable()) return false;
+  const Bstrlib::BString name = GetInstanceName();
+  const Bstrlib::BString rect = GetScreenCoordinateForAutoTest();
+  const std::u16string text =
+      platform::FormatString(u"Obj Instance name=%s rect=%s ", name.CStr(), rect.CStr());
+  movie->GetAutoTestBuffer().push_back(Bstrlib::BString(text.c_str()));
+  platform::DebugOutput(text);
+  return true;
+}
+
+void Node::OnDumpData() {
+  if (IsAutoTestEnable()) DumpData(0);
+}
 
 bool Node::HandlesMouse() {
   return !m_onPress.empty() || !m_onRelease.empty() || !m_onReleaseOutside.empty() || !m_onRollOver.empty() ||

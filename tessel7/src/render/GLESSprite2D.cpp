@@ -1,0 +1,340 @@
+// GLESSprite2D.cpp - the sprite's properties, its texture sources and how it draws its quad.
+#include "tessel7/GLESSprite2D.h"
+
+#include <GLES/gl.h>
+
+#include <iterator>
+
+#include "tessel7/AssetList.h"
+#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/Debug.h"
+#include "tessel7/GLESTexture.h"
+#include "tessel7/Image.h"
+#include "tessel7/MatrixOps.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/NameHash.h"
+#include "tessel7/NodeTransform.h"
+#include "tessel7/PathHelpers.h"
+#include "tessel7/ResourceCache.h"
+#include "tessel7/TextureUnits.h"
+
+namespace tessel7 {
+
+using ostrim::fixed;
+
+namespace {
+
+constexpr uint32_t kTexturePath = NameHash(u"Texture Path");
+constexpr uint32_t kUV = NameHash(u"UV");
+constexpr uint32_t kSize = NameHash(u"Size");
+constexpr uint32_t kColor = NameHash(u"Color");
+constexpr uint32_t kDisableRender = NameHash(u"Disable Render");
+constexpr uint32_t kMultiSampling = NameHash(u"MultiSampling");
+constexpr uint32_t kDepthWrite = NameHash(u"Depth Write");
+constexpr uint32_t kCullFace = NameHash(u"Cull Face");
+constexpr uint32_t kSourceBlendFactor = NameHash(u"Source Blend Factor");
+constexpr uint32_t kDestBlendFactor = NameHash(u"Dest Blend Factor");
+
+constexpr EnumChoice kDepthFunctions[] = {{0, u"Disabled"},        {GL_NEVER, u"Never"},     {GL_LESS, u"Less"},
+                                          {GL_EQUAL, u"Equal"},    {GL_LEQUAL, u"Less Equal"}, {GL_GREATER, u"Greater"},
+                                          {GL_NOTEQUAL, u"Not Equal"}, {GL_GEQUAL, u"Greater Equal"},
+                                          {GL_ALWAYS, u"Always"}};
+constexpr EnumChoice kCullFaces[] = {
+    {0, u"Disabled"}, {GL_FRONT, u"Front"}, {GL_BACK, u"Back"}, {GL_FRONT_AND_BACK, u"Font And Back"}};
+constexpr EnumChoice kSourceFactors[] = {{GL_ZERO, u"Zero"},
+                                         {GL_ONE, u"One"},
+                                         {GL_SRC_COLOR, u"Source Color"},
+                                         {GL_ONE_MINUS_SRC_COLOR, u"One Minus Source Color"},
+                                         {GL_DST_COLOR, u"Destination Color"},
+                                         {GL_ONE_MINUS_DST_COLOR, u"One Minus Destination Color"},
+                                         {GL_SRC_ALPHA, u"Source Alpha"},
+                                         {GL_ONE_MINUS_SRC_ALPHA, u"One Minus Source Alpha"},
+                                         {GL_SRC_ALPHA_SATURATE, u"Source Alpha Saturate"}};
+constexpr EnumChoice kDestFactors[] = {{GL_ZERO, u"Zero"},
+                                       {GL_ONE, u"One"},
+                                       {GL_SRC_COLOR, u"Source Color"},
+                                       {GL_ONE_MINUS_SRC_COLOR, u"One Minus Source Color"},
+                                       {GL_DST_COLOR, u"Destination Color"},
+                                       {GL_ONE_MINUS_DST_COLOR, u"One Minus Destination Color"},
+                                       {GL_SRC_ALPHA, u"Source Alpha"},
+                                       {GL_ONE_MINUS_SRC_ALPHA, u"One Minus Source Alpha"},
+                                       {GL_DST_ALPHA, u"Destination Alpha"},
+                                       {GL_ONE_MINUS_DST_ALPHA, u"One Minus Destination Alpha"}};
+
+// The line loop of the outline: top-left, bottom-left, bottom-right, top-right.
+constexpr GLubyte kOutlineIndices[] = {0, 1, 3, 2};
+
+template <size_t N>
+void Choose(EnumProperty& property, const EnumChoice (&table)[N], int32_t initial) {
+  property.SetChoices(table, N);
+  property.value = initial;
+}
+
+void LoadWorldMatrix(const Matrix4& world) {
+  GLfixed matrix[16];
+  ToGLMatrix(world, matrix);
+  glLoadMatrixx(matrix);
+}
+
+}  // namespace
+
+SwigTypeInfo* GLESSprite2D::s_pvSwigType = nullptr;
+
+GLESSprite2D::GLESSprite2D()
+    : m_UV(RectF(fixed(), fixed(), fixed::FromInt(1), fixed::FromInt(1))),
+      m_Size(Size{fixed::FromInt(100), fixed::FromInt(100)}),
+      m_DisableRender(false),
+      m_MultiSampling(false),
+      m_OverDrawingOffset(ostrim::FixedFromFloat(0.09f)),
+      m_OverDrawingOffsetInc(ostrim::FixedFromFloat(0.001f)) {
+  SetTypeName(GetType());
+  AddTypeTag(*this, GetType());
+  Choose(m_DepthWrite, kDepthFunctions, 0);
+  Choose(m_CullFace, kCullFaces, 0);
+  Choose(m_SourceBlend, kSourceFactors, GL_SRC_ALPHA);
+  Choose(m_DestBlend, kDestFactors, GL_ONE_MINUS_SRC_ALPHA);
+  PropertyList& properties = GetPropertyList();
+  properties.Add(kTexturePath, &m_TexturePath);
+  properties.Add(kUV, &m_UV);
+  properties.Add(kSize, &m_Size);
+  properties.Add(kColor, &m_Color);
+  properties.Add(kDisableRender, &m_DisableRender);
+  properties.Add(kMultiSampling, &m_MultiSampling);
+  properties.Add(kDepthWrite, &m_DepthWrite);
+  properties.Add(kCullFace, &m_CullFace);
+  properties.Add(kSourceBlendFactor, &m_SourceBlend);
+  properties.Add(kDestBlendFactor, &m_DestBlend);
+  RegisterAssetList(GLESTexture::GetType(), std::make_shared<AssetList<GLESTexture>>(&m_Stages));
+  OnUVChange(m_UV);
+  OnSizeChange(m_Size);
+  OnColorChange(m_Color.Get());
+}
+
+GLESSprite2D::~GLESSprite2D() {
+  DetachBeforeDestruction();
+  if (IsLoaded()) {
+    GLESSprite2D::OnUnload();
+    SetLoaded(false);
+  }
+  std::vector<GLESTexture*> stages;
+  stages.swap(m_Stages);
+  for (GLESTexture* stage : stages) delete stage;
+}
+
+ostrim::SwigScriptObject GLESSprite2D::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+bool GLESSprite2D::Load(DeserializerNodePtr& node, Movie* movie) {
+  m_TextureCharacter.Load(node, movie);
+  if (m_TextureCharacter.IsInitialized()) m_TexturePath.Set(m_TextureCharacter.Get()->Path.Get());
+  return Node::Load(node, movie);
+}
+
+void GLESSprite2D::OnLoad() {
+  Node::OnLoad();
+  m_TexturePath.changed.ConnectMember(this, &GLESSprite2D::OnTexturePathChange);
+  m_UV.changed.ConnectMember(this, &GLESSprite2D::OnUVChange);
+  m_Size.changed.ConnectMember(this, &GLESSprite2D::OnSizeChange);
+  m_Color.changed.ConnectMember(this, &GLESSprite2D::OnColorChange);
+  OnUVChange(m_UV);
+  OnSizeChange(m_Size);
+  OnColorChange(m_Color.Get());
+}
+
+void GLESSprite2D::OnUnload() {
+  m_TexturePath.changed.DisconnectMember(this, &GLESSprite2D::OnTexturePathChange);
+  m_UV.changed.DisconnectMember(this, &GLESSprite2D::OnUVChange);
+  m_Size.changed.DisconnectMember(this, &GLESSprite2D::OnSizeChange);
+  m_Color.changed.DisconnectMember(this, &GLESSprite2D::OnColorChange);
+  m_pTexture.reset();
+  Node::OnUnload();
+}
+
+bool GLESSprite2D::LoadTexture(const Bstrlib::BString& path) {
+  if (ResourceCache::Instance().GetTexture(path, m_pTexture)) return true;
+  Debug::AssertFailure(u"loaded", u".\\src\\GLESSprite2D", __LINE__);
+  return false;
+}
+
+void GLESSprite2D::OnTexturePathChange(const Bstrlib::BString&) {
+  if (IsLoaded()) LoadTexture(m_TexturePath.Get());
+}
+
+void GLESSprite2D::OnUVChange(RectFProperty& uv) {
+  const RectF& r = uv.Get();
+  const int32_t coordinates[8] = {r.x.raw(),     r.y.raw(),      r.x.raw(),     r.height.raw(),
+                                  r.width.raw(), r.y.raw(),      r.width.raw(), r.height.raw()};
+  std::copy(std::begin(coordinates), std::end(coordinates), m_TexCoords);
+}
+
+void GLESSprite2D::OnSizeChange(SizeProperty& size) {
+  const int32_t w = size.Get().width.raw();
+  const int32_t h = (-size.Get().height).raw();
+  const int32_t vertices[12] = {0, 0, 0, 0, h, 0, w, 0, 0, w, h, 0};
+  std::copy(std::begin(vertices), std::end(vertices), m_Vertices);
+}
+
+void GLESSprite2D::OnColorChange(const Color& color) {
+  for (int i = 0; i < 4; ++i) {
+    m_Colors[4 * i] = color.r * 257;
+    m_Colors[4 * i + 1] = color.g * 257;
+    m_Colors[4 * i + 2] = color.b * 257;
+  }
+}
+
+bool GLESSprite2D::SetTexture(Bstrlib::BString path) {
+  Movie* movie = GetMovie();
+  Bstrlib::BString resolved;
+  CombinePath(movie != nullptr ? movie->GetPath().CStr() : u"", path.CStr(), resolved);
+  if (ResourceCache::Instance().GetTexture(resolved, m_pTexture)) return true;
+  Debug::Trace(u"%s:%u ResourceCache::Instance().GetTexture() failed. path = %s\n", u".\\src\\GLESSprite2D",
+               static_cast<unsigned>(__LINE__), resolved.CStr());
+  Debug::AssertFailure(u"bLoaded", u".\\src\\GLESSprite2D", __LINE__);
+  return false;
+}
+
+bool GLESSprite2D::SetTexture(const boost::shared_ptr<TextureResource>& texture) {
+  m_pTexture = texture;
+  return true;
+}
+
+bool GLESSprite2D::SetTexture(Image& image) { return image.GetTexture(m_pTexture); }
+
+bool GLESSprite2D::SetTextureRef(Bstrlib::BString name) {
+  if (name.length() == 0 || GetMovieClip() == nullptr) return false;
+  Library* library = GetMovieClip()->GetLibrary();
+  Library::CharacterPtr character;
+  if (library == nullptr || !library->GetCharacter(name, character) ||
+      !character->TypeOf(GLESTextureCharacter::GetType()))
+    return false;
+  return SetTexture(static_cast<GLESTextureCharacter*>(character.get())->Path.Get());
+}
+
+void GLESSprite2D::GetBounds(RectF& bounds) {
+  const Size& size = m_Size.Get();
+  bounds = RectF(fixed(), fixed(), size.width, -size.height);
+}
+
+void GLESSprite2D::GetBounds(Vector3 corners[4]) {
+  for (int i = 0; i < 4; ++i)
+    corners[i] = Vector3(m_Vertices[3 * i], m_Vertices[3 * i + 1], m_Vertices[3 * i + 2]);
+}
+
+void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
+  const Size& size = m_Size.Get();
+  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
+  ComputeCoordinate(Vector4F(static_cast<float>(size.width.ToInt()), static_cast<float>(-size.height.ToInt()), 0.0f,
+                             1.0f),
+                    second);
+}
+
+void GLESSprite2D::DrawStrip() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
+
+void GLESSprite2D::DrawOutline() {
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  cache.glDepthFunc(false, -1);
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(1.4f);
+  fixed offset = m_OverDrawingOffset.Get();
+  for (int pass = 0; pass < kOutlinePasses; ++pass) {
+    if (m_Colors[3] == 0) break;
+    const int32_t alpha = m_Colors[3] / 2;
+    for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = alpha;
+    glColorPointer(4, GL_FIXED, 0, m_Colors);
+    for (const fixed sign : {fixed::FromInt(1), fixed::FromInt(-1)}) {
+      Matrix4 shifted = GetWorldTransform();
+      MultiplyInPlace(shifted, TranslationMatrix(Vector3(offset * sign, -offset * sign, fixed())));
+      LoadWorldMatrix(shifted);
+      glDrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_BYTE, kOutlineIndices);
+    }
+    offset += m_OverDrawingOffsetInc.Get();
+  }
+  glDisable(GL_LINE_SMOOTH);
+}
+
+void GLESSprite2D::RenderStages(RenderContext* context) {
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  const int units = std::min(static_cast<int>(m_Stages.size()), TextureUnits::Available());
+  cache.ForceUpdate(true);
+  for (int i = 0; i < units; ++i) m_Stages[i]->Apply(context, i);
+  DrawStrip();
+  for (int i = 0; i < units; ++i) {
+    if (!m_Stages[i]->IsApplied()) continue;
+    glClientActiveTexture(GL_TEXTURE0 + i);
+    cache.glEnableTextureCoordinateArray(false, i);
+    glActiveTexture(GL_TEXTURE0 + i);
+    cache.glEnableTexture(false, i);
+    cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
+  // Later drawing works on unit 0 without selecting it.
+  glClientActiveTexture(GL_TEXTURE0);
+  glActiveTexture(GL_TEXTURE0);
+  cache.ForceUpdate(false);
+}
+
+void GLESSprite2D::Render(RenderContext* context) {
+  const fixed opacity = GetRenderOpacity();
+  if (!GetEffectiveVisibility() || opacity == fixed() || m_DisableRender.Get()) return;
+
+  if (!m_pTexture && m_TexturePath.Get().length() != 0) {
+    MovieClip* clip = GetMovieClip();
+    if (GetOpacity().IsAnimated() && (clip == nullptr || clip->GetCurrentFrame() < 1)) return;
+    if (!LoadTexture(m_TexturePath.Get())) {
+      Debug::Trace(u"tessel7 - GLESSprite2D::Render ResourceCache::Instance().GetTexture failed path = %s\n",
+                   m_TexturePath.Get().CStr());
+      return;
+    }
+  }
+
+  for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = opacity.raw();
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  cache.glMatrixMode(GL_MODELVIEW);
+  LoadWorldMatrix(GetWorldTransform());
+  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
+  glColorPointer(4, GL_FIXED, 0, m_Colors);
+  cache.glEnableColorArray(true);
+
+  const int32_t depth = m_DepthWrite.Get();
+  cache.glDepthFunc(depth != 0, depth != 0 ? depth : -1);
+  const int32_t cull = m_CullFace.Get();
+  cache.glCullFace(cull != 0, cull != 0 ? cull : -1);
+  const int32_t source = m_SourceBlend.Get();
+  const int32_t destination = m_DestBlend.Get();
+  if (source == GL_ZERO && destination == GL_ZERO)
+    cache.glEnableBlend(false, -1, -1);
+  else
+    cache.glEnableBlend(true, source, destination);
+
+  if (m_pTexture) {
+    cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    cache.glEnableTexture(true, 0);
+    glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
+    cache.glEnableTextureCoordinateArray(true, 0);
+    // An error left by earlier GL work is not this bind's (GL keeps at most one per kind).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+      Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
+      cache.glBindTexture(GL_TEXTURE_2D, 0);
+      return;
+    }
+    DrawStrip();
+    if (m_MultiSampling.Get()) DrawOutline();
+  } else if (m_Stages.empty()) {
+    cache.glEnableTexture(false, 0);
+    cache.glEnableTextureCoordinateArray(false, 0);
+    const bool outline = m_MultiSampling.Get();
+    if (!outline) glDisable(GL_DITHER);
+    DrawStrip();
+    if (outline)
+      DrawOutline();
+    else
+      glEnable(GL_DITHER);
+  } else {
+    RenderStages(context);
+  }
+}
+
+}  // namespace tessel7
