@@ -125,6 +125,8 @@ bool GLESTexture::SetTexture(const boost::shared_ptr<TextureResource>& texture) 
 
 void GLESTexture::Apply(RenderContext*, int unit) {
   if (!GetVisible()) return;
+  // A texture made now is bound where it is made: on this unit, not on one a stage before set up.
+  glActiveTexture(GL_TEXTURE0 + unit);
   if (!m_pTexture && m_TexturePath.Get().length() != 0) LoadTexture(m_TexturePath.Get());
   if (!m_pTexture) return;
 
@@ -132,7 +134,6 @@ void GLESTexture::Apply(RenderContext*, int unit) {
   glClientActiveTexture(GL_TEXTURE0 + unit);
   cache.glEnableTextureCoordinateArray(true, unit);
   glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
-  glActiveTexture(GL_TEXTURE0 + unit);
   cache.glEnableTexture(true, unit);
   cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
 

@@ -1,0 +1,235 @@
+// Sprite tests: drawn headless under an orthographic camera and read back. A coloured sprite covers
+// exactly its rectangle; a textured one shows its texture through its "UV"; blend factors, colour
+// and opacity mix as set; the texture loads lazily and is tried again after a failure; texture
+// stages combine on their units and leave unit 0 usable for the sprites drawn after them.
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include "SceneRenderTest.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/GLESSprite2D.h"
+#include "tessel7/GLESTexture.h"
+
+namespace t7test {
+namespace {
+
+using ostrim::fixed;
+using tessel7::GLESSprite2D;
+using tessel7::GLESTexture;
+using Pixel = HeadlessGL::Pixel;
+
+constexpr Pixel kBlack{0, 0, 0, 255};
+constexpr Pixel kRed{255, 0, 0, 255};
+constexpr Pixel kGreen{0, 255, 0, 255};
+constexpr Pixel kBlue{0, 0, 255, 255};
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kYellow{255, 255, 0, 255};
+
+class SpriteTest : public SceneRenderTest {
+ protected:
+  // A sprite whose top-left corner is at pixel (x, y).
+  GLESSprite2D* AddSprite(int x, int y, int width, int height, Color colour = Color{255, 255, 255, 255},
+                          tessel7::Node* parent = nullptr) {
+    GLESSprite2D* sprite = Add<GLESSprite2D>(parent);
+    sprite->GetPosition().Set(Vector3(Fixed(x), Fixed(-y), fixed()));
+    sprite->GetSize().Set(Size{Fixed(width), Fixed(height)});
+    sprite->SetColor(colour);
+    return sprite;
+  }
+};
+
+TEST_F(SpriteTest, ColouredSpriteCoversExactlyItsRectangle) {
+  AddSprite(10, 20, 20, 15, Color{255, 0, 0, 255});
+  Frame();
+  EXPECT_EQ(CoverageOf(kRed), (Coverage{10, 20, 20, 15, 20 * 15}));
+  EXPECT_EQ(CoverageOf(kBlack).count, kSide * kSide - 20 * 15);
+}
+
+TEST_F(SpriteTest, NothingDrawnWhenDisabledTransparentOrInvisible) {
+  GLESSprite2D* disabled = AddSprite(0, 0, 10, 10);
+  disabled->GetDisableRender().Set(true);
+  AddSprite(10, 0, 10, 10)->GetOpacity().Set(fixed());
+  AddSprite(20, 0, 10, 10)->SetVisible(false);
+  Frame();
+  EXPECT_EQ(CoverageOf(kBlack).count, kSide * kSide);
+}
+
+TEST_F(SpriteTest, TexturedSpriteShowsItsTexturesPixels) {
+  const std::u16string path = WriteQuadrants("q.png", 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+  GLESSprite2D* whole = AddSprite(0, 0, 32, 32);
+  whole->GetTexturePath().Set(path.c_str());
+  // "UV" holds left, top, right, bottom: the top-left quarter of the texture.
+  GLESSprite2D* quarter = AddSprite(32, 32, 32, 32);
+  quarter->GetTexturePath().Set(path.c_str());
+  quarter->GetUV().Set(RectF(fixed(), fixed(), fixed::FromRaw(0x8000), fixed::FromRaw(0x8000)));
+  Frame();
+
+  EXPECT_PRED2(IsNear, At(8, 8), kRed);
+  EXPECT_PRED2(IsNear, At(24, 8), kGreen);
+  EXPECT_PRED2(IsNear, At(24, 24), kBlue);
+  EXPECT_PRED2(IsNear, At(8, 24), kWhite);
+  for (const int at : {34, 48, 56}) EXPECT_PRED2(IsNear, At(at, at), kRed) << "the quarter sprite shows red only";
+  EXPECT_TRUE(whole->IsTextureSet());
+}
+
+TEST_F(SpriteTest, ColourTintsTheTextureAndItsAlphaIsNotUsed) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16, Color{255, 0, 255, 0});
+  sprite->GetTexturePath().Set(WriteSolid("w.png", 0xFFFFFF).c_str());
+  Frame();
+  EXPECT_PRED2(IsNear, At(8, 8), (Pixel{255, 0, 255, 255}));
+}
+
+struct BlendCase {
+  const char* name;
+  int source;
+  int destination;
+  int opacity;  // percent
+  Pixel expected;
+};
+
+class SpriteBlendTest : public SpriteTest, public ::testing::WithParamInterface<BlendCase> {};
+
+// A red sprite over a green one.
+TEST_P(SpriteBlendTest, MixesWithWhatIsBelow) {
+  const BlendCase& c = GetParam();
+  AddSprite(0, 0, 16, 16, Color{0, 255, 0, 255});
+  GLESSprite2D* top = AddSprite(0, 0, 16, 16, Color{255, 0, 0, 255});
+  top->GetSourceBlendFactor().Set(c.source);
+  top->GetDestBlendFactor().Set(c.destination);
+  top->GetOpacity().Set(Fixed(c.opacity));
+  Frame();
+  EXPECT_PRED3(HeadlessGL::Near, At(8, 8), c.expected, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Factors, SpriteBlendTest,
+    ::testing::Values(BlendCase{"OpaqueCovers", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 100, kRed},
+                      BlendCase{"HalfOpacityMixesEvenly", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 50, {128, 128, 0, 255}},
+                      BlendCase{"QuarterOpacity", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 25, {64, 191, 0, 255}},
+                      BlendCase{"BothZeroSwitchBlendingOff", GL_ZERO, GL_ZERO, 50, kRed},
+                      BlendCase{"OneOneAdds", GL_ONE, GL_ONE, 100, kYellow}),
+    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpriteTest, OpacityMultipliesDownTheTree) {
+  AddSprite(0, 0, 16, 16, Color{0, 0, 0, 255});
+  tessel7::Node* parent = Add<tessel7::Node>();
+  parent->GetOpacity().Set(Fixed(50));
+  AddSprite(0, 0, 16, 16, Color{255, 255, 255, 255}, parent)->GetOpacity().Set(Fixed(50));
+  Frame();
+  EXPECT_PRED3(HeadlessGL::Near, At(8, 8), (Pixel{64, 64, 64, 255}), 12);
+}
+
+TEST_F(SpriteTest, MissingTextureDrawsNothingAndIsTriedAgain) {
+  CapturedTrace trace;
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  sprite->GetTexturePath().Set(u"\\t\\late.png");
+  Frame();
+  EXPECT_EQ(CoverageOf(kBlack).count, kSide * kSide);
+  EXPECT_TRUE(trace.Contains("GetTexture failed path = \\t\\late.png"));
+
+  WriteSolid("late.png", 0x0000FF);
+  Frame();
+  EXPECT_EQ(CoverageOf(kBlue).count, 16 * 16);
+}
+
+TEST_F(SpriteTest, AnimatedOpacityLoadsNoTextureBeforeFrameOne) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  sprite->GetTexturePath().Set(WriteSolid("a.png", 0xFF0000).c_str());
+  sprite->GetOpacity().animated = true;
+  m_clip.SetCurrentFrame(0);
+  sprite->SetInFrame(0);
+  Frame();
+  EXPECT_FALSE(sprite->IsTextureSet());
+  m_clip.SetCurrentFrame(1);
+  Frame();
+  EXPECT_TRUE(sprite->IsTextureSet());
+}
+
+TEST_F(SpriteTest, UnloadingReleasesTheTexture) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  sprite->GetTexturePath().Set(WriteSolid("u.png", 0xFF0000).c_str());
+  sprite->SetDuration(1);
+  Frame();
+  ASSERT_TRUE(sprite->IsTextureSet());
+  m_clip.SetCurrentFrame(2);
+  Frame();
+  EXPECT_FALSE(sprite->IsLoaded());
+  EXPECT_FALSE(sprite->IsTextureSet());
+}
+
+class StageTest : public SpriteTest {
+ protected:
+  GLESTexture* AddStage(GLESSprite2D* sprite, const std::u16string& path, int mode) {
+    GLESTexture* stage = new GLESTexture();
+    EXPECT_TRUE(sprite->Attach(stage));
+    stage->GetTexturePath().Set(path.c_str());
+    stage->GetEnvironmentMode().Set(mode);
+    return stage;
+  }
+};
+
+TEST_F(StageTest, TwoStagesCombine) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  AddStage(sprite, WriteSolid("yellow.png", 0xFFFF00), GL_REPLACE);
+  AddStage(sprite, WriteSolid("cyan.png", 0x00FFFF), GL_MODULATE);
+  Frame();
+  EXPECT_EQ(CoverageOf(kGreen).count, 16 * 16);
+}
+
+TEST_F(StageTest, InvisibleStageContributesNothing) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  AddStage(sprite, WriteSolid("yellow.png", 0xFFFF00), GL_REPLACE);
+  AddStage(sprite, WriteSolid("cyan.png", 0x00FFFF), GL_MODULATE)->SetVisible(false);
+  Frame();
+  EXPECT_EQ(CoverageOf(kYellow).count, 16 * 16);
+}
+
+TEST_F(StageTest, StageUVMapsPartOfItsTexture) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  GLESTexture* stage = AddStage(sprite, WriteQuadrants("q.png", 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF), GL_REPLACE);
+  stage->GetUV().Set(RectF(fixed::FromRaw(0x8000), fixed::FromRaw(0x8000), Fixed(1), Fixed(1)));
+  Frame();
+  for (const int at : {1, 8, 14}) EXPECT_PRED2(IsNear, At(at, at), kBlue);
+}
+
+TEST_F(StageTest, EmptyingThePathReleasesTheTexture) {
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  GLESTexture* stage = AddStage(sprite, WriteSolid("r.png", 0xFF0000), GL_REPLACE);
+  Frame();
+  ASSERT_TRUE(stage->GetTexture());
+  stage->GetTexturePath().Set(u"");
+  EXPECT_FALSE(stage->GetTexture());
+  Frame();
+  EXPECT_EQ(CoverageOf(kRed).count, 0);
+}
+
+// After the stages, the next sprite's texture must land on unit 0 again: had it gone to the last
+// stage's unit, that unit would stay on and tint a one-stage sprite drawn later.
+TEST_F(StageTest, SpritesDrawnAfterStagesUseUnitZero) {
+  GLESSprite2D* staged = AddSprite(0, 0, 16, 16);
+  AddStage(staged, WriteSolid("yellow.png", 0xFFFF00), GL_REPLACE);
+  AddStage(staged, WriteSolid("cyan.png", 0x00FFFF), GL_MODULATE);
+  AddSprite(16, 0, 16, 16)->GetTexturePath().Set(WriteSolid("red.png", 0xFF0000).c_str());
+  AddStage(AddSprite(32, 0, 16, 16), WriteSolid("white.png", 0xFFFFFF), GL_REPLACE);
+  Frame();
+  Frame();
+  EXPECT_EQ(CoverageOf(kGreen), (Coverage{0, 0, 16, 16, 16 * 16}));
+  EXPECT_EQ(CoverageOf(kRed), (Coverage{16, 0, 16, 16, 16 * 16}));
+  EXPECT_EQ(CoverageOf(kWhite), (Coverage{32, 0, 16, 16, 16 * 16}));
+}
+
+// GL offers fewer units than a scene may ask for: the stages beyond them are left out.
+TEST_F(StageTest, StagesBeyondTheUnitsOfGLAreNotApplied) {
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+  AddStage(sprite, WriteSolid("yellow.png", 0xFFFF00), GL_REPLACE);
+  for (int i = 1; i < units; ++i) AddStage(sprite, WriteSolid("white.png", 0xFFFFFF), GL_MODULATE);
+  AddStage(sprite, WriteSolid("black.png", 0x000000), GL_MODULATE);
+  Frame();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(CoverageOf(kYellow).count, 16 * 16);
+}
+
+}  // namespace
+}  // namespace t7test
