@@ -96,9 +96,11 @@ void GLESPerspectiveCamera::CalculateProjection() {
     return;
   }
   const fixed aspect = (r - l) / (b - t);
-  const fixed ymax = n * ostrim::FixedTan(m_ViewingAngle.Get() * kRadiansPerDegree);
+  const fixed angle = m_ViewingAngle.Get();
+  const fixed ymax = n * ostrim::FixedTan(angle * kRadiansPerDegree);
   const fixed xmax = ymax * aspect;
-  if (xmax == fixed() || ymax == fixed()) {
+  // The tangent of a zero angle comes out a few steps off zero, so the angle itself is tested too.
+  if (angle == fixed() || xmax == fixed() || ymax == fixed()) {
     Debug::Trace(u"tessel7 - 3D Camera: empty field of view, projection kept\n");
     return;
   }
