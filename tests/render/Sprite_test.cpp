@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
+#include "scene/SceneTreeTest.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/LibraryManager.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESTexture.h"
 
@@ -229,6 +231,77 @@ TEST_F(StageTest, StagesBeyondTheUnitsOfGLAreNotApplied) {
   Frame();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   EXPECT_EQ(CoverageOf(kYellow).count, 16 * 16);
+}
+
+// Textures named by library characters: the library of a scene file at "\t\Main.t7" holds a
+// texture character (id 7, "tex") and a character of another kind (id 8, "clip").
+class SpriteCharacterTest : public SpriteTest {
+ protected:
+  SpriteCharacterTest() {
+    WriteSolid("img/red.png", 0xFF0000);
+    SceneWriter writer;
+    auto& library = writer.Add(u"Scene").Add(u"LibraryManager").Add(u"Library");
+    auto& texture = library.Add(u"Character").String(u"Type", u"GLESTextureCharacter");
+    Property(texture, u"LibraryID").Int(u"Value", 7);
+    Property(texture, u"Name").String(u"Value", u"tex");
+    Property(texture, u"Path").String(u"Value", u"\\t\\img\\red.png");
+    auto& clip = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+    Property(clip, u"LibraryID").Int(u"Value", 8);
+    Property(clip, u"Name").String(u"Value", u"clip");
+    clip.Add(u"Object").String(u"Type", u"Node");
+    DeserializerNodePtr scene = ReadTop(writer, Encoding::Xml, u"Scene");
+    EXPECT_TRUE(m_library.GetLibraryManager()->Load(scene, &m_library));
+  }
+
+  // A sprite loaded from an element that names the character by library and id.
+  GLESSprite2D* LoadSprite(int id) {
+    SceneWriter writer;
+    writer.Add(u"Object").String(u"Type", u"GLESSprite2D").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(
+        u"Value", id);
+    DeserializerNodePtr element = ReadTop(writer, Encoding::Binary, u"Object");
+    GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
+    EXPECT_TRUE(sprite->Load(element, &m_library));
+    return sprite;
+  }
+
+  TreeMovie m_library{u"\\t\\Main.t7"};
+};
+
+TEST_F(SpriteCharacterTest, TextureCharacterGivesItsPath) {
+  GLESSprite2D* sprite = LoadSprite(7);
+  EXPECT_EQ(std::u16string(sprite->GetTexturePath().Get().CStr()), u"\\t\\img\\red.png");
+  Frame();
+  EXPECT_EQ(CoverageOf(kRed).count, 16 * 16);
+}
+
+TEST_F(SpriteCharacterTest, CharacterOfAnotherKindIsRefused) {
+  CapturedTrace trace;
+  GLESSprite2D* sprite = LoadSprite(8);
+  EXPECT_EQ(sprite->GetTexturePath().Get().length(), 0);
+  EXPECT_TRUE(trace.Contains("spCharacter->TypeOf(TCharacter::GetType())"));
+}
+
+TEST_F(SpriteCharacterTest, SetTextureRefAndPaths) {
+  tessel7::MovieClip scene;
+  tessel7::ObjectContext context;
+  context.m_pMovie = &m_library;
+  scene.OnAttached(context);
+  GLESSprite2D* sprite = new GLESSprite2D();
+  scene.Attach(sprite);
+  EXPECT_TRUE(sprite->SetTextureRef(u"tex"));
+  EXPECT_TRUE(sprite->IsTextureSet());
+  sprite->ClearTexture();
+  EXPECT_FALSE(sprite->SetTextureRef(u"clip"));
+  EXPECT_FALSE(sprite->SetTextureRef(u"none"));
+  EXPECT_FALSE(sprite->SetTextureRef(u""));
+  EXPECT_FALSE(sprite->IsTextureSet());
+
+  // A relative path is taken from the folder of the movie's file.
+  EXPECT_TRUE(sprite->SetTexture(Bstrlib::BString(u"img\\red.png")));
+  CapturedTrace trace;
+  EXPECT_FALSE(sprite->SetTexture(Bstrlib::BString(u"img\\none.png")));
+  EXPECT_TRUE(trace.Contains("ResourceCache::Instance().GetTexture() failed. path = \\t\\img\\none.png"));
+  EXPECT_TRUE(trace.Contains("bLoaded"));
 }
 
 }  // namespace
