@@ -26,6 +26,7 @@ const bool kRegistered = [] {
                      Method<&MovieClip::RequestUpdate>(u"RequestUpdate"),
                      Method<&MovieClip::GetCurrentFrame>(u"GetCurrentFrame"),
                      Method<&MovieClip::SetCurrentFrame>(u"SetCurrentFrame"),
+                     Method<&MovieClip::GetLuaNodes>(u"GetLuaNodes"),
                      Method<&MovieClip::GetPlaying>(u"GetPlaying"),
                      Method<&MovieClip::PlayAll>(u"PlayAll"),
                      Method<&MovieClip::StopAll>(u"StopAll"),
@@ -33,6 +34,7 @@ const bool kRegistered = [] {
                  })
                  .Attributes({
                      Attribute<&MovieClip::GetCurrentFrame, &MovieClip::SetCurrentFrame>(u"Frame"),
+                     Attribute<&MovieClip::GetLuaNodes>(u"Nodes"),
                      Attribute<&MovieClip::GetPlaying>(u"IsPlaying"),
                  }));
   module.Add(ClassTable<Scene>(u"Scene", u"_p_tessel7__Scene", u"tessel7::Scene *")

@@ -176,6 +176,7 @@ const bool kRegistered = [] {
                      Method<&Node::SetFrameAll>(u"SetFrameAll"),
                      Method<&Node::MoveAssetToEnd>(u"MoveAssetToEnd"),
                      Method<&Node::MoveAssetToBeginning>(u"MoveAssetToBeginning"),
+                     Method<&Node::GetLuaNodes>(u"GetLuaNodes"),
                  })
                  .Attributes({
                      PropertyAttribute<&Node::GetPosition, Vector3Property>(u"Position"),
@@ -183,6 +184,7 @@ const bool kRegistered = [] {
                      PropertyAttribute<&Node::GetScale, Vector3Property>(u"Scale"),
                      PropertyAttribute<&Node::GetCenter, Vector3Property>(u"Center"),
                      PropertyAttribute<&Node::GetOpacity, FixedProperty>(u"Opacity"),
+                     Attribute<&Node::GetLuaNodes>(u"Nodes"),
                      Attribute<&Node::GetFocusable, &Node::SetFocusable>(u"Focusable"),
                      Attribute<&Node::GetFocusUpName, &Node::SetFocusUpName>(u"FocusUpName"),
                      Attribute<&Node::GetFocusDownName, &Node::SetFocusDownName>(u"FocusDownName"),

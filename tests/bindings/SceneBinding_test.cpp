@@ -8,6 +8,7 @@
 #include "tessel7/Key.h"
 #include "tessel7/Keyboard.h"
 #include "tessel7/Mouse.h"
+#include "tessel7/MovieClip.h"
 #include "tessel7/Node.h"
 #include "tessel7/Scene.h"
 
@@ -63,6 +64,37 @@ TEST(SceneBinding, NodePropertyAttributesAreTheNodesOwnPropertiesAndAssignmentCo
   EXPECT_EQ(b.GetScale().Get().z.raw(), 2 << 16);
   EXPECT_NE(state.Run("b.Position = a.Opacity"), "") << "only a property of the same class";
   b.GetPosition().changed.DisconnectMember(&counter, &Counter::Changed);
+}
+
+TEST(SceneBinding, ChildListsAreNewListsOfTheChildrensOwnScriptObjects) {
+  ModuleState state;
+  tessel7::MovieClip clip;
+  auto* first = new tessel7::Node();
+  auto* second = new tessel7::Node();
+  clip.Attach(first);
+  clip.Attach(second);
+  tessel7::ObjectContext context;
+  context.m_pState = state.L;
+  ASSERT_TRUE(clip.OnAttached(context));
+  state.Lend(clip, u"clip");
+  EXPECT_EQ(state.Run("local v = clip.Nodes\n"
+                      "assert(swig_type(v) == 'std::vector<ostrim::SwigScriptObject > *')\n"
+                      "assert(v:size() == 2 and not v:empty() and v:max_size() == 357913941)\n"
+                      "assert(swig_type(v[0]) == 'tessel7::Node *' and swig_equals(v[1], v:back()))\n"
+                      "assert(swig_equals(clip:GetLuaNodes():front(), v[0]))\n"
+                      "local ok, e = pcall(function() return v[2] end)\n"
+                      "assert(not ok and e:find('SWIG_IndexError:in vector::__getitem__()', 1, true), e)\n"
+                      "ok, e = pcall(function() v[-1] = nil end)\n"
+                      "assert(not ok and e:find('__setitem__', 1, true), e)\n"
+                      "ok, e = pcall(function() v:push_back(5) end)\n"
+                      "assert(not ok and e == 5)\n"
+                      "v:push_back(nil); v[0] = v[1]\n"
+                      "assert(v:size() == 3 and v[2] == nil and swig_equals(v[0], v[1]))\n"
+                      "v:pop_back(); v:clear(); v:pop_back()\n"
+                      "assert(v:empty() and v:front() == nil and v:back() == nil)"),
+            "");
+  EXPECT_EQ(clip.GetChildren().size(), 2u) << "the list is a copy";
+  clip.OnDetached();
 }
 
 TEST(SceneBinding, TheInputObjectsReadAsTheirFields) {
