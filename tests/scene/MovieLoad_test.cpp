@@ -116,7 +116,7 @@ constexpr char kGlobalsScript[] =
 TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneGlobals) {
   const std::string path = GetParam() == Encoding::Xml ? "Apps/Demo/main.t7" : "Apps/Demo/main.tessel7";
   const std::u16string device = GetParam() == Encoding::Xml ? u"\\Apps\\Demo\\main.t7" : u"\\Apps\\Demo\\main.tessel7";
-  Write(path, MovieFile(GetParam(), {kGlobalsScript, "second = true"}), GetParam());
+  Write(path, MovieFile(GetParam(), {kGlobalsScript, "second = 'yes'"}), GetParam());
   WriteStrings({{u"greeting", u"Hello"}});
 
   Movie movie;
@@ -141,8 +141,11 @@ TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneG
   EXPECT_EQ(Global(first, "greeting"), "Hello|missing") << "a missing string falls back to its id";
   EXPECT_EQ(Global(first, "input"), "0 true nil");
   EXPECT_EQ(Global(first, "stranger_seen"), "nil");
-  EXPECT_EQ(Global(first, "second"), "nil") << "a global of one scene is not seen by the other";
   EXPECT_EQ(Global(second, "second"), "nil") << "the second scene is not active: it does not update";
+  m_update.BeginPass();
+  second->Update(m_update);
+  EXPECT_EQ(Global(second, "second"), "yes");
+  EXPECT_EQ(Global(first, "second"), "nil") << "a global of one scene is not seen by the other";
 
   tessel7::Library* library = movie.GetLibrary();
   ASSERT_NE(library, nullptr);

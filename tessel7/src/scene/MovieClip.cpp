@@ -12,7 +12,6 @@
 #include "tessel7/Debug.h"
 #include "tessel7/Keyboard.h"
 #include "tessel7/LUAObjectNamespace.h"
-#include "tessel7/LibraryManager.h"
 #include "tessel7/Locale.h"
 #include "tessel7/LuaContext.h"
 #include "tessel7/LuaStatePool.h"
@@ -285,8 +284,7 @@ bool MovieClip::NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObj
 
 Library* MovieClip::GetLibrary() {
   Movie* movie = GetMovie();
-  if (movie == nullptr || movie->GetLibraryManager() == nullptr) return nullptr;
-  return movie->GetLibraryManager()->GetLibrary(movie, false);
+  return movie != nullptr ? movie->GetLibrary() : nullptr;
 }
 
 std::vector<ostrim::SwigScriptObject> MovieClip::GetLuaNodes() {
