@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ROOT ?= samples/device
-SCENE ?=
+SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
 
@@ -20,7 +20,8 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Plays the scene (an empty movie by default) for FRAMES frames and keeps the last one as SHOT.
+# Plays the scene (a device path under ROOT; the Hello sample by default) for FRAMES frames and keeps
+# the last one as SHOT.
 run: build
 	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(SCENE)
 	@echo "The last frame is in $(SHOT)"

@@ -11,6 +11,8 @@
 //   --profile                  draw the profiling overlay
 //   --quiet                    leave the engine's trace lines out of standard error
 //   --help                     print the usage and stop
+//   scene                      the device path of the scene file to play, such as
+//                              /Samples/Hello/hello.t7 (slashes or backslashes); none: an empty movie
 #pragma once
 
 #include <map>

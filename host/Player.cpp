@@ -8,11 +8,13 @@
 #include "platform/clock.h"
 #include "platform/egl.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/Lifecycle.h"
+#include "tessel7/LocaleID.h"
 #include "tessel7/Platform.h"
 #include "tessel7/ThreadDispatcher.h"
 
@@ -76,8 +78,17 @@ bool Player::Start() {
     if (!m_wakePending.exchange(true)) platform::window::Post(m_window, kWakeMessage, 0, 0);
   });
 
-  if (!m_options.scene.empty())
-    std::fprintf(stderr, "tessel7-player: this build does not load scenes yet; playing an empty movie\n");
+  if (!m_options.scene.empty()) {
+    // A device path; the engine splits paths at backslashes, so slashes given on the command line
+    // are turned into them.
+    std::u16string scene = platform::Utf8ToUtf16(m_options.scene);
+    std::replace(scene.begin(), scene.end(), u'/', u'\\');
+    const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
+    if (!m_movie->Load(scene.c_str(), locale.code, false)) {
+      std::fprintf(stderr, "tessel7-player: the scene %s did not load\n", m_options.scene.c_str());
+      return false;
+    }
+  }
 
   tessel7::Stage* stage = nullptr;
   if (tessel7::Platform* platform = m_movie->GetPlatform()) platform->CreateStage(&stage);

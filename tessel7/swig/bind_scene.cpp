@@ -1,6 +1,8 @@
 // bind_scene.cpp - the script classes of the scene tree: the name indexes ("INamespace",
-// "ObjectNamespace", "LUAObjectNamespace"), "Asset", "SceneGraphObject", "Node", "MovieClip",
-// "Library" and the movie's focus owner "Selection". Engine objects that the tree hands out
+// "ObjectNamespace", "LUAObjectNamespace"), "Asset", "SceneGraphObject", "Node", "Library" and the
+// movie's focus owner "Selection". A node's transform and opacity properties are its own live
+// property objects, borrowed: a script that keeps one reads and animates the node through it;
+// assigning another property object copies its value in (the change event fires only on a change). Engine objects that the tree hands out
 // (parents, namespaces, events, found objects) are borrowed; objects made by the constructors are
 // the script's until it collects them, attached or not. A name lookup answers with the found
 // object's own script object, so a node comes back as its own class.
@@ -11,7 +13,6 @@
 #include "tessel7/Asset.h"
 #include "tessel7/LUAObjectNamespace.h"
 #include "tessel7/Library.h"
-#include "tessel7/MovieClip.h"
 #include "tessel7/Node.h"
 #include "tessel7/ObjectNamespace.h"
 #include "tessel7/SceneGraphObject.h"
@@ -25,7 +26,6 @@ using tessel7::Asset;
 using tessel7::INamespace;
 using tessel7::Library;
 using tessel7::LUAObjectNamespace;
-using tessel7::MovieClip;
 using tessel7::Node;
 using tessel7::ObjectNamespace;
 using tessel7::SceneGraphObject;
@@ -61,6 +61,17 @@ int FindName(lua_State* L) {
   }
   space.FindName(name.data(), static_cast<int>(name.size())).Push(L);
   return 1;
+}
+
+// Node.Position = property: the value is copied into the node's own property.
+template <auto Get, class P>
+void AssignProperty(Node& node, const P& value) {
+  (node.*Get)().Set(value.Get());
+}
+
+template <auto Get, class P>
+AttributeRow PropertyAttribute(const char16_t* name) {
+  return Attribute<Get, &AssignProperty<Get, P>>(name);
 }
 
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }
@@ -165,8 +176,15 @@ const bool kRegistered = [] {
                      Method<&Node::SetFrameAll>(u"SetFrameAll"),
                      Method<&Node::MoveAssetToEnd>(u"MoveAssetToEnd"),
                      Method<&Node::MoveAssetToBeginning>(u"MoveAssetToBeginning"),
+                     Method<&Node::GetLuaNodes>(u"GetLuaNodes"),
                  })
                  .Attributes({
+                     PropertyAttribute<&Node::GetPosition, Vector3Property>(u"Position"),
+                     PropertyAttribute<&Node::GetRotation, Vector3Property>(u"Rotation"),
+                     PropertyAttribute<&Node::GetScale, Vector3Property>(u"Scale"),
+                     PropertyAttribute<&Node::GetCenter, Vector3Property>(u"Center"),
+                     PropertyAttribute<&Node::GetOpacity, FixedProperty>(u"Opacity"),
+                     Attribute<&Node::GetLuaNodes>(u"Nodes"),
                      Attribute<&Node::GetFocusable, &Node::SetFocusable>(u"Focusable"),
                      Attribute<&Node::GetFocusUpName, &Node::SetFocusUpName>(u"FocusUpName"),
                      Attribute<&Node::GetFocusDownName, &Node::SetFocusDownName>(u"FocusDownName"),
@@ -180,17 +198,6 @@ const bool kRegistered = [] {
                      Attribute<&Node::GetOnReleaseOutside>(u"onReleaseOutside"),
                      Attribute<&Node::GetOnRollOver>(u"onRollOver"),
                      Attribute<&Node::GetOnRollOut>(u"onRollOut"),
-                 }));
-  module.Add(ClassTable<MovieClip>(u"MovieClip", u"_p_tessel7__MovieClip", u"tessel7::MovieClip *")
-                 .Bases<SceneGraphObject>()
-                 .Ancestors<Asset>()
-                 .Constructors<Constructor<MovieClip>>()
-                 .Methods({
-                     Method<&MovieClip::GetCurrentFrame>(u"GetCurrentFrame"),
-                     Method<&MovieClip::SetCurrentFrame>(u"SetCurrentFrame"),
-                 })
-                 .Attributes({
-                     Attribute<&MovieClip::GetCurrentFrame, &MovieClip::SetCurrentFrame>(u"Frame"),
                  }));
   module.Add(ClassTable<Library>(u"Library", u"_p_tessel7__Library", u"tessel7::Library *")
                  .Constructors<Constructor<Library>>());

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Player.h"
+#include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -65,6 +67,35 @@ TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
   ASSERT_TRUE(player.Start());
   EXPECT_FALSE(player.Run());
   EXPECT_GT(player.FramesDrawn(), 0);
+}
+
+TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  player::Options options;
+  options.root = m_folder;
+  options.width = 48;
+  options.height = 64;
+  options.frames = 61;
+  options.quiet = true;
+  options.scene = "/Samples/Hello/hello.t7";
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  EXPECT_TRUE(trace.Contains("Hello from tessel7.")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("hello: frame 30, the dot is at x = ")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("hello: frame 60, the dot is at x = 4")) << "the far end of its first sweep";
+}
+
+TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStart) {
+  player::Options options;
+  options.root = m_folder;
+  options.quiet = true;
+  options.scene = "/Samples/Missing/missing.t7";
+  player::Player player(options);
+  EXPECT_FALSE(player.Start());
 }
 
 }  // namespace

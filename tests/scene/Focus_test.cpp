@@ -116,9 +116,10 @@ TEST_F(FocusTest, DetachingTheFocusedObjectHandsTheFocusToAnAncestorOrNobody) {
   N(1).Attach(inner = new Node());
   inner->SetFocusable(true);
   N(1).SetFocusable(false);
+  m_clip.GetDefaultFocus().Set(Bstrlib::BString(u"c"));
   ASSERT_TRUE(inner->Focus());
   delete inner;  // destroyed while attached and focused
-  EXPECT_EQ(Selection().GetFocus(), &m_clip) << "the parent refuses it: the clip above takes it";
+  EXPECT_EQ(Selection().GetFocus(), &N(2)) << "the parent refuses it: the clip above hands it to its default";
   EXPECT_TRUE(N(1).GetChildren().empty());
 
   m_clip.OnDetached();

@@ -62,7 +62,7 @@ class TreeMovie : public tessel7::Movie {
     m_pPlatform = new StandInPlatform();
     m_Path = path;
   }
-  void SetLocaleCode(const char16_t* code) { m_LocaleCode = code; }
+  void SetLocaleCode(const char16_t* code) { m_Locale.Set(code); }
 };
 
 enum class Encoding { Binary, Xml };

@@ -113,6 +113,10 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   static SwigTypeInfo* s_pvSwigType;
 
  private:
+  // Without a bitmap, on the UI thread: uploads a compressed texture whose upload was deferred, so
+  // its sizes and coordinates are known.
+  void UploadDeferredTexture();
+
   bool LoadFile_Internal(int format, const Bstrlib::BString& path);
   bool LoadMemory_Internal(int format, const uint8_t* data, size_t length);
   bool LoadCompressed(const uint8_t* data, size_t length);

@@ -34,8 +34,8 @@ class TESSEL7_API LibraryManager : public CountedObject {
   // Loads a scene file as a movie in libraries-only mode with the locale code; empty when it can't.
   using MovieLoader = boost::intrusive_ptr<Movie> (*)(const Bstrlib::BString& path,
                                                       const Bstrlib::BString& localeCode);
-  // Installs the loader of referenced scene files and returns the one before (none at start: a
-  // referenced library is then never found).
+  // Installs the loader of referenced scene files and returns the one before (Movie::LoadLibraries
+  // at start; with none, a referenced library is never found).
   static MovieLoader SetMovieLoader(MovieLoader loader);
   static boost::intrusive_ptr<Movie> LoadLibraryMovie(const Bstrlib::BString& path,
                                                       const Bstrlib::BString& localeCode);

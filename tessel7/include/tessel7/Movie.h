@@ -26,7 +26,10 @@
 #include "tessel7/BString.h"
 #include "tessel7/ElapsedTimer.h"
 #include "tessel7/Export.h"
+#include "tessel7/Keyboard.h"
+#include "tessel7/Locale.h"
 #include "tessel7/LuaArgument.h"
+#include "tessel7/Mouse.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/RefCountBase.h"
 #include "tessel7/Selection.h"
@@ -41,6 +44,7 @@ struct lua_State;
 
 namespace tessel7 {
 
+class Library;
 class LibraryManager;
 class MovieClip;
 class Node;
@@ -80,6 +84,22 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   // Fired by every scene of this movie with its new script state; the host opens its own script
   // modules there. A script function connected to it is called with no argument.
   ostrim::event<void (*)(lua_State*), 0> OnConnectExternalLuaBindings;
+
+  // Loads the scene file at the device path: the reader follows the name (".tessel7" binary, else
+  // ".t7" XML, found after the first character; anything else fails), then come the locale with its
+  // language file for the code, the movie's properties ("Platform", "Dimensions"), the platform the
+  // file names with its built-in types, the library manager (the file's own library, and references
+  // to other files, each read on the first request for its library), and unless `librariesOnly`
+  // every "Scene" element in file order: each becomes a Scene that loads its tree, takes its script
+  // state and attaches, which runs its scripts as its objects load. The first scene is the active
+  // one. False for a null argument, a file that can't be read or has no "Movie" root, properties that
+  // don't load, a platform that can't be made, or a scene that can't be added; what was built stays
+  // (the host destroys the movie). Scenes' scripts may post to the movie's window and dispatcher:
+  // load them after Initialize. A movie is loaded once.
+  bool Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly);
+  // A new movie loaded from the path for its libraries only (no scene, no window): how a library
+  // manager reads the files its movie references.
+  static boost::intrusive_ptr<Movie> LoadLibraries(const Bstrlib::BString& path, const Bstrlib::BString& localeCode);
 
   // Records the window; the movie makes (on first GetDispatcher) and runs its own dispatcher.
   bool Initialize(platform::window::Handle window);
@@ -131,10 +151,16 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   platform::window::Handle GetHWnd() const { return m_hWnd; }
   // The path of the loaded file.
   Bstrlib::BString GetPath() const { return m_Path; }
-  // The code of the movie's locale ("" until one is set).
-  Bstrlib::BString GetLocaleCode() const { return m_LocaleCode; }
+  // The movie's own library (the library manager's entry for this movie); null before loading.
+  Library* GetLibrary();
+  // The movie's localisation; its code is the one given to Load ("" until then).
+  Locale* GetLocale() { return &m_Locale; }
+  Bstrlib::BString GetLocaleCode() const { return m_Locale.GetCode(); }
   // The keyboard focus of the movie's scenes.
   Selection* GetSelection() { return &m_Selection; }
+  // The pointer and keyboard objects that the scenes' scripts see as "Mouse" and "Keyboard".
+  Mouse* GetMouse() { return &m_Mouse; }
+  Keyboard* GetKeyboard() { return &m_Keyboard; }
   // The last pointer position given to the movie (0 until then).
   int GetMouseX() const { return m_MouseX; }
   int GetMouseY() const { return m_MouseY; }
@@ -170,7 +196,7 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   Platform* m_pPlatform = nullptr;  // owned
   boost::intrusive_ptr<LibraryManager> m_pLibraryManager;
   Bstrlib::BString m_Path;
-  Bstrlib::BString m_LocaleCode;
+  Locale m_Locale;
   uint32_t m_dwAutoTestEnable = 0;  // "AutoTestEnable"
   int m_MouseX = 0;
   int m_MouseY = 0;
@@ -201,6 +227,8 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   uint32_t m_dwForceUpdateStart = 0;
   int32_t m_nForceFrames = 0;
   Selection m_Selection;
+  Mouse m_Mouse;
+  Keyboard m_Keyboard;
   std::list<Node*> m_MouseListeners;
   std::list<Node*> m_SwipeListeners;
   std::list<Node*> m_AutoTestObjects;

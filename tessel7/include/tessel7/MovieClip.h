@@ -1,18 +1,32 @@
-// MovieClip.h - a scene-graph object with a timeline; every scene of a movie is one.
-// The clip's children are nodes (its "Node" list, in drawing order; owned). A clip that is
-// attached without a name index makes one over the context's script state and hands it to its
-// subtree, and it puts itself into the context as the clip its subtree belongs to: its current
-// frame is the frame against which its descendants test their frame spans. Each update refills the
-// clip's display list with the nodes of its subtree in update order, which Render draws.
-// The timeline itself (playing, total frames), the scene's script state and the default focus
-// arrive with the clip's own piece of work; here the current frame moves only by SetCurrentFrame.
+// MovieClip.h - a scene-graph object with a timeline; every scene of a movie is one (Scene.h).
+// The clip's children are nodes (its "Node" list, in drawing order; owned): their frame spans
+// ("In Frame" + "Duration") make up the timeline, whose length is the largest end among them. The
+// current frame starts at 1; a playing clip advances one frame per update and wraps to 1 when it
+// reaches the total, and keeps the movie updating while it plays. "Initial Play State" ("Stop" 0,
+// "Play" 1) decides at the first update whether it plays, unless Play or Stop came first. Each
+// update refills the clip's display list with the nodes of its subtree in update order, which
+// Render draws. "Default Focus" names the child that takes the focus when the clip gets it.
+//
+// Attaching: a clip attached into a context that already has a script state (a clip inside a scene)
+// shares that state. A clip attached without one (a scene) takes a prepared state from the pool,
+// makes its protected calls end with the movie's update request, points the module search path at
+// the engine's and the movie's script folders, opens the engine's script module through the
+// platform, publishes itself and the movie's input objects as the globals "_root", "Locale",
+// "Mouse", "Keyboard" and "Selection", and fires the movie's OnConnectExternalLuaBindings so the
+// host can open its own modules. A clip without a name index makes one over its state (each
+// registered name becomes a script global). The clip is then the clip its subtree belongs to, and
+// the subtree attaches. Detaching, and destroying, closes a state the clip took. UI thread only.
 #pragma once
 
 #include <vector>
 
+#include "tessel7/EnumProperty.h"
 #include "tessel7/Export.h"
 #include "tessel7/SceneGraphObject.h"
+#include "tessel7/StringProperty.h"
 #include "tessel7/UpdateContext.h"
+
+struct lua_State;
 
 namespace tessel7 {
 
@@ -22,6 +36,7 @@ class RenderContext;
 class TESSEL7_API MovieClip : public SceneGraphObject {
  public:
   MovieClip();
+  // A clip owns its children and its script state, which a copy could only share.
   MovieClip(const MovieClip&) = delete;
   MovieClip& operator=(const MovieClip&) = delete;
   ~MovieClip() override;
@@ -29,25 +44,80 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   static const char16_t* GetType() { return u"MovieClip"; }
 
   bool OnAttached(ObjectContext context) override;
+  bool OnDetached() override;
   void Update(UpdateContext& context) override;
-  // Draws the nodes of the display list that are visible and not transparent, in list order.
-  virtual void Render(RenderContext* context);
+  void OnLoad() override;
+  bool OnChildAttached(Asset* child) override;
+  bool OnChildDetached(Asset* child) override;
   // The movie's own library.
   Library* GetLibrary() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
 
+  // Focus: the clip hands it to its focus child (the "Default Focus" child unless a child took it).
+  bool AcceptsFocus() override;
+  bool AcceptFocus(FocusMovedDirection::Value direction) override;
+  void NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused) override;
+  bool NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObject* focused) override;
+
+  virtual void Play();
+  virtual void Stop();
+  // The same on the clip, then on every timeline child.
+  virtual void PlayAll();
+  virtual void StopAll();
+  virtual void SetFrameAll(int frame);
+  // Draws the nodes of the display list that are visible and not transparent, in list order.
+  virtual void Render(RenderContext* context);
+  // The movie's update request.
+  virtual void RequestUpdate();
+  // Fires the movie's OnConnectExternalLuaBindings with the context's script state.
+  virtual void ConnectExternalLuaBindings(ObjectContext& context);
+  // Total frames := the largest "In Frame" + "Duration" of the timeline children (0 with none).
+  virtual void UpdateTotalFrames();
+
   int GetCurrentFrame() const { return m_CurrentFrame; }
-  // Stores the frame unchanged (no range check).
+  // Stores the frame unchanged: no range check; a playing clip advances from it at its next update.
   void SetCurrentFrame(int frame) { m_CurrentFrame = frame; }
+  int GetMinTime() const { return m_MinTime; }
+  int GetMaxTime() const { return m_MaxTime; }
+  int GetTotalFrames() const { return m_TotalFrames; }
+  bool GetPlaying() const { return m_bPlaying; }
+  // The state the clip took for itself; null when it shares an enclosing one or is not attached.
+  lua_State* GetLuaState() const { return m_pLuaState; }
   DisplayList& GetDisplayList() { return m_DisplayList; }
   const std::vector<Node*>& GetChildren() const { return m_Children; }
+  // The timeline children's script objects, in order.
+  std::vector<ostrim::SwigScriptObject> GetLuaNodes();
+  StringProperty& GetDefaultFocus() { return m_DefaultFocus; }
+  EnumProperty& GetInitialPlayState() { return m_InitialPlayState; }
+  SceneGraphObject* GetFocusChild() const { return m_pFocusChild; }
+  // For an object of the clip's subtree that leaves it: no longer the focus child.
+  void ForgetFocusChild(SceneGraphObject* object);
 
   static SwigTypeInfo* s_pvSwigType;
 
+ protected:
+  // Resolves "Default Focus" in the clip's name index while no child holds the focus.
+  void EnsureFocusChild();
+  // Sets package.path of the state for the movie's file and the engine's folder.
+  void UpdatePackagePath(lua_State* state, Movie* movie);
+
  private:
+  // Takes a state from the pool and prepares it for this clip's scene; false without one.
+  bool TakeScriptState(ObjectContext& context);
+  void CloseScriptState();
+
+  StringProperty m_DefaultFocus;
+  EnumProperty m_InitialPlayState{1};
   std::vector<Node*> m_Children;
   int m_CurrentFrame = 1;
+  int m_MinTime = 0;
+  int m_MaxTime = 0;
+  bool m_bPlaying = true;
+  int m_TotalFrames = 0;
   DisplayList m_DisplayList;
+  lua_State* m_pLuaState = nullptr;
+  bool m_bPlayStateSet = false;
+  SceneGraphObject* m_pFocusChild = nullptr;
 };
 
 }  // namespace tessel7

@@ -307,29 +307,26 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
 
 int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage_GetBPP(m_bitmap)) : 0; }
 
+void Image::UploadDeferredTexture() {
+  if (m_bitmap != nullptr || m_texture || !IsUIThread()) return;
+  boost::shared_ptr<TextureResource> texture;
+  GetTexture(texture);
+}
+
 int Image::GetWidth() {
   if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetWidth(m_bitmap));
-  if (!m_texture && IsUIThread()) {
-    boost::shared_ptr<TextureResource> texture;
-    GetTexture(texture);
-  }
+  UploadDeferredTexture();
   return m_width;
 }
 
 int Image::GetHeight() {
   if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetHeight(m_bitmap));
-  if (!m_texture && IsUIThread()) {
-    boost::shared_ptr<TextureResource> texture;
-    GetTexture(texture);
-  }
+  UploadDeferredTexture();
   return m_height;
 }
 
 RectF Image::GetTextureCoords() {
-  if (m_bitmap == nullptr && !m_texture && IsUIThread()) {
-    boost::shared_ptr<TextureResource> texture;
-    GetTexture(texture);
-  }
+  UploadDeferredTexture();
   return m_textureCoords;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kLibraryManager = NameHash(u"LibraryManager");
 constexpr uint32_t kLibraryReference = NameHash(u"LibraryReference");
 
-LibraryManager::MovieLoader g_movieLoader = nullptr;
+LibraryManager::MovieLoader g_movieLoader = &Movie::LoadLibraries;
 
 bool InUse(const boost::intrusive_ptr<Movie>& movie) {
   if (!movie || movie->GetLibraryManager() == nullptr) return false;

@@ -2,12 +2,16 @@
 #include "tessel7/Movie.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
 
 #include <GLES/gl.h>
 
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "tessel7/BinaryDeserializer.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
 #include "tessel7/LibraryManager.h"
@@ -15,10 +19,13 @@
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/Platform.h"
+#include "tessel7/PlatformPlugin.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/RenderContext.h"
 #include "tessel7/ResourceCache.h"
+#include "tessel7/Scene.h"
 #include "tessel7/Stage.h"
+#include "tessel7/XmlDeserializer.h"
 
 namespace tessel7 {
 
@@ -86,14 +93,88 @@ Movie::Movie()
 }
 
 Movie::~Movie() {
-  delete m_pPlatform;
-  for (MovieClip* scene : m_Scenes) delete scene;
-  m_Scenes.clear();
   m_pActiveScene = nullptr;
+  std::vector<MovieClip*> scenes;
+  scenes.swap(m_Scenes);
+  for (MovieClip* scene : scenes) delete scene;
+  delete m_pPlatform;
+  m_pPlatform = nullptr;
   ResourceCache::Instance().GarbageCollect();
   m_pOwnDispatcher.reset();
   DeleteQueuedTextures(2 * kTextureDeletesPerStep);
 }
+
+namespace {
+
+constexpr uint32_t kMovie = NameHash(u"Movie");
+constexpr uint32_t kScene = NameHash(u"Scene");
+
+// Whether the path holds the text at a position after its first character (a case-sensitive search).
+bool NamesEncoding(const std::u16string_view path, const std::u16string_view marker) {
+  const size_t at = path.find(marker);
+  return at != std::u16string_view::npos && at > 0;
+}
+
+// The reader of the file's encoding, chosen by its name; null for a name of neither.
+std::unique_ptr<IDeserializer> ReaderFor(const char16_t* path) {
+  const std::u16string_view name(path);
+  if (NamesEncoding(name, u".tessel7")) return std::make_unique<BinaryDeserializer>();
+  if (NamesEncoding(name, u".t7")) return std::make_unique<XmlDeserializer>();
+  return nullptr;
+}
+
+// The platform the movie names, made by the first plug-in that knows the name.
+Platform* CreatePlatform(const Bstrlib::BString& name) {
+  std::vector<std::unique_ptr<PlatformPlugin>> plugins;
+  if (PlatformPlugin* builtIn = new (std::nothrow) PlatformPlugin())
+    plugins.emplace_back(builtIn);
+  else
+    Debug::AssertFailure(u"false", u"include\\PlatformPlugin", 54);
+  Platform* platform = nullptr;
+  for (const auto& plugin : plugins)
+    if (plugin->Create(name, &platform)) break;
+  return platform;
+}
+
+}  // namespace
+
+bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) {
+  if (path == nullptr || localeCode == nullptr) return false;
+  m_Path = path;
+  const std::unique_ptr<IDeserializer> reader = ReaderFor(path);
+  if (!reader || !reader->Load(path)) return false;
+  DeserializerNodePtr root;
+  if (!reader->GetChild(kMovie, root)) return false;
+  m_Locale.Load(root, localeCode, path);
+  if (!m_PropertyList.Load(*root)) return false;
+  m_pPlatform = CreatePlatform(m_PlatformName.Get());
+  if (m_pPlatform == nullptr) return false;
+  m_pPlatform->RegisterPlugins();
+  if (!m_pLibraryManager->Load(root, this)) return false;
+  if (librariesOnly) return true;
+
+  DeserializerNodeList elements;
+  if (!root->GetChildren(kScene, elements)) return false;
+  for (DeserializerNodePtr& element : elements) {
+    Scene* scene = new (std::nothrow) Scene();
+    if (scene == nullptr) return false;
+    m_Scenes.push_back(scene);
+    scene->Load(element, this);
+    ObjectContext context;
+    context.m_pMovie = this;
+    scene->OnAttached(context);
+  }
+  if (!m_Scenes.empty()) m_pActiveScene = m_Scenes.front();
+  return true;
+}
+
+boost::intrusive_ptr<Movie> Movie::LoadLibraries(const Bstrlib::BString& path, const Bstrlib::BString& localeCode) {
+  boost::intrusive_ptr<Movie> movie(new Movie());
+  movie->Load(path.CStr(), localeCode.CStr(), true);
+  return movie;
+}
+
+Library* Movie::GetLibrary() { return m_pLibraryManager ? m_pLibraryManager->GetLibrary(this, false) : nullptr; }
 
 bool Movie::Initialize(platform::window::Handle window) {
   m_hWnd = window;

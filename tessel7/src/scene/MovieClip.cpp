@@ -1,19 +1,73 @@
-// MovieClip.cpp - a clip's name index, frame and display list.
+// MovieClip.cpp - a clip's timeline, its scene script state, its display list and its focus child.
 #include "tessel7/MovieClip.h"
 
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include <lua.hpp>
+
+#include "luart/boundary.h"
 #include "tessel7/AssetList.h"
+#include "tessel7/Debug.h"
+#include "tessel7/Keyboard.h"
 #include "tessel7/LUAObjectNamespace.h"
-#include "tessel7/LibraryManager.h"
+#include "tessel7/Locale.h"
+#include "tessel7/LuaContext.h"
+#include "tessel7/LuaStatePool.h"
+#include "tessel7/Mouse.h"
 #include "tessel7/Movie.h"
+#include "tessel7/NameHash.h"
 #include "tessel7/Node.h"
+#include "tessel7/Platform.h"
+#include "tessel7/Selection.h"
+#include "tessel7/URL.h"
 
 namespace tessel7 {
+
+using Bstrlib::BString;
+
+namespace {
+
+constexpr char16_t kSourceFile[] = u".\\src\\MovieClip";
+constexpr uint32_t kDefaultFocus = NameHash(u"Default Focus");
+constexpr uint32_t kInitialPlayState = NameHash(u"Initial Play State");
+constexpr EnumChoice kPlayStates[] = {{0, u"Stop"}, {1, u"Play"}};
+
+// The text up to and including its last backslash; empty when it has none.
+std::u16string FolderOf(const BString& path) {
+  const std::u16string text(path.CStr(), path.length());
+  const size_t last = text.rfind(u'\\');
+  return last == std::u16string::npos ? std::u16string() : text.substr(0, last + 1);
+}
+
+std::u16string EngineFolder() {
+  try {
+    return FolderOf(ostrim::URL::GetCurrentModuleUrl().GetText());
+  } catch (const std::exception&) {
+    return std::u16string();
+  }
+}
+
+void RequestMovieUpdate(void* movie) {
+  if (movie != nullptr) static_cast<Movie*>(movie)->RequestUpdate();
+}
+
+template <class T>
+void SetGlobal(lua_State* L, const char16_t* name, T* object) {
+  ostrim::SwigScriptObject{T::s_pvSwigType, object, 0}.SetGlobal(L, name);
+}
+
+}  // namespace
 
 SwigTypeInfo* MovieClip::s_pvSwigType = nullptr;
 
 MovieClip::MovieClip() {
   SetTypeName(u"MovieClip");
   AddTypeTag(*this, u"MovieClip");
+  m_InitialPlayState.SetChoices(kPlayStates, std::size(kPlayStates));
+  GetPropertyList().Add(kDefaultFocus, &m_DefaultFocus);
+  GetPropertyList().Add(kInitialPlayState, &m_InitialPlayState);
   RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(&m_Children));
 }
 
@@ -22,12 +76,92 @@ MovieClip::~MovieClip() {
   std::vector<Node*> children;
   children.swap(m_Children);
   for (Node* child : children) delete child;
+  UnregisterScriptInstance();
+  CloseScriptState();
+}
+
+bool MovieClip::TakeScriptState(ObjectContext& context) {
+  lua_State* state = LuaStatePool::Instance()->Take();
+  LuaContext* luaContext = state != nullptr ? LuaContext::Of(state) : nullptr;
+  if (luaContext == nullptr) {
+    Debug::AssertFailure(u"0", kSourceFile, 103);
+    LuaStatePool::CloseState(state);
+    return false;
+  }
+  m_pLuaState = state;
+  Movie* movie = context.m_pMovie;
+  if (luaContext->completionCallback == nullptr && movie != nullptr) {
+    luaContext->completionCallback = &RequestMovieUpdate;
+    luaContext->callbackArgument = movie;
+  }
+  context.m_pState = state;
+  UpdatePackagePath(state, movie);
+  if (movie != nullptr && movie->GetPlatform() != nullptr) movie->GetPlatform()->OpenScriptBindings(state);
+
+  RegisterScriptInstance(state, nullptr);
+  GetScriptObject().SetGlobal(state, u"_root");
+  if (movie != nullptr) {
+    SetGlobal(state, u"Locale", movie->GetLocale());
+    SetGlobal(state, u"Mouse", movie->GetMouse());
+    SetGlobal(state, u"Keyboard", movie->GetKeyboard());
+    SetGlobal(state, u"Selection", movie->GetSelection());
+  }
+  ConnectExternalLuaBindings(context);
+  return true;
+}
+
+void MovieClip::CloseScriptState() {
+  if (m_pLuaState == nullptr) return;
+  lua_State* state = m_pLuaState;
+  m_pLuaState = nullptr;
+  LuaStatePool::CloseState(state);
 }
 
 bool MovieClip::OnAttached(ObjectContext context) {
+  if (context.m_pState == nullptr && !TakeScriptState(context)) return false;
   if (!context.m_pNamespace) context.m_pNamespace = new LUAObjectNamespace(context.m_pState);
   context.m_pMovieClip = this;
   return SceneGraphObject::OnAttached(context);
+}
+
+bool MovieClip::OnDetached() {
+  if (!SceneGraphObject::OnDetached()) return false;
+  m_pFocusChild = nullptr;
+  CloseScriptState();
+  return true;
+}
+
+void MovieClip::ConnectExternalLuaBindings(ObjectContext& context) {
+  if (context.m_pMovie != nullptr) context.m_pMovie->OnConnectExternalLuaBindings.Fire(context.m_pState);
+}
+
+void MovieClip::UpdatePackagePath(lua_State* L, Movie* movie) {
+  if (L == nullptr || movie == nullptr) return;
+  const std::u16string scene = FolderOf(movie->GetPath());
+  if (scene.empty()) return;
+  const std::u16string engine = EngineFolder();
+  if (engine.empty()) return;
+  lua_getglobal(L, "package");
+  if (!lua_istable(L, -1)) {
+    Debug::AssertFailure(u"!\"Forgot to call luaopen_package?\"", kSourceFile, 390);
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, -1, "path");
+  if (lua_type(L, -1) != LUA_TSTRING) {
+    Debug::AssertFailure(u"false", kSourceFile, 398);
+    lua_pop(L, 2);
+    return;
+  }
+  const std::u16string previous = luart::ToUtf16(L, -1).value_or(u"");
+  lua_pop(L, 1);
+  const std::u16string path = engine + u"Quenro\\Common\\Scripts\\?.luac;" + scene + u"Scripts\\?.luac;" + scene +
+                              u"Quenro\\?.luac;" + engine + u"Quenro\\?.luac;" + engine +
+                              u"Quenro\\Common\\Scripts\\?.lua;" + engine + u"Scripts\\?.lua;" + scene +
+                              u"Quenro\\?.lua;" + engine + u"Quenro\\?.lua;" + previous;
+  luart::PushUtf16(L, path);
+  lua_setfield(L, -2, "path");
+  lua_pop(L, 1);
 }
 
 void MovieClip::Update(UpdateContext& context) {
@@ -35,12 +169,28 @@ void MovieClip::Update(UpdateContext& context) {
   m_DisplayList.clear();
   DisplayList* const previous = context.m_pDisplayList;
   context.m_pDisplayList = &m_DisplayList;
+
+  SceneGraphObject* focusNow = nullptr;
+  Movie* movie = GetMovie();
+  if (movie != nullptr && movie->GetSelection()->GetFocus() == nullptr) {
+    EnsureFocusChild();
+    if (!context.m_bFocusClaimed && m_pFocusChild != nullptr) {
+      context.m_bFocusClaimed = true;
+      focusNow = m_pFocusChild;
+    }
+  }
   if (!IsLoaded()) {
     OnLoad();
     SetLoaded(true);
   }
   GetPropertyList().Update(context, m_CurrentFrame);
   UpdateChildren(context);
+  if (focusNow != nullptr && focusNow == m_pFocusChild) focusNow->Focus(FocusMovedDirection::None);
+
+  if (m_bPlaying) {
+    if (++m_CurrentFrame >= m_TotalFrames) m_CurrentFrame = 1;
+    context.m_bMoreUpdatesWanted = true;
+  }
   context.m_pDisplayList = previous;
 }
 
@@ -49,10 +199,99 @@ void MovieClip::Render(RenderContext* context) {
     if (node->GetEffectiveVisibility() && node->GetRenderOpacity() != ostrim::fixed()) node->Render(context);
 }
 
+void MovieClip::OnLoad() {
+  SceneGraphObject::OnLoad();
+  if (!m_bPlayStateSet) m_bPlaying = m_InitialPlayState.Get() == 1;
+}
+
+bool MovieClip::OnChildAttached(Asset*) {
+  UpdateTotalFrames();
+  return true;
+}
+
+bool MovieClip::OnChildDetached(Asset*) {
+  UpdateTotalFrames();
+  return true;
+}
+
+void MovieClip::UpdateTotalFrames() {
+  int total = 0;
+  for (Node* child : m_Children) total = std::max(total, child->GetInFrame() + child->GetDuration());
+  m_TotalFrames = total;
+}
+
+void MovieClip::Play() {
+  m_bPlayStateSet = true;
+  m_bPlaying = true;
+}
+
+void MovieClip::Stop() {
+  m_bPlayStateSet = true;
+  m_bPlaying = false;
+}
+
+void MovieClip::PlayAll() {
+  Play();
+  for (Node* child : m_Children) child->PlayAll();
+}
+
+void MovieClip::StopAll() {
+  Stop();
+  for (Node* child : m_Children) child->StopAll();
+}
+
+void MovieClip::SetFrameAll(int frame) {
+  m_CurrentFrame = frame;
+  for (Node* child : m_Children) child->SetFrameAll(frame);
+}
+
+void MovieClip::RequestUpdate() {
+  if (Movie* movie = GetMovie()) movie->RequestUpdate();
+}
+
+void MovieClip::EnsureFocusChild() {
+  if (m_pFocusChild != nullptr || m_DefaultFocus.Get().length() == 0) return;
+  INamespace* space = GetNamespace();
+  Asset* found = nullptr;
+  if (space != nullptr && space->FindObject(m_DefaultFocus, &found) && found->TypeOf(u"SceneGraphObject"))
+    m_pFocusChild = static_cast<SceneGraphObject*>(found);
+}
+
+void MovieClip::ForgetFocusChild(SceneGraphObject* object) {
+  if (m_pFocusChild == object) m_pFocusChild = nullptr;
+}
+
+bool MovieClip::AcceptsFocus() {
+  if (IsDetaching()) return false;
+  EnsureFocusChild();
+  return m_pFocusChild != nullptr && m_pFocusChild->AcceptsFocus();
+}
+
+bool MovieClip::AcceptFocus(FocusMovedDirection::Value direction) {
+  EnsureFocusChild();
+  return m_pFocusChild != nullptr && m_pFocusChild->Focus(direction);
+}
+
+void MovieClip::NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject* focused) {
+  m_pFocusChild = focused;
+  if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, focused);
+}
+
+bool MovieClip::NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObject* orphan) {
+  if (orphan == m_pFocusChild) m_pFocusChild = nullptr;
+  return SceneGraphObject::NotifyChildOrphaningFocus(child, orphan);
+}
+
 Library* MovieClip::GetLibrary() {
   Movie* movie = GetMovie();
-  if (movie == nullptr || movie->GetLibraryManager() == nullptr) return nullptr;
-  return movie->GetLibraryManager()->GetLibrary(movie, false);
+  return movie != nullptr ? movie->GetLibrary() : nullptr;
+}
+
+std::vector<ostrim::SwigScriptObject> MovieClip::GetLuaNodes() {
+  std::vector<ostrim::SwigScriptObject> nodes;
+  nodes.reserve(m_Children.size());
+  for (Node* child : m_Children) nodes.push_back(child->GetScriptObject());
+  return nodes;
 }
 
 ostrim::SwigScriptObject MovieClip::CreateScriptObject() { return {s_pvSwigType, this, 0}; }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/Selection.h"
 
@@ -33,6 +34,9 @@ bool SceneGraphObject::InternalOnDetached() {
     const bool taken = ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
     if (!taken || movie->GetSelection()->GetFocus() == this) movie->GetSelection()->Focus(nullptr, FocusMovedDirection::None);
   }
+  // No enclosing clip keeps this object as the child it hands the focus to.
+  for (Asset* asset = GetParent(); asset != nullptr; asset = asset->GetParent())
+    if (asset->TypeOf(u"MovieClip")) static_cast<MovieClip*>(asset)->ForgetFocusChild(this);
   m_bHasFocus = false;
   return true;
 }

@@ -1,0 +1,74 @@
+// GLESPlatform.cpp - the built-in types of GLES movies and their lookup by type name.
+#include "tessel7/GLESPlatform.h"
+
+#include "tessel7/ComponentClipCharacter.h"
+#include "tessel7/Debug.h"
+#include "tessel7/GLESStage.h"
+#include "tessel7/GLESTextureCharacter.h"
+#include "tessel7/luaopen_tessel7.h"
+
+namespace tessel7 {
+
+namespace {
+
+constexpr char16_t kSourceFile[] = u".\\src\\GLESPlatform";
+
+}  // namespace
+
+GLESPlatform::GLESPlatform() = default;
+GLESPlatform::~GLESPlatform() = default;
+
+void GLESPlatform::Add(IAssetPlugin* plugin) {
+  if (plugin == nullptr)
+    Debug::AssertFailure(u"false", kSourceFile, __LINE__);
+  else
+    m_Assets.emplace_back(plugin);
+}
+
+void GLESPlatform::Add(ICharacterPlugin* plugin) {
+  if (plugin == nullptr)
+    Debug::AssertFailure(u"false", kSourceFile, __LINE__);
+  else
+    m_Characters.emplace_back(plugin);
+}
+
+// One row per type, in lookup order. The engine's own types come first: the component character,
+// then "Group", "Component", "Behavior", "Sound", "ListView" and "SequentialListView". Then the
+// drawing types: the texture character, then "GLESSprite2D", "WindowSprite", "GLESTexture",
+// "GLESText", "2D Camera", "3D Camera" and "GLESMask". A type keeps its place in this order when its
+// row is added.
+bool GLESPlatform::RegisterPlugins() {
+  AddCharacter<ComponentClipCharacter>(u"nothing");
+
+  AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
+  return true;
+}
+
+bool GLESPlatform::CreateStage(Stage** stage) {
+  if (stage == nullptr) return false;
+  *stage = new (std::nothrow) GLESStage();
+  return *stage != nullptr;
+}
+
+bool GLESPlatform::CreateAsset(const char16_t* type, Asset** out) {
+  if (type == nullptr) return false;
+  const Bstrlib::BString name(type);
+  for (const auto& plugin : m_Assets)
+    if (plugin->Create(name, out) && *out != nullptr) return true;
+  return false;
+}
+
+bool GLESPlatform::CreateCharacter(const char16_t* type, boost::intrusive_ptr<BaseCharacter>& out) {
+  if (type == nullptr) return false;
+  const Bstrlib::BString name(type);
+  for (const auto& plugin : m_Characters)
+    if (plugin->Create(name, out) && out) return true;
+  return false;
+}
+
+bool GLESPlatform::OpenScriptBindings(lua_State* state) {
+  luaopen_tessel7(state);
+  return true;
+}
+
+}  // namespace tessel7

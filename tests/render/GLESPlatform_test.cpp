@@ -1,0 +1,133 @@
+// Tests of the GLES platform: types made by exact name, names no plug-in knows, the stage factory,
+// characters made into a holder that already holds one, lookups by file extension, and the
+// platform plug-in.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tessel7/ComponentClipCharacter.h"
+#include "tessel7/GLESPlatform.h"
+#include "tessel7/GLESStage.h"
+#include "tessel7/GLESTextureCharacter.h"
+#include "tessel7/Node.h"
+#include "tessel7/PlatformPlugin.h"
+
+namespace t7test {
+namespace {
+
+using Bstrlib::BString;
+using tessel7::Asset;
+using tessel7::BaseCharacter;
+using CharacterPtr = boost::intrusive_ptr<BaseCharacter>;
+
+class GLESPlatformTest : public ::testing::Test {
+ protected:
+  GLESPlatformTest() { m_platform.RegisterPlugins(); }
+  tessel7::GLESPlatform m_platform;
+};
+
+TEST_F(GLESPlatformTest, CharactersAreMadeByTheirExactTypeNameInRegistrationOrder) {
+  ASSERT_EQ(m_platform.GetCharacterPlugins().size(), 2u);
+  EXPECT_EQ(m_platform.GetCharacterPlugins()[0]->GetExtensions(), BString(u"nothing"));
+  EXPECT_EQ(m_platform.GetCharacterPlugins()[1]->GetExtensions(), BString(u"bmp,jpg,png,gif"));
+  struct Case {
+    const char16_t* name;
+    const char16_t* tag;  // null: nothing is made
+  };
+  const Case cases[] = {
+      {u"ComponentClipCharacter", u"ComponentClipCharacter"},
+      {u"GLESTextureCharacter", u"GLESTextureCharacter"},
+      {u"componentclipcharacter", nullptr},
+      {u"GLESTextureCharacter ", nullptr},
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    CharacterPtr made;
+    EXPECT_EQ(m_platform.CreateCharacter(c.name, made), c.tag != nullptr);
+    if (c.tag)
+      EXPECT_TRUE(made && made->TypeOf(c.tag));
+    else
+      EXPECT_FALSE(made);
+  }
+  CharacterPtr none;
+  EXPECT_FALSE(m_platform.CreateCharacter(nullptr, none));
+}
+
+TEST_F(GLESPlatformTest, ACharacterMadeIntoAHolderReleasesTheOneItHeld) {
+  CharacterPtr holder(new tessel7::GLESTextureCharacter());
+  CharacterPtr watcher = holder;
+  ASSERT_EQ(watcher->ReferenceCount(), 2);
+  ASSERT_TRUE(m_platform.CreateCharacter(u"ComponentClipCharacter", holder));
+  EXPECT_EQ(watcher->ReferenceCount(), 1);
+  EXPECT_EQ(holder->ReferenceCount(), 1);
+  EXPECT_FALSE(m_platform.CreateCharacter(u"Sparkle", holder));
+  EXPECT_TRUE(holder->TypeOf(u"ComponentClipCharacter")) << "a miss leaves the holder alone";
+}
+
+TEST_F(GLESPlatformTest, TypeNamesNoPluginKnowsMakeNothingAndLeaveTheOutPointerAlone) {
+  Asset* const marker = reinterpret_cast<Asset*>(0x1);
+  for (const char16_t* name : {u"ListView", u"SequentialListView", u"Node", u"2d camera", u"Frobnicator", u""}) {
+    Asset* out = marker;
+    EXPECT_FALSE(m_platform.CreateAsset(name, &out));
+    EXPECT_EQ(out, marker);
+  }
+  Asset* out = nullptr;
+  EXPECT_FALSE(m_platform.CreateAsset(nullptr, &out));
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(GLESPlatformTest, AnAssetPluginHandsOutTheAssetPartOfItsType) {
+  tessel7::AssetPlugin<tessel7::Node> plugin;
+  Asset* out = nullptr;
+  EXPECT_FALSE(plugin.Create(BString(u"node"), &out));
+  EXPECT_EQ(out, nullptr);
+  ASSERT_TRUE(plugin.Create(BString(u"Node"), &out));
+  std::unique_ptr<Asset> made(out);
+  EXPECT_TRUE(made->TypeOf(u"Node"));
+  EXPECT_NE(dynamic_cast<tessel7::Node*>(made.get()), nullptr);
+}
+
+TEST_F(GLESPlatformTest, TheStageFactoryMakesADefaultGLESStage) {
+  EXPECT_FALSE(m_platform.CreateStage(nullptr));
+  tessel7::Stage* stage = nullptr;
+  ASSERT_TRUE(m_platform.CreateStage(&stage));
+  std::unique_ptr<tessel7::Stage> owned(stage);
+  EXPECT_NE(dynamic_cast<tessel7::GLESStage*>(stage), nullptr);
+}
+
+TEST_F(GLESPlatformTest, ExtensionLookupsSearchTheListAsPlainTextIgnoringCase) {
+  const tessel7::ICharacterPlugin& textures = *m_platform.GetCharacterPlugins()[1];
+  const tessel7::ICharacterPlugin& components = *m_platform.GetCharacterPlugins()[0];
+  struct Case {
+    const tessel7::ICharacterPlugin* plugin;
+    const char16_t* extension;
+    bool made;
+  };
+  const Case cases[] = {
+      {&textures, u"png", true},  {&textures, u"PNG", true},  {&textures, u"pg", true},
+      {&textures, u"", true},     {&textures, u"tga", false}, {&textures, u"png,gif,bmp", false},
+      {&components, u"thin", true}, {&components, u"t7", false},
+  };
+  for (const Case& c : cases) {
+    CharacterPtr made;
+    EXPECT_EQ(const_cast<tessel7::ICharacterPlugin*>(c.plugin)->CreateForExtension(BString(c.extension), made), c.made)
+        << std::string(c.extension, c.extension + std::char_traits<char16_t>::length(c.extension));
+    EXPECT_EQ(static_cast<bool>(made), c.made);
+  }
+}
+
+TEST(PlatformPlugin, MakesTheGLESPlatformByItsExactName) {
+  tessel7::PlatformPlugin plugin;
+  tessel7::Platform* platform = nullptr;
+  EXPECT_FALSE(plugin.Create(BString(u"glesplatform"), &platform));
+  EXPECT_EQ(platform, nullptr);
+  ASSERT_TRUE(plugin.Create(BString(u"GLESPlatform"), &platform));
+  std::unique_ptr<tessel7::Platform> owned(platform);
+  auto* gles = dynamic_cast<tessel7::GLESPlatform*>(platform);
+  ASSERT_NE(gles, nullptr);
+  EXPECT_TRUE(gles->GetAssetPlugins().empty() && gles->GetCharacterPlugins().empty())
+      << "its plug-ins are registered by the movie";
+}
+
+}  // namespace
+}  // namespace t7test

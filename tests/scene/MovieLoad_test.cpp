@@ -1,0 +1,302 @@
+// Tests of loading a movie from its scene file: the reader chosen by the file name, the scenes with
+// their script states and globals in either encoding, the host's modules opened through the
+// external-bindings event, the module search path, the locale and its fallbacks, types the platform
+// does not make, and referenced libraries read on first use as libraries-only movies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "support/LanguageFile.h"
+#include "support/SceneWriter.h"
+#include "support/SeededRegistry.h"
+#include "tessel7/Library.h"
+#include "tessel7/LibraryManager.h"
+#include "tessel7/LuaStatePool.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/URL.h"
+
+namespace t7test {
+namespace {
+
+using Bstrlib::BString;
+using tessel7::Movie;
+using tessel7::MovieClip;
+
+enum class Encoding { Binary, Xml };
+
+const char* EncodingName(const ::testing::TestParamInfo<Encoding>& info) {
+  return info.param == Encoding::Binary ? "Binary" : "Xml";
+}
+
+SceneWriter::Element& Property(SceneWriter::Element& object, const char16_t* name) {
+  return object.Add(u"Property").String(u"Name", name);
+}
+
+// A script property: text in XML files, the script's bytes in binary ones.
+void Script(SceneWriter::Element& object, Encoding encoding, const std::string& script) {
+  SceneWriter::Element& property = Property(object, u"Script");
+  if (encoding == Encoding::Xml)
+    property.String(u"Value", std::u16string(script.begin(), script.end()));
+  else
+    property.Blob(u"Value", std::vector<uint8_t>(script.begin(), script.end()));
+}
+
+// A movie file: its properties, the locale directory, a library with one component character and
+// one character of a type no platform makes, references to other files, and scenes with the
+// scripts given (each scene also holds objects of types the platform does not make).
+SceneWriter MovieFile(Encoding encoding, const std::vector<std::string>& scenes,
+                      const std::vector<std::u16string>& references = {}) {
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  Property(movie, u"Dimensions").Words(u"Value", {240 << 16, 320 << 16});
+  movie.Add(u"Locale").Add(u"Directory").String(u"Value", u".\\locales\\");
+  SceneWriter::Element& manager = movie.Add(u"LibraryManager");
+  SceneWriter::Element& library = manager.Add(u"Library");
+  SceneWriter::Element& character = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+  Property(character, u"LibraryID").Int(u"Value", 1);
+  Property(character, u"Name").String(u"Value", u"button");
+  character.Add(u"Object").String(u"Type", u"Node");
+  library.Add(u"Character").String(u"Type", u"Sparkle");
+  for (const std::u16string& path : references) manager.Add(u"LibraryReference").String(u"Path", path);
+  int number = 0;
+  for (const std::string& script : scenes) {
+    SceneWriter::Element& scene = movie.Add(u"Scene");
+    Property(scene, u"Instance Name").String(u"Value", u"scene" + std::u16string(1, u'1' + number++));
+    Script(scene, encoding, script);
+    SceneWriter::Element& children = scene.Add(u"Children");
+    for (const char16_t* type : {u"Frobnicator", u"ListView", u"SequentialListView"}) {
+      SceneWriter::Element& object = children.Add(u"Object").String(u"Type", type);
+      Property(object, u"Instance Name").String(u"Value", u"stranger");
+    }
+  }
+  return writer;
+}
+
+class MovieLoadTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& hostPath, const SceneWriter& writer, Encoding encoding) {
+    m_registry.Root().Write(hostPath, encoding == Encoding::Xml ? writer.Xml() : writer.Binary());
+  }
+  void WriteStrings(const std::vector<TransUnit>& units) {
+    m_registry.Root().Write("Apps/Demo/locales/en-us/main.en-us.xml", LanguageFile(units));
+  }
+  void Update(Movie& movie) {
+    m_update.BeginPass();
+    movie.GetActiveScene()->Update(m_update);
+  }
+
+  // The global of a scene's state as text ("nil" when absent).
+  static std::string Global(MovieClip* scene, const char* name) {
+    lua_State* L = scene->GetLuaState();
+    lua_getglobal(L, name);
+    std::string text = lua_isnil(L, -1) ? "nil" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    lua_pop(L, 1);
+    return text;
+  }
+
+  SeededRegistry m_registry;
+  tessel7::UpdateContext m_update;
+};
+
+class EncodedMovieLoadTest : public MovieLoadTest, public ::testing::WithParamInterface<Encoding> {};
+
+constexpr char kGlobalsScript[] =
+    "runs = (runs or 0) + 1 "
+    "root = _root.Type .. ' ' .. tostring(_root:TypeOf('MovieClip')) .. ' ' .. _root.InstanceName "
+    "greeting = Locale:GetString('greeting') .. '|' .. Locale:GetString('missing') "
+    "input = tostring(Mouse.x) .. ' ' .. tostring(Keyboard.onKeyDown ~= nil) .. ' ' .. "
+    "tostring(Selection:GetFocus()) "
+    "stranger_seen = tostring(stranger)";
+
+TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneGlobals) {
+  const std::string path = GetParam() == Encoding::Xml ? "Apps/Demo/main.t7" : "Apps/Demo/main.tessel7";
+  const std::u16string device = GetParam() == Encoding::Xml ? u"\\Apps\\Demo\\main.t7" : u"\\Apps\\Demo\\main.tessel7";
+  Write(path, MovieFile(GetParam(), {kGlobalsScript, "second = 'yes'"}), GetParam());
+  WriteStrings({{u"greeting", u"Hello"}});
+
+  Movie movie;
+  ASSERT_TRUE(movie.Load(device.c_str(), u"en-us", false));
+  ASSERT_EQ(movie.GetScenes()->size(), 2u);
+  MovieClip* first = movie.GetScenes()->at(0);
+  MovieClip* second = movie.GetScenes()->at(1);
+  EXPECT_EQ(movie.GetActiveScene(), first);
+  EXPECT_TRUE(first->TypeOf(u"Scene"));
+  EXPECT_EQ(std::u16string(first->GetTypeName()), u"Scene");
+  EXPECT_TRUE(first->GetChildren().empty()) << "objects of types the platform does not make are skipped";
+  ASSERT_NE(first->GetLuaState(), nullptr);
+  ASSERT_NE(second->GetLuaState(), nullptr);
+  EXPECT_NE(first->GetLuaState(), second->GetLuaState()) << "every scene has a state of its own";
+  EXPECT_EQ(movie.GetLocaleCode(), BString(u"en-us"));
+
+  EXPECT_EQ(Global(first, "runs"), "nil") << "scripts run when their objects load";
+  Update(movie);
+  Update(movie);
+  EXPECT_EQ(Global(first, "runs"), "1");
+  EXPECT_EQ(Global(first, "root"), "Scene true scene1");
+  EXPECT_EQ(Global(first, "greeting"), "Hello|missing") << "a missing string falls back to its id";
+  EXPECT_EQ(Global(first, "input"), "0 true nil");
+  EXPECT_EQ(Global(first, "stranger_seen"), "nil");
+  EXPECT_EQ(Global(second, "second"), "nil") << "the second scene is not active: it does not update";
+  m_update.BeginPass();
+  second->Update(m_update);
+  EXPECT_EQ(Global(second, "second"), "yes");
+  EXPECT_EQ(Global(first, "second"), "nil") << "a global of one scene is not seen by the other";
+
+  tessel7::Library* library = movie.GetLibrary();
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(library->GetCharacters().size(), 1u) << "the character of an unknown type is skipped";
+  EXPECT_TRUE(library->GetCharacters()[0]->TypeOf(u"ComponentClipCharacter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEncodings, EncodedMovieLoadTest, ::testing::Values(Encoding::Binary, Encoding::Xml),
+                         EncodingName);
+
+TEST_F(MovieLoadTest, TheReaderFollowsTheFileNameAndBadArgumentsFailEarly) {
+  const SceneWriter writer = MovieFile(Encoding::Xml, {""});
+  for (const char* name : {"main.t7", "main.xml", ".t7", "main.T7", "main.t7x"})
+    m_registry.Root().Write(std::string("Apps/") + name, writer.Xml());
+  m_registry.Root().Write("Apps/main.tessel7", writer.Binary());
+  m_registry.Root().Write("Apps/both.t7.tessel7", writer.Binary());
+  struct Case {
+    const char16_t* path;
+    bool loads;
+  };
+  const Case cases[] = {
+      {u"\\Apps\\main.t7", true},        {u"\\Apps\\main.tessel7", true}, {u"\\Apps\\both.t7.tessel7", true},
+      {u"\\Apps\\main.xml", false},      {u"\\Apps\\main.T7", false},     {u".t7", false},
+      {u"\\Apps\\main.t7x", true},       {u"\\Apps\\absent.t7", false},
+  };
+  for (const Case& c : cases) {
+    Movie movie;
+    EXPECT_EQ(movie.Load(c.path, u"en-us", false), c.loads) << std::string(c.path, c.path + 20);
+  }
+  Movie movie;
+  EXPECT_FALSE(movie.Load(nullptr, u"en-us", false));
+  EXPECT_FALSE(movie.Load(u"\\Apps\\main.t7", nullptr, false));
+  EXPECT_EQ(movie.GetPath(), BString()) << "nothing is kept before the arguments are checked";
+}
+
+TEST_F(MovieLoadTest, AFileWithoutItsRootOrPlatformFails) {
+  SceneWriter noRoot;
+  noRoot.Add(u"Scene");
+  m_registry.Root().Write("Apps/noroot.t7", noRoot.Xml());
+  m_registry.Root().Write("Apps/other.t7",
+                          [] {
+                            SceneWriter writer;
+                            SceneWriter::Element& movie = writer.Add(u"Movie");
+                            Property(movie, u"Platform").String(u"Value", u"glesplatform");
+                            movie.Add(u"LibraryManager").Add(u"Library");
+                            movie.Add(u"Scene");
+                            return writer;
+                          }()
+                              .Xml());
+  Movie noRootMovie;
+  EXPECT_FALSE(noRootMovie.Load(u"\\Apps\\noroot.t7", u"en-us", false));
+  Movie otherMovie;
+  EXPECT_FALSE(otherMovie.Load(u"\\Apps\\other.t7", u"en-us", false)) << "platform names are matched exactly";
+  EXPECT_EQ(otherMovie.GetPlatform(), nullptr);
+  EXPECT_TRUE(otherMovie.GetScenes()->empty());
+}
+
+TEST_F(MovieLoadTest, LibrariesOnlyBuildsTheLibrariesAndNoSceneOrState) {
+  Write("Apps/Demo/main.t7", MovieFile(Encoding::Xml, {"runs = 1"}), Encoding::Xml);
+  const size_t pooled = LuaStatePool::Instance()->Size();
+  Movie movie;
+  ASSERT_TRUE(movie.Load(u"\\Apps\\Demo\\main.t7", u"en-us", true));
+  EXPECT_TRUE(movie.GetScenes()->empty());
+  EXPECT_EQ(movie.GetActiveScene(), nullptr);
+  EXPECT_NE(movie.GetPlatform(), nullptr);
+  ASSERT_NE(movie.GetLibrary(), nullptr);
+  EXPECT_EQ(movie.GetLibrary()->GetCharacters().size(), 1u);
+  EXPECT_EQ(LuaStatePool::Instance()->Size(), pooled) << "no state was taken";
+}
+
+TEST_F(MovieLoadTest, AMissingLanguageFileLeavesEveryStringItsId) {
+  Write("Apps/Demo/main.t7", MovieFile(Encoding::Xml, {"greeting = Locale:GetString('greeting')"}), Encoding::Xml);
+  WriteStrings({{u"greeting", u"Hello"}});
+  Movie movie;
+  ASSERT_TRUE(movie.Load(u"\\Apps\\Demo\\main.t7", u"fr-fr", false)) << "loading goes on without the file";
+  Update(movie);
+  EXPECT_EQ(Global(movie.GetActiveScene(), "greeting"), "greeting");
+  EXPECT_EQ(movie.GetLocaleCode(), BString(u"fr-fr"));
+}
+
+// A host module, opened in every scene state through the movie's external-bindings event.
+int HostAnswer(lua_State* L) {
+  lua_pushnumber(L, 42);
+  return 1;
+}
+
+struct Host {
+  void Open(lua_State* L) {
+    states.push_back(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, &HostAnswer);
+    lua_setfield(L, -2, "answer");
+    lua_setglobal(L, "host");
+  }
+  std::vector<lua_State*> states;
+};
+
+TEST_F(MovieLoadTest, TheExternalBindingsEventLetsTheHostOpenItsModulesInEveryScene) {
+  Write("Apps/Demo/main.t7", MovieFile(Encoding::Xml, {"answer = host.answer()", ""}), Encoding::Xml);
+  Movie movie;
+  Host host;
+  movie.OnConnectExternalLuaBindings.ConnectMember(&host, &Host::Open);
+  ASSERT_TRUE(movie.Load(u"\\Apps\\Demo\\main.t7", u"en-us", false));
+  ASSERT_EQ(host.states.size(), 2u);
+  EXPECT_EQ(host.states[0], movie.GetScenes()->at(0)->GetLuaState());
+  EXPECT_EQ(host.states[1], movie.GetScenes()->at(1)->GetLuaState());
+  Update(movie);
+  EXPECT_EQ(Global(movie.GetActiveScene(), "answer"), "42");
+}
+
+TEST_F(MovieLoadTest, TheModuleSearchPathTriesTheEnginesAndTheMoviesFoldersBeforeTheRuntimes) {
+  Write("Apps/Home/home.t7", MovieFile(Encoding::Xml, {""}), Encoding::Xml);
+  Movie movie;
+  ASSERT_TRUE(movie.Load(u"\\Apps\\Home\\home.t7", u"en-us", false));
+  const std::string engine = [] {
+    const BString text = ostrim::URL::GetCurrentModuleUrl().GetText();
+    std::string folder(text.CStr(), text.CStr() + text.length());
+    return folder.substr(0, folder.rfind('\\') + 1);
+  }();
+  EXPECT_EQ(engine, "\\windows\\");
+  lua_State* L = movie.GetActiveScene()->GetLuaState();
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "path");
+  const std::string path = lua_tostring(L, -1);
+  lua_pop(L, 2);
+  const std::string S = "\\Apps\\Home\\";
+  EXPECT_EQ(path, engine + "Quenro\\Common\\Scripts\\?.luac;" + S + "Scripts\\?.luac;" + S + "Quenro\\?.luac;" + engine +
+                      "Quenro\\?.luac;" + engine + "Quenro\\Common\\Scripts\\?.lua;" + engine + "Scripts\\?.lua;" + S +
+                      "Quenro\\?.lua;" + engine + "Quenro\\?.lua;\\?.lua");
+}
+
+TEST_F(MovieLoadTest, AReferencedLibraryIsReadOnItsFirstRequestAndThenShared) {
+  Write("Apps/Demo/main.t7", MovieFile(Encoding::Xml, {""}, {u"Shared\\Widgets.t7"}), Encoding::Xml);
+  Movie movie;
+  ASSERT_TRUE(movie.Load(u"\\Apps\\Demo\\main.t7", u"en-us", false));
+  EXPECT_TRUE(movie.GetLibraryManager()->IsFiled(BString(u"widgets")));
+
+  // The referenced file appears only now: nothing read it while the movie loaded.
+  Write("Apps/Demo/Shared/Widgets.t7", MovieFile(Encoding::Xml, {"never = true"}), Encoding::Xml);
+  tessel7::Library* library = movie.GetLibraryManager()->GetLibrary(BString(u"widgets"), false);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->GetCharacters().size(), 1u);
+  tessel7::Movie* owner = library->GetCharacters()[0]->GetMovie();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(owner, &movie);
+  EXPECT_TRUE(owner->GetScenes()->empty()) << "a library's movie is loaded for its libraries only";
+
+  m_registry.Root().Write("Apps/Demo/Shared/Widgets.t7", "");
+  EXPECT_EQ(movie.GetLibraryManager()->GetLibrary(BString(u"\\elsewhere\\WIDGETS.t7"), false), library)
+      << "later requests share the movie read first";
+}
+
+}  // namespace
+}  // namespace t7test
