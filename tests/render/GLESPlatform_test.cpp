@@ -76,6 +76,28 @@ TEST_F(GLESPlatformTest, TypeNamesNoPluginKnowsMakeNothingAndLeaveTheOutPointerA
   EXPECT_EQ(out, nullptr);
 }
 
+TEST_F(GLESPlatformTest, DrawingTypesAreMadeByTheirExactNames) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* tag;
+  };
+  const Case cases[] = {{u"GLESSprite2D", u"GLESSprite2D"},
+                        {u"GLESTexture", u"GLESTexture"},
+                        {u"2D Camera", u"2D Camera"},
+                        {u"3D Camera", u"GLESPerspectiveCamera"},
+                        {u"GLESMask", u"GLESMask"}};
+  for (const Case& c : cases) {
+    Asset* out = nullptr;
+    ASSERT_TRUE(m_platform.CreateAsset(c.name, &out));
+    std::unique_ptr<Asset> made(out);
+    EXPECT_TRUE(made->TypeOf(c.tag));
+    EXPECT_EQ(std::u16string(made->GetTypeName()), c.name);
+  }
+  Asset* out = nullptr;
+  EXPECT_FALSE(m_platform.CreateAsset(u"3D camera", &out));
+  EXPECT_FALSE(m_platform.CreateAsset(u"2DCamera", &out));
+}
+
 TEST_F(GLESPlatformTest, AnAssetPluginHandsOutTheAssetPartOfItsType) {
   tessel7::AssetPlugin<tessel7::Node> plugin;
   Asset* out = nullptr;

@@ -3,7 +3,12 @@
 
 #include "tessel7/ComponentClipCharacter.h"
 #include "tessel7/Debug.h"
+#include "tessel7/GLESMask.h"
+#include "tessel7/GLESOrthographicCamera.h"
+#include "tessel7/GLESPerspectiveCamera.h"
+#include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESStage.h"
+#include "tessel7/GLESTexture.h"
 #include "tessel7/GLESTextureCharacter.h"
 #include "tessel7/luaopen_tessel7.h"
 
@@ -41,6 +46,11 @@ bool GLESPlatform::RegisterPlugins() {
   AddCharacter<ComponentClipCharacter>(u"nothing");
 
   AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
+  AddAsset<GLESSprite2D>();
+  AddAsset<GLESTexture>();
+  AddAsset<GLESOrthographicCamera>();
+  AddAsset<GLESPerspectiveCamera>();
+  AddAsset<GLESMask>();
   return true;
 }
 
