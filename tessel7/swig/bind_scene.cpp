@@ -8,6 +8,7 @@
 // object's own script object, so a node comes back as its own class.
 #include <lua.hpp>
 
+#include "PropertyAttribute.h"
 #include "Tessel7Module.h"
 #include "luart/boundary.h"
 #include "tessel7/Asset.h"
@@ -61,17 +62,6 @@ int FindName(lua_State* L) {
   }
   space.FindName(name.data(), static_cast<int>(name.size())).Push(L);
   return 1;
-}
-
-// Node.Position = property: the value is copied into the node's own property.
-template <auto Get, class P>
-void AssignProperty(Node& node, const P& value) {
-  (node.*Get)().Set(value.Get());
-}
-
-template <auto Get, class P>
-AttributeRow PropertyAttribute(const char16_t* name) {
-  return Attribute<Get, &AssignProperty<Get, P>>(name);
 }
 
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }
@@ -179,11 +169,11 @@ const bool kRegistered = [] {
                      Method<&Node::GetLuaNodes>(u"GetLuaNodes"),
                  })
                  .Attributes({
-                     PropertyAttribute<&Node::GetPosition, Vector3Property>(u"Position"),
-                     PropertyAttribute<&Node::GetRotation, Vector3Property>(u"Rotation"),
-                     PropertyAttribute<&Node::GetScale, Vector3Property>(u"Scale"),
-                     PropertyAttribute<&Node::GetCenter, Vector3Property>(u"Center"),
-                     PropertyAttribute<&Node::GetOpacity, FixedProperty>(u"Opacity"),
+                     PropertyAttribute<&Node::GetPosition>(u"Position"),
+                     PropertyAttribute<&Node::GetRotation>(u"Rotation"),
+                     PropertyAttribute<&Node::GetScale>(u"Scale"),
+                     PropertyAttribute<&Node::GetCenter>(u"Center"),
+                     PropertyAttribute<&Node::GetOpacity>(u"Opacity"),
                      Attribute<&Node::GetLuaNodes>(u"Nodes"),
                      Attribute<&Node::GetFocusable, &Node::SetFocusable>(u"Focusable"),
                      Attribute<&Node::GetFocusUpName, &Node::SetFocusUpName>(u"FocusUpName"),

@@ -20,6 +20,7 @@
 
 namespace tessel7 {
 
+class Image;
 class RenderContext;
 
 class TESSEL7_API GLESTexture : public Asset {
@@ -42,7 +43,10 @@ class TESSEL7_API GLESTexture : public Asset {
   // the unit off after drawing.
   bool IsApplied() const { return GetVisible() && m_pTexture; }
 
+  // Another holder of the texture; always true.
   bool SetTexture(const boost::shared_ptr<TextureResource>& texture);
+  // The image's texture (made on the UI thread only); the image's answer.
+  bool SetTexture(Image& image);
   const boost::shared_ptr<TextureResource>& GetTexture() const { return m_pTexture; }
   // The texture-coordinate pairs of the four corners, in the sprite's vertex order.
   const int32_t* GetTextureCoordinates() const { return m_TexCoords; }

@@ -7,6 +7,7 @@
 
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
+#include "tessel7/Image.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ResourceCache.h"
 
@@ -122,6 +123,8 @@ bool GLESTexture::SetTexture(const boost::shared_ptr<TextureResource>& texture) 
   m_pTexture = texture;
   return true;
 }
+
+bool GLESTexture::SetTexture(Image& image) { return image.GetTexture(m_pTexture); }
 
 void GLESTexture::Apply(RenderContext*, int unit) {
   if (!GetVisible()) return;
