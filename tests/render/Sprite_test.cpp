@@ -121,6 +121,20 @@ TEST_F(SpriteTest, OpacityMultipliesDownTheTree) {
   EXPECT_PRED3(HeadlessGL::Near, At(8, 8), (Pixel{64, 64, 64, 255}), 12);
 }
 
+// The smoothed outline reaches the pixels just outside the quad, at a fraction of the colour: the
+// passes draw at half and a quarter of the sprite's alpha.
+TEST_F(SpriteTest, MultiSamplingSoftensTheOutline) {
+  GLESSprite2D* sprite = AddSprite(10, 10, 20, 20, Color{255, 0, 0, 255});
+  Frame();
+  EXPECT_EQ(At(9, 20), kBlack);
+  sprite->SetMultiSampling(true);
+  Frame();
+  const Pixel edge = At(9, 20);
+  EXPECT_GT(edge.r, 16);
+  EXPECT_LT(edge.r, 200) << "an outline at part of the sprite's alpha";
+  EXPECT_EQ(CoverageOf(kRed).count, 20 * 20) << "the quad itself is drawn as before";
+}
+
 TEST_F(SpriteTest, MissingTextureDrawsNothingAndIsTriedAgain) {
   CapturedTrace trace;
   GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
