@@ -4,6 +4,7 @@
 // does not make, and referenced libraries read on first use as libraries-only movies.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,22 @@ constexpr char kGlobalsScript[] =
     "input = tostring(Mouse.x) .. ' ' .. tostring(Keyboard.onKeyDown ~= nil) .. ' ' .. "
     "tostring(Selection:GetFocus()) "
     "stranger_seen = tostring(stranger)";
+
+// Nodes that a scene script makes stay the script's, attached or not: they are deleted when the
+// scene's state closes, and only then.
+TEST_F(MovieLoadTest, NodesThatSceneScriptsMakeAndAttachAreDeletedOnceWithTheMovie) {
+  Write("Apps/Demo/main.t7",
+        MovieFile(Encoding::Xml, {"local dot = Node() _root:Attach(dot) "
+                                  "local inner = Node() dot:Attach(inner) "
+                                  "kept = Node() _root:Attach(kept) _root:Detach(kept) _root:Attach(kept)"}),
+        Encoding::Xml);
+  auto movie = std::make_unique<Movie>();
+  ASSERT_TRUE(movie->Load(u"\\Apps\\Demo\\main.t7", u"en-us", false));
+  Update(*movie);
+  Update(*movie);
+  EXPECT_EQ(movie->GetActiveScene()->GetChildren().size(), 2u);
+  movie.reset();  // a second deletion would fail here (run under the address sanitizer to see it)
+}
 
 TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneGlobals) {
   const std::string path = GetParam() == Encoding::Xml ? "Apps/Demo/main.t7" : "Apps/Demo/main.tessel7";

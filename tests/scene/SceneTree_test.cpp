@@ -1,7 +1,8 @@
 // Tests of the scene tree's structure: a tree written in both encodings loads and attaches with
 // its names, loading refuses what it can't place, assets load and unload at the edges of their
 // frame spans, child lists defer changes made during their own update, assets destroyed while
-// attached leave the tree, and the name indexes keep names apart and their script globals tidy.
+// attached leave the tree, assets deleted by whoever owns them leave the list holding them, and the
+// name indexes keep names apart and their script globals tidy.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -266,6 +267,42 @@ TEST_F(SceneTreeTest, AnAssetDestroyedWhileAttachedLeavesTheTreeFirst) {
   EXPECT_EQ(Find(clip, u"child"), nullptr) << "its subtree is detached with it";
   EXPECT_TRUE(m_movie.GetMouseListeners().empty());
   EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{parent, killer}));
+}
+
+// Attaching does not hand a child over: whoever owns it (a script that made it) may delete it
+// while it is still in a list, detached or attached, at rest or waiting to enter during a pass.
+TEST_F(SceneTreeTest, AnAssetDeletedByItsOwnerLeavesTheListThatHoldsItAttachedOrNot) {
+  MovieClip clip;
+  Node* parent = Named(u"parent");
+  clip.Attach(parent);
+  AttachScene(clip);
+  auto* detachedButHeld = Named(u"held");
+  auto* attached = Named(u"attached");
+  parent->Attach(detachedButHeld);
+  parent->Attach(attached);
+  ASSERT_TRUE(detachedButHeld->OnDetached());  // as its clip's detaching leaves it
+  delete detachedButHeld;
+  delete attached;
+  EXPECT_TRUE(parent->GetChildren().empty());
+
+  auto* waiting = new HookNode();
+  auto* adder = new HookNode();
+  parent->Attach(adder);
+  adder->hook = [&] {
+    if (waiting == nullptr) return;
+    parent->Attach(waiting);  // enters after the pass
+    delete waiting;
+    waiting = nullptr;
+  };
+  Update(clip);
+  EXPECT_EQ(parent->GetChildren(), (std::vector<Node*>{adder}));
+
+  // A child taken out of its list is no longer tied to it: deleting it later touches nothing.
+  auto* released = Named(u"released");
+  parent->Attach(released);
+  ASSERT_TRUE(parent->Detach(released));
+  delete released;
+  EXPECT_EQ(parent->GetChildren(), (std::vector<Node*>{adder}));
 }
 
 TEST_F(SceneTreeTest, UpdatesFollowTheFlagsOfTheWholeChain) {

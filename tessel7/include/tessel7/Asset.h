@@ -11,7 +11,10 @@
 // clip's frame enters [In Frame, In Frame + Duration), which runs its inline script, and unloads
 // when the frame leaves it), detached (unloaded, children detached, name unregistered), destroyed.
 // An asset destroyed while attached detaches first, so no parent, name index or movie keeps a
-// pointer to it. UI thread only.
+// pointer to it. An asset also remembers the child list that holds it (attached or not: a detached
+// child stays in its parent's list until the list lets it go), and its destruction takes it out of
+// that list, so an asset that is deleted by someone else than its parent (a script that owns it
+// and collects it) is never deleted a second time by the parent. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,8 @@ namespace tessel7 {
 
 class IAssetList;
 class Library;
+template <class T>
+class AssetList;
 
 class TESSEL7_API Asset : public TypeTagged {
  public:
@@ -150,7 +155,8 @@ class TESSEL7_API Asset : public TypeTagged {
   IAssetList* ListFor(Asset* child) const;
   // The frame of the clip the asset belongs to (1 without one).
   int CurrentFrame() const;
-  // For destructors: an asset still attached leaves its parent's list at once and is detached.
+  // For destructors: the asset leaves the list that holds it at once, and is detached when it is
+  // still attached.
   void DetachBeforeDestruction();
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
@@ -163,6 +169,9 @@ class TESSEL7_API Asset : public TypeTagged {
   ObjectContext m_Context;
 
  private:
+  template <class T>
+  friend class AssetList;
+
   struct ListEntry {
     uint32_t hash;
     std::shared_ptr<IAssetList> list;
@@ -190,6 +199,7 @@ class TESSEL7_API Asset : public TypeTagged {
   bool m_bUpdateEnabled = true;
   bool m_bAttached = false;
   ostrim::SwigScriptObject m_ScriptObject;
+  IAssetList* m_pHoldingList = nullptr;  // the child list this asset is in (or waits to enter)
 };
 
 }  // namespace tessel7

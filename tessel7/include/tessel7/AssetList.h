@@ -7,6 +7,8 @@
 // applied after the pass gets no OnDetached, but the element's attachment is released (its names
 // leave the name index, its context goes), so nothing finds it there any more and nothing of the
 // tree stays held by it. An element destroyed during a pass is taken out at once (Discard).
+// Each element knows the list that holds it from the moment the list takes it (a pending addition
+// included) until the list lets it go, so its destruction can take it out (Asset.h).
 #pragma once
 
 #include <algorithm>
@@ -32,6 +34,7 @@ class AssetList : public IAssetList {
   bool IsUpdating() const { return m_Updating; }
 
   bool Add(Asset* element) override {
+    Hold(element);
     if (m_Updating) {
       m_PendingAdditions.push_back({Cast(element), nullptr, false});
       return true;
@@ -50,10 +53,12 @@ class AssetList : public IAssetList {
     auto found = std::find(m_pElements->begin(), m_pElements->end(), Cast(element));
     if (found == m_pElements->end()) return false;
     m_pElements->erase(found);
+    LetGo(element);
     return true;
   }
 
   void Discard(Asset* element) override {
+    LetGo(element);
     T* const target = Cast(element);
     m_pElements->erase(std::remove(m_pElements->begin(), m_pElements->end(), target), m_pElements->end());
     if (m_pPass) std::replace(m_pPass->begin(), m_pPass->end(), target, static_cast<T*>(nullptr));
@@ -127,17 +132,24 @@ class AssetList : public IAssetList {
 
   static T* Cast(Asset* element) { return static_cast<T*>(element); }
 
+  void Hold(Asset* element) { element->m_pHoldingList = this; }
+  void LetGo(Asset* element) {
+    if (element->m_pHoldingList == this) element->m_pHoldingList = nullptr;
+  }
+
   void AssertNotUpdating() const {
     if (m_Updating) Debug::AssertFailure(u"m_Updating == false", u".\\src\\AssetLists", __LINE__);
   }
 
   bool Insert(Asset* reference, Asset* element, bool before) {
     if (m_Updating) {
+      Hold(element);
       m_PendingAdditions.push_back({Cast(element), Cast(reference), before});
       return true;
     }
     auto found = std::find(m_pElements->begin(), m_pElements->end(), Cast(reference));
     if (found == m_pElements->end()) return false;
+    Hold(element);
     m_pElements->insert(before ? found : found + 1, Cast(element));
     return true;
   }

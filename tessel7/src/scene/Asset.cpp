@@ -154,10 +154,8 @@ void Asset::ClearContext() {
 }
 
 void Asset::DetachBeforeDestruction() {
-  if (!m_bAttached) return;
-  if (Asset* parent = GetParent())
-    if (IAssetList* list = parent->ListFor(this)) list->Discard(this);
-  OnDetached();
+  if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
+  if (m_bAttached) OnDetached();
 }
 
 int Asset::CurrentFrame() const {
