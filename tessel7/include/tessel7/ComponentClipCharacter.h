@@ -7,6 +7,8 @@
 
 namespace tessel7 {
 
+class ComponentClip;
+
 class TESSEL7_API ComponentClipCharacter : public BaseCharacter {
  public:
   ComponentClipCharacter();
@@ -18,6 +20,9 @@ class TESSEL7_API ComponentClipCharacter : public BaseCharacter {
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
   // Empty until loaded.
   const DeserializerNodePtr& GetContent() const { return m_Content; }
+  // A new clip of the content, loaded against the character's movie; the caller owns it. A
+  // character without content gives an empty clip.
+  virtual ComponentClip* CreateComponentClip(bool smart, bool independentNamespace);
 
  private:
   DeserializerNodePtr m_Content;

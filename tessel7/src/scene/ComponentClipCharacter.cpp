@@ -1,6 +1,7 @@
-// ComponentClipCharacter.cpp - loading a component's character.
+// ComponentClipCharacter.cpp - loading a component's character and making clips of its content.
 #include "tessel7/ComponentClipCharacter.h"
 
+#include "tessel7/ComponentClip.h"
 #include "tessel7/NameHash.h"
 
 namespace tessel7 {
@@ -17,6 +18,13 @@ bool ComponentClipCharacter::Load(DeserializerNodePtr& node, Movie* movie) {
   GetPropertyList().Load(*node);
   SetMovie(movie);
   return node->GetChild(NameHash(u"Object"), m_Content);
+}
+
+ComponentClip* ComponentClipCharacter::CreateComponentClip(bool smart, bool independentNamespace) {
+  auto* clip = new ComponentClip(this, smart, independentNamespace);
+  DeserializerNodePtr content = m_Content;
+  if (content) clip->Load(content, GetMovie());
+  return clip;
 }
 
 }  // namespace tessel7

@@ -1,0 +1,107 @@
+// Component.h - a node that places a reusable clip from a library into a scene ("Component").
+// A component names a ComponentClipCharacter of a library (its scene element's
+// "CharacterReference", or SetComponentClipCharacter) and owns the ComponentClip that the character
+// makes: the clip is attached, updated, drawn, played and focused as part of the component, under
+// the component's transform, opacity and visibility. "Smart Component" gives the clip a script
+// state of its own, "Independent Namespace" a name index of its own. The component itself never
+// listens to the pointer; the nodes of its clip do. Focus offered to a component that is not
+// "Focusable" goes into its clip, and focus inside the clip counts as the component's above it.
+//
+// Node is a virtual base, so that other node interfaces can be combined with a component over one
+// node. Replacing the character while the old clip is in use (a slot of one of its nodes replacing
+// it) detaches the old clip at once and deletes it at the component's next update. Components
+// nested inside each other's clips deeper than kMaxNesting levels (a character whose content names
+// itself) leave the deeper content out, with a trace. UI thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tessel7/BoolProperty.h"
+#include "tessel7/CharacterReference.h"
+#include "tessel7/ComponentClip.h"
+#include "tessel7/ComponentClipCharacter.h"
+#include "tessel7/Export.h"
+#include "tessel7/Node.h"
+
+namespace tessel7 {
+
+class TESSEL7_API Component : public virtual Node {
+ public:
+  static constexpr int kMaxNesting = 16;
+
+  Component();
+  // A component owns its clip, which a copy could only share.
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  static const char16_t* GetType() { return u"Component"; }
+
+  // Asset::Detach on the component's own lists, else on the clip's.
+  bool Detach(Asset* child) override;
+  bool OnAttached(ObjectContext context) override;
+  void Update(UpdateContext& context) override;
+  // The clip's update (inside the component's frame), then the component's own children.
+  void UpdateChildren(UpdateContext& context) override;
+  bool InternalOnDetached() override;
+  // The character reference (required), then the properties and children.
+  bool Load(DeserializerNodePtr& node, Movie* movie) override;
+  ostrim::SwigScriptObject CreateScriptObject() override;
+  void NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused) override;
+  bool NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObject* focused) override;
+  bool AcceptsFocus() override;
+  bool AcceptFocus(FocusMovedDirection::Value direction) override;
+  void Render(RenderContext* context) override;
+  void PlayAll() override;
+  void StopAll() override;
+  void SetFrameAll(int frame) override;
+  bool HandlesMouse() override { return false; }
+  bool HandlesSwipe() override { return false; }
+
+  // The clip, made on first use by the character with the current "Smart Component" and
+  // "Independent Namespace"; null (with the assertion "m_ComponentClip.IsInitialized()") without a
+  // character.
+  MovieClip* GetComponentClip();
+  // The clip's script object (empty while the clip is not attached).
+  ostrim::SwigScriptObject GetComponentClipLUA();
+  // The character; null (with the assertion "IsInitialized()") without one.
+  ComponentClipCharacter* GetCharacter() { return m_ComponentClip.Get(); }
+  void Play();
+  void Stop();
+
+  // Each names the character that makes the clip from now on: the clip made so far goes, and an
+  // attached component attaches the new one at once. True when the character was found; when it
+  // was not, nothing changes, except that an empty name, a negative id or a character of another
+  // type clears the character and the clip.
+  bool SetComponentClipCharacter(ComponentClipCharacter* character);
+  bool SetComponentClipCharacter(const Bstrlib::BString& library, int id);
+  bool SetComponentClipCharacter(const Bstrlib::BString& library, const Bstrlib::BString& name);
+  // By name in the library of the component's movie clip.
+  bool SetComponentClipCharacter(const Bstrlib::BString& name);
+
+  BoolProperty& GetSmartComponent() { return m_SmartComponent; }
+  BoolProperty& GetIndependentNamespace() { return m_IndependentNamespace; }
+
+  static SwigTypeInfo* s_pvSwigType;
+
+ private:
+  // After the reference was set: the new clip in place of the old one.
+  bool ReplaceClip(bool resolved, const ComponentClipCharacter* before);
+  // Makes and attaches the clip under the component, unless components nest too deep.
+  void AttachClip(ObjectContext context);
+  // The clip, attached; null when there is none or it is not attached.
+  ComponentClip* AttachedClip() const;
+  // The character, or null (no assertion).
+  const ComponentClipCharacter* CurrentCharacter() const {
+    return m_ComponentClip.IsInitialized() ? m_ComponentClip.Get() : nullptr;
+  }
+
+  BoolProperty m_SmartComponent;
+  BoolProperty m_IndependentNamespace;
+  CharacterReference<ComponentClipCharacter> m_ComponentClip;
+  std::unique_ptr<ComponentClip> m_pClip;
+  std::vector<std::unique_ptr<ComponentClip>> m_RetiredClips;  // replaced, deleted at the next update
+};
+
+}  // namespace tessel7

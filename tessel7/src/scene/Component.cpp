@@ -1,0 +1,204 @@
+// Component.cpp - making, attaching, updating and replacing a component's clip, and routing focus
+// between the component and its clip.
+#include "tessel7/Component.h"
+
+#include "tessel7/Debug.h"
+#include "tessel7/NameHash.h"
+
+namespace tessel7 {
+
+using Bstrlib::BString;
+
+namespace {
+
+constexpr char16_t kSourceFile[] = u".\\src\\Component";
+
+// How many components are attaching their clips on the stack right now.
+int g_nNesting = 0;
+
+struct NestingLevel {
+  NestingLevel() { ++g_nNesting; }
+  ~NestingLevel() { --g_nNesting; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
+}  // namespace
+
+SwigTypeInfo* Component::s_pvSwigType = nullptr;
+
+Component::Component() : m_SmartComponent(false), m_IndependentNamespace(false) {
+  SetTypeName(u"Component");
+  AddTypeTag(*this, u"Component");
+  GetPropertyList().Add(NameHash(u"Smart Component"), &m_SmartComponent);
+  GetPropertyList().Add(NameHash(u"Independent Namespace"), &m_IndependentNamespace);
+}
+
+Component::~Component() {
+  // The clip goes while the component can still detach it as a component.
+  DetachBeforeDestruction();
+  m_pClip.reset();
+  m_RetiredClips.clear();
+}
+
+ostrim::SwigScriptObject Component::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+ComponentClip* Component::AttachedClip() const {
+  return m_pClip && m_pClip->IsAttached() ? m_pClip.get() : nullptr;
+}
+
+MovieClip* Component::GetComponentClip() {
+  if (!m_ComponentClip.IsInitialized()) {
+    Debug::AssertFailure(u"m_ComponentClip.IsInitialized()", kSourceFile, __LINE__);
+    return nullptr;
+  }
+  if (!m_pClip)
+    m_pClip.reset(
+        m_ComponentClip.Get()->CreateComponentClip(m_SmartComponent.Get(), m_IndependentNamespace.Get()));
+  return m_pClip.get();
+}
+
+ostrim::SwigScriptObject Component::GetComponentClipLUA() {
+  MovieClip* clip = m_ComponentClip.IsInitialized() ? GetComponentClip() : nullptr;
+  return clip != nullptr ? clip->GetScriptObject() : ostrim::SwigScriptObject();
+}
+
+void Component::Play() {
+  if (MovieClip* clip = GetComponentClip()) clip->Play();
+}
+
+void Component::Stop() {
+  if (MovieClip* clip = GetComponentClip()) clip->Stop();
+}
+
+bool Component::Load(DeserializerNodePtr& node, Movie* movie) {
+  if (!m_ComponentClip.Load(node, movie)) return false;
+  if (!Asset::Load(node, movie)) return false;
+  if (!m_ComponentClip.IsInitialized())
+    Debug::Trace(u"Component %s: its character reference names no component character of a library\n",
+                 GetInstanceName().CStr());
+  return true;
+}
+
+void Component::AttachClip(ObjectContext context) {
+  if (g_nNesting >= kMaxNesting) {
+    Debug::Trace(u"Component %s: components nest more than %d deep; its content is left out\n",
+                 GetInstanceName().CStr(), kMaxNesting);
+    return;
+  }
+  MovieClip* clip = GetComponentClip();
+  if (clip == nullptr) return;
+  context.m_pParent = this;
+  const NestingLevel level;
+  clip->OnAttached(context);
+}
+
+bool Component::OnAttached(ObjectContext context) {
+  if (m_ComponentClip.IsInitialized()) AttachClip(context);
+  return SceneGraphObject::OnAttached(context);
+}
+
+bool Component::InternalOnDetached() {
+  if (ComponentClip* clip = AttachedClip()) clip->OnDetached();
+  return Node::InternalOnDetached();
+}
+
+bool Component::Detach(Asset* child) {
+  if (Asset::Detach(child)) return true;
+  return m_pClip != nullptr && m_pClip->Detach(child);
+}
+
+void Component::Update(UpdateContext& context) {
+  m_RetiredClips.clear();
+  Node::Update(context);
+}
+
+void Component::UpdateChildren(UpdateContext& context) {
+  if (ComponentClip* clip = AttachedClip()) clip->Update(context);
+  Node::UpdateChildren(context);
+}
+
+void Component::Render(RenderContext* context) {
+  if (GetRenderOpacity() == ostrim::fixed() || !GetEffectiveVisibility()) return;
+  if (ComponentClip* clip = AttachedClip()) clip->Render(context);
+}
+
+void Component::PlayAll() {
+  if (MovieClip* clip = GetComponentClip()) {
+    clip->Play();
+    clip->PlayAll();
+  }
+  Node::PlayAll();
+}
+
+void Component::StopAll() {
+  if (MovieClip* clip = GetComponentClip()) {
+    clip->Stop();
+    clip->StopAll();
+  }
+  Node::StopAll();
+}
+
+void Component::SetFrameAll(int frame) {
+  if (MovieClip* clip = GetComponentClip()) clip->SetFrameAll(frame);
+  Node::SetFrameAll(frame);
+}
+
+bool Component::AcceptsFocus() {
+  if (IsDetaching()) return false;
+  if (Node::AcceptsFocus()) return true;
+  return m_pClip != nullptr && m_pClip->AcceptsFocus();
+}
+
+bool Component::AcceptFocus(FocusMovedDirection::Value direction) {
+  if (Node::AcceptsFocus() && SceneGraphObject::AcceptFocus(direction)) return true;
+  return m_pClip != nullptr && m_pClip->Focus(direction);
+}
+
+void Component::NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject*) {
+  if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, this);
+}
+
+bool Component::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject*) {
+  if (Focus(FocusMovedDirection::None)) return true;
+  SceneGraphObject* ancestor = FindSceneGraphAncestor();
+  return ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
+}
+
+bool Component::ReplaceClip(bool resolved, const ComponentClipCharacter* before) {
+  const ComponentClipCharacter* now = CurrentCharacter();
+  if (!resolved && now == before) return false;
+  if (m_pClip) {
+    // Its nodes may be running a slot right now: detached at once, deleted at the next update.
+    if (m_pClip->IsAttached()) m_pClip->OnDetached();
+    m_RetiredClips.push_back(std::move(m_pClip));
+  }
+  if (IsAttached() && now != nullptr) AttachClip(m_Context);
+  return resolved;
+}
+
+bool Component::SetComponentClipCharacter(ComponentClipCharacter* character) {
+  const ComponentClipCharacter* before = CurrentCharacter();
+  m_ComponentClip.Set(character);
+  return ReplaceClip(character != nullptr, before);
+}
+
+bool Component::SetComponentClipCharacter(const BString& library, int id) {
+  const ComponentClipCharacter* before = CurrentCharacter();
+  const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, id);
+  return ReplaceClip(resolved, before);
+}
+
+bool Component::SetComponentClipCharacter(const BString& library, const BString& name) {
+  const ComponentClipCharacter* before = CurrentCharacter();
+  const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, name);
+  return ReplaceClip(resolved, before);
+}
+
+bool Component::SetComponentClipCharacter(const BString& name) {
+  const ComponentClipCharacter* before = CurrentCharacter();
+  const bool resolved = m_ComponentClip.Initialize(GetMovieClip(), name);
+  return ReplaceClip(resolved, before);
+}
+
+}  // namespace tessel7

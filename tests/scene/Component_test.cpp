@@ -1,0 +1,211 @@
+// Tests of components placed from a movie's library: the clip is made from the character and
+// attached with its scripts in the scene's state and name index, or in its own with "Smart
+// Component"; it updates under the component; replacing the character swaps the content at once
+// (also from a slot of the old content) and reports names that resolve to nothing as failures; a
+// character of another type is refused; focus offered to the component goes into its clip; and a
+// character whose content includes itself stops at the nesting limit.
+#include "tessel7/Component.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <functional>
+#include <string>
+
+#include "support/CapturedTrace.h"
+#include "support/SceneWriter.h"
+#include "support/SeededRegistry.h"
+#include "tessel7/ComponentClip.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/Selection.h"
+
+namespace t7test {
+namespace {
+
+using tessel7::Asset;
+using tessel7::Component;
+using tessel7::ComponentClip;
+using tessel7::Movie;
+using tessel7::MovieClip;
+
+SceneWriter::Element& Property(SceneWriter::Element& object, const char16_t* name) {
+  return object.Add(u"Property").String(u"Name", name);
+}
+
+// A component character whose content is one sprite with an instance name and a script.
+void Character(SceneWriter::Element& library, int id, const char16_t* name, const char16_t* content,
+               const std::u16string& script) {
+  SceneWriter::Element& character = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+  Property(character, u"LibraryID").Int(u"Value", id);
+  Property(character, u"Name").String(u"Value", name);
+  SceneWriter::Element& clip = character.Add(u"Object").String(u"Type", u"MovieClip");
+  Property(clip, u"Default Focus").String(u"Value", content);
+  SceneWriter::Element& node = clip.Add(u"Children").Add(u"Object").String(u"Type", u"GLESSprite2D");
+  Property(node, u"Instance Name").String(u"Value", content);
+  Property(node, u"Focusable").Bool(u"Value", true);
+  Property(node, u"Script").String(u"Value", script);
+}
+
+SceneWriter::Element& PlaceComponent(SceneWriter::Element& children, const char16_t* name, int id) {
+  SceneWriter::Element& component = children.Add(u"Object").String(u"Type", u"Component");
+  Property(component, u"Instance Name").String(u"Value", name);
+  component.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", id);
+  return component;
+}
+
+// Characters 1 "badge" and 2 "other", a texture character 3 "picture", and 4 "loop" whose content
+// is a component of itself; the scene places the components given.
+SceneWriter MovieFile(const std::function<void(SceneWriter::Element&)>& placeComponents) {
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  SceneWriter::Element& library = movie.Add(u"LibraryManager").Add(u"Library");
+  Character(library, 1, u"badge", u"label",
+            u"count = (count or 0) + 1 labelThis = this.InstanceName seenFromBadge = tostring(sceneSecret)");
+  Character(library, 2, u"other", u"otherLabel", u"otherRan = 'yes'");
+  SceneWriter::Element& picture = library.Add(u"Character").String(u"Type", u"GLESTextureCharacter");
+  Property(picture, u"LibraryID").Int(u"Value", 3);
+  Property(picture, u"Name").String(u"Value", u"picture");
+  SceneWriter::Element& loop = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+  Property(loop, u"LibraryID").Int(u"Value", 4);
+  Property(loop, u"Name").String(u"Value", u"loop");
+  PlaceComponent(loop.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children"), u"inner", 4);
+  SceneWriter::Element& scene = movie.Add(u"Scene");
+  Property(scene, u"Script").String(u"Value", u"sceneSecret = 'scene'");
+  placeComponents(scene.Add(u"Children"));
+  return writer;
+}
+
+class ComponentTest : public ::testing::Test {
+ protected:
+  void Load(const SceneWriter& writer) {
+    m_registry.Root().Write("Apps/main.t7", writer.Xml());
+    ASSERT_TRUE(m_movie.Load(u"\\Apps\\main.t7", u"en-us", false));
+    m_scene = m_movie.GetActiveScene();
+  }
+  void Update() {
+    m_update.BeginPass();
+    m_scene->Update(m_update);
+  }
+  Component* Named(const char16_t* name) { return dynamic_cast<Component*>(Find(m_scene, name)); }
+  static Asset* Find(Asset* root, const char16_t* name) {
+    Asset* found = nullptr;
+    return root->GetNamespace() != nullptr && root->GetNamespace()->FindObject(name, &found) ? found : nullptr;
+  }
+  // A global of the state as text ("nil" when absent).
+  static std::string Global(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    std::string text = lua_isnil(L, -1) ? "nil" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    lua_pop(L, 1);
+    return text;
+  }
+  std::string SceneGlobal(const char* name) { return Global(m_scene->GetLuaState(), name); }
+
+  SeededRegistry m_registry;
+  Movie m_movie;
+  MovieClip* m_scene = nullptr;
+  tessel7::UpdateContext m_update;
+};
+
+TEST_F(ComponentTest, AComponentPlacedFromALibraryAttachesItsClipWithItsScripts) {
+  Load(MovieFile([](SceneWriter::Element& children) {
+    PlaceComponent(children, u"plain", 1);
+    Property(PlaceComponent(children, u"smart", 1), u"Smart Component").Bool(u"Value", true);
+  }));
+  Component* plain = Named(u"plain");
+  Component* smart = Named(u"smart");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(smart, nullptr);
+  auto* clip = dynamic_cast<ComponentClip*>(plain->GetComponentClip());
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(clip->IsAttached());
+  EXPECT_EQ(clip->GetParent(), static_cast<Asset*>(plain));
+  EXPECT_EQ(clip->GetLibrary(), m_movie.GetLibrary());
+  ASSERT_EQ(clip->GetChildren().size(), 1u);
+  EXPECT_EQ(Find(m_scene, u"label"), clip->GetChildren()[0]) << "a plain clip names into the scene's index";
+
+  Update();
+  EXPECT_EQ(SceneGlobal("labelThis"), "label");
+  EXPECT_EQ(SceneGlobal("seenFromBadge"), "scene");
+  EXPECT_EQ(SceneGlobal("count"), "1") << "the smart clip's script ran elsewhere";
+  EXPECT_EQ(clip->GetDisplayList(), (tessel7::DisplayList{clip->GetChildren()[0]}));
+
+  MovieClip* smartClip = smart->GetComponentClip();
+  ASSERT_NE(smartClip->GetLuaState(), nullptr);
+  EXPECT_NE(smartClip->GetLuaState(), m_scene->GetLuaState());
+  EXPECT_EQ(Global(smartClip->GetLuaState(), "count"), "1");
+  EXPECT_EQ(Global(smartClip->GetLuaState(), "seenFromBadge"), "nil") << "scene globals are not seen";
+  EXPECT_EQ(Find(smartClip, u"label"), smartClip->GetChildren()[0]);
+
+  smart->SetVisible(false);
+  Update();
+  EXPECT_FALSE(smartClip->GetChildren()[0]->GetEffectiveVisibility()) << "hiding the component hides its content";
+  EXPECT_TRUE(clip->GetChildren()[0]->GetEffectiveVisibility());
+}
+
+TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotResolve) {
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"plain", 1); }));
+  Component* plain = Named(u"plain");
+  ASSERT_NE(plain, nullptr);
+  Update();
+  ASSERT_NE(Find(m_scene, u"label"), nullptr);
+
+  EXPECT_TRUE(plain->SetComponentClipCharacter(u"other"));
+  EXPECT_EQ(Find(m_scene, u"label"), nullptr) << "the old content left the scene's index";
+  ASSERT_NE(Find(m_scene, u"otherLabel"), nullptr) << "the new content is attached at once";
+  Update();
+  EXPECT_EQ(SceneGlobal("otherRan"), "yes");
+
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"nosuch"));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", 99));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"elsewhere", u"badge"));
+  EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr) << "names that resolve to nothing change nothing";
+
+  CapturedTrace trace;
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", u"picture"));
+  EXPECT_TRUE(trace.Contains("spCharacter->TypeOf(TCharacter::GetType())"));
+  EXPECT_EQ(Find(m_scene, u"otherLabel"), nullptr);
+  EXPECT_EQ(plain->GetComponentClip(), nullptr) << "a texture is never made into a clip";
+
+  // From a slot of the content itself: the old clip stays alive until the pass is over.
+  EXPECT_TRUE(plain->SetComponentClipCharacter(u"main", 1));
+  ASSERT_EQ(m_scene->GetLuaState() != nullptr, true);
+  ASSERT_EQ(luaL_dostring(m_scene->GetLuaState(),
+                          "label.onUpdate:connect(function() plain:SetComponentClipCharacter('other') end)"),
+            0);
+  Update();
+  EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
+  Update();
+  Update();
+}
+
+TEST_F(ComponentTest, FocusOfferedToAComponentGoesIntoItsClip) {
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"plain", 1); }));
+  Component* plain = Named(u"plain");
+  ASSERT_FALSE(plain->GetFocusable());
+  EXPECT_TRUE(plain->Focus());
+  Asset* label = Find(m_scene, u"label");
+  EXPECT_EQ(static_cast<Asset*>(m_movie.GetSelection()->GetFocus()), label);
+  EXPECT_EQ(static_cast<Asset*>(m_scene->GetFocusChild()), static_cast<Asset*>(plain))
+      << "above the component the focus is the component's";
+}
+
+TEST_F(ComponentTest, AComponentThatIncludesItselfStopsAtTheNestingLimit) {
+  CapturedTrace trace;
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"outer", 4); }));
+  Update();
+  int depth = 0;
+  for (Component* level = Named(u"outer"); level != nullptr; ++depth) {
+    MovieClip* clip = level->GetComponentClip();
+    level = clip != nullptr && clip->IsAttached() && !clip->GetChildren().empty()
+                ? dynamic_cast<Component*>(clip->GetChildren()[0])
+                : nullptr;
+  }
+  EXPECT_EQ(depth, Component::kMaxNesting + 1);
+  EXPECT_TRUE(trace.Contains("nest more than 16 deep")) << trace.Text();
+}
+
+}  // namespace
+}  // namespace t7test
