@@ -3,8 +3,10 @@
 // platform plug-in.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
+#include "tessel7/Component.h"
 #include "tessel7/ComponentClipCharacter.h"
 #include "tessel7/GLESPlatform.h"
 #include "tessel7/GLESStage.h"
@@ -96,6 +98,24 @@ TEST_F(GLESPlatformTest, DrawingTypesAreMadeByTheirExactNames) {
   Asset* out = nullptr;
   EXPECT_FALSE(m_platform.CreateAsset(u"3D camera", &out));
   EXPECT_FALSE(m_platform.CreateAsset(u"2DCamera", &out));
+}
+
+TEST_F(GLESPlatformTest, EngineTypesComeFirstAndAComponentIsHandedOutAsItsAssetPart) {
+  const char16_t* const names[] = {u"Group", u"Component", u"Behavior", u"Sound"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    Asset* out = nullptr;
+    ASSERT_TRUE(m_platform.GetAssetPlugins()[i]->Create(BString(names[i]), &out)) << "row " << i;
+    std::unique_ptr<Asset> made(out);
+    EXPECT_TRUE(made->TypeOf(names[i]));
+    EXPECT_EQ(std::u16string(made->GetTypeName()), names[i]);
+  }
+  Asset* out = nullptr;
+  ASSERT_TRUE(m_platform.CreateAsset(u"Component", &out));
+  std::unique_ptr<Asset> component(out);
+  auto* made = dynamic_cast<tessel7::Component*>(component.get());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(static_cast<Asset*>(made), component.get());
+  EXPECT_TRUE(component->TypeOf(u"Node"));
 }
 
 TEST_F(GLESPlatformTest, AnAssetPluginHandsOutTheAssetPartOfItsType) {

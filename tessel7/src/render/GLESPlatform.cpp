@@ -1,6 +1,8 @@
 // GLESPlatform.cpp - the built-in types of GLES movies and their lookup by type name.
 #include "tessel7/GLESPlatform.h"
 
+#include "tessel7/Behavior.h"
+#include "tessel7/Component.h"
 #include "tessel7/ComponentClipCharacter.h"
 #include "tessel7/Debug.h"
 #include "tessel7/GLESMask.h"
@@ -10,6 +12,8 @@
 #include "tessel7/GLESStage.h"
 #include "tessel7/GLESTexture.h"
 #include "tessel7/GLESTextureCharacter.h"
+#include "tessel7/Group.h"
+#include "tessel7/Sound.h"
 #include "tessel7/luaopen_tessel7.h"
 
 namespace tessel7 {
@@ -44,6 +48,10 @@ void GLESPlatform::Add(ICharacterPlugin* plugin) {
 // row is added.
 bool GLESPlatform::RegisterPlugins() {
   AddCharacter<ComponentClipCharacter>(u"nothing");
+  AddAsset<Group>();
+  AddAsset<Component>();
+  AddAsset<Behavior>();
+  AddAsset<Sound>();
 
   AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
   AddAsset<GLESSprite2D>();
