@@ -2,8 +2,9 @@
 // attached with its scripts in the scene's state and name index, or in its own with "Smart
 // Component"; it updates under the component; replacing the character swaps the content at once
 // (also from a slot of the old content) and reports names that resolve to nothing as failures; a
-// character of another type is refused; focus offered to the component goes into its clip; and a
-// character whose content includes itself stops at the nesting limit.
+// character of another type is refused; content from another file's library belongs to that file;
+// focus offered to the component goes into its clip; and a character whose content includes itself
+// stops at the nesting limit.
 #include "tessel7/Component.h"
 
 #include <gtest/gtest.h>
@@ -48,20 +49,24 @@ void Character(SceneWriter::Element& library, int id, const char16_t* name, cons
   Property(node, u"Script").String(u"Value", script);
 }
 
-SceneWriter::Element& PlaceComponent(SceneWriter::Element& children, const char16_t* name, int id) {
+SceneWriter::Element& PlaceComponent(SceneWriter::Element& children, const char16_t* name, int id,
+                                     const char16_t* library = u"main") {
   SceneWriter::Element& component = children.Add(u"Object").String(u"Type", u"Component");
   Property(component, u"Instance Name").String(u"Value", name);
-  component.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", id);
+  component.Add(u"CharacterReference").String(u"LibraryName", library).Int(u"Value", id);
   return component;
 }
 
 // Characters 1 "badge" and 2 "other", a texture character 3 "picture", and 4 "loop" whose content
-// is a component of itself; the scene places the components given.
-SceneWriter MovieFile(const std::function<void(SceneWriter::Element&)>& placeComponents) {
+// is a component of itself; the scene places the components given. The file may reference another.
+SceneWriter MovieFile(const std::function<void(SceneWriter::Element&)>& placeComponents,
+                      const std::u16string& reference = u"") {
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
   Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
-  SceneWriter::Element& library = movie.Add(u"LibraryManager").Add(u"Library");
+  SceneWriter::Element& manager = movie.Add(u"LibraryManager");
+  if (!reference.empty()) manager.Add(u"LibraryReference").String(u"Path", reference);
+  SceneWriter::Element& library = manager.Add(u"Library");
   Character(library, 1, u"badge", u"label",
             u"count = (count or 0) + 1 labelThis = this.InstanceName seenFromBadge = tostring(sceneSecret)");
   Character(library, 2, u"other", u"otherLabel", u"otherRan = 'yes'");
@@ -179,6 +184,22 @@ TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotRe
   EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
   Update();
   Update();
+}
+
+TEST_F(ComponentTest, AComponentFromAnotherFilesLibraryBelongsToThatFile) {
+  m_registry.Root().Write("Apps/Shared/Widgets.t7", MovieFile([](SceneWriter::Element&) {}).Xml());
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"remote", 2, u"widgets"); },
+                 u"Shared\\Widgets.t7"));
+  Component* remote = Named(u"remote");
+  ASSERT_NE(remote, nullptr);
+  auto* clip = dynamic_cast<ComponentClip*>(remote->GetComponentClip());
+  ASSERT_NE(clip, nullptr);
+  Movie* own = clip->GetOwnMovie();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, &m_movie);
+  EXPECT_EQ(clip->GetLibrary(), own->GetLibrary()) << "names inside the content resolve in its own file";
+  Update();
+  EXPECT_EQ(SceneGlobal("otherRan"), "yes");
 }
 
 TEST_F(ComponentTest, FocusOfferedToAComponentGoesIntoItsClip) {
