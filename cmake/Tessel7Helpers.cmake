@@ -1,15 +1,26 @@
 # Small helpers shared by the folders' CMakeLists: one test executable per test folder, labelled by
-# subsystem, and the sources of a folder gathered by pattern.
+# subsystem, its sources gathered by pattern.
+include(GoogleTest)
+
+# Test code is compiled without optimisation or debug information: it spends its time in the
+# libraries it tests, and compiling it is most of the build. Rebuild with T7_TEST_DEBUG_INFO=ON to
+# step through a test in a debugger.
+option(T7_TEST_DEBUG_INFO "Compile test programs with debug information" OFF)
+if(T7_TEST_DEBUG_INFO)
+  set(T7_TEST_COMPILE_OPTIONS -O0 -g)
+else()
+  set(T7_TEST_COMPILE_OPTIONS -O0 -g0)
+endif()
 
 # t7_test_folder(<name> LABEL <label> LIBS <libs...>)
 # Builds every *.cpp of the calling folder into the test program <name> and registers its tests
 # with CTest under the given label.
-include(GoogleTest)
 
 function(t7_test_folder name)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${T7_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE t7testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
