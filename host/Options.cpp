@@ -9,7 +9,8 @@ namespace player {
 
 const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
-    "                      [--screenshot FRAME:FILE.png]... [--profile] [--quiet] [--help] [scene]\n";
+    "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet] [--help]\n"
+    "                      [scene]\n";
 
 namespace {
 
@@ -54,7 +55,7 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool takesValue = arg == "--root" || arg == "--size" || arg == "--frames" || arg == "--seconds" ||
-                            arg == "--screenshot";
+                            arg == "--screenshot" || arg == "--replay";
     if (takesValue && i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -89,6 +90,8 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
         return false;
       }
       options->screenshots[frame] = value.substr(colon + 1);
+    } else if (arg == "--replay") {
+      options->replay = value;
     } else if (arg == "--profile") {
       options->profiling = true;
     } else if (arg == "--quiet") {

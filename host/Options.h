@@ -8,6 +8,8 @@
 //                              that is later (60 unless --seconds is given; 0: no limit)
 //   --seconds S                stop after S seconds
 //   --screenshot FRAME:FILE    write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable
+//   --replay FILE              give the window the timed taps, moves and keys of FILE (Replay.h);
+//                              the run lasts at least until a frame is drawn after the last one
 //   --profile                  draw the profiling overlay
 //   --quiet                    leave the engine's trace lines out of standard error
 //   --help                     print the usage and stop
@@ -29,6 +31,7 @@ struct Options {
   long frames = 60;     // 0: no limit
   double seconds = 0;   // 0: no limit
   std::map<long, std::string> screenshots;  // drawn frame number -> PNG file
+  std::string replay;                       // a replay file, or none
   bool profiling = false;
   bool quiet = false;
   bool help = false;

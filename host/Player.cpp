@@ -15,6 +15,8 @@
 #include "tessel7/GLESStage.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/LocaleID.h"
+#include "tessel7/KeyboardEvent.h"
+#include "tessel7/MouseEvent.h"
 #include "tessel7/Platform.h"
 #include "tessel7/ThreadDispatcher.h"
 
@@ -33,14 +35,44 @@ Player::~Player() { Shutdown(); }
 
 intptr_t Player::WindowProcedure(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam) {
+  auto* player = reinterpret_cast<Player*>(platform::window::GetLong(window, platform::window::kLongUserData));
   // A window closed by anyone but the player's own shutdown ends the main loop.
   if (message == platform::window::msg::kDestroy) {
-    const auto* player =
-        reinterpret_cast<const Player*>(platform::window::GetLong(window, platform::window::kLongUserData));
     if (player && !player->m_shuttingDown) platform::window::PostQuit(0);
     return 0;
   }
+  if (player && player->ForwardInput(message, wParam, lParam)) return 0;
   return platform::window::DefaultProcedure(window, message, wParam, lParam);
+}
+
+bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  namespace msg = platform::window::msg;
+  if (!m_movie) return false;
+  switch (message) {
+    case msg::kMouseMove:
+    case msg::kLButtonDown:
+    case msg::kLButtonUp: {
+      // Each coordinate is a signed 16-bit word.
+      const int x = static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
+      const int y = static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
+      m_movie->ProcessMouseEvent(static_cast<tessel7::MouseEvent::Value>(message), x, y);
+      return true;
+    }
+    case msg::kKeyDown:
+      m_movie->ProcessKeyEvent(tessel7::KeyboardEvent::Down, static_cast<uint32_t>(wParam),
+                               (static_cast<uint32_t>(lParam) & 0x40000000u) != 0);
+      return true;
+    case msg::kKeyUp:
+      m_movie->ProcessKeyEvent(tessel7::KeyboardEvent::Up, static_cast<uint32_t>(wParam), false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Player::PostDueReplayEvents() {
+  for (const platform::window::Message& event : m_replay.Take(m_framesDrawn))
+    platform::window::Post(m_window, event.message, event.wParam, event.lParam);
 }
 
 void Player::OnTrace(const char16_t* line) {
@@ -51,6 +83,13 @@ void Player::OnTrace(const char16_t* line) {
 
 bool Player::Start() {
   namespace window = platform::window;
+  if (!m_options.replay.empty()) {
+    std::string error;
+    if (!m_replay.Load(m_options.replay, &error)) {
+      std::fprintf(stderr, "tessel7-player: %s\n", error.c_str());
+      return false;
+    }
+  }
   if (!m_options.root.empty()) platform::files::SetDeviceRoot(m_options.root);
   m_engineStarted = tessel7Initialize();
   if (!m_engineStarted) {
@@ -106,7 +145,9 @@ bool Player::Start() {
 
 bool Player::FramesWanted() const {
   const long lastScreenshot = m_options.screenshots.empty() ? 0 : m_options.screenshots.rbegin()->first;
-  return m_framesDrawn < std::max(m_options.frames, lastScreenshot);
+  // A frame is drawn after the last replayed event.
+  const long lastReplayed = m_replay.LastFrame() + 1;
+  return m_framesDrawn < std::max({m_options.frames, lastScreenshot, lastReplayed});
 }
 
 bool Player::Finished(uint32_t startTick) const {
@@ -138,6 +179,7 @@ bool Player::Run() {
   bool stepsWanted = true;  // a new movie wants its first frame
   bool idleWork = true;
   while (!Finished(startTick)) {
+    PostDueReplayEvents();
     window::Message message;
     while (!m_windowGone && window::Peek(&message)) {
       if (message.message == window::msg::kQuit) {

@@ -7,6 +7,10 @@
 // on the message queue otherwise; while drawn frames are still wanted (a frame count or a pending
 // screenshot) it asks the movie for the next one. Shutdown destroys the movie, then the stage, and
 // stops the engine.
+// Input: the window's pointer messages (kMouseMove, kLButtonDown, kLButtonUp, lParam x | y << 16)
+// go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
+// wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X
+// window, or from a replay file, whose events are posted to the window as their frames come.
 #pragma once
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "Options.h"
+#include "Replay.h"
 #include "platform/window.h"
 #include "tessel7/Movie.h"
 #include "tessel7/RenderContext.h"
@@ -49,6 +54,10 @@ class Player {
   void OnFrameDrawn();
   bool FramesWanted() const;
   bool Finished(uint32_t startTick) const;
+  // Gives the movie one input message of the window; false for a message that is not input.
+  bool ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Posts the replayed events whose frame has come.
+  void PostDueReplayEvents();
   void Shutdown();
 
   const Options m_options;
@@ -62,6 +71,7 @@ class Player {
   bool m_shuttingDown = false;
   bool m_engineStarted = false;
   long m_framesDrawn = 0;
+  Replay m_replay;
   bool m_screenshotFailed = false;
 };
 

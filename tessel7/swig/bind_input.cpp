@@ -2,10 +2,17 @@
 // keyboard "Keyboard" with its two events, and the pointer "Mouse" with its four events and last
 // position. Every scene sees its movie's own keyboard and pointer as the globals "Keyboard" and
 // "Mouse" (borrowed); scripts may make further ones, which nothing fires.
+// Also the raw window message "WMMessage" that gesture handlers receive: its four fields read and
+// write as boxes of the types HWND, UINT, WPARAM and LPARAM, script values without members that
+// hold one word each; a script can only copy a field out of one record into another. A box lives
+// inside its script value and goes with it.
+#include <cstdint>
+
 #include "Tessel7Module.h"
 #include "tessel7/Key.h"
 #include "tessel7/Keyboard.h"
 #include "tessel7/Mouse.h"
+#include "tessel7/WMMessage.h"
 #include "tessel7/swig/SwigBinding.h"
 
 namespace {
@@ -14,6 +21,45 @@ using namespace ostrim::swig;
 using tessel7::Key;
 using tessel7::Keyboard;
 using tessel7::Mouse;
+using tessel7::WMMessage;
+
+// The box types, one per field.
+struct WindowBox {};
+struct MessageBox {};
+struct WParamBox {};
+struct LParamBox {};
+
+// The field as a new box; the word is kept in the place of the object pointer, so reading the box
+// back gives the word itself.
+template <class Box, class Word, Word WMMessage::*Member>
+int GetField(lua_State* L) {
+  const WMMessage* message = detail::ArgReader<const WMMessage&, word::Object>::Read(L, 1);
+  void* word = nullptr;
+  if constexpr (std::is_pointer_v<Word>)
+    word = message->*Member;
+  else
+    word = reinterpret_cast<void*>(static_cast<uintptr_t>(message->*Member));
+  SwigPushValueCopy(L, &word, sizeof word, TypeSlot<Box>::type);
+  return 1;
+}
+
+// Copies the word out of the box at argument 2, which must be a box of the field's type.
+template <class Box, class Word, Word WMMessage::*Member>
+int SetField(lua_State* L) {
+  WMMessage* message = detail::ArgReader<WMMessage&, word::Object>::Read(L, 1);
+  void* word = nullptr;
+  if (lua_isnil(L, 2) || SwigConvertPointer(L, 2, &word, TypeSlot<Box>::type, 0) != 0) SwigRaiseInvalidArgument(L, 2);
+  if constexpr (std::is_pointer_v<Word>)
+    message->*Member = static_cast<Word>(word);
+  else
+    message->*Member = static_cast<Word>(reinterpret_cast<uintptr_t>(word));
+  return 0;
+}
+
+template <class Box, class Word, Word WMMessage::*Member>
+AttributeRow FieldRow(const char16_t* name) {
+  return {name, &GuardedNative<&GetField<Box, Word, Member>>, &GuardedNative<&SetField<Box, Word, Member>>};
+}
 
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
@@ -43,6 +89,17 @@ const bool kRegistered = [] {
                      Attribute<&Mouse::onUp>(u"onUp"),
                      Attribute<&Mouse::onDoubleClick>(u"onDoubleClick"),
                      Attribute<&Mouse::onMove>(u"onMove"),
+                 }));
+  module.Add(PlainType<WindowBox>(u"_p_HWND", u"HWND *"));
+  module.Add(PlainType<MessageBox>(u"_p_UINT", u"UINT *"));
+  module.Add(PlainType<WParamBox>(u"_p_WPARAM", u"WPARAM *"));
+  module.Add(PlainType<LParamBox>(u"_p_LPARAM", u"LPARAM *"));
+  module.Add(ClassTable<WMMessage>(u"WMMessage", u"_p_WMMessage", u"WMMessage *")
+                 .Attributes({
+                     FieldRow<WindowBox, platform::window::Handle, &WMMessage::hWnd>(u"hWnd"),
+                     FieldRow<MessageBox, uint32_t, &WMMessage::msg>(u"msg"),
+                     FieldRow<WParamBox, uintptr_t, &WMMessage::wParam>(u"wParam"),
+                     FieldRow<LParamBox, intptr_t, &WMMessage::lParam>(u"lParam"),
                  }));
   return true;
 }();

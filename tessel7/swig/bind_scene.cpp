@@ -66,6 +66,7 @@ int FindName(lua_State* L) {
 
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }
 bool Focus(SceneGraphObject& object) { return object.Focus(); }
+bool DumpDataAtLevelZero(Node& node) { return node.DumpData(0); }
 bool SelectionFocus(Selection& selection, Node* target) {
   return selection.Focus(target, tessel7::FocusMovedDirection::None);
 }
@@ -167,6 +168,8 @@ const bool kRegistered = [] {
                      Method<&Node::MoveAssetToEnd>(u"MoveAssetToEnd"),
                      Method<&Node::MoveAssetToBeginning>(u"MoveAssetToBeginning"),
                      Method<&Node::GetLuaNodes>(u"GetLuaNodes"),
+                     Method<&Node::OnDumpData>(u"OnDumpData"),
+                     Overloaded<Call<&DumpDataAtLevelZero>, Call<&Node::DumpData>>(u"DumpData"),
                  })
                  .Attributes({
                      PropertyAttribute<&Node::GetPosition>(u"Position"),
@@ -188,6 +191,9 @@ const bool kRegistered = [] {
                      Attribute<&Node::GetOnReleaseOutside>(u"onReleaseOutside"),
                      Attribute<&Node::GetOnRollOver>(u"onRollOver"),
                      Attribute<&Node::GetOnRollOut>(u"onRollOut"),
+                     Attribute<&Node::GetOnKeyDown>(u"onKeyDown"),
+                     Attribute<&Node::GetOnKeyUp>(u"onKeyUp"),
+                     Attribute<&Node::GetOnQuenroGesture>(u"onQuenroGesture"),
                  }));
   module.Add(ClassTable<Library>(u"Library", u"_p_tessel7__Library", u"tessel7::Library *")
                  .Constructors<Constructor<Library>>());

@@ -33,7 +33,8 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   Options options;
   std::string error;
   ASSERT_TRUE(Parse({"--root", "dev", "--size", "320x240", "--window", "--frames", "7", "--screenshot",
-                     "3:a.png", "--screenshot", "7:dir/b:c.png", "--profile", "--quiet", "scene.t7"},
+                     "3:a.png", "--screenshot", "7:dir/b:c.png", "--replay", "taps.txt", "--profile", "--quiet",
+                     "scene.t7"},
                     &options, &error))
       << error;
   EXPECT_EQ("dev", options.root);
@@ -42,6 +43,7 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_TRUE(options.windowed);
   EXPECT_EQ(7, options.frames);
   EXPECT_EQ((std::map<long, std::string>{{3, "a.png"}, {7, "dir/b:c.png"}}), options.screenshots);
+  EXPECT_EQ("taps.txt", options.replay);
   EXPECT_TRUE(options.profiling);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ("scene.t7", options.scene);
@@ -66,7 +68,7 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
       {"--frames", "-1"},      {"--frames", "ten"},       {"--frames", "99999999999999999999"},
       {"--seconds", "0"},      {"--seconds", "nan"},      {"--seconds", "1s"},
       {"--screenshot", "a.png"}, {"--screenshot", "0:a.png"}, {"--screenshot", "2:"},
-      {"--root"},              {"--bogus"},               {"a.t7", "b.t7"}};
+      {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"}};
   for (const auto& args : refused) {
     Options options;
     std::string error;

@@ -89,6 +89,56 @@ TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
   EXPECT_TRUE(trace.Contains("hello: frame 60, the dot is at x = 4")) << "the far end of its first sweep";
 }
 
+// The red and green of the Hello sample's pulsing badge at its centre, in the frame written after
+// the run; with the shipped replay, a tap on the badge has turned it red.
+struct Tint {
+  int red = -1;
+  int green = -1;
+};
+
+Tint PlayHello(const std::string& root, const std::string& replay, const std::string& shot) {
+  player::Options options;
+  options.root = root;
+  options.frames = 12;
+  options.quiet = true;
+  options.scene = "/Samples/Hello/hello.t7";
+  options.replay = replay;
+  options.screenshots[12] = shot;
+  {
+    player::Player player(options);
+    if (!player.Start() || !player.Run()) return {};
+  }
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+  if (picture == nullptr) return {};
+  RGBQUAD pixel{};
+  // Rows are stored bottom up.
+  FreeImage_GetPixelColor(picture, 390, FreeImage_GetHeight(picture) - 1 - 130, &pixel);
+  FreeImage_Unload(picture);
+  return {pixel.rgbRed, pixel.rgbGreen};
+}
+
+TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  const Tint untouched = PlayHello(m_folder, "", m_folder + "/untouched.png");
+  t7test::CapturedTrace trace;
+  const Tint tapped = PlayHello(m_folder, T7_REPLAYS "/hello-tap.replay", m_folder + "/tapped.png");
+  ASSERT_GE(untouched.red, 0);
+  ASSERT_GE(tapped.red, 0);
+  EXPECT_GT(untouched.green, untouched.red) << "green before any tap";
+  EXPECT_GT(tapped.red, 200);
+  EXPECT_LT(tapped.green, untouched.green - 60) << "red after the tap";
+  EXPECT_TRUE(trace.Contains("hello: the badge was tapped and turns red")) << trace.Text();
+}
+
+TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {
+  player::Options options;
+  options.root = m_folder;
+  options.quiet = true;
+  options.replay = m_folder + "/missing.replay";
+  player::Player player(options);
+  EXPECT_FALSE(player.Start());
+}
+
 TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStart) {
   player::Options options;
   options.root = m_folder;

@@ -10,6 +10,17 @@
 // GL texture names belong to the thread that owns the context, so a texture released on another
 // thread is queued here (DeleteTexture) and deleted by the frame steps, at most 100 per step.
 // Everything but DeleteTexture, IsUIThread and the dispatcher's post operation is UI-thread only.
+//
+// Input: the host forwards its window's pointer messages (ProcessMouseEvent), keys, completed
+// swipes and raw gesture messages. The movie fires its own "Mouse" or "Keyboard" events first, then
+// offers the input to nodes: pointer buttons to every highest-priority listener (their answers are
+// ignored) and then to the mouse listeners, drawn-last first, until one handles it; moves to every
+// listener of both lists; keys to the focused object; swipes to every swipe listener and gestures to
+// every gesture listener. The mouse, swipe and gesture lists are emptied by each frame step and
+// refilled by the scene update; the highest-priority and auto-test lists keep their nodes until
+// they are removed. The lists are walked over a copy taken when the walk starts, and a node that
+// leaves a list meanwhile (a slot detached or deleted it) is skipped; a node destroyed while listed
+// leaves every list.
 #pragma once
 
 #include <atomic>
@@ -27,9 +38,11 @@
 #include "tessel7/ElapsedTimer.h"
 #include "tessel7/Export.h"
 #include "tessel7/Keyboard.h"
+#include "tessel7/KeyboardEvent.h"
 #include "tessel7/Locale.h"
 #include "tessel7/LuaArgument.h"
 #include "tessel7/Mouse.h"
+#include "tessel7/MouseEvent.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/RefCountBase.h"
 #include "tessel7/Selection.h"
@@ -161,25 +174,70 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   // The pointer and keyboard objects that the scenes' scripts see as "Mouse" and "Keyboard".
   Mouse* GetMouse() { return &m_Mouse; }
   Keyboard* GetKeyboard() { return &m_Keyboard; }
-  // The last pointer position given to the movie (0 until then).
-  int GetMouseX() const { return m_MouseX; }
-  int GetMouseY() const { return m_MouseY; }
+  // The last pointer position given to the movie (0 until then): the mouse object's.
+  int GetMouseX() const { return m_Mouse.x; }
+  int GetMouseY() const { return m_Mouse.y; }
+  // Whether HKLM "Software\Quenro\Checkwell\Orvanta" "AutoTestEnable" was non-zero when the movie
+  // was built.
   bool IsAutoTestEnable() const { return m_dwAutoTestEnable != 0; }
+
+  // The host's input. Each brackets its work with LockMutexOpenGL / UnlockMutexOpenGL.
+  // Move (512): stores the point, fires the mouse's onMove (0), and offers the move to every
+  // highest-priority and then every mouse listener; false. ButtonDown (513) and ButtonUp (514):
+  // stores the point, fires onDown (1) or onUp (2), offers the button to every highest-priority
+  // listener and then to the mouse listeners until one handles it; whether one did. Any other
+  // message does nothing (false).
+  bool ProcessMouseEvent(MouseEvent::Value message, int x, int y);
+  // Fires the keyboard's onKeyDown (1) or onKeyUp (2) with the key record, then gives the key to the
+  // focused object when it is visible now. A focused object that is not visible loses the focus
+  // instead (false); so does a key without a focused object.
+  bool ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repeat);
+  // The key record of the swipe's value; stores the point, fires the mouse's onUp (1), and gives
+  // the swipe to every swipe listener; whether any handled it.
+  bool ProcessSwipeCompleteEvent(unsigned value, int x, int y);
+  // The raw message to every gesture listener in order; the last one's answer (false with none).
+  bool ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   // Input listeners, not owned. Adding inserts at the front, without a duplicate test (except the
   // auto-test list, which takes a node once and only while automatic testing is on); removing takes
   // out the first entry of the node. A null node is traced as an assertion and changes nothing.
+  void AddHighestPriorityMouseListener(Node* node);
+  void RemoveHighestPriorityMouseListener(Node* node);
   void AddMouseListener(Node* node);
   void RemoveMouseListener(Node* node);
   void AddSwipeListener(Node* node);
   void RemoveSwipeListener(Node* node);
+  void AddGestureListener(Node* node);
+  void RemoveGestureListener(Node* node);
   void AddAutoTestObjList(Node* node);
   void RemoveAutoTestObjList(Node* node);
+  void ClearAutoTestObjList();
+  // Takes every entry of the node out of every list: for a node being destroyed.
+  void ForgetListener(Node* node);
+  const std::list<Node*>& GetHighestPriorityMouseListeners() const { return m_HighestPriorityListeners; }
   const std::list<Node*>& GetMouseListeners() const { return m_MouseListeners; }
   const std::list<Node*>& GetSwipeListeners() const { return m_SwipeListeners; }
+  const std::list<Node*>& GetGestureListeners() const { return m_GestureListeners; }
   const std::list<Node*>& GetAutoTestObjList() const { return m_AutoTestObjects; }
   // The texts that nodes' DumpData appended for the auto-test queries, in order.
   std::vector<Bstrlib::BString>& GetAutoTestBuffer() { return m_AutoTestBuffer; }
+
+  // The automatic-test tool's queries over the auto-test list, by "Instance Name" (first match):
+  // the listed names separated by blanks; the node's screen rectangle text; its "Visible" as "1" or
+  // "0" ("0" when not found); "Node" ("unknow"); the whole part of its "Opacity" ("unknow"); and a
+  // list view's first visible index and visible count (-1).
+  Bstrlib::BString GetObjList();
+  Bstrlib::BString GetObjRect(const Bstrlib::BString& name);
+  Bstrlib::BString GetObjVisible(const Bstrlib::BString& name);
+  Bstrlib::BString GetObjAttribute(const Bstrlib::BString& name);
+  Bstrlib::BString GetObjOpacity(const Bstrlib::BString& name);
+  int GetListViewFirstVisibleIndex(const Bstrlib::BString& name);
+  int GetListViewTotalVisibleCount(const Bstrlib::BString& name);
+  // Empties the auto-test text, then has the listed list view of that name dump the item at the
+  // index (a whole number; writes "[AutoTest] index = %d\n"); the outcome as a sentence.
+  Bstrlib::BString DumpListViewItemAttribute(const Bstrlib::BString& name, const Bstrlib::BString& indexText);
+  // The texts of the last dump, joined.
+  Bstrlib::BString GetListViewItemAttribute();
 
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
@@ -198,14 +256,23 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   Bstrlib::BString m_Path;
   Locale m_Locale;
   uint32_t m_dwAutoTestEnable = 0;  // "AutoTestEnable"
-  int m_MouseX = 0;
-  int m_MouseY = 0;
 
  private:
   void HandleDispatcherRequest();
   // Countdown, flags and texture deletion of a frame step, then the active scene's update.
   void UpdateScene();
   bool UpdateRequested() const { return m_RootUpdateContext.m_bMoreUpdatesWanted; }
+  // Empties the mouse, swipe and gesture lists.
+  void ClearFrameListeners();
+  bool Add(std::list<Node*>& list, Node* node, int line);
+  void Remove(std::list<Node*>& list, Node* node, int line);
+  bool IsListed(Node* node) const;
+  // The first auto-test node of that instance name, or null.
+  Node* FindAutoTestObject(const Bstrlib::BString& name) const;
+  // Calls `offer` on each node of the list as it is now, skipping the nodes that have left it by the
+  // time they are reached, until `offer` returns true; whether it did.
+  template <class Visit>
+  static bool OfferEach(const std::list<Node*>& list, Visit offer);
 
   UpdateContext m_RootUpdateContext;  // its more-updates flag is the update-requested flag
   PropertyList m_PropertyList;
@@ -229,8 +296,10 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   Selection m_Selection;
   Mouse m_Mouse;
   Keyboard m_Keyboard;
+  std::list<Node*> m_HighestPriorityListeners;
   std::list<Node*> m_MouseListeners;
   std::list<Node*> m_SwipeListeners;
+  std::list<Node*> m_GestureListeners;
   std::list<Node*> m_AutoTestObjects;
   std::vector<Bstrlib::BString> m_AutoTestBuffer;
 };

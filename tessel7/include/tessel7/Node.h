@@ -11,14 +11,31 @@
 // parent's) and the effective visibility; it appends the node to the pass's display list and, when
 // the node is visible, not transparent and takes input, registers it with the movie for the pointer
 // events it has slots for. All in 16.16 fixed point.
+//
+// Input: the movie offers pointer buttons, moves and completed swipes to the nodes registered by
+// the last update, keys to the focused object and raw gesture messages to the gesture listeners.
+// A button down fires onMouseDown and, when the point hits the node through the camera that last
+// drew it, onPress, which captures the pointer (the pressed flag) and writes the auto-test line
+// "[Auto Test] ObjectName = %s, tick count(%d)\n" to the debug output; a button up fires onMouseUp
+// and ends a capture with onRelease (inside) or onReleaseOutside (outside). Keys fire onKeyDown or
+// onKeyUp (whose script slots keep still while the script global "LuaNavigatedOut" holds a string
+// or a number), then move the focus with the arrow keys, then bubble to the ancestors. A slot that
+// sets its handled flag stops the movie from offering the input further. Any slot may detach or
+// delete the node it belongs to: the node then stops working on that input at once.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "tessel7/BoolProperty.h"
 #include "tessel7/Export.h"
 #include "tessel7/FixedProperty.h"
+#include "tessel7/Key.h"
+#include "tessel7/KeyboardEvent.h"
+#include "tessel7/LuaSlot.h"
 #include "tessel7/Matrix4.h"
+#include "tessel7/MouseButton.h"
+#include "tessel7/MouseButtonEvent.h"
 #include "tessel7/Point.h"
 #include "tessel7/RectF.h"
 #include "tessel7/SceneGraphObject.h"
@@ -26,17 +43,24 @@
 #include "tessel7/Vector3.h"
 #include "tessel7/Vector3Property.h"
 #include "tessel7/Vector4F.h"
+#include "tessel7/WMMessage.h"
 #include "tessel7/out_param.h"
 
 namespace tessel7 {
 
 class GLESBaseCamera;
+class Movie;
 class RenderContext;
 
 class TESSEL7_API Node : public SceneGraphObject {
  public:
   // Pointer events that a slot may mark as handled.
   using HandledEvent = ostrim::event<void (*)(ostrim::SwigScriptObject, out_param<bool>)>;
+  // Key events, whose script slots keep still while the state is navigated out.
+  using KeySignature = void (*)(ostrim::SwigScriptObject, Key&, out_param<bool>);
+  using KeyEvent = ostrim::event<KeySignature, 0, ostrim::LuaSlot<KeySignature, ostrim::LuaSlotGuard::NavigatedOut>>;
+  // Raw gesture messages; scripts receive the message record, then the handled flag.
+  using GestureEvent = ostrim::event<void (*)(const WMMessage&, out_param<bool>)>;
 
   Node();
   // Every member built empty, both matrices zero; nothing copied or registered.
@@ -65,6 +89,27 @@ class TESSEL7_API Node : public SceneGraphObject {
   virtual bool HandlesMouse();
   // A slot on onReleaseOutside or onMouseUp.
   virtual bool HandlesSwipe();
+  // A slot on onQuenroGesture.
+  bool HandlesGesture() { return !m_onQuenroGesture.empty(); }
+
+  // Input from the movie; each returns whether a slot set its handled flag. Button events other
+  // than Down and Up are ignored; a node whose input is disabled (here or above) lets go of its
+  // capture and handles nothing.
+  virtual bool ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value button, const Point& point);
+  // onMouseMove, and onRollOver / onRollOut as the point enters and leaves the node (tested only
+  // when one of them has a slot).
+  virtual void ProcessMouseMove(MouseButton::Value button, const Point& point);
+  // A completed swipe ends a press as a release outside, without a hit test.
+  virtual bool ProcessSwipeComplete(Key& key, const Point& point);
+  // The key events, ProcessKeyPreFocus, the arrow keys' focus movement, then the ancestors.
+  bool ProcessKey(KeyboardEvent::Value event, Key& key) override;
+  // onQuenroGesture, whether or not input is enabled.
+  virtual bool ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam);
+  // Taken between the key events and the focus movement by kinds that use keys themselves.
+  virtual bool ProcessKeyPreFocus(KeyboardEvent::Value event, Key& key);
+  // Whether the point lies on the node, through the camera that drew it last; never without one.
+  bool HitTest(const Point& point);
   // first := the node's origin on the screen of its camera ((-1, -1) without one); second :=
   // (-1, -1). Kinds with an extent give both corners.
   virtual void GetScreenCoordinate(Point& first, Point& second);
@@ -126,6 +171,14 @@ class TESSEL7_API Node : public SceneGraphObject {
   ostrim::detail::ILuaEvent* GetOnMouseDown() { return &m_onMouseDown; }
   ostrim::detail::ILuaEvent* GetOnMouseMove() { return &m_onMouseMove; }
   ostrim::detail::ILuaEvent* GetOnMouseUp() { return &m_onMouseUp; }
+  ostrim::detail::ILuaEvent* GetOnKeyDown() { return &m_onKeyDown; }
+  ostrim::detail::ILuaEvent* GetOnKeyUp() { return &m_onKeyUp; }
+  ostrim::detail::ILuaEvent* GetOnQuenroGesture() { return &m_onQuenroGesture; }
+
+  // For the movie: the node is listed in that movie's input lists (set by every add), or in none
+  // (null). A node destroyed while listed takes itself out of them.
+  void SetListingMovie(Movie* movie) { m_pListingMovie = movie; }
+  Movie* GetListingMovie() const { return m_pListingMovie; }
 
   static SwigTypeInfo* s_pvSwigType;
 
@@ -138,6 +191,9 @@ class TESSEL7_API Node : public SceneGraphObject {
   ScriptEvent m_onMouseDown;
   ScriptEvent m_onMouseMove;
   ScriptEvent m_onMouseUp;
+  KeyEvent m_onKeyDown;
+  KeyEvent m_onKeyUp;
+  GestureEvent m_onQuenroGesture;
   bool m_bPressed = false;
   bool m_bRolledOver = false;
 
@@ -182,6 +238,9 @@ class TESSEL7_API Node : public SceneGraphObject {
   bool m_bTransformDirty = true;
   GLESBaseCamera* m_pCamera = nullptr;
   std::vector<Node*> m_Children;
+  Movie* m_pListingMovie = nullptr;
+  // False once the node is destroyed: input handling that fired a slot checks it before going on.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace tessel7

@@ -3,12 +3,15 @@
 // passes. An object takes the focus (AcceptFocus: flag, ancestors told, onFocusIn), loses it
 // (NotifyFocusLost: flag cleared, onFocusOut), and hands it on when detached: to the nearest
 // ancestor that takes it, else to nobody. The four focus neighbours serve the arrow keys; a plain
-// scene-graph object has none (Node.h names them). Ancestors are found by type tag.
+// scene-graph object has none (Node.h names them). A key given to the focused object bubbles
+// towards the root through ProcessKey until an object handles it. Ancestors are found by type tag.
 #pragma once
 
 #include "tessel7/Asset.h"
 #include "tessel7/Export.h"
 #include "tessel7/FocusMovedDirection.h"
+#include "tessel7/Key.h"
+#include "tessel7/KeyboardEvent.h"
 
 namespace tessel7 {
 
@@ -23,6 +26,8 @@ class TESSEL7_API SceneGraphObject : public Asset {
   bool InternalOnDetached() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
 
+  // A key for the focused object: passed to the nearest scene-graph ancestor; false without one.
+  virtual bool ProcessKey(KeyboardEvent::Value event, Key& key);
   // The nearest ancestor `child` of this object tells that `focused` took the focus.
   virtual void NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused);
   // A focused descendant is leaving: take the focus, else pass the request on; false when nobody

@@ -1,7 +1,9 @@
-// Movie.cpp - the movie's construction and settings, its frame step, and the texture-deletion queue.
+// Movie.cpp - the movie's construction and settings, its frame step, the texture-deletion queue,
+// and its input dispatch with the listener lists and the automatic-test queries.
 #include "tessel7/Movie.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -9,7 +11,9 @@
 #include <GLES/gl.h>
 
 #include "platform/clock.h"
+#include "platform/debug.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "tessel7/BinaryDeserializer.h"
 #include "tessel7/CGLESStateMachine.h"
@@ -18,6 +22,8 @@
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/Node.h"
+#include "tessel7/Point.h"
 #include "tessel7/Platform.h"
 #include "tessel7/PlatformPlugin.h"
 #include "tessel7/RegistryReaders.h"
@@ -41,6 +47,7 @@ uint32_t Movie::s_dwTriggerThreshold = 0;
 namespace {
 
 constexpr char16_t kSettingsKey[] = u"Software\\Quenro\\Orvanta";
+constexpr char16_t kAutoTestKey[] = u"Software\\Quenro\\Checkwell\\Orvanta";
 constexpr char16_t kSourceFile[] = u".\\src\\Movie";
 constexpr int32_t kThirtyFramesPerSecond = 2184;
 constexpr int32_t kForcedUpdateWindowMs = 1000;
@@ -90,6 +97,10 @@ Movie::Movie()
         kRegistryRead)
       s_dwTriggerThreshold = threshold;
   }
+  uint32_t autoTest = 0;
+  if (ReadRegistryDword(platform::registry::kLocalMachine, kAutoTestKey, u"AutoTestEnable", &autoTest) ==
+      kRegistryRead)
+    m_dwAutoTestEnable = autoTest;
 }
 
 Movie::~Movie() {
@@ -102,6 +113,11 @@ Movie::~Movie() {
   ResourceCache::Instance().GarbageCollect();
   m_pOwnDispatcher.reset();
   DeleteQueuedTextures(2 * kTextureDeletesPerStep);
+  // Nodes that outlive the movie (held by a script elsewhere) no longer name it.
+  for (const std::list<Node*>* list : {&m_HighestPriorityListeners, &m_MouseListeners, &m_SwipeListeners,
+                                       &m_GestureListeners, &m_AutoTestObjects})
+    for (Node* node : *list)
+      if (node->GetListingMovie() == this) node->SetListingMovie(nullptr);
 }
 
 namespace {
@@ -218,6 +234,7 @@ void Movie::RequestUpdate() {
 void Movie::UpdateScene() {
   m_bForceFrame = false;
   if (m_nForceFrames > 0) --m_nForceFrames;
+  ClearFrameListeners();
   m_RootUpdateContext.BeginPass();
   DeleteQueuedTextures();
   m_bInsideUpdate = true;
@@ -354,45 +371,257 @@ size_t Movie::DeleteQueuedTextures(size_t maxCount) {
 
 void Movie::TriggerBufferSync() {}
 
-namespace {
+bool Movie::Add(std::list<Node*>& list, Node* node, int line) {
+  if (node == nullptr) {
+    Debug::AssertFailure(u"pNode != NULL", kSourceFile, line);
+    return false;
+  }
+  // A node is listed by one movie at a time.
+  if (Movie* other = node->GetListingMovie(); other != nullptr && other != this) other->ForgetListener(node);
+  list.push_front(node);
+  node->SetListingMovie(this);
+  return true;
+}
 
-bool CheckNode(Node* node, int line) {
-  if (node != nullptr) return true;
-  Debug::AssertFailure(u"pNode != NULL", u".\\src\\Movie", line);
+void Movie::Remove(std::list<Node*>& list, Node* node, int line) {
+  if (node == nullptr) {
+    Debug::AssertFailure(u"pNode != NULL", kSourceFile, line);
+    return;
+  }
+  auto found = std::find(list.begin(), list.end(), node);
+  if (found != list.end()) list.erase(found);
+  if (!IsListed(node) && node->GetListingMovie() == this) node->SetListingMovie(nullptr);
+}
+
+bool Movie::IsListed(Node* node) const {
+  for (const std::list<Node*>* list : {&m_HighestPriorityListeners, &m_MouseListeners, &m_SwipeListeners,
+                                       &m_GestureListeners, &m_AutoTestObjects})
+    if (std::find(list->begin(), list->end(), node) != list->end()) return true;
   return false;
 }
 
-void RemoveFirst(std::list<Node*>& list, Node* node) {
-  auto found = std::find(list.begin(), list.end(), node);
-  if (found != list.end()) list.erase(found);
+void Movie::ForgetListener(Node* node) {
+  for (std::list<Node*>* list : {&m_HighestPriorityListeners, &m_MouseListeners, &m_SwipeListeners,
+                                 &m_GestureListeners, &m_AutoTestObjects})
+    list->remove(node);
+  if (node != nullptr && node->GetListingMovie() == this) node->SetListingMovie(nullptr);
+}
+
+void Movie::ClearFrameListeners() {
+  std::list<Node*> dropped;
+  for (std::list<Node*>* list : {&m_MouseListeners, &m_SwipeListeners, &m_GestureListeners})
+    dropped.splice(dropped.end(), *list);
+  for (Node* node : dropped)
+    if (!IsListed(node) && node->GetListingMovie() == this) node->SetListingMovie(nullptr);
+}
+
+void Movie::AddHighestPriorityMouseListener(Node* node) { Add(m_HighestPriorityListeners, node, 612); }
+void Movie::RemoveHighestPriorityMouseListener(Node* node) { Remove(m_HighestPriorityListeners, node, 619); }
+void Movie::AddGestureListener(Node* node) { Add(m_GestureListeners, node, 634); }
+void Movie::RemoveGestureListener(Node* node) { Remove(m_GestureListeners, node, 643); }
+void Movie::AddMouseListener(Node* node) { Add(m_MouseListeners, node, 657); }
+void Movie::RemoveMouseListener(Node* node) { Remove(m_MouseListeners, node, 664); }
+void Movie::AddSwipeListener(Node* node) { Add(m_SwipeListeners, node, 677); }
+void Movie::RemoveSwipeListener(Node* node) { Remove(m_SwipeListeners, node, 684); }
+
+void Movie::AddAutoTestObjList(Node* node) {
+  if (node == nullptr) {
+    Debug::AssertFailure(u"pNode != NULL", kSourceFile, 731);
+    return;
+  }
+  if (!IsAutoTestEnable()) return;
+  if (std::find(m_AutoTestObjects.begin(), m_AutoTestObjects.end(), node) == m_AutoTestObjects.end())
+    Add(m_AutoTestObjects, node, 731);
+}
+
+void Movie::RemoveAutoTestObjList(Node* node) { Remove(m_AutoTestObjects, node, 755); }
+
+void Movie::ClearAutoTestObjList() {
+  if (!IsAutoTestEnable()) return;
+  std::list<Node*> dropped;
+  dropped.swap(m_AutoTestObjects);
+  for (Node* node : dropped)
+    if (!IsListed(node) && node->GetListingMovie() == this) node->SetListingMovie(nullptr);
+}
+
+template <class Visit>
+bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) {
+  const std::vector<Node*> nodes(list.begin(), list.end());
+  for (Node* node : nodes) {
+    // A slot run for an earlier node may have detached or deleted this one.
+    if (std::find(list.begin(), list.end(), node) == list.end()) continue;
+    if (offer(node)) return true;
+  }
+  return false;
+}
+
+bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) {
+  if (message != MouseEvent::Move && message != MouseEvent::ButtonDown && message != MouseEvent::ButtonUp)
+    return false;
+  LockMutexOpenGL(0xFFFFFFFF);
+  m_Mouse.x = x;
+  m_Mouse.y = y;
+  const Point point{x, y};
+  const MousePoint mousePoint{x, y};
+  bool handled = false;
+  if (message == MouseEvent::Move) {
+    m_Mouse.onMove.Fire(0, mousePoint);
+    const auto move = [&point](Node* node) {
+      node->ProcessMouseMove(MouseButton::None, point);
+      return false;
+    };
+    OfferEach(m_HighestPriorityListeners, move);
+    OfferEach(m_MouseListeners, move);
+  } else {
+    const bool down = message == MouseEvent::ButtonDown;
+    (down ? m_Mouse.onDown : m_Mouse.onUp).Fire(down ? 1 : 2, mousePoint);
+    const MouseButtonEvent::Value event = down ? MouseButtonEvent::Down : MouseButtonEvent::Up;
+    OfferEach(m_HighestPriorityListeners, [&](Node* node) {
+      node->ProcessMouseButton(event, MouseButton::Left, point);
+      return false;
+    });
+    handled = OfferEach(m_MouseListeners,
+                        [&](Node* node) { return node->ProcessMouseButton(event, MouseButton::Left, point); });
+  }
+  UnlockMutexOpenGL();
+  return handled;
+}
+
+bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repeat) {
+  LockMutexOpenGL(0xFFFFFFFF);
+  Key key(static_cast<int32_t>(code));
+  key.Repeat = repeat;
+  if (event == KeyboardEvent::Down)
+    m_Keyboard.onKeyDown.Fire(key);
+  else if (event == KeyboardEvent::Up)
+    m_Keyboard.onKeyUp.Fire(key);
+  bool handled = false;
+  // Read after the keyboard's slots, which may have moved the focus.
+  if (SceneGraphObject* focused = m_Selection.GetFocus()) {
+    if (focused->CalculateImmediateVisibility()) {
+      handled = focused->ProcessKey(event, key);
+    } else {
+      if (focused->HasFocus()) focused->NotifyFocusLost();
+      m_Selection.Forget(focused);
+    }
+  }
+  UnlockMutexOpenGL();
+  return handled;
+}
+
+bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) {
+  LockMutexOpenGL(0xFFFFFFFF);
+  Key key(static_cast<int32_t>(value));
+  m_Mouse.x = x;
+  m_Mouse.y = y;
+  const Point point{x, y};
+  m_Mouse.onUp.Fire(1, MousePoint{x, y});
+  bool handled = false;
+  OfferEach(m_SwipeListeners, [&](Node* node) {
+    handled = node->ProcessSwipeComplete(key, point) || handled;
+    return false;
+  });
+  UnlockMutexOpenGL();
+  return handled;
+}
+
+bool Movie::ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam) {
+  LockMutexOpenGL(0xFFFFFFFF);
+  bool handled = false;
+  OfferEach(m_GestureListeners, [&](Node* node) {
+    handled = node->ProcessQuenroGesture(window, message, wParam, lParam);
+    return false;
+  });
+  UnlockMutexOpenGL();
+  return handled;
+}
+
+Node* Movie::FindAutoTestObject(const Bstrlib::BString& name) const {
+  for (Node* node : m_AutoTestObjects)
+    if (node->GetInstanceName() == name) return node;
+  return nullptr;
+}
+
+Bstrlib::BString Movie::GetObjList() {
+  std::u16string names;
+  for (Node* node : m_AutoTestObjects) {
+    if (!names.empty()) names += u' ';
+    names += node->GetInstanceName().CStr();
+  }
+  return Bstrlib::BString(names.c_str());
+}
+
+Bstrlib::BString Movie::GetObjRect(const Bstrlib::BString& name) {
+  Node* node = FindAutoTestObject(name);
+  return node != nullptr ? node->GetScreenCoordinateForAutoTest() : Bstrlib::BString();
+}
+
+Bstrlib::BString Movie::GetObjVisible(const Bstrlib::BString& name) {
+  Node* node = FindAutoTestObject(name);
+  return Bstrlib::BString(node != nullptr && node->GetVisible() ? u"1" : u"0");
+}
+
+Bstrlib::BString Movie::GetObjAttribute(const Bstrlib::BString& name) {
+  return Bstrlib::BString(FindAutoTestObject(name) != nullptr ? u"Node" : u"unknow");
+}
+
+Bstrlib::BString Movie::GetObjOpacity(const Bstrlib::BString& name) {
+  Node* node = FindAutoTestObject(name);
+  if (node == nullptr) return Bstrlib::BString(u"unknow");
+  return Bstrlib::BString(platform::FormatString(u"%d", node->GetOpacity().Get().ToInt()).c_str());
+}
+
+int Movie::GetListViewFirstVisibleIndex(const Bstrlib::BString& name) {
+  Node* node = FindAutoTestObject(name);
+  return node != nullptr ? node->GetFirstVisibleIndex() : -1;
+}
+
+int Movie::GetListViewTotalVisibleCount(const Bstrlib::BString& name) {
+  Node* node = FindAutoTestObject(name);
+  return node != nullptr ? node->GetTotalVisibleCount() : -1;
+}
+
+namespace {
+
+// A whole number as "%ld" reads it: blanks, a sign and at least one digit, whatever follows; -1
+// when there is none. Saturated to the range of an int.
+int ParseIndex(const Bstrlib::BString& text) {
+  const std::u16string_view view(text.CStr());
+  size_t at = 0;
+  while (at < view.size() && (view[at] == u' ' || (view[at] >= u'\t' && view[at] <= u'\r'))) ++at;
+  bool negative = false;
+  if (at < view.size() && (view[at] == u'+' || view[at] == u'-')) negative = view[at++] == u'-';
+  const size_t digits = at;
+  long long value = 0;
+  for (; at < view.size() && view[at] >= u'0' && view[at] <= u'9'; ++at)
+    value = std::min<long long>(value * 10 + (view[at] - u'0'), 1LL << 31);
+  if (at == digits) return -1;
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
 
-void Movie::AddMouseListener(Node* node) {
-  if (CheckNode(node, 657)) m_MouseListeners.push_front(node);
+Bstrlib::BString Movie::DumpListViewItemAttribute(const Bstrlib::BString& name, const Bstrlib::BString& indexText) {
+  m_AutoTestBuffer.clear();
+  const int index = ParseIndex(indexText);
+  platform::DebugOutput(platform::FormatString(u"[AutoTest] index = %d\n", index));
+  const Bstrlib::BString notListView(u"Obj is not ListViewBase");
+  if (index < 0) return notListView;
+  for (Node* node : m_AutoTestObjects) {
+    if (!(node->GetInstanceName() == name) || !node->TypeOf(u"ListViewBase")) continue;
+    return Bstrlib::BString(node->DumpData(static_cast<unsigned>(index))
+                                ? u"Obj is ListViewBase and dump result success."
+                                : u"Obj is ListViewBase and dump result fail !!!");
+  }
+  return notListView;
 }
 
-void Movie::RemoveMouseListener(Node* node) {
-  if (CheckNode(node, 664)) RemoveFirst(m_MouseListeners, node);
-}
-
-void Movie::AddSwipeListener(Node* node) {
-  if (CheckNode(node, 677)) m_SwipeListeners.push_front(node);
-}
-
-void Movie::RemoveSwipeListener(Node* node) {
-  if (CheckNode(node, 684)) RemoveFirst(m_SwipeListeners, node);
-}
-
-void Movie::AddAutoTestObjList(Node* node) {
-  if (!CheckNode(node, 731) || !IsAutoTestEnable()) return;
-  if (std::find(m_AutoTestObjects.begin(), m_AutoTestObjects.end(), node) == m_AutoTestObjects.end())
-    m_AutoTestObjects.push_front(node);
-}
-
-void Movie::RemoveAutoTestObjList(Node* node) {
-  if (CheckNode(node, 755)) RemoveFirst(m_AutoTestObjects, node);
+Bstrlib::BString Movie::GetListViewItemAttribute() {
+  std::u16string text;
+  for (const Bstrlib::BString& part : m_AutoTestBuffer) text += part.CStr();
+  return Bstrlib::BString(text.c_str());
 }
 
 void intrusive_ptr_add_ref(Movie* movie) { movie->AddRef(); }

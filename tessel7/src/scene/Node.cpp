@@ -1,9 +1,10 @@
-// Node.cpp - transforms, opacity, visibility, child order and focus neighbours of nodes.
+// Node.cpp - transforms, opacity, visibility, child order, focus neighbours and input of nodes.
 #include "tessel7/Node.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -71,7 +72,9 @@ Node::Node()
 Node::Node(const Node& other) : SceneGraphObject(other) {}
 
 Node::~Node() {
+  *m_alive = false;
   DetachBeforeDestruction();
+  if (m_pListingMovie != nullptr) m_pListingMovie->ForgetListener(this);
   if (IsLoaded()) {
     OnUnload();
     SetLoaded(false);
@@ -159,6 +162,7 @@ void Node::Update(UpdateContext& context) {
       movie->AddAutoTestObjList(this);
     }
     if (HandlesSwipe()) movie->AddSwipeListener(this);
+    if (HandlesGesture()) movie->AddGestureListener(this);
   } else {
     m_bPressed = false;
     m_bRolledOver = false;
@@ -199,6 +203,7 @@ bool Node::InternalOnDetached() {
   if (Movie* movie = GetMovie()) {
     movie->RemoveMouseListener(this);
     movie->RemoveSwipeListener(this);
+    movie->RemoveGestureListener(this);
     movie->RemoveAutoTestObjList(this);
   }
   if (MovieClip* clip = GetMovieClip()) {
@@ -214,6 +219,8 @@ void Node::UnregisterScriptInstance() {
   m_onReleaseOutside.DisconnectAll();
   for (ScriptEvent* event : {&m_onRollOver, &m_onRollOut, &m_onMouseDown, &m_onMouseMove, &m_onMouseUp})
     event->DisconnectAll();
+  m_onKeyDown.DisconnectAll();
+  m_onKeyUp.DisconnectAll();
   SceneGraphObject::UnregisterScriptInstance();
 }
 
@@ -309,6 +316,131 @@ void Node::StopAll() {
 
 void Node::SetFrameAll(int frame) {
   for (Node* child : m_Children) child->SetFrameAll(frame);
+}
+
+bool Node::HitTest(const Point& point) {
+  return m_pCamera != nullptr && m_pCamera->Intersection(point, this, nullptr, nullptr);
+}
+
+bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
+  if (!IsInputEnabled()) {
+    m_bPressed = false;
+    return false;
+  }
+  bool handled = false;
+  const std::shared_ptr<bool> alive = m_alive;
+  if (event == MouseButtonEvent::Down) {
+    m_onMouseDown.Fire(GetScriptObject());
+    if (!*alive || !HitTest(point)) return false;
+    m_bPressed = true;
+    // Named before the slots run, which may delete the node.
+    const Bstrlib::BString name = GetInstanceName();
+    m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
+    platform::DebugOutput(platform::FormatString(u"[Auto Test] ObjectName = %s, tick count(%d)\n", name.CStr(),
+                                                 static_cast<int>(platform::TickCount())));
+  } else if (event == MouseButtonEvent::Up) {
+    m_onMouseUp.Fire(GetScriptObject());
+    if (!*alive) return false;
+    if (m_bPressed && (!m_onRelease.empty() || !m_onReleaseOutside.empty())) {
+      if (HitTest(point)) {
+        m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
+        if (*alive) m_bPressed = false;
+        return handled;
+      }
+      m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+      if (!*alive) return handled;
+    }
+    m_bPressed = false;
+  }
+  return handled;
+}
+
+void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
+  if (!IsInputEnabled()) {
+    m_bRolledOver = false;
+    return;
+  }
+  const bool hit = (!m_onRollOver.empty() || !m_onRollOut.empty()) && HitTest(point);
+  const std::shared_ptr<bool> alive = m_alive;
+  m_onMouseMove.Fire(GetScriptObject());
+  if (!*alive) return;
+  if (!hit && m_bRolledOver) {
+    m_bRolledOver = false;
+    m_onRollOut.Fire(GetScriptObject());
+  } else if (hit && !m_bRolledOver) {
+    m_bRolledOver = true;
+    m_onRollOver.Fire(GetScriptObject());
+  }
+}
+
+bool Node::ProcessSwipeComplete(Key&, const Point&) {
+  bool handled = false;
+  const std::shared_ptr<bool> alive = m_alive;
+  m_onMouseUp.Fire(GetScriptObject());
+  if (!*alive) return false;
+  if (m_bPressed && !m_onReleaseOutside.empty()) {
+    m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+    if (!*alive) return handled;
+  }
+  m_bPressed = false;
+  return handled;
+}
+
+bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
+  bool handled = false;
+  const std::shared_ptr<bool> alive = m_alive;
+  if (event == KeyboardEvent::Down)
+    m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+  else if (event == KeyboardEvent::Up)
+    m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+  if (handled) return true;
+  if (!*alive) return false;
+  if (ProcessKeyPreFocus(event, key)) return true;
+  if (!*alive) return false;
+  if (event == KeyboardEvent::Down) {
+    SceneGraphObject* target = nullptr;
+    FocusMovedDirection::Value direction = FocusMovedDirection::None;
+    switch (key.Code) {
+      case 0x25:
+        target = FindFocusLeft();
+        direction = FocusMovedDirection::Left;
+        break;
+      case 0x26:
+        target = FindFocusUp();
+        direction = FocusMovedDirection::Up;
+        break;
+      case 0x27:
+        target = FindFocusRight();
+        direction = FocusMovedDirection::Right;
+        break;
+      case 0x28:
+        target = FindFocusDown();
+        direction = FocusMovedDirection::Down;
+        break;
+      default:
+        break;
+    }
+    if (target != nullptr) {
+      handled = target->Focus(direction);
+      if (!*alive) return handled;
+    }
+  }
+  if (handled) return true;
+  return SceneGraphObject::ProcessKey(event, key);
+}
+
+bool Node::ProcessKeyPreFocus(KeyboardEvent::Value, Key&) { return false; }
+
+bool Node::ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam) {
+  bool handled = false;
+  WMMessage record;
+  record.hWnd = window;
+  record.msg = message;
+  record.wParam = wParam;
+  record.lParam = lParam;
+  m_onQuenroGesture.Fire(record, out_param<bool>(&handled));
+  return handled;
 }
 
 int Node::GetFirstVisibleIndex() { return -1; }

@@ -55,6 +55,11 @@ SceneGraphObject* SceneGraphObject::FindSceneGraphAncestor() {
   return static_cast<SceneGraphObject*>(FindAncestor(u"SceneGraphObject"));
 }
 
+bool SceneGraphObject::ProcessKey(KeyboardEvent::Value event, Key& key) {
+  SceneGraphObject* ancestor = FindSceneGraphAncestor();
+  return ancestor != nullptr && ancestor->ProcessKey(event, key);
+}
+
 void SceneGraphObject::NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject* focused) {
   if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, focused);
 }

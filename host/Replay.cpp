@@ -1,0 +1,114 @@
+// Replay.cpp - reading a replay file and handing out its events frame by frame.
+#include "Replay.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace player {
+namespace {
+
+namespace msg = platform::window::msg;
+
+// A whole number in [minimum, maximum], decimal or "0x" hexadecimal.
+bool ParseNumber(const std::string& text, long minimum, long maximum, long* value) {
+  if (text.empty() || text[0] == '+' || text[0] == ' ') return false;
+  char* end = nullptr;
+  errno = 0;
+  const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+  const long parsed = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+  if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum) return false;
+  *value = parsed;
+  return true;
+}
+
+platform::window::Message Pointer(uint32_t message, long x, long y) {
+  platform::window::Message m;
+  m.message = message;
+  m.wParam = message == msg::kLButtonUp ? 0 : 1;  // the button is held
+  m.lParam = static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+  return m;
+}
+
+platform::window::Message KeyMessage(uint32_t message, long code) {
+  platform::window::Message m;
+  m.message = message;
+  m.wParam = static_cast<uintptr_t>(code);
+  // Repeat count 1; a release has the previous-state and transition bits.
+  m.lParam = message == msg::kKeyUp ? static_cast<intptr_t>(0xC0000001u) : 1;
+  return m;
+}
+
+}  // namespace
+
+bool Replay::Load(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read the replay file " + path;
+    return false;
+  }
+  return Read(in, path, error);
+}
+
+bool Replay::Read(std::istream& in, const std::string& name, std::string* error) {
+  std::vector<Event> events;
+  std::string line;
+  long lastFrame = 0;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::istringstream words(line);
+    std::string frameText;
+    if (!(words >> frameText) || frameText[0] == '#') continue;
+    std::string kind;
+    std::vector<std::string> args;
+    words >> kind;
+    for (std::string word; words >> word;) args.push_back(word);
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    long frame = 0;
+    if (!ParseNumber(frameText, 0, 100000000, &frame)) {
+      *error = where + "the line does not begin with a frame number: " + line;
+      return false;
+    }
+    if (frame < lastFrame) {
+      *error = where + "frame " + frameText + " comes before the frame of the line above";
+      return false;
+    }
+    lastFrame = frame;
+    const bool pointer = kind == "tap" || kind == "down" || kind == "move" || kind == "up";
+    const bool key = kind == "key" || kind == "keydown" || kind == "keyup";
+    long a = 0;
+    long b = 0;
+    if (pointer) {
+      if (args.size() != 2 || !ParseNumber(args[0], -32768, 32767, &a) || !ParseNumber(args[1], -32768, 32767, &b)) {
+        *error = where + kind + " takes the point X Y in window pixels: " + line;
+        return false;
+      }
+    } else if (key) {
+      if (args.size() != 1 || !ParseNumber(args[0], 1, 255, &a)) {
+        *error = where + kind + " takes a key code from 1 to 255: " + line;
+        return false;
+      }
+    } else {
+      *error = where + "unknown event \"" + kind + "\" (tap, down, move, up, key, keydown or keyup)";
+      return false;
+    }
+    if (kind == "tap" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
+    if (kind == "move") events.push_back({frame, Pointer(msg::kMouseMove, a, b)});
+    if (kind == "tap" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
+    if (kind == "key" || kind == "keydown") events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
+    if (kind == "key" || kind == "keyup") events.push_back({frame, KeyMessage(msg::kKeyUp, a)});
+  }
+  m_events = std::move(events);
+  m_next = 0;
+  return true;
+}
+
+std::vector<platform::window::Message> Replay::Take(long framesDrawn) {
+  std::vector<platform::window::Message> due;
+  for (; m_next < m_events.size() && m_events[m_next].frame <= framesDrawn; ++m_next)
+    due.push_back(m_events[m_next].message);
+  return due;
+}
+
+}  // namespace player

@@ -1,0 +1,80 @@
+// Tests of the replay file: its events become the window messages an X window would send, at the
+// frames they name, and a line that is not an event is refused with its place in the file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Replay.h"
+
+namespace {
+
+namespace msg = platform::window::msg;
+using player::Replay;
+
+std::vector<platform::window::Message> Messages(Replay& replay, long frames) { return replay.Take(frames); }
+
+TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
+  std::istringstream file(
+      "# a comment, then a blank line\n"
+      "\n"
+      "0 tap 10 20\n"
+      "  3 move -5 0x10\n"
+      "3 up 479 799\n"
+      "7 key 0x27\n"
+      "7 keydown 13\n"
+      "9 keyup 13\n"
+      "9 down 1 2");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "taps", &error)) << error;
+  EXPECT_EQ(replay.LastFrame(), 9);
+
+  const auto first = Messages(replay, 0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].message, msg::kLButtonDown);
+  EXPECT_EQ(first[0].wParam, 1u);
+  EXPECT_EQ(first[0].lParam, 10 | (20 << 16));
+  EXPECT_EQ(first[1].message, msg::kLButtonUp);
+  EXPECT_EQ(first[1].wParam, 0u);
+  EXPECT_TRUE(Messages(replay, 2).empty());
+
+  const auto moved = Messages(replay, 5);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(moved[0].message, msg::kMouseMove);
+  EXPECT_EQ(moved[0].lParam, 0xFFFB | (16 << 16)) << "a negative x keeps its sign in its word";
+  EXPECT_EQ(moved[1].lParam, 479 | (799 << 16));
+
+  const auto keys = Messages(replay, 100);
+  ASSERT_EQ(keys.size(), 5u) << "every frame that came meanwhile";
+  EXPECT_EQ(keys[0].message, msg::kKeyDown);
+  EXPECT_EQ(keys[0].wParam, 0x27u);
+  EXPECT_EQ(keys[0].lParam & 0x40000000, 0) << "a first press, not a repeat";
+  EXPECT_EQ(keys[1].message, msg::kKeyUp);
+  EXPECT_EQ(keys[2].message, msg::kKeyDown);
+  EXPECT_EQ(keys[3].message, msg::kKeyUp);
+  EXPECT_EQ(keys[4].message, msg::kLButtonDown);
+  EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
+}
+
+TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {
+  const char* refused[] = {
+      "tap 1 2",         "-1 tap 1 2",    "x tap 1 2",   "1 press 1 2", "1 tap 1",
+      "1 tap 1 2 3",     "1 tap 40000 2", "1 tap a b",   "1 key",       "1 key 0",
+      "1 key 256",       "1 key 65 66",   "1 move 1.5 2", "5 key 13\n4 key 13",
+  };
+  for (const char* text : refused) {
+    std::istringstream file(text);
+    Replay replay;
+    std::string error;
+    EXPECT_FALSE(replay.Read(file, "bad.replay", &error)) << text;
+    EXPECT_NE(error.find("bad.replay:"), std::string::npos) << error;
+  }
+  Replay replay;
+  std::string error;
+  EXPECT_FALSE(replay.Load("/nonexistent/taps.replay", &error));
+  EXPECT_NE(error.find("/nonexistent/taps.replay"), std::string::npos);
+}
+
+}  // namespace
