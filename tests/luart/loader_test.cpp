@@ -12,6 +12,7 @@
 #include "luart/boundary.h"
 #include "platform/files.h"
 #include "support/TempDeviceRoot.h"
+#include "support/Utf16File.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ using luarttest::ScriptState;
 
 const std::string kSignature("\x1B\0L\0u\0a\0", 8);
 
-// UTF-16 little-endian bytes with the byte-order mark.
-std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
+using t7test::Utf16File;
 
 class Loader : public testing::Test {
  protected:

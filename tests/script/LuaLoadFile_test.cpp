@@ -9,16 +9,13 @@
 #include "platform/text.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
+#include "support/Utf16File.h"
 #include "tessel7/LuaLoadFile.h"
 #include "tessel7/NameHash.h"
 
 namespace {
 
-std::string Utf16File(const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-  return bytes;
-}
+using t7test::Utf16File;
 
 // Bytecode of `source` as the runtime writes it, behind the precompiled signature.
 std::string PrecompiledFile(lua_State* L, const std::string& source) {

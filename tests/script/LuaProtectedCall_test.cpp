@@ -11,6 +11,7 @@
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
+#include "support/Utf16File.h"
 #include "tessel7/LuaLoadFile.h"
 #include "tessel7/LuaProtectedCall.h"
 
@@ -35,9 +36,7 @@ struct ProtectedCall : ::testing::Test {
 
 // A UTF-16 script file written under the device root.
 void WriteScript(const t7test::TempDeviceRoot& root, const std::string& hostPath, const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-  root.Write(hostPath, bytes);
+  root.Write(hostPath, t7test::Utf16File(text));
 }
 
 TEST_F(ProtectedCall, AScriptErrorReachesTheHandlerWithFileAndLineAndTheCallbackStillRuns) {

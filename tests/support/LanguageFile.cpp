@@ -3,15 +3,6 @@
 
 namespace t7test {
 
-std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 std::u16string Xliff(const std::vector<TransUnit>& units) {
   std::u16string text =
       u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n"

@@ -8,15 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Utf16File.h"
+
 namespace t7test {
 
 struct TransUnit {
   std::u16string id;
   std::u16string source;
 };
-
-// Little-endian UTF-16 bytes of the text, signature first.
-std::string Utf16File(std::u16string_view text);
 
 // <xliff><file><body> with one <trans-unit id=".."><source>..</source></trans-unit> per unit.
 std::u16string Xliff(const std::vector<TransUnit>& units);
