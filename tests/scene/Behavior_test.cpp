@@ -9,7 +9,7 @@
 
 #include "SceneTreeTest.h"
 #include "support/CapturedTrace.h"
-#include "support/LanguageFile.h"
+#include "support/Utf16File.h"
 
 namespace t7test {
 namespace {
