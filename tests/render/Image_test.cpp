@@ -1,6 +1,7 @@
 // Tests of Image: decoding each picture format from memory and from files, refusing truncated and
-// lying files, the texture sizes and the dithered 16-bit texels read back from GL, keep-texture,
-// the UI-thread rules, deferred QTC uploads and the screen capture.
+// lying files and formats that can't be sized before decoding, the texture sizes and the dithered
+// 16-bit texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the
+// screen capture.
 #include "tessel7/Image.h"
 
 #include <GLES/gl.h>
@@ -86,29 +87,36 @@ TEST(ImageSizes, TextureSidesArePowersOfTwoOfAtMost512) {
 
 TEST_F(ImageTest, DecodesEachFormatFromMemoryAndFromFiles) {
   struct Case {
-    FREE_IMAGE_FORMAT format;
     const char* file;
-    int depth;
+    std::vector<uint8_t> bytes;
+    int width, height, depth;
   };
   const Case cases[] = {
-      {FIF_PNG, "t/p.png", 24}, {FIF_JPEG, "t/p.jpg", 24}, {FIF_BMP, "t/p.bmp", 24}, {FIF_GIF, "t/p.gif", 8}};
+      {"t/p.png", HalvesFile(FIF_PNG, 40, 20), 40, 20, 24},
+      {"t/p.jpg", HalvesFile(FIF_JPEG, 40, 20), 40, 20, 24},
+      {"t/p.bmp", HalvesFile(FIF_BMP, 40, 20), 40, 20, 24},
+      {"t/p.gif", HalvesFile(FIF_GIF, 40, 20), 40, 20, 8},
+      {"t/p.ico", HalvesFile(FIF_ICO, 20, 20), 20, 20, 24},  // icons are square
+      {"t/p.tga", HalvesFile(FIF_TARGA, 40, 20), 40, 20, 24},
+      {"t/p.tif", HalvesFile(FIF_TIFF, 40, 20), 40, 20, 24},
+      {"t/p.dds", Dds(40, 20, [](int x, int) { return Halves(x, 40); }), 40, 20, 32},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::vector<uint8_t> bytes = HalvesFile(c.format, 40, 20);
     Image fromMemory;
-    ASSERT_TRUE(LoadBytes(fromMemory, bytes));
+    ASSERT_TRUE(LoadBytes(fromMemory, c.bytes));
     EXPECT_TRUE(fromMemory.CanModify());
-    EXPECT_EQ(40, fromMemory.GetWidth());
-    EXPECT_EQ(20, fromMemory.GetHeight());
+    EXPECT_EQ(c.width, fromMemory.GetWidth());
+    EXPECT_EQ(c.height, fromMemory.GetHeight());
     EXPECT_EQ(c.depth, fromMemory.GetDepth());
     EXPECT_TRUE(Near(0xFF0000, PixelOf(fromMemory, 4, 3)));
-    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromMemory, 35, 16)));
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromMemory, c.width - 5, c.height - 4)));
 
-    WriteFile(c.file, bytes);
+    WriteFile(c.file, c.bytes);
     Image fromFile;
     ASSERT_TRUE(fromFile.LoadFile(BString(u"\\T\\") + platform::Utf8ToUtf16(c.file + 2).c_str()));
-    EXPECT_EQ(40, fromFile.GetWidth());
-    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromFile, 35, 16)));
+    EXPECT_EQ(c.width, fromFile.GetWidth());
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(fromFile, c.width - 5, c.height - 4)));
   }
 }
 
@@ -152,6 +160,12 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
   const std::vector<uint8_t> jpeg = HalvesFile(FIF_JPEG, 16, 16);
   const std::vector<uint8_t> bmp = HalvesFile(FIF_BMP, 16, 16);
   const std::vector<uint8_t> gif = HalvesFile(FIF_GIF, 16, 16);
+  const std::vector<uint8_t> tga = HalvesFile(FIF_TARGA, 16, 16);
+  const std::vector<uint8_t> dds = Dds(16, 16, [](int x, int) { return Halves(x, 16); });
+  // A 2 x 2 grey SGI picture (magic, storage, bytes per channel, dimensions, x, y, z): the library
+  // decodes it but can't size it without decoding it.
+  std::vector<uint8_t> sgi = {0x01, 0xDA, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1};
+  sgi.resize(512 + 4, 0);
   size_t sof = 2;  // the JPEG's start-of-frame segment
   while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) sof += 2 + (jpeg[sof + 2] << 8 | jpeg[sof + 3]);
   size_t descriptor = 13 + ((gif[10] & 0x80) ? 3u << ((gif[10] & 7) + 1) : 0);  // the first image descriptor
@@ -192,6 +206,14 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
     PutLe(b, descriptor + 5, 0xFFFF, 2);
     PutLe(b, descriptor + 7, 0xFFFF, 2);
   });
+  edited("TGA claiming 65535 x 65535", tga, [](auto& b) { PutLe(b, 12, 0xFFFFFFFF, 4); });
+  edited("DDS cut inside its header", dds, [](auto& b) { b.resize(100); });
+  edited("DDS cut inside its pixels", dds, [](auto& b) { b.resize(b.size() - 1); });
+  edited("DDS claiming 65535 x 65535", dds, [](auto& b) {
+    PutLe(b, 12, 0xFFFF, 4);
+    PutLe(b, 16, 0xFFFF, 4);
+  });
+  edited("SGI, sized only by decoding", sgi, [](auto&) {});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // RenderTest.h - the fixture of the image and texture tests: the calling thread is the UI thread
 // with a headless GL context current, the device root is a fresh folder, and the texture caches and
 // the deletion queue start and end empty. Also makes the picture fixtures (bitmaps encoded by
-// FreeImage into PNG, JPEG, BMP or GIF bytes).
+// FreeImage into the formats it writes, and DDS files by hand).
 #pragma once
 
 #include <FreeImage.h>
@@ -70,6 +70,26 @@ class RenderTest : public ::testing::Test {
     std::vector<uint8_t> bytes(data, data + size);
     FreeImage_CloseMemory(memory);
     FreeImage_Unload(bitmap);
+    return bytes;
+  }
+
+  // An uncompressed 32-bit DDS file (the image library reads DDS but does not write it): the "DDS "
+  // magic, the 124-byte header and the pixels as B, G, R, A bytes, top row first.
+  template <typename F>
+  static std::vector<uint8_t> Dds(int width, int height, F colour) {
+    std::vector<uint8_t> bytes;
+    auto put = [&bytes](uint32_t word) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    };
+    put(0x20534444);  // "DDS "
+    const uint32_t header[31] = {124, 0x100F, uint32_t(height), uint32_t(width), uint32_t(width) * 4, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000,  // pixel format
+                                 0x1000, 0, 0, 0, 0};
+    for (uint32_t word : header) put(word);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) put(0xFF000000u | colour(x, y));
+    }
     return bytes;
   }
 

@@ -6,9 +6,9 @@
 // Loading and editing may happen on any thread; every GL call happens on the UI thread
 // (Movie::g_dwThreadId), so a QTC file loaded elsewhere waits as a path or a copy of its bytes until
 // its texture is asked for there. One image is used by one thread at a time.
-// Files are read through the platform file layer. A file reaches the decoder only when its
-// signature is one the engine takes (PNG, JPEG, BMP, GIF, or QTC) and its header's size passes the
-// pixel cap, so a lying header can't make the decoder allocate or read what the file does not hold.
+// Files are read through the platform file layer. A file reaches the decoder only when FreeImage
+// reads its format (or it is a QTC file) and its header's size passes the pixel cap, so a lying
+// header can't make the decoder allocate or read what the file does not hold.
 #pragma once
 
 #include <cstdint>

@@ -223,6 +223,11 @@ bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) 
     Debug::Trace(u"[Orvanta] Image: picture of %u x %u refused\n", header.width, header.height);
     return false;
   }
+  if (status == PictureHeader::Status::Unsized) {
+    Debug::Trace(u"[Orvanta] Image: the size of a %hs picture can't be checked before decoding\n",
+                 FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
+    return false;
+  }
   if (length > std::numeric_limits<DWORD>::max()) return false;
   FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
   if (stream == nullptr) return false;

@@ -1,10 +1,13 @@
-// PictureHeader.cpp - signatures and sizes of PNG, JPEG, BMP and GIF files, and the QTC magic.
+// PictureHeader.cpp - the format of a picture as the image library identifies it, the sizes of PNG,
+// JPEG, BMP, GIF and DDS files read by hand, the others through the library's header-only load.
 #include "PictureHeader.h"
 
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace tessel7 {
 
@@ -109,30 +112,74 @@ Status ReadGif(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
   return Status::Truncated;
 }
 
+// DDS: "DDS " and a 124-byte header with the height and width at 12 and 16. The first level must be
+// in the file: 4 x 4 blocks of 8 bytes (DXT1) or 16 (the other compressed formats), else pixels of the
+// pixel format's bit count.
+Status ReadDds(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  if (n < 128) return Status::Truncated;
+  *h = Le32(b + 12);
+  *w = Le32(b + 16);
+  if (uint64_t{*w} * *h > PictureHeader::kMaxPixels) return Status::BadSize;
+  uint64_t level;
+  if (Le32(b + 80) & 0x4) {  // a FourCC names a compressed format
+    const uint64_t blocks = uint64_t{(*w + 3) / 4} * ((*h + 3) / 4);
+    level = blocks * (std::memcmp(b + 84, "DXT1", 4) == 0 ? 8 : 16);
+  } else {
+    level = uint64_t{*w} * *h * (Le32(b + 88) / 8);
+  }
+  if (128 + level > n) return Status::Truncated;
+  return Status::Ok;
+}
+
+// Any other format the library can size without decoding: its header-only load.
+Status ReadByLibrary(FREE_IMAGE_FORMAT format, FIMEMORY* stream, uint32_t* w, uint32_t* h) {
+  if (!FreeImage_FIFSupportsNoPixels(format)) return Status::Unsized;
+  FreeImage_SeekMemory(stream, 0, SEEK_SET);
+  FIBITMAP* header = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
+  if (header == nullptr) return Status::Truncated;
+  *w = FreeImage_GetWidth(header);
+  *h = FreeImage_GetHeight(header);
+  FreeImage_Unload(header);
+  return Status::Ok;
+}
+
+// The formats whose headers are read here, each by its signature (the library also takes variants,
+// such as OS/2 bitmap arrays, which its own header-only load sizes).
+struct HandReader {
+  FREE_IMAGE_FORMAT format;
+  const char* signature;
+  size_t signatureLength;
+  Status (*read)(const uint8_t*, size_t, uint32_t*, uint32_t*);
+};
+const HandReader kHandReaders[] = {
+    {FIF_PNG, "\x89PNG\r\n\x1a\n", 8, ReadPng}, {FIF_JPEG, "\xFF\xD8", 2, ReadJpeg},
+    {FIF_BMP, "BM", 2, ReadBmp},                  {FIF_GIF, "GIF8", 4, ReadGif},
+    {FIF_DDS, "DDS ", 4, ReadDds},
+};
+
 }  // namespace
 
 PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, int qtcFormat) {
   *this = PictureHeader();
-  if (bytes == nullptr) return Status::Unknown;
-  Status status;
+  if (bytes == nullptr || length == 0 || length > std::numeric_limits<DWORD>::max()) return Status::Unknown;
   if (StartsWith(bytes, length, "QTC1", 4) && qtcFormat >= 0) {
     format = qtcFormat;
     return Status::Ok;
-  } else if (StartsWith(bytes, length, "\x89PNG\r\n\x1a\n", 8)) {
-    format = FIF_PNG;
-    status = ReadPng(bytes, length, &width, &height);
-  } else if (StartsWith(bytes, length, "\xFF\xD8\xFF", 3)) {
-    format = FIF_JPEG;
-    status = ReadJpeg(bytes, length, &width, &height);
-  } else if (StartsWith(bytes, length, "BM", 2)) {
-    format = FIF_BMP;
-    status = ReadBmp(bytes, length, &width, &height);
-  } else if (StartsWith(bytes, length, "GIF87a", 6) || StartsWith(bytes, length, "GIF89a", 6)) {
-    format = FIF_GIF;
-    status = ReadGif(bytes, length, &width, &height);
-  } else {
+  }
+  FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(bytes), static_cast<DWORD>(length));
+  if (stream == nullptr) return Status::Unknown;
+  const FREE_IMAGE_FORMAT found = FreeImage_GetFileTypeFromMemory(stream, 0);
+  if (found == FIF_UNKNOWN || found == qtcFormat || !FreeImage_FIFSupportsReading(found)) {
+    FreeImage_CloseMemory(stream);
     return Status::Unknown;
   }
+  format = found;
+  const HandReader* hand = std::find_if(std::begin(kHandReaders), std::end(kHandReaders), [&](const HandReader& r) {
+    return r.format == found && StartsWith(bytes, length, r.signature, r.signatureLength);
+  });
+  const Status status = hand != std::end(kHandReaders) ? hand->read(bytes, length, &width, &height)
+                                                       : ReadByLibrary(found, stream, &width, &height);
+  FreeImage_CloseMemory(stream);
   if (status != Status::Ok) return status;
   if (width == 0 || height == 0 || uint64_t{width} * height > kMaxPixels) return Status::BadSize;
   return Status::Ok;

@@ -1,8 +1,10 @@
-// PictureHeader.h - what a picture file says about itself before any decoder sees it: its format by
-// signature and the size of the bitmap a decoder would allocate for it. The image loads hand a
-// file to the image library only when its signature is one the engine takes (PNG, JPEG, BMP, GIF;
-// QTC texture files by their magic) and its size passes the checks below, so a lying or truncated
-// header can't make the decoder allocate or read what the file does not hold.
+// PictureHeader.h - what a picture file says about itself before any decoder sees it: its format
+// and the size of the bitmap a decoder would allocate for it. The image loads hand a file to the
+// image library only when the library reads its format (QTC texture files by their magic) and its
+// size passes the checks below, so a lying or truncated header can't make the decoder allocate or
+// read what the file does not hold. PNG, JPEG, BMP, GIF and DDS headers are read here, with their
+// truncation checks; the other formats are sized by the library's own header-only load, and a format
+// that can't be sized before decoding is refused.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +18,13 @@ struct PictureHeader {
 
   enum class Status {
     Ok,
-    Unknown,    // no signature the engine takes
-    Truncated,  // the signature is there, the size fields are not
+    Unknown,    // no format the image library reads
+    Truncated,  // the format is known, its size fields or pixels are not all there
     BadSize,    // a side of 0, or more than kMaxPixels pixels
+    Unsized,    // a format whose size can't be learnt without decoding it
   };
 
-  // FreeImage's format number (FIF_PNG, ...; the QTC plug-in's number for QTC files).
+  // FreeImage's format number (FIF_PNG, ...; the QTC plug-in's number for QTC files), -1 when unknown.
   int format = -1;
   // The picture's size; 0 x 0 for QTC files, whose levels their own loader checks.
   uint32_t width = 0;
