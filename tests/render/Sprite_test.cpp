@@ -1,7 +1,8 @@
 // Sprite tests: drawn headless under an orthographic camera and read back. A coloured sprite covers
 // exactly its rectangle; a textured one shows its texture through its "UV"; blend factors, colour
-// and opacity mix as set; the texture loads lazily and is tried again after a failure; texture
-// stages combine on their units and leave unit 0 usable for the sprites drawn after them.
+// and opacity mix as set; the texture loads lazily, its failure is traced once and the file tried
+// again once it changes; texture stages combine on their units and leave unit 0 usable for the
+// sprites drawn after them.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -135,13 +136,24 @@ TEST_F(SpriteTest, MultiSamplingSoftensTheOutline) {
   EXPECT_EQ(CoverageOf(kRed).count, 20 * 20) << "the quad itself is drawn as before";
 }
 
-TEST_F(SpriteTest, MissingTextureDrawsNothingAndIsTriedAgain) {
+TEST_F(SpriteTest, MissingTextureDrawsNothingIsTracedOnceAndIsTriedAgainWhenTheFileChanges) {
   CapturedTrace trace;
   GLESSprite2D* sprite = AddSprite(0, 0, 16, 16);
   sprite->GetTexturePath().Set(u"\\t\\late.png");
   Frame();
   EXPECT_EQ(CoverageOf(kBlack).count, kSide * kSide);
   EXPECT_TRUE(trace.Contains("GetTexture failed path = \\t\\late.png"));
+  const size_t traced = trace.Lines().size();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(traced, trace.Lines().size()) << "an unchanged failure is neither read nor traced again";
+
+  WriteFile("t/late.png", {'n', 'o', 't', ' ', 'y', 'e', 't'});  // appears, still no picture
+  trace.Clear();
+  Frame();
+  EXPECT_TRUE(trace.Contains("GetTexture failed path = \\t\\late.png"));
+  const size_t tracedAgain = trace.Lines().size();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(tracedAgain, trace.Lines().size());
 
   WriteSolid("late.png", 0x0000FF);
   Frame();

@@ -1,6 +1,7 @@
 // Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
 // recently used file, whole-path identity) and the texture resource cache (one texture per path
-// whatever its case, reloads, garbage collection, persistent textures).
+// whatever its case, reloads, failures remembered until their file changes, garbage collection,
+// persistent textures).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +125,21 @@ TEST_F(ResourceCacheTest, ATextureNobodyHoldsIsLoadedAgain) {
   Delete(u"\\t\\a.png");
   again.reset();
   EXPECT_FALSE(Get(u"\\t\\a.png"));
+}
+
+TEST_F(ResourceCacheTest, AFailedFileIsLoadedAgainOnlyOnceItHasChanged) {
+  using Outcome = ResourceCache::Outcome;
+  auto find = [](const char16_t* path) {
+    boost::shared_ptr<TextureResource> texture;
+    return ResourceCache::Instance().FindTexture(path, texture);
+  };
+  EXPECT_EQ(Outcome::Failed, find(u"\\t\\thumb.png"));  // missing
+  EXPECT_EQ(Outcome::StillFailing, find(u"\\T\\THUMB.PNG"));
+  WriteFile("t/thumb.png", {0x89, 'P', 'N', 'G'});  // written part way
+  EXPECT_EQ(Outcome::Failed, find(u"\\t\\thumb.png"));
+  EXPECT_EQ(Outcome::StillFailing, find(u"\\t\\thumb.png"));
+  WriteFile("t/thumb.png", Encode(Picture24(8, 8, [](int, int) { return 0x0000FFu; }), FIF_PNG));
+  EXPECT_EQ(Outcome::Texture, find(u"\\t\\thumb.png"));
 }
 
 TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {

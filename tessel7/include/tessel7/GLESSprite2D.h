@@ -8,9 +8,10 @@
 // outside the property list, which scripts read and write.
 //
 // The texture is loaded lazily, at the first Render that needs it, through the texture cache (the
-// path as it stands); a texture that can't be loaded draws nothing for that frame and is tried
-// again at the next. Unloading the node releases the texture. Stages beyond the texture units GL
-// offers are not applied. UI thread only.
+// path as it stands); a texture that can't be loaded draws nothing for that frame and is asked for
+// again at the next (the cache reads the file again only once it has changed, and the failure is
+// traced once). Unloading the node releases the texture. Stages beyond the texture units GL offers
+// are not applied. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "tessel7/GLESTextureCharacter.h"
 #include "tessel7/Node.h"
 #include "tessel7/RectFProperty.h"
+#include "tessel7/ResourceCache.h"
 #include "tessel7/SizeProperty.h"
 #include "tessel7/TextureResource.h"
 
@@ -105,7 +107,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   void OnUVChange(RectFProperty& uv);
   void OnSizeChange(SizeProperty& size);
   void OnColorChange(const Color& color);
-  bool LoadTexture(const Bstrlib::BString& path);
+  // Asks the texture cache; a new failure is traced, a remembered one is not.
+  ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path);
   void DrawStrip();
   void DrawOutline();
   void RenderStages(RenderContext* context);

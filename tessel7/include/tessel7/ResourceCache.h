@@ -2,10 +2,14 @@
 // Sprites and texture stages ask it for the texture of a path; it answers from its table while the
 // texture is alive somewhere and otherwise loads the file through an Image. The table holds weak
 // references keyed by the upper-cased path, so it keeps no texture alive, except the persistent
-// ones it holds itself. UI thread only (texture creation is GL work); no lock.
+// ones it holds itself. A file that fails is remembered with its size and modification time (or its
+// absence) and is not read again until they change, so a sprite asking at every frame neither
+// decodes nor traces it again, while a file written later (a thumbnail, say) is still picked up.
+// UI thread only (texture creation is GL work); no lock.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +34,15 @@ class TESSEL7_API ResourceCache {
   ResourceCache(const ResourceCache&) = default;
   ResourceCache& operator=(const ResourceCache&) = default;
 
+  // What FindTexture found: a texture; a failure to trace; or the failure remembered for a file that
+  // has not changed since it failed (nothing was read, and the caller traced it already).
+  enum class Outcome { Texture, Failed, StillFailing };
+
   // The texture of a file: the live one of the same path (without regard to case), else a new one
   // loaded through an Image. False, and no entry, when the file can't be made into a texture.
   bool GetTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture);
+  // The same, telling a new failure from a remembered one.
+  Outcome FindTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture);
   // Forgets the entries of textures that nobody holds any more.
   void GarbageCollect();
   // Loads the texture and holds it until the cache is destroyed.
@@ -46,7 +56,17 @@ class TESSEL7_API ResourceCache {
     size_t operator()(const Bstrlib::BString& path) const;
   };
 
+  // A file as it was when it failed: its size and modification time, or that it was missing.
+  struct FileStamp {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t lastWriteTime = 0;
+    bool operator==(const FileStamp& other) const;
+    static FileStamp Of(const Bstrlib::BString& path);
+  };
+
   std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash> m_textures;
+  std::unordered_map<Bstrlib::BString, FileStamp, PathHash> m_failures;
   std::vector<boost::shared_ptr<TextureResource>> m_persistent;
 
   static boost::scoped_ptr<ResourceCache> m_Instance;

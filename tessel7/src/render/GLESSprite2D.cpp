@@ -150,10 +150,10 @@ void GLESSprite2D::OnUnload() {
   Node::OnUnload();
 }
 
-bool GLESSprite2D::LoadTexture(const Bstrlib::BString& path) {
-  if (ResourceCache::Instance().GetTexture(path, m_pTexture)) return true;
-  Debug::AssertFailure(u"loaded", u".\\src\\GLESSprite2D", __LINE__);
-  return false;
+ResourceCache::Outcome GLESSprite2D::LoadTexture(const Bstrlib::BString& path) {
+  const ResourceCache::Outcome outcome = ResourceCache::Instance().FindTexture(path, m_pTexture);
+  if (outcome == ResourceCache::Outcome::Failed) Debug::AssertFailure(u"loaded", u".\\src\\GLESSprite2D", __LINE__);
+  return outcome;
 }
 
 void GLESSprite2D::OnTexturePathChange(const Bstrlib::BString&) {
@@ -280,9 +280,12 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (!m_pTexture && m_TexturePath.Get().length() != 0) {
     MovieClip* clip = GetMovieClip();
     if (GetOpacity().IsAnimated() && (clip == nullptr || clip->GetCurrentFrame() < 1)) return;
-    if (!LoadTexture(m_TexturePath.Get())) {
-      Debug::Trace(u"tessel7 - GLESSprite2D::Render ResourceCache::Instance().GetTexture failed path = %s\n",
-                   m_TexturePath.Get().CStr());
+    const ResourceCache::Outcome outcome = LoadTexture(m_TexturePath.Get());
+    if (outcome != ResourceCache::Outcome::Texture) {
+      if (outcome == ResourceCache::Outcome::Failed) {
+        Debug::Trace(u"tessel7 - GLESSprite2D::Render ResourceCache::Instance().GetTexture failed path = %s\n",
+                     m_TexturePath.Get().CStr());
+      }
       return;
     }
   }

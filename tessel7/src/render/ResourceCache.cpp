@@ -1,8 +1,10 @@
-// ResourceCache.cpp - the texture table shared by path, and the persistent textures.
+// ResourceCache.cpp - the texture table shared by path, the persistent textures and the failures
+// remembered until their files change.
 #include "tessel7/ResourceCache.h"
 
 #include <string_view>
 
+#include "platform/files.h"
 #include "tessel7/Image.h"
 #include "tessel7/NameHash.h"
 
@@ -27,22 +29,47 @@ ResourceCache& ResourceCache::Instance() {
 
 void ResourceCache::Destroy() { m_Instance.reset(); }
 
+bool ResourceCache::FileStamp::operator==(const FileStamp& other) const {
+  return exists == other.exists && size == other.size && lastWriteTime == other.lastWriteTime;
+}
+
+ResourceCache::FileStamp ResourceCache::FileStamp::Of(const BString& path) {
+  FileStamp stamp;
+  const std::u16string_view devicePath(path.CStr(), static_cast<size_t>(path.length()));
+  if (const auto info = platform::files::GetFileInfo(devicePath)) {
+    stamp.exists = true;
+    stamp.size = info->size;
+    stamp.lastWriteTime = info->lastWriteTime;
+  }
+  return stamp;
+}
+
 bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>& texture) {
+  return FindTexture(std::move(path), texture) == Outcome::Texture;
+}
+
+ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture) {
   path.toupper();
   auto found = m_textures.find(path);
   if (found != m_textures.end()) {
     if (boost::shared_ptr<TextureResource> live = found->second.lock()) {
       texture = live;
-      return true;
+      return Outcome::Texture;
     }
   }
+  auto failed = m_failures.find(path);
+  const FileStamp stamp = FileStamp::Of(path);
+  if (failed != m_failures.end() && failed->second == stamp) return Outcome::StillFailing;
   Image image;
-  if (!image.LoadFile(path)) return false;
   boost::shared_ptr<TextureResource> loaded;
-  if (!image.GetTexture(loaded) || !loaded) return false;
+  if (!image.LoadFile(path) || !image.GetTexture(loaded) || !loaded) {
+    m_failures[path] = stamp;
+    return Outcome::Failed;
+  }
+  if (failed != m_failures.end()) m_failures.erase(failed);
   m_textures[path] = loaded;
   texture = loaded;
-  return true;
+  return Outcome::Texture;
 }
 
 void ResourceCache::GarbageCollect() {
