@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -376,6 +377,91 @@ TEST_F(ImageTest, PackingDithersWithTheTablesAndClampsAtFullIntensity) {
       for (int x = 0; x < 32; ++x) ASSERT_EQ(c.texel, line[x]) << x << "," << y;
     }
   }
+}
+
+// The channels of two packed bitmaps of one size (5-6-5 or 4-4-4-4) differ by at most `steps`.
+::testing::AssertionResult TexelsWithin(FIBITMAP* a, FIBITMAP* b, bool alpha, int steps) {
+  const int width = static_cast<int>(FreeImage_GetWidth(a));
+  const int height = static_cast<int>(FreeImage_GetHeight(a));
+  if (width != static_cast<int>(FreeImage_GetWidth(b)) || height != static_cast<int>(FreeImage_GetHeight(b))) {
+    return ::testing::AssertionFailure() << "sizes differ";
+  }
+  // Each channel's shift and mask.
+  const std::vector<std::array<int, 2>> channels =
+      alpha ? std::vector<std::array<int, 2>>{{12, 15}, {8, 15}, {4, 15}, {0, 15}}
+            : std::vector<std::array<int, 2>>{{11, 31}, {5, 63}, {0, 31}};
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* ra = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(a, y));
+    const uint16_t* rb = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(b, y));
+    for (int x = 0; x < width; ++x) {
+      for (const std::array<int, 2>& channel : channels) {
+        const int va = (ra[x] >> channel[0]) & channel[1];
+        const int vb = (rb[x] >> channel[0]) & channel[1];
+        if (std::abs(va - vb) > steps) {
+          return ::testing::AssertionFailure() << "texel " << x << "," << y << ": " << std::hex << ra[x] << " against " << rb[x];
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ImageTest, PicturesPackedAtTextureSizeAreScaledWithFreeImagesBilinearFilter) {
+  // Noisy pictures, so that every weight of the filter shows. The reference is scaled by FreeImage
+  // itself, then packed as it is; the engine's own scaling may differ by one step of a channel.
+  struct Case {
+    int width, height, bpp, textureWidth, textureHeight;
+  };
+  const Case cases[] = {{1024, 768, 24, 512, 512}, {700, 300, 24, 512, 512}, {100, 50, 32, 128, 64}, {37, 13, 24, 64, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.bpp);
+    FIBITMAP* picture = FreeImage_Allocate(c.width, c.height, c.bpp);
+    uint32_t seed = 12345;
+    for (int y = 0; y < c.height; ++y) {
+      BYTE* line = FreeImage_GetScanLine(picture, y);
+      for (int i = 0; i < c.width * c.bpp / 8; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        line[i] = static_cast<BYTE>((i * 3 + y * 5) / 4 + (seed >> 26));
+      }
+    }
+    FIBITMAP* scaled = FreeImage_Rescale(picture, c.textureWidth, c.textureHeight, FILTER_BILINEAR);
+    Image engine, reference;
+    ASSERT_TRUE(engine.LoadMemory(FreeImage_GetBits(picture), c.width, c.height, c.bpp));
+    ASSERT_TRUE(reference.LoadMemory(FreeImage_GetBits(scaled), c.textureWidth, c.textureHeight, c.bpp));
+    FreeImage_Unload(picture);
+    FreeImage_Unload(scaled);
+    ASSERT_TRUE(engine.ConvertToFitTextureFormat());
+    ASSERT_TRUE(reference.ConvertToFitTextureFormat());
+    EXPECT_TRUE(TexelsWithin(engine.GetBitmap(), reference.GetBitmap(), c.bpp == 32, 1));
+  }
+}
+
+TEST_F(ImageTest, ALargeJpegForATextureOnlyIsDecodedScaledAndPacksAsTheFullPictureWould) {
+  // Gradients with fine detail, as a photo has.
+  auto photo = [](int width, int height) {
+    return Encode(Picture24(width, height,
+                            [=](int x, int y) {
+                              return uint32_t(x * 255 / width) << 16 | uint32_t(y * 255 / height) << 8 |
+                                     uint32_t(((x / 3) ^ (y / 3)) & 31) * 8;
+                            }),
+                  FIF_JPEG, 90);
+  };
+  const std::vector<uint8_t> large = photo(2048, 1536);
+  Image full, scaled;
+  scaled.TextureOnly(true);
+  ASSERT_TRUE(LoadBytes(full, large));
+  ASSERT_TRUE(LoadBytes(scaled, large));
+  EXPECT_EQ(2048, full.GetWidth());
+  EXPECT_EQ(1024, scaled.GetWidth());  // half: a quarter would leave 384 rows for a 512-row texture
+  EXPECT_EQ(768, scaled.GetHeight());
+  ASSERT_TRUE(full.ConvertToFitTextureFormat());
+  ASSERT_TRUE(scaled.ConvertToFitTextureFormat());
+  EXPECT_TRUE(TexelsWithin(scaled.GetBitmap(), full.GetBitmap(), false, 2));
+
+  Image small;  // no smaller scale keeps a 600 x 400 picture's 512 x 512 texture
+  small.TextureOnly(true);
+  ASSERT_TRUE(LoadBytes(small, photo(600, 400)));
+  EXPECT_EQ(600, small.GetWidth());
 }
 
 TEST_F(ImageTest, UploadsAre565ForOpaquePicturesAnd4444WithAlpha) {

@@ -70,6 +70,10 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   FIBITMAP* GetBitmap() const { return m_bitmap; }
 
   void DisableWarning(bool disable) { m_warningsDisabled = disable; }
+  // For an image loaded only to be made into a texture (the texture cache's): a JPEG larger than
+  // its texture may then be decoded at a reduced scale, never below the texture's size, so the
+  // bitmap can be smaller than the picture. Set before loading.
+  void TextureOnly(bool textureOnly) { m_textureOnly = textureOnly; }
   // false also drops the image's own reference to its texture at once.
   void KeepTexture(bool keep);
 
@@ -129,6 +133,7 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   bool m_keepTexture = true;
   bool m_canModify = false;
   bool m_warningsDisabled = false;
+  bool m_textureOnly = false;
   bool m_fitTextureFormat = false;
   int m_internalFormat = 0;
   unsigned int m_format = 0;

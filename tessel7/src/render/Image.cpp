@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AvailableMemory.h"
+#include "BilinearResampler.h"
 #include "PictureHeader.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
@@ -56,14 +57,16 @@ bool Is565(FIBITMAP* bitmap) {
 }
 
 // The bitmap to pack or upload, at texture size: `*working` is the bitmap itself when it has that
-// size, else a bilinear copy held by `copy`. False when the copy can't be made.
+// size, else a bilinear copy held by `copy` (24- and 32-bit bitmaps through the engine's own
+// resampler, which gives FreeImage's bilinear filter faster). False when the copy can't be made.
 bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
   const int width = static_cast<int>(FreeImage_GetWidth(*working));
   const int height = static_cast<int>(FreeImage_GetHeight(*working));
   const int tw = Image::TextureSide(width);
   const int th = Image::TextureSide(height);
   if (tw == width && th == height) return true;
-  copy.reset(FreeImage_Rescale(*working, tw, th, FILTER_BILINEAR));
+  copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, tw, th)
+                                                : FreeImage_Rescale(*working, tw, th, FILTER_BILINEAR));
   *working = copy.get();
   return copy != nullptr;
 }
@@ -77,6 +80,21 @@ bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
   copy = std::move(converted);
   *working = copy.get();
   return copy != nullptr;
+}
+
+// Load flags for a JPEG that only becomes a texture. FreeImage's JPEG reader takes a size hint in
+// the upper 16 bits of its flags and decodes at 1/2, 1/4 or 1/8 (libjpeg's DCT scaling) when the
+// larger side is at least 2, 4 or 8 times the hint. The hint asks for the smallest scale that still
+// gives both texture sides, so the bilinear reduction to texture size starts from fewer pixels.
+int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
+  const uint32_t tw = static_cast<uint32_t>(Image::TextureSide(static_cast<int>(width)));  // JPEG sides are 16-bit
+  const uint32_t th = static_cast<uint32_t>(Image::TextureSide(static_cast<int>(height)));
+  uint32_t scale = 1;  // the reduction: libjpeg's output side is the picture's side / scale, rounded up
+  while (scale < 8 && (width + 2 * scale - 1) / (2 * scale) >= tw && (height + 2 * scale - 1) / (2 * scale) >= th) {
+    scale *= 2;
+  }
+  if (scale == 1) return JPEG_DEFAULT;
+  return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
 // The content of a file through the platform layer, or nothing.
@@ -231,7 +249,8 @@ bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) 
   if (length > std::numeric_limits<DWORD>::max()) return false;
   FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
   if (stream == nullptr) return false;
-  m_bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, 0);
+  const int flags = m_textureOnly && format == FIF_JPEG ? JpegTextureLoadFlags(header.width, header.height) : 0;
+  m_bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
   FreeImage_CloseMemory(stream);
   return m_bitmap != nullptr;
 }

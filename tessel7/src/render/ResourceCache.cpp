@@ -61,6 +61,7 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   const FileStamp stamp = FileStamp::Of(path);
   if (failed != m_failures.end() && failed->second == stamp) return Outcome::StillFailing;
   Image image;
+  image.TextureOnly(true);
   boost::shared_ptr<TextureResource> loaded;
   if (!image.LoadFile(path) || !image.GetTexture(loaded) || !loaded) {
     m_failures[path] = stamp;

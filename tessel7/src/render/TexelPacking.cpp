@@ -64,9 +64,8 @@ const uint8_t kDitherRed[16][16] = {
     {164,  58, 188,  22, 154,  65, 194,  30, 162,  56, 186,  20, 152,  67, 196,  32},
 };
 
-}  // namespace
-
-uint16_t TexelPacking::Pack565(uint8_t blue, uint8_t green, uint8_t red, int row, int column) {
+// One texel each, kept inline for the row loops.
+inline uint16_t To565(uint8_t blue, uint8_t green, uint8_t red, int row, int column) {
   int tb = kDitherBlue[row & 15][column & 15];
   int tg = kDitherGreen[row & 15][column & 15];
   int tr = kDitherRed[row & 15][column & 15];
@@ -76,7 +75,7 @@ uint16_t TexelPacking::Pack565(uint8_t blue, uint8_t green, uint8_t red, int row
   return static_cast<uint16_t>(r << 11 | g << 5 | b);
 }
 
-uint16_t TexelPacking::Pack4444(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha, int row, int column) {
+inline uint16_t To4444(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha, int row, int column) {
   int tb = kDitherBlue[row & 15][column & 15];
   int tg = kDitherGreen[row & 15][column & 15];
   int tr = kDitherRed[row & 15][column & 15];
@@ -87,6 +86,29 @@ uint16_t TexelPacking::Pack4444(uint8_t blue, uint8_t green, uint8_t red, uint8_
   return static_cast<uint16_t>(r << 12 | g << 8 | b << 4 | a);
 }
 
+}  // namespace
+
+uint16_t TexelPacking::Pack565(uint8_t blue, uint8_t green, uint8_t red, int row, int column) {
+  return To565(blue, green, red, row, column);
+}
+
+uint16_t TexelPacking::Pack4444(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha, int row, int column) {
+  return To4444(blue, green, red, alpha, row, column);
+}
+
+void TexelPacking::PackRow565(const uint8_t* pixels, int width, int row, uint16_t* texels) {
+  for (int x = 0; x < width; ++x, pixels += 3) {
+    texels[x] = To565(pixels[FI_RGBA_BLUE], pixels[FI_RGBA_GREEN], pixels[FI_RGBA_RED], row, width - 1 - x);
+  }
+}
+
+void TexelPacking::PackRow4444(const uint8_t* pixels, int width, int row, uint16_t* texels) {
+  for (int x = 0; x < width; ++x, pixels += 4) {
+    texels[x] = To4444(pixels[FI_RGBA_BLUE], pixels[FI_RGBA_GREEN], pixels[FI_RGBA_RED], pixels[FI_RGBA_ALPHA], row,
+                       width - 1 - x);
+  }
+}
+
 FIBITMAP* TexelPacking::PackDithered(FIBITMAP* source) {
   const unsigned bpp = FreeImage_GetBPP(source);
   if (bpp != 24 && bpp != 32) return nullptr;
@@ -94,15 +116,13 @@ FIBITMAP* TexelPacking::PackDithered(FIBITMAP* source) {
   const int height = static_cast<int>(FreeImage_GetHeight(source));
   FIBITMAP* packed = FreeImage_AllocateT(FIT_BITMAP, width, height, 16, 0, 0, 0);
   if (packed == nullptr) return nullptr;
-  const int pixelBytes = static_cast<int>(bpp / 8);
   for (int i = 0; i < height; ++i) {
     const int s = height - 1 - i;  // the picture's top row lands in the first scanline
-    const uint8_t* in = FreeImage_GetScanLine(source, s);
     uint16_t* out = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(packed, i));
-    for (int x = 0; x < width; ++x, in += pixelBytes) {
-      const int column = width - 1 - x;
-      out[x] = bpp == 24 ? Pack565(in[FI_RGBA_BLUE], in[FI_RGBA_GREEN], in[FI_RGBA_RED], s, column)
-                         : Pack4444(in[FI_RGBA_BLUE], in[FI_RGBA_GREEN], in[FI_RGBA_RED], in[FI_RGBA_ALPHA], s, column);
+    if (bpp == 24) {
+      PackRow565(FreeImage_GetScanLine(source, s), width, s, out);
+    } else {
+      PackRow4444(FreeImage_GetScanLine(source, s), width, s, out);
     }
   }
   return packed;
