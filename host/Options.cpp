@@ -26,8 +26,7 @@ constexpr char kHelpBeforeLocales[] =
     "\n"
     "  scene                    the device path of the scene file under the root, with slashes or\n"
     "                           backslashes, such as /Samples/Hello/hello.t7; the name picks the reader:\n"
-    "                           \".tessel7\" binary, else \".t7\" XML (matched with case); none: an empty\n"
-    "                           movie\n"
+    "                           \".tessel7\" binary, else \".t7\" XML (case-sensitive); none: an empty movie\n"
     "  --root DIR               the device root, the host folder that \"\\\" maps to (else $TESSEL7_ROOT,\n"
     "                           else ./device); the registry is its file registry.reg\n"
     "  --size WxH               the window, which fills the screen, 1 to 8192 each (480x800)\n"
@@ -106,11 +105,11 @@ bool ParseSeconds(const std::string& text, double* seconds) {
 
 std::string Help() {
   std::string help = std::string(kUsage) + kHelpBeforeLocales;
-  constexpr int kPerLine = 6;
+  constexpr int kPerLine = 5;
   for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByIndex(i);
     char entry[32];
-    std::snprintf(entry, sizeof entry, "%5d %-13s", locale.lcid, platform::Utf16ToUtf8(locale.code).c_str());
+    std::snprintf(entry, sizeof entry, "%5d %-12s", locale.lcid, platform::Utf16ToUtf8(locale.code).c_str());
     help += (i % kPerLine == 0 ? "      " : "") + std::string(entry);
     if (i % kPerLine == kPerLine - 1 || i + 1 == tessel7::LocaleID::GetLocaleIDCount()) {
       while (help.back() == ' ') help.pop_back();
