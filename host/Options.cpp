@@ -2,8 +2,12 @@
 #include "Options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/text.h"
+#include "tessel7/LocaleID.h"
 
 namespace player {
 
@@ -13,6 +17,56 @@ const char kUsage[] =
     "                      [scene]\n";
 
 namespace {
+
+constexpr char kHelpBeforeLocales[] =
+    "\n"
+    "Plays a scene file: draws its frames into a window or off-screen, gives it the input of a replay\n"
+    "file, writes screenshots, and stops after the frames or seconds asked for. The engine's trace\n"
+    "lines, which say among other things why a scene did not load, go to standard error.\n"
+    "\n"
+    "  scene                    the device path of the scene file under the root, with slashes or\n"
+    "                           backslashes, such as /Samples/Hello/hello.t7; the name picks the reader:\n"
+    "                           \".tessel7\" binary, else \".t7\" XML (case-sensitive); none: an empty movie\n"
+    "  --root DIR               the device root, the host folder that \"\\\" maps to (else $TESSEL7_ROOT,\n"
+    "                           else ./device); the registry is its file registry.reg\n"
+    "  --size WxH               the window, which fills the screen, 1 to 8192 each (480x800)\n"
+    "  --headless               draw off-screen (the default when DISPLAY is not set)\n"
+    "  --window                 draw into a window, an X11 window when DISPLAY is set (the default then)\n"
+    "  --frames N               stop after N drawn frames, or after the last screenshot's frame when that\n"
+    "                           is later (60 unless --seconds is given; 0: no limit)\n"
+    "  --seconds S              stop after S seconds (more than 0, up to 86400)\n"
+    "  --screenshot FRAME:FILE  write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable\n"
+    "  --replay FILE            give the window the timed taps, moves and keys of FILE (see the README);\n"
+    "                           the run lasts at least until a frame is drawn after the last one\n"
+    "  --profile                draw the profiling overlay\n"
+    "  --quiet                  leave the engine's trace lines out of standard error\n"
+    "  -h, --help               print this help and stop\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    the run ended as asked and every screenshot was written\n"
+    "  1    the player did not start (the line before says what did not: the replay file, the engine,\n"
+    "       the window, the scene, EGL), or a screenshot could not be written or its frame never came\n"
+    "  2    the command line was not understood\n"
+    "  57   a scene's script called quit (exit code 1337, which Linux reports as 57)\n"
+    "\n"
+    "Registry values that shape a run (in <root>/registry.reg, read at start):\n"
+    "  HKEY_LOCAL_MACHINE\\nls \"SystemLCID\" (DWORD)\n"
+    "       the system language: the scene's strings come from the language file of its locale code.\n"
+    "       Missing: 1033. An LCID the table lacks takes the first code of its primary language, else\n"
+    "       en-us. The table:\n";
+
+constexpr char kHelpAfterLocales[] =
+    "  HKEY_CURRENT_USER\\Software\\Quenro\\Orvanta \"tessel7RenderingUpperLimit\" (DWORD)\n"
+    "       the most frames a second the movie draws (missing or 0: 30; over 1000: no limit)\n"
+    "\n"
+    "Example registry.reg (German strings, at most 60 frames a second):\n"
+    "  REGEDIT4\n"
+    "\n"
+    "  [HKEY_LOCAL_MACHINE\\nls]\n"
+    "  \"SystemLCID\"=dword:00000407\n"
+    "\n"
+    "  [HKEY_CURRENT_USER\\Software\\Quenro\\Orvanta]\n"
+    "  \"tessel7RenderingUpperLimit\"=dword:0000003c\n";
 
 // A whole decimal number in [minimum, maximum].
 bool ParseLong(std::string_view text, long minimum, long maximum, long* value) {
@@ -48,6 +102,22 @@ bool ParseSeconds(const std::string& text, double* seconds) {
 }
 
 }  // namespace
+
+std::string Help() {
+  std::string help = std::string(kUsage) + kHelpBeforeLocales;
+  constexpr int kPerLine = 5;
+  for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {
+    const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByIndex(i);
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%5d %-12s", locale.lcid, platform::Utf16ToUtf8(locale.code).c_str());
+    help += (i % kPerLine == 0 ? "      " : "") + std::string(entry);
+    if (i % kPerLine == kPerLine - 1 || i + 1 == tessel7::LocaleID::GetLocaleIDCount()) {
+      while (help.back() == ' ') help.pop_back();
+      help += '\n';
+    }
+  }
+  return help + kHelpAfterLocales;
+}
 
 bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* options, std::string* error) {
   options->windowed = displaySet;

@@ -12,7 +12,7 @@
 //                              the run lasts at least until a frame is drawn after the last one
 //   --profile                  draw the profiling overlay
 //   --quiet                    leave the engine's trace lines out of standard error
-//   --help                     print the usage and stop
+//   --help                     print the help (Help()) and stop
 //   scene                      the device path of the scene file to play, such as
 //                              /Samples/Hello/hello.t7 (slashes or backslashes); none: an empty movie
 #pragma once
@@ -37,7 +37,10 @@ struct Options {
   bool help = false;
 };
 
+// The usage line, printed with a command-line error.
 extern const char kUsage[];
+// The usage line, a line on each option, the exit codes and the registry values that shape a run.
+std::string Help();
 
 // Reads the arguments into `options` (which holds the defaults, apart from the windowed switch,
 // which this sets from `displaySet` unless an argument decides). False, with the reason in `error`,

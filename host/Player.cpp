@@ -124,7 +124,8 @@ bool Player::Start() {
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
     if (!m_movie->Load(scene.c_str(), locale.code, false)) {
-      std::fprintf(stderr, "tessel7-player: the scene %s did not load\n", m_options.scene.c_str());
+      std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n", m_options.scene.c_str(),
+                   m_options.quiet ? " (without --quiet the engine's trace says why)" : "");
       return false;
     }
   }

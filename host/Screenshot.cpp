@@ -1,25 +1,29 @@
-// Screenshot.cpp - PNG files through FreeImage.
+// Screenshot.cpp - PNG files through FreeImage, encoded in memory and written with every step
+// checked.
 #include "Screenshot.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace player {
+namespace {
 
-bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path, std::string* error) {
-  if (frame.width <= 0 || frame.height <= 0 ||
-      frame.rgba.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4) {
-    *error = "the frame is empty";
-    return false;
-  }
-  std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)> bitmap(FreeImage_Allocate(frame.width, frame.height, 32),
-                                                                 &FreeImage_Unload);
-  if (!bitmap) {
-    *error = "no memory for the picture";
-    return false;
-  }
-  // FreeImage keeps rows bottom-up, in its own channel order.
+using Bitmap = std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)>;
+using Memory = std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)>;
+
+// The frame in FreeImage's layout: rows bottom-up, its own channel order.
+Bitmap ToBitmap(const platform::egl::Frame& frame) {
+  Bitmap bitmap(FreeImage_Allocate(frame.width, frame.height, 32), &FreeImage_Unload);
+  if (!bitmap) return bitmap;
   for (int y = 0; y < frame.height; ++y) {
     BYTE* line = FreeImage_GetScanLine(bitmap.get(), frame.height - 1 - y);
     const uint8_t* source = frame.rgba.data() + static_cast<size_t>(y) * frame.width * 4;
@@ -30,8 +34,103 @@ bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path,
       line[FI_RGBA_ALPHA] = source[3];
     }
   }
-  if (!FreeImage_Save(FIF_PNG, bitmap.get(), path.c_str(), PNG_DEFAULT)) {
-    *error = "could not write " + path;
+  return bitmap;
+}
+
+// Every byte, through short writes and interruptions; false with errno set.
+bool WriteAll(int fd, const BYTE* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Writes the bytes into an existing file that is not a regular one (a device, a pipe).
+bool WriteInPlace(const std::string& path, const BYTE* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, data, size);
+  const int saved = errno;
+  if (::close(fd) != 0 && written) return false;
+  errno = saved;
+  return written;
+}
+
+// Writes the bytes to a temporary file beside `target`, then renames it into place; on any failure
+// the temporary file is removed and the target is untouched.
+bool WriteAndRename(const std::string& target, const BYTE* data, size_t size) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temporary = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  // The permissions a new file gets, or those of the file it replaces.
+  struct stat existing;
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) ::unlink(temporary.c_str());
+  errno = saved;
+  return ok;
+}
+
+// Writes the whole file: a regular file (or a new one) atomically, any other file in place. A
+// symbolic link is followed, so the file it names is replaced and the link stays.
+bool WriteFile(const std::string& path, const BYTE* data, size_t size) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT && WriteAndRename(path, data, size);
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) return WriteInPlace(path, data, size);
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return WriteAndRename(resolved ? std::string(resolved.get()) : path, data, size);
+}
+
+}  // namespace
+
+bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path, std::string* error) {
+  if (frame.width <= 0 || frame.height <= 0 ||
+      frame.rgba.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4) {
+    *error = "the frame is empty";
+    return false;
+  }
+  const Bitmap bitmap = ToBitmap(frame);
+  const Memory memory(FreeImage_OpenMemory(), &FreeImage_CloseMemory);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!bitmap || !memory || !FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory.get(), PNG_DEFAULT) ||
+      !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+    *error = "could not encode the frame as PNG";
+    return false;
+  }
+  if (!WriteFile(path, data, size)) {
+    *error = "could not write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;

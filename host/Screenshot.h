@@ -7,8 +7,11 @@
 
 namespace player {
 
-// Writes the frame (RGBA, rows top-down) as a 32-bit PNG. False, with the reason in `error`, when
-// the frame is empty or the file can't be written.
+// Writes the frame (RGBA, rows top-down) as a 32-bit PNG. False, with the reason in `error`
+// ("could not write FILE: ..."), when the frame is empty or the file can't be written whole.
+// A regular file is written beside its target under a temporary name and renamed into place once
+// every byte is on disk, so a failure leaves the target as it was and no temporary file behind; a
+// target that exists and is not a regular file (a device, a pipe) is written in place.
 bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path, std::string* error);
 
 }  // namespace player

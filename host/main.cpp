@@ -14,11 +14,12 @@ int main(int argc, char** argv) {
   std::string error;
   const char* display = std::getenv("DISPLAY");
   if (!player::ParseOptions(argc, argv, display && *display, &options, &error)) {
-    std::fprintf(stderr, "tessel7-player: %s\n%s", error.c_str(), player::kUsage);
+    std::fprintf(stderr, "tessel7-player: %s\n%s(--help lists the options, the exit codes and the registry values)\n",
+                 error.c_str(), player::kUsage);
     return 2;
   }
   if (options.help) {
-    std::fputs(player::kUsage, stdout);
+    std::fputs(player::Help().c_str(), stdout);
     return 0;
   }
   player::Player player(options);

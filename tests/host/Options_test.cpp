@@ -1,10 +1,16 @@
-// Tests of the player's command line: the defaults, every option, and the arguments it refuses.
+// Tests of the player's command line: the defaults, every option, the arguments it refuses, and
+// the help, whose registry example must be one the registry reads.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Options.h"
+#include "platform/locale.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "support/SeededRegistry.h"
+#include "tessel7/LocaleID.h"
 
 namespace {
 
@@ -77,6 +83,38 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
     EXPECT_FALSE(Parse(args, &options, &error)) << joined;
     EXPECT_FALSE(error.empty()) << joined;
   }
+}
+
+TEST(PlayerOptions, TheHelpHasALineForEachOptionTheExitCodesAndTheLocaleTable) {
+  const std::string help = player::Help();
+  for (const char* option : {"--root DIR", "--size WxH", "--headless", "--window", "--frames N", "--seconds S",
+                             "--screenshot FRAME:FILE", "--replay FILE", "--profile", "--quiet", "-h, --help"})
+    EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+  for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  57 "}) EXPECT_NE(help.find(code), std::string::npos);
+  for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {
+    const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByIndex(i);
+    const std::string entry = std::to_string(locale.lcid) + " " + platform::Utf16ToUtf8(locale.code);
+    EXPECT_NE(help.find(entry), std::string::npos) << entry;
+  }
+}
+
+TEST(PlayerOptions, TheHelpsRegistryExampleIsReadAsItSays) {
+  const std::string help = player::Help();
+  const size_t start = help.find("  REGEDIT4");
+  ASSERT_NE(start, std::string::npos);
+  std::string example;
+  for (size_t line = start; line < help.size();) {
+    const size_t end = help.find('\n', line);
+    example += help.substr(line, end - line).erase(0, 2) + "\n";
+    line = end + 1;
+  }
+  t7test::SeededRegistry registry;
+  registry.Root().Write("registry.reg", example);
+  platform::registry::Reload();
+  EXPECT_EQ(platform::locale::SystemLcid(), 0x407u);
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta",
+                                          u"tessel7RenderingUpperLimit"),
+            60u);
 }
 
 }  // namespace

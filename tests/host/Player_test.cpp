@@ -1,5 +1,6 @@
 // Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
-// as PNG files whose pixels are the frame the stage cleared.
+// as PNG files whose pixels are the frame the stage cleared; a screenshot it can't write, or a scene
+// that does not load, fails it with the reason.
 #include <FreeImage.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,25 @@ TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
   ASSERT_TRUE(player.Start());
   EXPECT_FALSE(player.Run());
   EXPECT_GT(player.FramesDrawn(), 0);
+}
+
+TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
+  player::Options options;
+  options.root = m_folder;
+  options.width = 32;
+  options.height = 32;
+  options.frames = 4;
+  options.quiet = true;
+  options.screenshots[2] = "/dev/full";
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  ::testing::internal::CaptureStderr();
+  const bool ran = player.Run();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(player.FramesDrawn(), 4) << "the run goes on";
+  EXPECT_NE(said.find("screenshot of frame 2: could not write /dev/full: No space left on device"), std::string::npos)
+      << said;
 }
 
 TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
@@ -139,13 +159,20 @@ TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {
   EXPECT_FALSE(player.Start());
 }
 
-TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStart) {
+TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStartAndTheTraceSaysWhy) {
   player::Options options;
   options.root = m_folder;
-  options.quiet = true;
   options.scene = "/Samples/Missing/missing.t7";
-  player::Player player(options);
-  EXPECT_FALSE(player.Start());
+  ::testing::internal::CaptureStderr();
+  {
+    player::Player player(options);
+    EXPECT_FALSE(player.Start());
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\\Samples\\Missing\\missing.t7 could not be opened: a folder on its path does not exist"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("the scene /Samples/Missing/missing.t7 did not load"), std::string::npos) << said;
 }
 
 }  // namespace

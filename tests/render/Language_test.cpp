@@ -1,5 +1,5 @@
 // Tests of language files: what a table takes from an XLIFF document (in any script, since the
-// parser reads UTF-8), which files are refused and which of those are traced, and tables made for
+// parser reads UTF-8), which files are refused and the one trace line that says why, and tables made for
 // scripts.
 #include <gtest/gtest.h>
 
@@ -100,25 +100,35 @@ std::string BigEndian(const std::u16string& text) {
 struct RefusedFile {
   const char* name;
   std::string bytes;
-  const char* trace;  // a part of the one trace line expected, or null for none
+  const char* trace;  // a part of the one trace line expected
 };
 
 TEST_F(LanguageFileTest, RefusesFilesItCanNotReadAndLeavesTheTableEmpty) {
   const std::u16string good = t7test::Xliff({{u"kept", u"no"}});
   std::u16string nested;
   for (int i = 0; i < 1100; ++i) nested += u"<n>";
+  const char noText[] = "Language::Load - \\strings\\test.xml: no text: the file is empty or holds only its "
+                        "byte-order mark";
   const std::vector<RefusedFile> files = {
-      {"no signature", Utf16File(good).substr(2), nullptr},
-      {"big-endian", BigEndian(good), "Language::Load - big-endian text is not read: \\strings\\test.xml"},
-      {"malformed", Utf16File(u"<xliff><file><body></file></xliff>"),
-       "Language::Load - rapidxml::parse_error caught what = "},
-      {"too deep", Utf16File(u"<xliff>" + nested), "rapidxml::parse_error caught what = elements nested too deeply"},
-      {"no body", Utf16File(u"<xliff><file></file></xliff>"), nullptr},
-      {"no file", Utf16File(u"<xliff><body/></xliff>"), nullptr},
-      {"no xliff", Utf16File(u"<file><body/></file>"), nullptr},
-      {"only a signature", Utf16File(u""), nullptr},
-      {"one byte", std::string("\xFF"), nullptr},
-      {"empty", std::string(), nullptr},
+      {"no signature", Utf16File(good).substr(2),
+       "Language::Load - \\strings\\test.xml: no byte-order mark: the file must be UTF-16 little-endian text "
+       "beginning with the bytes FF FE"},
+      {"random bytes", std::string("\x13\x37\xC0\xDE\x00\x7F<\xFE", 8), "\\strings\\test.xml: no byte-order mark"},
+      {"big-endian", BigEndian(good),
+       "Language::Load - \\strings\\test.xml: big-endian UTF-16 text (it begins with FE FF) is not read"},
+      {"malformed", Utf16File(u"<xliff>\n<file><body></file></xliff>"),
+       "Language::Load - rapidxml::parse_error caught what = unexpected end of data at line 2, column 28 in "
+       "\\strings\\test.xml"},
+      {"too deep", Utf16File(u"<xliff>" + nested),
+       "rapidxml::parse_error caught what = elements nested too deeply in \\strings\\test.xml"},
+      {"mismatched tag", Utf16File(u"<xliff><file><bodx></body></file></xliff>"),
+       "Language::Load - \\strings\\test.xml: no \"body\" element in \"file\""},
+      {"no body", Utf16File(u"<xliff><file></file></xliff>"), "\\strings\\test.xml: no \"body\" element in \"file\""},
+      {"no file", Utf16File(u"<xliff><body/></xliff>"), "\\strings\\test.xml: no \"file\" element in \"xliff\""},
+      {"no xliff", Utf16File(u"<file><body/></file>"), "\\strings\\test.xml: no \"xliff\" element at the top"},
+      {"only a signature", Utf16File(u""), noText},
+      {"one byte", std::string("\xFF"), noText},
+      {"empty", std::string(), noText},
   };
   for (const RefusedFile& file : files) {
     SCOPED_TRACE(file.name);
@@ -126,21 +136,19 @@ TEST_F(LanguageFileTest, RefusesFilesItCanNotReadAndLeavesTheTableEmpty) {
     t7test::CapturedTrace trace;
     EXPECT_FALSE(Load(file.bytes));
     EXPECT_EQ(Text(language, u"kept"), u"<none>");
-    if (file.trace) {
-      ASSERT_EQ(trace.Lines().size(), 1u) << trace.Text();
-      EXPECT_TRUE(trace.Contains(file.trace)) << trace.Text();
-    } else {
-      EXPECT_EQ(trace.Text(), "");
-    }
+    ASSERT_EQ(trace.Lines().size(), 1u) << trace.Text();
+    EXPECT_TRUE(trace.Contains(file.trace)) << trace.Text();
   }
 }
 
-TEST_F(LanguageFileTest, AMissingFileGivesFalseAndANullPathChangesNothing) {
+TEST_F(LanguageFileTest, AMissingFileGivesFalseWithoutATraceAndANullPathChangesNothing) {
   language.SetString(BString(u"kept"), BString(u"before"));
+  t7test::CapturedTrace trace;
   EXPECT_FALSE(language.Load(nullptr));
   EXPECT_EQ(Text(language, u"kept"), u"before");
   EXPECT_FALSE(language.Load(u"\\strings\\missing.xml"));
   EXPECT_EQ(Text(language, u"kept"), u"<none>");
+  EXPECT_EQ(trace.Text(), "") << "a movie need not have strings";
 }
 
 TEST_F(LanguageFileTest, CreateReturnsATableEvenWhenTheFileCanNotBeRead) {

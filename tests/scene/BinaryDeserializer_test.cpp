@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
 #include "tessel7/NameHash.h"
 
@@ -102,10 +103,12 @@ TEST(BinaryDeserializer, TextEndsAtItsTerminatorOrThePayloadsEnd) {
   EXPECT_EQ(std::u16string(raw), u"日本");
 }
 
-// Each damaged file holds a good "Movie" element first, then the damage.
+// Each damaged file holds a good "Movie" element first, then the damage, which is traced once with
+// its byte offset.
 struct Damage {
   const char* what;
   std::string tail;
+  const char* trace;  // what follows "the record at byte offset N "
 };
 void PrintTo(const Damage& row, std::ostream* out) { *out << row.what; }
 
@@ -115,7 +118,12 @@ TEST_P(DamagedFile, EndsTheScanAfterTheGoodRecords) {
   const std::string good = Element(u"Movie", Attribute(u"Count", Word(5)) + Element(u"Child", ""));
   BinaryDeserializer reader;
   const std::string bytes = good + GetParam().tail;
+  t7test::CapturedTrace trace;
   ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_EQ(trace.Lines().size(), 1u) << trace.Text();
+  EXPECT_TRUE(trace.Contains("BinaryDeserializer::Load - the bytes in memory: the record at byte offset " +
+                             std::to_string(good.size()) + " " + GetParam().trace))
+      << trace.Text();
   DeserializerNodeList all;
   EXPECT_TRUE(reader.GetAllChildren(all));
   ASSERT_EQ(all.size(), 1u);
@@ -128,22 +136,31 @@ TEST_P(DamagedFile, EndsTheScanAfterTheGoodRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Binary, DamagedFile,
-    ::testing::Values(Damage{"HeaderCutShort", Word(1) + Word(static_cast<int32_t>(H(u"Late")))},
-                      Damage{"OneByte", "\x01"},
-                      Damage{"NegativeSize", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(-12) + Word(0)},
-                      Damage{"SizePastTheEnd", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(5) + "abcd"},
-                      Damage{"HugeSize",
-                             Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(0x7FFFFFFF) + Word(0)},
-                      Damage{"SizeWrapsPosition", Word(2) + Word(0) + Word(0x7FFFFFF8) + Element(u"Late", "")}),
+    ::testing::Values(
+        Damage{"HeaderCutShort", Word(1) + Word(static_cast<int32_t>(H(u"Late"))),
+               "is cut short: the file holds 8 of its 12 header bytes"},
+        Damage{"OneByte", "\x01", "is cut short: the file holds 1 of its 12 header bytes"},
+        Damage{"NegativeSize", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(-12) + Word(0),
+               "overruns its parent: it claims -12 bytes of payload, the file holds 4 after its header"},
+        Damage{"SizePastTheEnd", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(5) + "abcd",
+               "overruns its parent: it claims 5 bytes of payload, the file holds 4 after its header"},
+        Damage{"HugeSize", Word(1) + Word(static_cast<int32_t>(H(u"Late"))) + Word(0x7FFFFFFF) + Word(0),
+               "overruns its parent: it claims 2147483647 bytes of payload"},
+        Damage{"SizeWrapsPosition", Word(2) + Word(0) + Word(0x7FFFFFF8) + Element(u"Late", ""),
+               "overruns its parent: it claims 2147483640 bytes of payload, the file holds 12 after its header"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(BinaryDeserializer, AChildThatClaimsMoreThanItsParentIsIgnored) {
   // The child's size runs past the parent's payload, though not past the file.
   const std::string inner = Word(1) + Word(static_cast<int32_t>(H(u"Child"))) + Word(40);
   BinaryDeserializer reader;
+  t7test::CapturedTrace trace;
   auto movie = Movie(reader, Element(u"Movie", inner) + std::string(64, '\0'));
   DeserializerNodePtr child;
   EXPECT_FALSE(movie->GetChild(H(u"Child"), child));
+  EXPECT_TRUE(trace.Contains("the record at byte offset 12 overruns its parent: it claims 40 bytes of payload, "
+                             "its element holds 0 after its header"))
+      << trace.Text();
 }
 
 // Every prefix of a real file: the records complete in it are found, nothing else is, and nothing

@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include "support/CapturedTrace.h"
 #include "support/LanguageFile.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
@@ -218,6 +219,88 @@ TEST_F(MovieLoadTest, AFileWithoutItsRootOrPlatformFails) {
   EXPECT_FALSE(otherMovie.Load(u"\\Apps\\other.t7", u"en-us", false)) << "platform names are matched exactly";
   EXPECT_EQ(otherMovie.GetPlatform(), nullptr);
   EXPECT_TRUE(otherMovie.GetScenes()->empty());
+}
+
+// A scene file that does not load, and what the trace says about it.
+struct Refusal {
+  const char* what;
+  std::string hostPath;  // the file written, or none
+  std::string bytes;
+  const char16_t* path;  // the device path loaded
+  std::vector<std::string> reasons;  // parts of the trace, each expected once
+};
+
+TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason) {
+  const SceneWriter writer = MovieFile(Encoding::Xml, {""});
+  const std::string xml = writer.Xml();
+  std::string bigEndian = xml;
+  for (size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
+  const std::string binary = MovieFile(Encoding::Binary, {""}).Binary();
+  const std::string cut = binary.substr(0, binary.size() / 2);
+  m_registry.Root().Write("Apps/scenes.t7/inside.txt", "");
+  SceneWriter noMovie;
+  noMovie.Add(u"Scene");
+  SceneWriter otherPlatform;
+  Property(otherPlatform.Add(u"Movie"), u"Platform").String(u"Value", u"Vellum");
+
+  const char xmlReader[] = "the XML reader (chosen for \".t7\" in the name)";
+  const char binaryReader[] = "the binary reader (chosen for \".tessel7\" in the name)";
+  const std::vector<Refusal> refusals = {
+      {"missing file", "", "", u"\\Apps\\absent.t7",
+       {"XmlDeserializer::Load - \\Apps\\absent.t7 could not be opened: no such file",
+        std::string("Movie::Load - ") + xmlReader + " refused \\Apps\\absent.t7"}},
+      {"missing folder", "", "", u"\\Nowhere\\main.tessel7",
+       {"BinaryDeserializer::Load - \\Nowhere\\main.tessel7 could not be opened: a folder on its path does not exist",
+        std::string("Movie::Load - ") + binaryReader + " refused"}},
+      {"a folder", "", "", u"\\Apps",
+       {"Movie::Load - no reader for \\Apps: it is a folder; the name holds neither \".tessel7\" (binary) nor "
+        "\".t7\" (XML), and the search is case-sensitive"}},
+      {"a folder named as a scene", "", "", u"\\Apps\\scenes.t7",
+       {"XmlDeserializer::Load - \\Apps\\scenes.t7 could not be opened: it is a folder, not a file"}},
+      {"extension of the wrong case", "Apps/main.T7", xml, u"\\Apps\\main.T7",
+       {"Movie::Load - no reader for \\Apps\\main.T7: the name holds neither"}},
+      {"no byte-order mark", "Apps/plain.t7", xml.substr(2), u"\\Apps\\plain.t7",
+       {"Tessel7DeserializerXml::Load - \\Apps\\plain.t7: no byte-order mark: the file must be UTF-16 "
+        "little-endian text beginning with the bytes FF FE",
+        std::string("Movie::Load - ") + xmlReader + " refused \\Apps\\plain.t7"}},
+      {"big-endian", "Apps/big.t7", bigEndian, u"\\Apps\\big.t7",
+       {"Tessel7DeserializerXml::Load - \\Apps\\big.t7: big-endian UTF-16 text (it begins with FE FF) is not read"}},
+      {"empty XML", "Apps/empty.t7", "", u"\\Apps\\empty.t7",
+       {"XmlDeserializer::Load - \\Apps\\empty.t7 is empty"}},
+      {"empty binary", "Apps/empty.tessel7", "", u"\\Apps\\empty.tessel7",
+       {"BinaryDeserializer::Load - \\Apps\\empty.tessel7 is empty",
+        std::string("Movie::Load - ") + binaryReader + " refused \\Apps\\empty.tessel7"}},
+      {"only a byte-order mark", "Apps/mark.t7", "\xFF\xFE", u"\\Apps\\mark.t7",
+       {"\\Apps\\mark.t7: no text: the file is empty or holds only its byte-order mark"}},
+      {"malformed XML", "Apps/bad.t7", Utf16File(u"<Movie>\n  <Scene =\"1\"/>\n</Movie>"), u"\\Apps\\bad.t7",
+       {"Tessel7DeserializerXml::Load - rapidxml::parse_error caught what = expected > at line 2, column 10 in "
+        "\\Apps\\bad.t7",
+        std::string("Movie::Load - ") + xmlReader + " refused \\Apps\\bad.t7"}},
+      {"truncated binary", "Apps/cut.tessel7", cut, u"\\Apps\\cut.tessel7",
+       {"BinaryDeserializer::Load - \\Apps\\cut.tessel7: the record at byte offset 0 overruns its parent: it claims " +
+            std::to_string(binary.size() - 12) + " bytes of payload, the file holds " +
+            std::to_string(cut.size() - 12) + " after its header",
+        std::string("Movie::Load - ") + binaryReader + " found no top-level \"Movie\" element in \\Apps\\cut.tessel7"}},
+      {"no Movie element", "Apps/nomovie.t7", noMovie.Xml(), u"\\Apps\\nomovie.t7",
+       {std::string("Movie::Load - ") + xmlReader + " found no top-level \"Movie\" element in \\Apps\\nomovie.t7"}},
+      {"unknown platform", "Apps/vellum.t7", otherPlatform.Xml(), u"\\Apps\\vellum.t7",
+       {"Movie::Load - no platform is named \"Vellum\" (the \"Platform\" of \\Apps\\vellum.t7)"}},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    if (!refusal.hostPath.empty()) m_registry.Root().Write(refusal.hostPath, refusal.bytes);
+    CapturedTrace trace;
+    Movie movie;
+    EXPECT_FALSE(movie.Load(refusal.path, u"en-us", false));
+    const std::string text = trace.Text();
+    for (const std::string& reason : refusal.reasons) {
+      const size_t at = text.find(reason);
+      EXPECT_NE(at, std::string::npos) << reason << "\nin\n" << text;
+      if (at != std::string::npos) {
+        EXPECT_EQ(text.find(reason, at + 1), std::string::npos) << "twice: " << reason;
+      }
+    }
+  }
 }
 
 TEST_F(MovieLoadTest, LibrariesOnlyBuildsTheLibrariesAndNoSceneOrState) {

@@ -19,7 +19,9 @@ class TESSEL7_API BinaryDeserializer : public IDeserializer {
   ~BinaryDeserializer() override;
 
   // False for a null path, a file that can't be opened, an empty file, or a failed allocation or
-  // read.
+  // read; each but the null path is one trace line with the path and the reason. A file that loads
+  // but holds a record its parent can't hold gets one trace line with that record's byte offset
+  // (the scan stops there, so what follows it is not seen).
   bool Load(const char16_t* path) override;
   bool LoadMemory(const void* bytes, int length) override;
 

@@ -25,8 +25,9 @@ class TESSEL7_API Language : public boost::enable_shared_from_this<Language> {
 
   // Empties the table and fills it from the file; when an id occurs twice the first one stays.
   // False, with the table empty, for a file that can't be read, one without a little-endian
-  // signature, malformed XML or no xliff/file/body; the last two, and a big-endian file, are
-  // reported through the trace. A null path gives false and leaves the table as it was.
+  // signature, malformed XML or no xliff/file/body. Each of these but a missing file is one trace
+  // line with the path and the reason (for malformed XML, the parser's complaint and its place).
+  // A null path gives false and leaves the table as it was.
   bool Load(const char16_t* path);
 
   // True and the text when the id is in the table; false, with `text` untouched, otherwise.

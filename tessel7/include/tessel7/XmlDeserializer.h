@@ -18,7 +18,8 @@ class TESSEL7_API XmlDeserializer : public IDeserializer {
   ~XmlDeserializer() override;
 
   // False for a null path, a file that can't be opened or read, an empty file, and text that is
-  // not signed little-endian UTF-16 or not well-formed XML.
+  // not signed little-endian UTF-16 or not well-formed XML; each but the null path is one trace
+  // line with the path and the reason.
   bool Load(const char16_t* path) override;
   bool LoadMemory(const void* bytes, int length) override;
 

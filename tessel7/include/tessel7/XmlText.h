@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tessel7/Export.h"
 
@@ -23,6 +24,17 @@ enum class XmlTextResult {
 // success.
 TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text,
                                           size_t& size);
+
+// Why bytes with that result are refused, for a trace line; null for Ok.
+TESSEL7_API const char16_t* XmlTextRefusal(XmlTextResult result);
+
+// The parser's complaint with its place and the file's name, for a trace line: "what at line L,
+// column C in NAME". `bytes` are the file's, as given to Utf16FileToUtf8, and `offset` is where
+// the parser stopped in the text made from them (the parser writes into that text, so the place is
+// counted again on a fresh copy); columns count characters. No place for an offset outside the
+// text.
+TESSEL7_API std::u16string XmlParseFailure(const char* what, const uint8_t* bytes, size_t length, ptrdiff_t offset,
+                                           const char16_t* name);
 
 // The NameHash of a UTF-8 name, taken over its UTF-16 form.
 TESSEL7_API uint32_t NameHashUtf8(const char* name, size_t size);

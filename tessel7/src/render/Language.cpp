@@ -27,23 +27,25 @@ namespace {
 // The parser recurses once per element level; a language file nests five.
 constexpr int kMaxNesting = 1024;
 
-void TraceParseError(const char* what) {
-  const std::u16string wide = platform::Utf8ToUtf16(what);
-  Debug::Trace(u"Language::Load - rapidxml::parse_error caught what = %s \n", wide.c_str());
+void TraceParseError(const std::u16string& failure) {
+  Debug::Trace(u"Language::Load - rapidxml::parse_error caught what = %s \n", failure.c_str());
 }
 
 BString FromUtf8(const char* text, size_t size) {
   return BString::__UTF8ToBString(text, static_cast<int>(size));
 }
 
-// The file's bytes; false when it can't be opened or read whole.
+// The file's bytes; false when it can't be opened or read whole (a missing file is not traced:
+// a movie need not have strings).
 bool ReadFile(const char16_t* path, std::vector<uint8_t>& bytes) {
   FileStream file;
   if (!file.Initialize(path)) return false;
   const int length = file.GetLength();
   if (length < 0) return false;
   bytes.resize(static_cast<size_t>(length));
-  return length == 0 || file.Read(bytes.data(), length) == length;
+  if (length == 0 || file.Read(bytes.data(), length) == length) return true;
+  Debug::Trace(u"Language::Load - %s could not be read whole \n", path);
+  return false;
 }
 
 }  // namespace
@@ -70,32 +72,33 @@ bool Language::Load(const char16_t* path) {
     if (!ReadFile(path, bytes)) return false;
     std::unique_ptr<char[]> text;
     size_t size = 0;
-    switch (Utf16FileToUtf8(bytes.data(), bytes.size(), text, size)) {
-      case XmlTextResult::Ok:
-        break;
-      case XmlTextResult::BigEndian:
-        Debug::Trace(u"Language::Load - big-endian text is not read: %s \n", path);
-        return false;
-      case XmlTextResult::NoSignature:
-      case XmlTextResult::Empty:
-        return false;
+    const XmlTextResult converted = Utf16FileToUtf8(bytes.data(), bytes.size(), text, size);
+    if (converted != XmlTextResult::Ok) {
+      Debug::Trace(u"Language::Load - %s: %s \n", path, XmlTextRefusal(converted));
+      return false;
     }
     if (XmlNestsDeeperThan(text.get(), size, kMaxNesting)) {
-      TraceParseError("elements nested too deeply");
+      TraceParseError(XmlParseFailure("elements nested too deeply", nullptr, 0, -1, path));
       return false;
     }
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     try {
       document->parse<rapidxml::parse_default>(text.get());
     } catch (const rapidxml::parse_error& error) {
-      TraceParseError(error.what());
+      TraceParseError(XmlParseFailure(error.what(), bytes.data(), bytes.size(), error.where<char>() - text.get(), path));
       return false;
     }
 
     rapidxml::xml_node<char>* xliff = document->first_node("xliff");
     rapidxml::xml_node<char>* file = xliff ? xliff->first_node("file") : nullptr;
     rapidxml::xml_node<char>* body = file ? file->first_node("body") : nullptr;
-    if (body == nullptr) return false;
+    if (body == nullptr) {
+      Debug::Trace(u"Language::Load - %s: no %s \n", path,
+                   xliff == nullptr  ? u"\"xliff\" element at the top"
+                   : file == nullptr ? u"\"file\" element in \"xliff\""
+                                     : u"\"body\" element in \"file\"");
+      return false;
+    }
     for (auto* unit = body->first_node("trans-unit"); unit != nullptr; unit = unit->next_sibling("trans-unit")) {
       const rapidxml::xml_attribute<char>* id = unit->first_attribute("id");
       const rapidxml::xml_node<char>* source = unit->first_node("source");

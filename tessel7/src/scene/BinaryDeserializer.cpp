@@ -5,30 +5,44 @@
 #include <cstring>
 
 #include "BinaryRecords.h"
-#include "tessel7/FileStream.h"
+#include "SceneFile.h"
+#include "tessel7/Debug.h"
 #include "tessel7/PathHelpers.h"
 
 BinaryDeserializer::BinaryDeserializer() : m_buffer(new BinarySceneBuffer) {}
 
 BinaryDeserializer::~BinaryDeserializer() = default;
 
+namespace {
+
+// Traces the first record that its parent can't hold: the scan stops there, so whatever follows
+// it in the file is not seen.
+void TraceDamage(const char16_t* path, const uint8_t* data, int32_t length) {
+  scene_records::Damage damage;
+  if (!scene_records::FindDamage(data, length, damage)) return;
+  const char16_t* parent = damage.topLevel ? u"the file" : u"its element";
+  if (damage.cutShort)
+    Debug::Trace(u"BinaryDeserializer::Load - %s: the record at byte offset %d is cut short: %s holds %d of its "
+                 u"%d header bytes; nothing from there on is read \n",
+                 path, damage.offset, parent, damage.left, scene_records::kHeaderSize);
+  else
+    Debug::Trace(u"BinaryDeserializer::Load - %s: the record at byte offset %d overruns its parent: it claims %d "
+                 u"bytes of payload, %s holds %d after its header; nothing from there on is read \n",
+                 path, damage.offset, damage.size, parent, damage.left - scene_records::kHeaderSize);
+}
+
+}  // namespace
+
 bool BinaryDeserializer::Load(const char16_t* path) {
   if (path == nullptr) return false;
   RemoveFileSpec(path, folder);
   m_buffer.reset(new BinarySceneBuffer);
 
-  FileStream file;
-  if (!file.Initialize(path)) return false;
-  const int length = file.GetLength();
-  if (length <= 0) return false;
-  auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
-  if (block == nullptr) return false;
-  m_buffer->stream.Adopt(block, length);
-  if (file.Read(block, length) != length) {
-    m_buffer->stream.Close();
-    return false;
-  }
-  file.Close();
+  scene_file::Bytes bytes;
+  int length = 0;
+  if (!scene_file::Read(path, u"BinaryDeserializer", bytes, length)) return false;
+  TraceDamage(path, bytes.get(), length);
+  m_buffer->stream.Adopt(bytes.release(), length);
   return true;
 }
 
@@ -38,6 +52,7 @@ bool BinaryDeserializer::LoadMemory(const void* bytes, int length) {
   auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
   if (block == nullptr) return false;
   std::memcpy(block, bytes, static_cast<size_t>(length));
+  TraceDamage(u"the bytes in memory", block, length);
   m_buffer->stream.Adopt(block, length);
   return true;
 }

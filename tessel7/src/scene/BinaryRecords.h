@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "tessel7/BString.h"
 #include "tessel7/BinarySceneBuffer.h"
@@ -77,6 +78,46 @@ inline void AppendChildren(const uint8_t* data, int32_t length, bool everyName, 
       children.push_back(MakeNode(record, buffer, folder));
     return true;
   });
+}
+
+// The first record, in file order, that its parent (an element, or the file itself) can't hold.
+struct Damage {
+  int32_t offset;     // where its header begins, in bytes from the start of the data
+  int32_t size;       // the payload size its header claims; meaningless when `cutShort`
+  int32_t left;       // the bytes its parent holds from `offset` on
+  bool topLevel;      // whether its parent is the data itself rather than an element
+  bool cutShort;      // whether fewer than a header's bytes were left
+};
+
+// Walks every element's records, depth first; false when every record fits in its parent. No
+// recursion: the payload ends of the open elements are kept on a stack.
+inline bool FindDamage(const uint8_t* data, int32_t length, Damage& damage) {
+  std::vector<int32_t> ends{length};
+  int32_t position = 0;
+  while (!ends.empty()) {
+    const int32_t end = ends.back();
+    if (position == end) {
+      ends.pop_back();
+      continue;
+    }
+    int32_t type = 0;
+    int32_t size = 0;
+    const bool cutShort = end - position < kHeaderSize;
+    if (!cutShort) {
+      std::memcpy(&type, data + position, 4);
+      std::memcpy(&size, data + position + 8, 4);
+    }
+    if (cutShort || size < 0 || size > end - position - kHeaderSize) {
+      damage = {position, size, end - position, ends.size() == 1, cutShort};
+      return true;
+    }
+    position += kHeaderSize;
+    if (type == kElement)
+      ends.push_back(position + size);
+    else
+      position += size;
+  }
+  return false;
 }
 
 }  // namespace scene_records

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -131,12 +132,19 @@ bool NamesEncoding(const std::u16string_view path, const std::u16string_view mar
   return at != std::u16string_view::npos && at > 0;
 }
 
-// The reader of the file's encoding, chosen by its name; null for a name of neither.
-std::unique_ptr<IDeserializer> ReaderFor(const char16_t* path) {
+// The reader of the file's encoding, chosen by its name, with what chose it (for traces).
+struct ReaderChoice {
+  std::unique_ptr<IDeserializer> reader;  // null for a name of neither encoding
+  const char16_t* description = nullptr;
+};
+
+ReaderChoice ReaderFor(const char16_t* path) {
   const std::u16string_view name(path);
-  if (NamesEncoding(name, u".tessel7")) return std::make_unique<BinaryDeserializer>();
-  if (NamesEncoding(name, u".t7")) return std::make_unique<XmlDeserializer>();
-  return nullptr;
+  if (NamesEncoding(name, u".tessel7"))
+    return {std::make_unique<BinaryDeserializer>(), u"the binary reader (chosen for \".tessel7\" in the name)"};
+  if (NamesEncoding(name, u".t7"))
+    return {std::make_unique<XmlDeserializer>(), u"the XML reader (chosen for \".t7\" in the name)"};
+  return {};
 }
 
 // The platform the movie names, made by the first plug-in that knows the name.
@@ -157,16 +165,41 @@ Platform* CreatePlatform(const Bstrlib::BString& name) {
 bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) {
   if (path == nullptr || localeCode == nullptr) return false;
   m_Path = path;
-  const std::unique_ptr<IDeserializer> reader = ReaderFor(path);
-  if (!reader || !reader->Load(path)) return false;
+  const ReaderChoice choice = ReaderFor(path);
+  if (!choice.reader) {
+    const uint32_t attributes = platform::files::GetAttributes(path);
+    const bool folder =
+        attributes != platform::files::kInvalidAttributes && (attributes & platform::files::kAttributeDirectory) != 0;
+    Debug::Trace(u"Movie::Load - no reader for %s: %sthe name holds neither \".tessel7\" (binary) nor \".t7\" "
+                 u"(XML), and the search is case-sensitive \n",
+                 path, folder ? u"it is a folder; " : u"");
+    return false;
+  }
+  if (!choice.reader->Load(path)) {
+    Debug::Trace(u"Movie::Load - %s refused %s \n", choice.description, path);
+    return false;
+  }
   DeserializerNodePtr root;
-  if (!reader->GetChild(kMovie, root)) return false;
+  if (!choice.reader->GetChild(kMovie, root)) {
+    Debug::Trace(u"Movie::Load - %s found no top-level \"Movie\" element in %s \n", choice.description, path);
+    return false;
+  }
   m_Locale.Load(root, localeCode, path);
-  if (!m_PropertyList.Load(*root)) return false;
+  if (!m_PropertyList.Load(*root)) {
+    Debug::Trace(u"Movie::Load - the properties of the \"Movie\" element of %s did not load \n", path);
+    return false;
+  }
   m_pPlatform = CreatePlatform(m_PlatformName.Get());
-  if (m_pPlatform == nullptr) return false;
+  if (m_pPlatform == nullptr) {
+    Debug::Trace(u"Movie::Load - no platform is named \"%s\" (the \"Platform\" of %s) \n",
+                 m_PlatformName.Get().CStr(), path);
+    return false;
+  }
   m_pPlatform->RegisterPlugins();
-  if (!m_pLibraryManager->Load(root, this)) return false;
+  if (!m_pLibraryManager->Load(root, this)) {
+    Debug::Trace(u"Movie::Load - the libraries of %s did not load \n", path);
+    return false;
+  }
   if (librariesOnly) return true;
 
   DeserializerNodeList elements;

@@ -16,10 +16,11 @@
 
 class Tessel7DeserializerXml : public CountedObject {
  public:
-  // Converts and parses the bytes of a file (byte-order signature first). A parse error is traced
-  // and leaves the tree empty. False for text that is missing, not little-endian UTF-16 with its
-  // signature, nested too deeply, or not well formed.
-  bool Parse(const uint8_t* bytes, size_t length);
+  // Converts and parses the bytes of a file (byte-order signature first), which traces name as
+  // the file's. False, with one trace line saying why, for text that is missing, not little-endian
+  // UTF-16 with its signature, nested too deeply, or not well formed (the parser's complaint and
+  // its place); the tree is then empty.
+  bool Parse(const uint8_t* bytes, size_t length, const char16_t* name);
 
   // The attribute's value in UTF-16, valid while this object lives.
   const std::u16string& Value(const rapidxml::xml_attribute<char>* attribute);

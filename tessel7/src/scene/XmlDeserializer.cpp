@@ -1,11 +1,9 @@
 // XmlDeserializer.cpp - reading an XML scene file and finding its top-level elements.
 #include "tessel7/XmlDeserializer.h"
 
-#include <vector>
-
+#include "SceneFile.h"
 #include "Tessel7DeserializerXml.h"
 #include "XmlDeserializerNode.h"
-#include "tessel7/FileStream.h"
 #include "tessel7/PathHelpers.h"
 
 XmlDeserializer::XmlDeserializer() : m_data(new Tessel7DeserializerXml) {}
@@ -17,20 +15,16 @@ bool XmlDeserializer::Load(const char16_t* path) {
   RemoveFileSpec(path, folder);
   m_data.reset(new Tessel7DeserializerXml);
 
-  FileStream file;
-  if (!file.Initialize(path)) return false;
-  const int length = file.GetLength();
-  if (length <= 0) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (file.Read(bytes.data(), length) != length) return false;
-  file.Close();
-  return m_data->Parse(bytes.data(), bytes.size());
+  scene_file::Bytes bytes;
+  int length = 0;
+  if (!scene_file::Read(path, u"XmlDeserializer", bytes, length)) return false;
+  return m_data->Parse(bytes.get(), static_cast<size_t>(length), path);
 }
 
 bool XmlDeserializer::LoadMemory(const void* bytes, int length) {
   m_data.reset(new Tessel7DeserializerXml);
   if (bytes == nullptr || length <= 0) return false;
-  return m_data->Parse(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
+  return m_data->Parse(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length), u"the text in memory");
 }
 
 bool XmlDeserializer::GetChild(uint32_t hash, DeserializerNodePtr& node) {

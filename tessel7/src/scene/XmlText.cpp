@@ -66,6 +66,43 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
   return XmlTextResult::Ok;
 }
 
+const char16_t* XmlTextRefusal(XmlTextResult result) {
+  switch (result) {
+    case XmlTextResult::Ok:
+      return nullptr;
+    case XmlTextResult::Empty:
+      return u"no text: the file is empty or holds only its byte-order mark";
+    case XmlTextResult::NoSignature:
+      return u"no byte-order mark: the file must be UTF-16 little-endian text beginning with the bytes FF FE";
+    case XmlTextResult::BigEndian:
+      return u"big-endian UTF-16 text (it begins with FE FF) is not read: save it as UTF-16 little-endian";
+  }
+  return nullptr;
+}
+
+std::u16string XmlParseFailure(const char* what, const uint8_t* bytes, size_t length, ptrdiff_t offset,
+                               const char16_t* name) {
+  std::u16string failure = platform::Utf8ToUtf16(what);
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  if (offset >= 0 && Utf16FileToUtf8(bytes, length, text, size) == XmlTextResult::Ok &&
+      static_cast<size_t>(offset) <= size) {
+    int line = 1;
+    int column = 1;
+    for (const char* c = text.get(); c < text.get() + offset; ++c) {
+      if (*c == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
+        ++column;  // continuation bytes belong to the character before them
+      }
+    }
+    failure += platform::FormatString(u" at line %d, column %d", line, column);
+  }
+  if (name != nullptr) failure += u" in " + std::u16string(name);
+  return failure;
+}
+
 uint32_t NameHashUtf8(const char* name, size_t size) {
   bool ascii = true;
   for (size_t i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(name[i]) < 0x80;

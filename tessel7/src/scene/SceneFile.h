@@ -1,0 +1,28 @@
+// SceneFile.h - reading a whole scene file for a reader, and saying why when it can't.
+// Each refusal is one trace line "<reader>::Load - <path> ...": the file could not be opened (with
+// the system's reason), it is empty, or it could not be read whole. The readers then refuse the
+// file; what they find wrong inside it they trace themselves.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace scene_file {
+
+struct FreeBlock {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+// A block from malloc, so that a memory stream can adopt it.
+using Bytes = std::unique_ptr<uint8_t[], FreeBlock>;
+
+// Reads the file into a block of exactly its length. `reader` names the reader in the trace, such as
+// u"XmlDeserializer".
+bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& length);
+
+// Why the last open of `path` on this thread failed, from the platform's error code: "it is a
+// folder", "no such file", and so on.
+std::u16string OpenFailureReason(const char16_t* path);
+
+}  // namespace scene_file
