@@ -30,15 +30,18 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Builds, then runs every benchmark program BENCH_REPETITIONS times over (the console shows each
-# benchmark's mean, median and spread; every repetition goes to $(BUILD)/bench-results) and ends
-# with the table of each engine path against its floor (bench/pairs.tsv, read by scripts/bench-table).
-# Exits 0 whatever the ratios: these machines are noisy.
+# Builds, then runs every benchmark program BENCH_REPETITIONS times over, the repetitions of its
+# benchmarks shuffled together so that an engine path and its floor share the machine's spells of
+# load (the console shows each benchmark's mean, median and spread; every repetition goes to
+# $(BUILD)/bench-results), and ends with the table of each engine path against its floor
+# (bench/pairs.tsv, read by scripts/bench-table). Exits 0 whatever the ratios: these machines are
+# noisy.
 bench: build
 	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
 	@for b in $(BUILD)/bin/bench_*; do \
 	  echo "== $$b"; \
-	  $$b --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_display_aggregates_only=true \
+	  $$b --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	    --benchmark_display_aggregates_only=true \
 	    --benchmark_out=$(BUILD)/bench-results/$${b##*/}.json --benchmark_out_format=json || echo "== $$b failed"; \
 	done
 	@echo; scripts/bench-table bench/pairs.tsv $(BUILD)/bench-results/*.json
