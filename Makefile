@@ -6,6 +6,7 @@ ROOT ?= samples/device
 SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
+BENCH_REPETITIONS ?= 5
 
 .PHONY: all bootstrap configure build run test bench clean
 
@@ -29,9 +30,21 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Builds, then runs every benchmark program (each reports its engine path beside its floor).
+# Builds, then runs every benchmark program BENCH_REPETITIONS times over, the repetitions of its
+# benchmarks shuffled together so that an engine path and its floor share the machine's spells of
+# load (the console shows each benchmark's mean, median and spread; every repetition goes to
+# $(BUILD)/bench-results), and ends with the table of each engine path against its floor
+# (bench/pairs.tsv, read by scripts/bench-table). Exits 0 whatever the ratios: these machines are
+# noisy.
 bench: build
-	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
+	@for b in $(BUILD)/bin/bench_*; do \
+	  echo "== $$b"; \
+	  $$b --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	    --benchmark_display_aggregates_only=true \
+	    --benchmark_out=$(BUILD)/bench-results/$${b##*/}.json --benchmark_out_format=json || echo "== $$b failed"; \
+	done
+	@echo; scripts/bench-table bench/pairs.tsv $(BUILD)/bench-results/*.json
 
 clean:
 	rm -rf $(BUILD)

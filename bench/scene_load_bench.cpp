@@ -1,8 +1,12 @@
-// Loading a large generated scene (about 40,000 elements) in each encoding, against the floor: a
-// bare rapidxml parse of the same XML text as UTF-8. "Load" is the reader's LoadMemory alone;
-// "LoadAndWalk" also visits every element as the loaders do (children by name hash, the "Name"
-// text and a few typed values of each). Goals: the XML load within 3x of the bare parse, and the
-// binary load faster than the XML load.
+// Loading a large generated scene (50,202 elements) in each encoding, two pairs measured in the
+// same run:
+// - BM_XmlLoad against BM_BareRapidxmlParse: the XML reader's LoadMemory (the UTF-16 text to UTF-8
+//   and its parse) against a bare rapidxml parse of the same text already in UTF-8. Goal: within 3x.
+// - BM_BinaryLoadAndWalk against BM_XmlLoadAndWalk: each reader's load followed by a visit of every
+//   element as the loaders make it (children by name hash, the "Name" text and a few typed values
+//   of each). Goal: the binary file in half the time of the XML file or less. The binary reader's
+//   load alone is a copy of the bytes (it reads the records as they are visited), so it is only
+//   measured with the walk.
 #include <benchmark/benchmark.h>
 
 #include <rapidxml.hpp>
@@ -23,7 +27,9 @@ constexpr uint32_t kName = NameHash(u"Name");
 constexpr uint32_t kValue = NameHash(u"Value");
 constexpr uint32_t kPosition = NameHash(u"Position");
 
-// 100 scenes of 50 objects, each object with 7 properties: 40,101 elements.
+// 100 scenes of 50 objects, each object with 7 properties, one of them animated by one keyframe:
+// 50,202 elements (the movie and its scene list, each scene and its child list, each object, its
+// properties, its keyframe list and its keyframe), which the walks report as "elements".
 const t7test::SceneWriter& Scene() {
   static const t7test::SceneWriter writer = [] {
     t7test::SceneWriter w;
@@ -99,16 +105,14 @@ void Load(benchmark::State& state, const std::string& bytes, bool walk) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["elements"] = static_cast<double>(elements);
+  if (walk) state.counters["elements"] = static_cast<double>(elements);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
 void BM_XmlLoad(benchmark::State& state) { Load<XmlDeserializer>(state, XmlBytes(), false); }
-void BM_BinaryLoad(benchmark::State& state) { Load<BinaryDeserializer>(state, BinaryBytes(), false); }
 void BM_XmlLoadAndWalk(benchmark::State& state) { Load<XmlDeserializer>(state, XmlBytes(), true); }
 void BM_BinaryLoadAndWalk(benchmark::State& state) { Load<BinaryDeserializer>(state, BinaryBytes(), true); }
 BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlLoadAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryLoadAndWalk)->Unit(benchmark::kMillisecond);
 

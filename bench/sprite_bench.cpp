@@ -1,12 +1,16 @@
 // A frame of 1,000 textured sprites through the engine (the clip's update and its drawing under an
 // orthographic camera, through the state cache) against its floor in the same run: the same 1,000
-// quads, with the same matrices, arrays and texture, drawn straight with GL. Both end with glFinish,
-// so the rasteriser's work counts in both. Headless, on a hidden 480 x 800 window. Goal: the engine
-// within 1.3x of the floor.
+// quads, arrays and texture drawn straight with GL, each under a translation matrix and the
+// orthographic projection that the floor works out for itself, so it runs the same alone as after
+// the engine. Both end with glFinish, so the rasteriser's work counts in both, and both report
+// "lit", the pixels their last frame covered, which must agree. Timed by the wall clock (Mesa
+// rasterises on threads of its own). Headless, on a hidden 480 x 800 window. Goal: the engine within
+// 1.3x of the floor.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -18,7 +22,6 @@
 #include "tessel7/GLESOrthographicCamera.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESStage.h"
-#include "tessel7/MatrixOps.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/RenderContext.h"
@@ -31,10 +34,20 @@ constexpr int kSprites = 1000;
 constexpr int kWidth = 480;
 constexpr int kHeight = 800;
 constexpr int kSide = 24;
+constexpr GLfixed kOne = 0x10000;
 
 using ostrim::fixed;
 
-// One stage, one texture and the scene of 1,000 sprites for the whole run.
+// Sprite i's top-left corner in pixels from the top-left of the screen; the scene's y grows upward,
+// so it sits at (x, -y).
+struct Corner {
+  int x;
+  int y;
+};
+Corner Place(int i) { return {i * 37 % (kWidth - kSide), i * 53 % (kHeight - kSide)}; }
+
+// One stage, one texture and the scene of 1,000 sprites for the whole run. The scene is only
+// built here: its matrices come from the engine's update, which only the engine frame runs.
 struct Fixture {
   Fixture() {
     platform::window::ClassInfo info;
@@ -57,14 +70,14 @@ struct Fixture {
     glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     texture.reset(new TextureResource(name));
 
-    camera = new tessel7::GLESOrthographicCamera();
+    auto* camera = new tessel7::GLESOrthographicCamera();
     camera->GetViewBottom().Set(fixed::FromInt(-kHeight));
     camera->GetViewport().Set(RectF(fixed(), fixed(), fixed::FromInt(kWidth), fixed::FromInt(kHeight)));
     clip.Attach(camera);
     for (int i = 0; i < kSprites; ++i) {
+      const Corner corner = Place(i);
       auto* sprite = new tessel7::GLESSprite2D();
-      sprite->GetPosition().Set(Vector3(fixed::FromInt(i * 37 % (kWidth - kSide)),
-                                        fixed::FromInt(-(i * 53 % (kHeight - kSide))), fixed()));
+      sprite->GetPosition().Set(Vector3(fixed::FromInt(corner.x), fixed::FromInt(-corner.y), fixed()));
       sprite->GetSize().Set(Size{fixed::FromInt(kSide), fixed::FromInt(kSide)});
       sprite->SetTexture(texture);
       camera->Attach(sprite);
@@ -74,13 +87,22 @@ struct Fixture {
   tessel7::GLESStage stage;
   tessel7::RenderContext context;
   tessel7::MovieClip clip;
-  tessel7::GLESOrthographicCamera* camera = nullptr;
   boost::shared_ptr<TextureResource> texture;
 };
 
 Fixture& TheFixture() {
   static Fixture fixture;
   return fixture;
+}
+
+// The sprites drawn, and "lit": the pixels of the last frame that are not the clear colour.
+void ReportFrames(benchmark::State& state) {
+  std::vector<std::array<GLubyte, 4>> pixels(kWidth * kHeight);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int lit = 0;
+  for (const auto& p : pixels) lit += (p[0] | p[1] | p[2]) != 0;
+  state.counters["lit"] = lit;
+  state.SetItemsProcessed(state.iterations() * kSprites);
 }
 
 void BM_EngineSpriteFrame(benchmark::State& state) {
@@ -97,41 +119,46 @@ void BM_EngineSpriteFrame(benchmark::State& state) {
     cache.SetRendering(false);
     glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * kSprites);
+  ReportFrames(state);
 }
-BENCHMARK(BM_EngineSpriteFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSpriteFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: each sprite's quad drawn as the engine draws it, with nothing around it.
+// The floor: each sprite's quad drawn as the engine draws it (one matrix load and one strip each,
+// white at full opacity, blended), with nothing around it.
 void BM_StraightGLFloor(benchmark::State& state) {
   Fixture& f = TheFixture();
-  std::vector<GLfixed> matrices;
-  std::vector<tessel7::GLESSprite2D*> sprites;
-  for (tessel7::Node* node : f.camera->GetChildren()) sprites.push_back(static_cast<tessel7::GLESSprite2D*>(node));
-  GLfixed projection[16];
-  tessel7::ToGLMatrix(f.camera->GetProjectionMatrix(), projection);
-  const GLfixed one = 0x10000;
-  const GLfixed texCoords[8] = {0, 0, 0, one, one, 0, one, one};
-  const GLfixed side = kSide << 16;
+  std::vector<std::array<GLfixed, 16>> matrices(kSprites);
+  for (int i = 0; i < kSprites; ++i) {
+    const Corner corner = Place(i);
+    matrices[i] = {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, corner.x * kOne, -corner.y * kOne, 0, kOne};
+  }
+  const GLfixed texCoords[8] = {0, 0, 0, kOne, kOne, 0, kOne, kOne};
+  const GLfixed side = kSide * kOne;
   const GLfixed vertices[12] = {0, 0, 0, 0, -side, 0, side, 0, 0, side, -side, 0};
   GLfixed colours[16];
-  for (GLfixed& c : colours) c = 0xFFFF;
+  for (int i = 0; i < 16; ++i) colours[i] = i % 4 == 3 ? kOne : 0xFFFF;
+  // The screen's orthographic projection (x right, y up, the origin at the top-left corner) in
+  // 16.16, its scales truncated as 16.16 quotients are.
+  const GLfixed projection[16] = {2 * kOne / kWidth, 0, 0, 0, 0, 2 * kOne / kHeight, 0, 0,
+                                  0, 0, -kOne, 0, -kOne, kOne, 0, kOne};
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixx(projection);
     glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindTexture(GL_TEXTURE_2D, f.texture->GetName());
-    for (tessel7::GLESSprite2D* sprite : sprites) {
-      GLfixed world[16];
-      tessel7::ToGLMatrix(sprite->GetWorldTransform(), world);
-      glLoadMatrixx(world);
+    for (const auto& matrix : matrices) {
+      glLoadMatrixx(matrix.data());
       glVertexPointer(3, GL_FIXED, 0, vertices);
       glColorPointer(4, GL_FIXED, 0, colours);
       glTexCoordPointer(2, GL_FIXED, 0, texCoords);
@@ -139,8 +166,8 @@ void BM_StraightGLFloor(benchmark::State& state) {
     }
     glFinish();
   }
-  state.SetItemsProcessed(state.iterations() * kSprites);
+  ReportFrames(state);
 }
-BENCHMARK(BM_StraightGLFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StraightGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,13 @@
-// Frames against the floor, the bare clear, flush and swap on the same EGL surface, in the same run:
-// a frame of the GL ES stage (BeginScene and EndScene: forget the state cache, clear, flush,
-// present), and the movie's frame step of an empty movie, drawn (forced) and idle (no frame due: it
-// yields for a millisecond instead of spinning). Headless, on a hidden 480 x 800 window that fills
-// the screen.
+// Frames of the GL ES stage and of the movie against their floors, in the same run, headless on a
+// hidden 480 x 800 window that fills the screen:
+// - BM_StageFrame (BeginScene and EndScene: forget the state cache, clear, flush, present) and
+//   BM_MovieDrawnFrame (the forced frame step of an empty movie) against BM_BareClearSwapFloor, the
+//   bare clear, flush and swap on the same EGL surface.
+// - BM_MovieIdleStep (the step just after a drawn frame, when nothing is due: it yields for a
+//   millisecond instead of spinning) against BM_IdleSleepFloor, a bare loop of the same
+//   one-millisecond platform sleep. Goal: within 1.1x.
+// All are timed by the wall clock: sleeping, presenting and Mesa's threads cost the caller little
+// CPU time.
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
@@ -10,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/egl.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -51,7 +57,7 @@ void BM_StageFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StageFrame);
+BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MovieDrawnFrame(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -61,7 +67,7 @@ void BM_MovieDrawnFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MovieDrawnFrame);
+BENCHMARK(BM_MovieDrawnFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_MovieIdleStep(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -75,7 +81,14 @@ void BM_MovieIdleStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MovieIdleStep);
+BENCHMARK(BM_MovieIdleStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of the idle step: the sleep it must take, alone.
+void BM_IdleSleepFloor(benchmark::State& state) {
+  for (auto _ : state) platform::Sleep(1);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdleSleepFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor: what a frame costs EGL and GL alone.
 void BM_BareClearSwapFloor(benchmark::State& state) {
@@ -89,6 +102,6 @@ void BM_BareClearSwapFloor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareClearSwapFloor);
+BENCHMARK(BM_BareClearSwapFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
