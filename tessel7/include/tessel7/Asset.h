@@ -139,6 +139,8 @@ class TESSEL7_API Asset : public TypeTagged {
   bool IsLoaded() const { return m_bLoaded; }
   bool IsAttached() const { return m_bAttached; }
   bool IsDetaching() const { return m_bDetaching; }
+  // True once the asset's destruction has begun (it detaches first).
+  bool IsDestroying() const { return m_bDestroying; }
 
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;
@@ -195,6 +197,7 @@ class TESSEL7_API Asset : public TypeTagged {
   bool m_bRegistered = false;
   bool m_bEffectiveVisibility = true;
   bool m_bDetaching = false;
+  bool m_bDestroying = false;
   bool m_bInputEnabled = true;
   bool m_bUpdateEnabled = true;
   bool m_bAttached = false;

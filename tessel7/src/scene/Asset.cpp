@@ -154,6 +154,7 @@ void Asset::ClearContext() {
 }
 
 void Asset::DetachBeforeDestruction() {
+  m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
   if (m_bAttached) OnDetached();
 }
