@@ -43,6 +43,7 @@ struct SwigTypeInfo;
 namespace tessel7 {
 
 class IAssetList;
+class IVisitor;
 class Library;
 template <class T>
 class AssetList;
@@ -75,6 +76,8 @@ class TESSEL7_API Asset : public TypeTagged {
   virtual void GotoFrame(int frame);
   // Depth first: this asset, then its lists in type-name order.
   virtual bool FindFirst(const Bstrlib::BString& name, Asset*& out);
+  // The visitor's visit of an asset with this one (nothing without a visitor).
+  virtual void Visit(IVisitor* visitor);
 
   virtual void OnLoad();
   virtual void OnUnload();
