@@ -4,8 +4,9 @@
 // makes: the clip is attached, updated, drawn, played and focused as part of the component, under
 // the component's transform, opacity and visibility. "Smart Component" gives the clip a script
 // state of its own, "Independent Namespace" a name index of its own. The component itself never
-// listens to the pointer; the nodes of its clip do. Focus offered to a component that is not
-// "Focusable" goes into its clip, and focus inside the clip counts as the component's above it.
+// listens to input (pointer, swipes, gestures); the nodes of its clip do. Its per-update event
+// fires after its clip's update. Focus offered to a component that is not "Focusable" goes into
+// its clip, and focus inside the clip counts as the component's above it.
 //
 // Node is a virtual base, so that other node interfaces can be combined with a component over one
 // node. Replacing the character while the old clip is in use (a slot of one of its nodes replacing
