@@ -118,7 +118,7 @@ TEST(FileStream, ReadsSeeksAndFailsWithReports) {
   EXPECT_EQ(s.Write("x", 1), -1);  // opened for reading only
   EXPECT_EQ(s.ReadAt(out, -1, 1), -1);
   EXPECT_EQ(s.GetPosition(), 9);
-  EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - false in .\\src\\FileStream.cpp at line "));
+  EXPECT_TRUE(output.Contains("ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - false in .\\src\\FileStream at line "));
   EXPECT_EQ(output.Lines().size(), 2u);
 
   s.Close();

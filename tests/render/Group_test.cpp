@@ -1,7 +1,8 @@
 // Tests of groups drawn headless: a collecting group draws its subtree exactly as the direct
 // drawing would, at its own place among its siblings; a hidden or transparent group draws none of
-// it; a node taken away between the update and the drawing is not drawn; and the lookup of the
-// framebuffer-object entry points waits for a current context.
+// it; each collected node is drawn by its own "Visible" and "Opacity" (what its ancestors hide is
+// left to the node); a node taken away between the update and the drawing is not drawn; and the
+// lookup of the framebuffer-object entry points waits for a current context.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,48 @@ TEST_F(GroupTest, AHiddenOrTransparentCollectingGroupDrawsNoneOfItsSubtree) {
   EXPECT_EQ(CoverageOf(kGreen).count, 0);
   EXPECT_GT(CoverageOf(kRed).count, 0) << "its siblings draw";
 }
+
+// A node that counts its drawings and never looks at its own visibility.
+class RecordingNode : public Node {
+ public:
+  void Render(tessel7::RenderContext*) override { ++renders; }
+  int renders = 0;
+};
+
+struct OwnValuesCase {
+  const char* name;
+  bool parentVisible;
+  int parentOpacity;
+  bool visible;
+  int opacity;
+  bool drawn;
+};
+
+class GroupOwnValuesTest : public GroupTest, public ::testing::WithParamInterface<OwnValuesCase> {};
+
+TEST_P(GroupOwnValuesTest, ACollectedNodeIsDrawnByItsOwnVisibleAndOpacity) {
+  const OwnValuesCase& c = GetParam();
+  m_group = Add<Group>();
+  m_group->SetFBO(true);
+  Node* parent = Add<Node>(m_group);
+  parent->SetVisible(c.parentVisible);
+  parent->GetOpacity().Set(Fixed(c.parentOpacity));
+  RecordingNode* node = Add<RecordingNode>(parent);
+  node->SetVisible(c.visible);
+  node->GetOpacity().Set(Fixed(c.opacity));
+  Frame();
+  EXPECT_EQ(node->renders, c.drawn ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupOwnValuesTest,
+                         ::testing::Values(OwnValuesCase{"Shown", true, 100, true, 100, true},
+                                           OwnValuesCase{"UnderAHiddenParent", false, 100, true, 100, true},
+                                           OwnValuesCase{"UnderATransparentParent", true, 0, true, 100, true},
+                                           OwnValuesCase{"Hidden", true, 100, false, 100, false},
+                                           OwnValuesCase{"Transparent", true, 100, true, 0, false}),
+                         [](const ::testing::TestParamInfo<OwnValuesCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(GroupTest, ANodeTakenAwayAfterTheUpdateIsNotDrawnFromTheGroupsList) {
   m_group = Add<Group>();

@@ -1,7 +1,7 @@
 // Mask tests: a mask clips its children to its rectangle, nested masks to the intersection (empty
 // when they are apart, and when they only touch), the scissor test is off once the last mask of a
 // frame has popped, and the rectangle follows the enclosing transform, or with MovingByPosition the
-// mask's own.
+// mask's own, also for a mask attached under a parent that no longer moves.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -97,6 +97,20 @@ TEST_F(MaskTest, PlacementFollowsTheEnclosingTransformUnlessMovingByPosition) {
   Frame();
   EXPECT_EQ(CoverageOf(kRed), (Coverage{30, 25, 8, 8, 64}));
   EXPECT_EQ(mask->GetScreenRectangle().Get(), (Rect{30, 25, 8, 8}));
+}
+
+TEST_F(MaskTest, AttachedUnderASettledParentClipsAndDrawsAtItsPlace) {
+  tessel7::Node* parent = Add<tessel7::Node>();
+  parent->GetPosition().Set(Vector3(Fixed(10), Fixed(-5), fixed()));
+  Frame();
+  Frame();  // the parent has stopped moving
+  // The child starts inside the clip and runs past its right and bottom edges.
+  GLESSprite2D* child = Add<GLESSprite2D>(AddMask(Rect{0, 0, 8, 8}, parent));
+  child->GetSize().Set(Size{Fixed(16), Fixed(16)});
+  child->GetPosition().Set(Vector3(Fixed(4), Fixed(-4), fixed()));
+  child->SetColor(Color{255, 0, 0, 255});
+  Frame();
+  EXPECT_EQ(CoverageOf(kRed), (Coverage{14, 9, 4, 4, 16}));
 }
 
 TEST_F(MaskTest, FixedRectangleSetsTheWholeRectangle) {

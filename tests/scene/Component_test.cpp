@@ -1,23 +1,29 @@
 // Tests of components placed from a movie's library: the clip is made from the character and
 // attached with its scripts in the scene's state and name index, or in its own with "Smart
 // Component"; it updates under the component; replacing the character swaps the content at once
-// (also from a slot of the old content) and reports names that resolve to nothing as failures; a
-// character of another type is refused; content from another file's library belongs to that file;
-// focus offered to the component goes into its clip; and a character whose content includes itself
-// stops at the nesting limit.
+// (also from a slot of the old content) and reports names that resolve to nothing (or to a
+// character of another type) as failures that keep the content; the component's update event comes
+// after its content's and it joins no input list; a visitor sees it as a component; content from
+// another file's library belongs to that file; focus offered to the component goes into its clip;
+// and a character whose content includes itself stops at the nesting limit.
 #include "tessel7/Component.h"
 
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/ComponentClip.h"
+#include "tessel7/IVisitor.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/Selection.h"
@@ -163,16 +169,21 @@ TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotRe
   Update();
   EXPECT_EQ(SceneGlobal("otherRan"), "yes");
 
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"nosuch"));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", 99));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"elsewhere", u"badge"));
-  EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr) << "names that resolve to nothing change nothing";
-
+  MovieClip* content = plain->GetComponentClip();
+  tessel7::ComponentClipCharacter* character = plain->GetCharacter();
   CapturedTrace trace;
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", u"picture"));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"nosuch"));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u""));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", 99));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", -1));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"elsewhere", u"badge"));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"", u"badge"));
+  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", u"picture")) << "a texture is never made into a clip";
   EXPECT_TRUE(trace.Contains("spCharacter->TypeOf(TCharacter::GetType())"));
-  EXPECT_EQ(Find(m_scene, u"otherLabel"), nullptr);
-  EXPECT_EQ(plain->GetComponentClip(), nullptr) << "a texture is never made into a clip";
+  EXPECT_EQ(plain->GetCharacter(), character) << "names that resolve to nothing change nothing";
+  EXPECT_EQ(plain->GetComponentClip(), content);
+  EXPECT_TRUE(content->IsAttached());
+  EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
 
   // From a slot of the content itself: the old clip stays alive until the pass is over.
   EXPECT_TRUE(plain->SetComponentClipCharacter(u"main", 1));
@@ -184,6 +195,40 @@ TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotRe
   EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
   Update();
   Update();
+}
+
+TEST_F(ComponentTest, TheComponentsUpdateEventFollowsItsContentAndItListensToNoInput) {
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"plain", 1); }));
+  Component* plain = Named(u"plain");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(luaL_dostring(m_scene->GetLuaState(),
+                          "order = ''\n"
+                          "label.onUpdate:connect(function() order = order .. 'content ' end)\n"
+                          "plain.onUpdate:connect(function() order = order .. 'component ' end)\n"
+                          "plain.onQuenroGesture:connect(function() end)\n"
+                          "plain.onPress:connect(function() end)\n"
+                          "plain.onMouseUp:connect(function() end)"),
+            0);
+  Update();
+  EXPECT_EQ(SceneGlobal("order"), "content component ");
+  for (const std::list<tessel7::Node*>* listeners :
+       {&m_movie.GetMouseListeners(), &m_movie.GetSwipeListeners(), &m_movie.GetGestureListeners()})
+    EXPECT_EQ(std::count(listeners->begin(), listeners->end(), static_cast<tessel7::Node*>(plain)), 0);
+}
+
+TEST(ComponentVisitTest, AVisitorTellsAComponentFromOtherAssets) {
+  struct Recorder : tessel7::IVisitor {
+    std::vector<std::pair<std::string, Asset*>> seen;
+    void Visit(Component* component) override { seen.emplace_back("component", component); }
+    void Visit(Asset* asset) override { seen.emplace_back("asset", asset); }
+  } recorder;
+  Component component;
+  tessel7::Node node;
+  static_cast<Asset&>(component).Visit(&recorder);
+  static_cast<Asset&>(node).Visit(&recorder);
+  component.Visit(nullptr);
+  node.Visit(nullptr);
+  EXPECT_EQ(recorder.seen, (std::vector<std::pair<std::string, Asset*>>{{"component", &component}, {"asset", &node}}));
 }
 
 TEST_F(ComponentTest, AComponentFromAnotherFilesLibraryBelongsToThatFile) {

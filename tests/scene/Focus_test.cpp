@@ -1,6 +1,6 @@
 // Tests of the keyboard focus: moving by direction along named neighbours, the selection's change
-// event with its veto, the guard against cyclic requests, and handing the focus on when the
-// focused object is detached.
+// event with its veto, the guard against cyclic requests, handing the focus on when the focused
+// object is detached, and dropping it unannounced when the object or its ancestor is destroyed.
 #include <gtest/gtest.h>
 
 #include "SceneTreeTest.h"
@@ -118,12 +118,35 @@ TEST_F(FocusTest, DetachingTheFocusedObjectHandsTheFocusToAnAncestorOrNobody) {
   N(1).SetFocusable(false);
   m_clip.GetDefaultFocus().Set(Bstrlib::BString(u"c"));
   ASSERT_TRUE(inner->Focus());
-  delete inner;  // destroyed while attached and focused
+  EXPECT_TRUE(N(1).Detach(inner));
   EXPECT_EQ(Selection().GetFocus(), &N(2)) << "the parent refuses it: the clip above hands it to its default";
-  EXPECT_TRUE(N(1).GetChildren().empty());
+  delete inner;
 
   m_clip.OnDetached();
   EXPECT_EQ(Selection().GetFocus(), nullptr) << "no ancestor is left to take it";
+}
+
+TEST_F(FocusTest, DestroyingTheFocusedObjectOrItsAncestorLeavesNoFocusUnannounced) {
+  int changes = 0;
+  struct Listener {
+    int* changes;
+    void OnChange(ostrim::SwigScriptObject, ostrim::SwigScriptObject, out_param<bool>) { ++*changes; }
+  } listener{&changes};
+  Selection().onFocusChange.ConnectMember(&listener, &Listener::OnChange);
+  m_clip.GetDefaultFocus().Set(Bstrlib::BString(u"c"));
+  for (const bool destroyParent : {false, true}) {
+    SCOPED_TRACE(destroyParent ? "the parent destroyed" : "the focused object destroyed");
+    auto* inner = new Node();
+    inner->SetFocusable(true);
+    N(0).Attach(inner);
+    ASSERT_TRUE(inner->Focus());
+    changes = 0;
+    delete (destroyParent ? static_cast<Node*>(&N(0)) : inner);
+    EXPECT_EQ(Selection().GetFocus(), nullptr) << "neither the focusable parent nor the clip's default takes it";
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(N(destroyParent ? 2 : 0).HasFocus());
+  }
+  Selection().onFocusChange.DisconnectMember(&listener, &Listener::OnChange);
 }
 
 }  // namespace

@@ -63,8 +63,7 @@ TEST_F(MovieTest, AStepWithNoFrameDueDrawsNothingAndSleeps) {
 TEST_F(MovieTest, WithoutALimitEveryStepDraws) {
   SetFrameLimit(1001);
   MakeMovie();
-  m_clock.Advance(1000);  // the first frame is due a second after the movie was built
-  for (int step = 0; step < 5; ++step) Step();
+  for (int step = 0; step < 5; ++step) Step();  // the first one included, with no time passed
   EXPECT_EQ(5, m_stage.begun);
   EXPECT_EQ(5, m_stage.presented);
 }
@@ -72,10 +71,7 @@ TEST_F(MovieTest, WithoutALimitEveryStepDraws) {
 TEST_F(MovieTest, UpdateRequestsPostOneMessageUntilAFrameServesThem) {
   SetFrameLimit(1001);
   MakeMovie();
-  EXPECT_TRUE(Step()) << "a new movie wants its first frame";
-  EXPECT_EQ(0, m_stage.begun);
-  m_clock.Advance(1000);
-  EXPECT_FALSE(Step());
+  EXPECT_FALSE(Step()) << "the first step draws the frame a new movie wants";
   EXPECT_EQ(1, m_stage.begun);
   m_movie->RequestUpdate();
   m_movie->RequestUpdate();
@@ -94,7 +90,6 @@ TEST_F(MovieTest, UpdateRequestsPostOneMessageUntilAFrameServesThem) {
 TEST_F(MovieTest, WithRenderingOffRequestsPostNothingAndDueStepsUpdateAndSleep) {
   SetFrameLimit(1001);
   MakeMovie();
-  m_clock.Advance(1000);
   Step();
   m_movie->EnableRender(false);
   m_movie->RequestUpdate();
@@ -109,7 +104,6 @@ TEST_F(MovieTest, WithRenderingOffRequestsPostNothingAndDueStepsUpdateAndSleep) 
 TEST_F(MovieTest, OperationsBeyondAHundredRunOnTheNextStep) {
   SetFrameLimit(1001);
   MakeMovie();
-  m_clock.Advance(1000);
   Step();
   ASSERT_FALSE(Step());
   int ran = 0;
@@ -183,7 +177,6 @@ TEST_F(MovieTest, TexturesQueuedElsewhereAreDeletedOnTheUIThreadAHundredPerFrame
   HeadlessGL gl(16, 16);
   SetFrameLimit(1001);
   MakeMovie();
-  m_clock.Advance(1000);
   std::vector<GLuint> names(250);
   glGenTextures(static_cast<GLsizei>(names.size()), names.data());
   for (GLuint name : names) {

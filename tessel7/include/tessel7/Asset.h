@@ -43,6 +43,7 @@ struct SwigTypeInfo;
 namespace tessel7 {
 
 class IAssetList;
+class IVisitor;
 class Library;
 template <class T>
 class AssetList;
@@ -75,6 +76,8 @@ class TESSEL7_API Asset : public TypeTagged {
   virtual void GotoFrame(int frame);
   // Depth first: this asset, then its lists in type-name order.
   virtual bool FindFirst(const Bstrlib::BString& name, Asset*& out);
+  // The visitor's visit of an asset with this one (nothing without a visitor).
+  virtual void Visit(IVisitor* visitor);
 
   virtual void OnLoad();
   virtual void OnUnload();
@@ -139,6 +142,8 @@ class TESSEL7_API Asset : public TypeTagged {
   bool IsLoaded() const { return m_bLoaded; }
   bool IsAttached() const { return m_bAttached; }
   bool IsDetaching() const { return m_bDetaching; }
+  // True once the asset's destruction has begun (it detaches first).
+  bool IsDestroying() const { return m_bDestroying; }
 
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;
@@ -195,6 +200,7 @@ class TESSEL7_API Asset : public TypeTagged {
   bool m_bRegistered = false;
   bool m_bEffectiveVisibility = true;
   bool m_bDetaching = false;
+  bool m_bDestroying = false;
   bool m_bInputEnabled = true;
   bool m_bUpdateEnabled = true;
   bool m_bAttached = false;

@@ -4,8 +4,9 @@
 // makes: the clip is attached, updated, drawn, played and focused as part of the component, under
 // the component's transform, opacity and visibility. "Smart Component" gives the clip a script
 // state of its own, "Independent Namespace" a name index of its own. The component itself never
-// listens to the pointer; the nodes of its clip do. Focus offered to a component that is not
-// "Focusable" goes into its clip, and focus inside the clip counts as the component's above it.
+// listens to input (pointer, swipes, gestures); the nodes of its clip do. Its per-update event
+// fires after its clip's update. Focus offered to a component that is not "Focusable" goes into
+// its clip, and focus inside the clip counts as the component's above it.
 //
 // Node is a virtual base, so that other node interfaces can be combined with a component over one
 // node. Replacing the character while the old clip is in use (a slot of one of its nodes replacing
@@ -17,11 +18,14 @@
 #include <memory>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel7/BoolProperty.h"
 #include "tessel7/CharacterReference.h"
 #include "tessel7/ComponentClip.h"
 #include "tessel7/ComponentClipCharacter.h"
 #include "tessel7/Export.h"
+#include "tessel7/IVisitor.h"
 #include "tessel7/Node.h"
 
 namespace tessel7 {
@@ -41,9 +45,11 @@ class TESSEL7_API Component : public virtual Node {
   // Asset::Detach on the component's own lists, else on the clip's.
   bool Detach(Asset* child) override;
   bool OnAttached(ObjectContext context) override;
+  // The node level, then the clip's update inside it, the per-update event, and the component's
+  // own children. The component itself joins no input list.
   void Update(UpdateContext& context) override;
-  // The clip's update (inside the component's frame), then the component's own children.
-  void UpdateChildren(UpdateContext& context) override;
+  // The visitor's visit of a component.
+  void Visit(IVisitor* visitor) override;
   bool InternalOnDetached() override;
   // The character reference (required), then the properties and children.
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
@@ -58,6 +64,7 @@ class TESSEL7_API Component : public virtual Node {
   void SetFrameAll(int frame) override;
   bool HandlesMouse() override { return false; }
   bool HandlesSwipe() override { return false; }
+  bool HandlesGesture() override { return false; }
 
   // The clip, made on first use by the character with the current "Smart Component" and
   // "Independent Namespace"; null (with the assertion "m_ComponentClip.IsInitialized()") without a
@@ -72,8 +79,8 @@ class TESSEL7_API Component : public virtual Node {
 
   // Each names the character that makes the clip from now on: the clip made so far goes, and an
   // attached component attaches the new one at once. True when the character was found; when it
-  // was not, nothing changes, except that an empty name, a negative id or a character of another
-  // type clears the character and the clip.
+  // was not (an empty or unknown name, a negative id, a character of another type), the character
+  // and the clip stay as they were.
   bool SetComponentClipCharacter(ComponentClipCharacter* character);
   bool SetComponentClipCharacter(const Bstrlib::BString& library, int id);
   bool SetComponentClipCharacter(const Bstrlib::BString& library, const Bstrlib::BString& name);
@@ -86,14 +93,17 @@ class TESSEL7_API Component : public virtual Node {
   static SwigTypeInfo* s_pvSwigType;
 
  private:
-  // After the reference was set: the new clip in place of the old one.
-  bool ReplaceClip(bool resolved, const ComponentClipCharacter* before);
+  using CharacterPtr = boost::intrusive_ptr<ComponentClipCharacter>;
+
+  // After the reference was set: the new clip in place of the old one; when nothing resolved, the
+  // reference back to the character before.
+  bool ReplaceClip(bool resolved, const CharacterPtr& before);
   // Makes and attaches the clip under the component, unless components nest too deep.
   void AttachClip(ObjectContext context);
   // The clip, attached; null when there is none or it is not attached.
   ComponentClip* AttachedClip() const;
   // The character, or null (no assertion).
-  const ComponentClipCharacter* CurrentCharacter() const {
+  ComponentClipCharacter* CurrentCharacter() const {
     return m_ComponentClip.IsInitialized() ? m_ComponentClip.Get() : nullptr;
   }
 

@@ -4,7 +4,9 @@
 // collects the group's subtree into the group's own display list, and the group stands in the
 // enclosing list in their place: its children are drawn where the group stands among its siblings,
 // in their order within the group, and nothing of the subtree is drawn while the group is hidden or
-// fully transparent. A node that left the subtree after the update that collected it is not drawn.
+// fully transparent. The group draws each collected node whose own "Visible" and "Opacity" allow
+// it (what its ancestors hide is left to the node's own drawing). A node that left the subtree
+// after the update that collected it is not drawn.
 //
 // The framebuffer-object entry points (GL_OES_framebuffer_object) are looked up once per process,
 // by the first group made or drawn while a GL context is current (a group made before the stage

@@ -90,7 +90,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   // A slot on onReleaseOutside or onMouseUp.
   virtual bool HandlesSwipe();
   // A slot on onQuenroGesture.
-  bool HandlesGesture() { return !m_onQuenroGesture.empty(); }
+  virtual bool HandlesGesture() { return !m_onQuenroGesture.empty(); }
 
   // Input from the movie; each returns whether a slot set its handled flag. Button events other
   // than Down and Up are ignored; a node whose input is disabled (here or above) lets go of its
@@ -209,10 +209,18 @@ class TESSEL7_API Node : public SceneGraphObject {
   // The render opacity and the effective visibility under the enclosing frame; without its own
   // opacity the node takes the enclosing render opacity (1.0 at the root). Returns the visibility.
   bool CombineWithEnclosing(const UpdateContext& context, bool ownOpacity);
-  // Loads once (when not loaded) and fires the per-update event.
+  // The node level of the update: the world transform rebuilt when the node's own transform or
+  // the enclosing one changed, the render opacity and visibility combined, the node appended to
+  // the display list, and the level's frame opened for the children (closed when the returned
+  // frame goes).
+  UpdateContext::Frame EnterNodeLevel(UpdateContext& context);
+  // Loads once (when not loaded).
+  void LoadOnce();
+  // Loads once and fires the per-update event.
   void LoadAndNotify();
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
+  void ClearTransformDirty() { m_bTransformDirty = false; }
   Matrix4& MutableWorldTransform() { return m_WorldTransform; }
   ostrim::fixed* MutableRenderOpacity() { return &m_RenderOpacity; }
 

@@ -2,7 +2,8 @@
 // The focus of a movie is recorded by its Selection (Selection.h), through which every change
 // passes. An object takes the focus (AcceptFocus: flag, ancestors told, onFocusIn), loses it
 // (NotifyFocusLost: flag cleared, onFocusOut), and hands it on when detached: to the nearest
-// ancestor that takes it, else to nobody. The four focus neighbours serve the arrow keys; a plain
+// ancestor that takes it, else to nobody. Destroying the focused object (or an ancestor of it)
+// leaves the movie without a focus, and no event tells of it. The four focus neighbours serve the arrow keys; a plain
 // scene-graph object has none (Node.h names them). A key given to the focused object bubbles
 // towards the root through ProcessKey until an object handles it. Ancestors are found by type tag.
 #pragma once
@@ -65,6 +66,8 @@ class TESSEL7_API SceneGraphObject : public Asset {
  private:
   friend class Selection;
   SceneGraphObject* FindFocus(SceneGraphObject* (SceneGraphObject::*next)());
+  // Whether this object or an ancestor is being destroyed.
+  bool InDestroyedSubtree();
 
   ScriptEvent m_OnFocusIn;
   ScriptEvent m_OnFocusOut;

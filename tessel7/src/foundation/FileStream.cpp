@@ -9,7 +9,7 @@ namespace files = platform::files;
 
 namespace {
 
-void AssertFalse(int line) { Debug::AssertFailure(u"false", u".\\src\\FileStream.cpp", line); }
+void AssertFalse(int line) { Debug::AssertFailure(u"false", u".\\src\\FileStream", line); }
 
 }  // namespace
 

@@ -66,14 +66,15 @@ void GLESMask::Update(UpdateContext& context) {
   const bool moving = m_MovingByPosition.Get();
   UpdateContext::Frame* enclosing = context.m_pFrame;
   const Matrix4* enclosingWorld = enclosing != nullptr ? enclosing->world : nullptr;
-  bool dirty;
-  if (moving) {
-    const bool ownDirty = IsTransformDirty();
+  // A raised flag rebuilds the world transform in either mode (a mask attached or loaded under a
+  // parent that no longer moves has no other cause to); only the moving mode takes the mask's own
+  // position, rotation and scale into its local transform.
+  const bool ownDirty = IsTransformDirty();
+  if (moving)
     CalculateTransform();
-    dirty = enclosing != nullptr ? enclosing->dirty || ownDirty : ownDirty;
-  } else {
-    dirty = enclosing != nullptr && enclosing->dirty;
-  }
+  else
+    ClearTransformDirty();
+  const bool dirty = enclosing != nullptr ? enclosing->dirty || ownDirty : ownDirty;
   if (dirty || (!moving && enclosing == nullptr)) {
     Matrix4& world = MutableWorldTransform();
     world = GetLocalTransform();

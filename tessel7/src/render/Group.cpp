@@ -103,8 +103,9 @@ void Group::Render(RenderContext* context) {
   // Scripts run between the update and the drawing may have taken collected nodes away.
   std::unordered_set<const Node*> subtree;
   CollectSubtree(*this, subtree);
+  // Each node by its own "Visible" and "Opacity": what its ancestors hide is left to its Render.
   for (Node* node : nodes)
-    if (subtree.count(node) != 0 && node->GetEffectiveVisibility() && node->GetRenderOpacity() != ostrim::fixed())
+    if (subtree.count(node) != 0 && node->GetVisible() && node->GetOpacity().Get() != ostrim::fixed())
       node->Render(context);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/Debug.h"
+#include "tessel7/IVisitor.h"
 #include "tessel7/LuaContext.h"
 #include "tessel7/LuaProtectedCall.h"
 #include "tessel7/Movie.h"
@@ -154,6 +155,7 @@ void Asset::ClearContext() {
 }
 
 void Asset::DetachBeforeDestruction() {
+  m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
   if (m_bAttached) OnDetached();
 }
@@ -205,6 +207,10 @@ bool Asset::FindFirst(const BString& name, Asset*& out) {
   for (const auto& [listName, entry] : m_AssetLists)
     if (entry.list->FindFirst(name, out)) return true;
   return false;
+}
+
+void Asset::Visit(IVisitor* visitor) {
+  if (visitor != nullptr) visitor->Visit(this);
 }
 
 void Asset::OnLoad() {

@@ -98,6 +98,10 @@ bool Component::OnAttached(ObjectContext context) {
   return SceneGraphObject::OnAttached(context);
 }
 
+void Component::Visit(IVisitor* visitor) {
+  if (visitor != nullptr) visitor->Visit(this);
+}
+
 bool Component::InternalOnDetached() {
   if (ComponentClip* clip = AttachedClip()) clip->OnDetached();
   return Node::InternalOnDetached();
@@ -110,12 +114,13 @@ bool Component::Detach(Asset* child) {
 
 void Component::Update(UpdateContext& context) {
   m_RetiredClips.clear();
-  Node::Update(context);
-}
-
-void Component::UpdateChildren(UpdateContext& context) {
+  if (!BeginUpdate(context)) return;
+  const UpdateContext::Frame level = EnterNodeLevel(context);
+  LoadOnce();
+  // The clip's content first, so that the component's own slot sees it updated.
   if (ComponentClip* clip = AttachedClip()) clip->Update(context);
-  Node::UpdateChildren(context);
+  FireOnUpdate();
+  UpdateChildren(context);
 }
 
 void Component::Render(RenderContext* context) {
@@ -165,38 +170,41 @@ bool Component::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject*) 
   return ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
 }
 
-bool Component::ReplaceClip(bool resolved, const ComponentClipCharacter* before) {
-  const ComponentClipCharacter* now = CurrentCharacter();
-  if (!resolved && now == before) return false;
+bool Component::ReplaceClip(bool resolved, const CharacterPtr& before) {
+  if (!resolved) {
+    // Nothing was found (or only a character of another type): the content stays as it is.
+    m_ComponentClip.Set(before.get());
+    return false;
+  }
   if (m_pClip) {
     // Its nodes may be running a slot right now: detached at once, deleted at the next update.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
     m_RetiredClips.push_back(std::move(m_pClip));
   }
-  if (IsAttached() && now != nullptr) AttachClip(m_Context);
-  return resolved;
+  if (IsAttached()) AttachClip(m_Context);
+  return true;
 }
 
 bool Component::SetComponentClipCharacter(ComponentClipCharacter* character) {
-  const ComponentClipCharacter* before = CurrentCharacter();
+  const CharacterPtr before(CurrentCharacter());
   m_ComponentClip.Set(character);
   return ReplaceClip(character != nullptr, before);
 }
 
 bool Component::SetComponentClipCharacter(const BString& library, int id) {
-  const ComponentClipCharacter* before = CurrentCharacter();
+  const CharacterPtr before(CurrentCharacter());
   const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, id);
   return ReplaceClip(resolved, before);
 }
 
 bool Component::SetComponentClipCharacter(const BString& library, const BString& name) {
-  const ComponentClipCharacter* before = CurrentCharacter();
+  const CharacterPtr before(CurrentCharacter());
   const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, name);
   return ReplaceClip(resolved, before);
 }
 
 bool Component::SetComponentClipCharacter(const BString& name) {
-  const ComponentClipCharacter* before = CurrentCharacter();
+  const CharacterPtr before(CurrentCharacter());
   const bool resolved = m_ComponentClip.Initialize(GetMovieClip(), name);
   return ReplaceClip(resolved, before);
 }

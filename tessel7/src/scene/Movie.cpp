@@ -92,6 +92,8 @@ Movie::Movie()
   m_FrameClock.Start();
   if (s_nFrameInterval == -1) s_nFrameInterval = ReadFrameInterval();
   m_FrameInterval = ostrim::fixed::FromRaw(s_nFrameInterval);
+  // Without a limit the accumulator holds one interval between frames, from the first step on.
+  if (s_nFrameInterval == kNoFrameLimit) m_FrameAccumulator = m_FrameInterval;
   if (s_dwTriggerThreshold == 0) {
     uint32_t threshold = 0;
     if (ReadRegistryDword(platform::registry::kLocalMachine, kSettingsKey, u"TriggerThreshold", &threshold) ==

@@ -131,16 +131,19 @@ bool Node::CombineWithEnclosing(const UpdateContext& context, bool ownOpacity) {
   return visible;
 }
 
-void Node::LoadAndNotify() {
+void Node::LoadOnce() {
   if (!IsLoaded()) {
     OnLoad();
     SetLoaded(true);
   }
+}
+
+void Node::LoadAndNotify() {
+  LoadOnce();
   FireOnUpdate();
 }
 
-void Node::Update(UpdateContext& context) {
-  if (!BeginUpdate(context)) return;
+UpdateContext::Frame Node::EnterNodeLevel(UpdateContext& context) {
   const bool ownDirty = m_bTransformDirty;
   CalculateTransform();
   UpdateContext::Frame* enclosing = context.m_pFrame;
@@ -150,13 +153,17 @@ void Node::Update(UpdateContext& context) {
     if (enclosing != nullptr && enclosing->world != nullptr) MultiplyInPlace(m_WorldTransform, *enclosing->world);
   }
   const bool visible = CombineWithEnclosing(context, true);
-  UpdateContext::Frame level(context, &m_WorldTransform, &m_RenderOpacity, visible, dirty);
-
   if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
+  return UpdateContext::Frame(context, &m_WorldTransform, &m_RenderOpacity, visible, dirty);
+}
+
+void Node::Update(UpdateContext& context) {
+  if (!BeginUpdate(context)) return;
+  const UpdateContext::Frame level = EnterNodeLevel(context);
   LoadAndNotify();
 
   Movie* movie = GetMovie();
-  if (m_RenderOpacity != fixed() && visible && movie != nullptr && IsInputEnabled()) {
+  if (m_RenderOpacity != fixed() && level.visible && movie != nullptr && IsInputEnabled()) {
     if (HandlesMouse()) {
       movie->AddMouseListener(this);
       movie->AddAutoTestObjList(this);

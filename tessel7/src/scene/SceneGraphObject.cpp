@@ -30,15 +30,27 @@ bool SceneGraphObject::OnAttached(ObjectContext context) {
 bool SceneGraphObject::InternalOnDetached() {
   Movie* movie = GetMovie();
   if (movie != nullptr && movie->GetSelection()->GetFocus() == this) {
-    SceneGraphObject* ancestor = FindSceneGraphAncestor();
-    const bool taken = ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
-    if (!taken || movie->GetSelection()->GetFocus() == this) movie->GetSelection()->Focus(nullptr, FocusMovedDirection::None);
+    if (InDestroyedSubtree()) {
+      // The focus goes with the object (or the subtree) being destroyed: no one is told.
+      movie->GetSelection()->Forget(this);
+    } else {
+      SceneGraphObject* ancestor = FindSceneGraphAncestor();
+      const bool taken = ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
+      if (!taken || movie->GetSelection()->GetFocus() == this)
+        movie->GetSelection()->Focus(nullptr, FocusMovedDirection::None);
+    }
   }
   // No enclosing clip keeps this object as the child it hands the focus to.
   for (Asset* asset = GetParent(); asset != nullptr; asset = asset->GetParent())
     if (asset->TypeOf(u"MovieClip")) static_cast<MovieClip*>(asset)->ForgetFocusChild(this);
   m_bHasFocus = false;
   return true;
+}
+
+bool SceneGraphObject::InDestroyedSubtree() {
+  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+    if (asset->IsDestroying()) return true;
+  return false;
 }
 
 ostrim::SwigScriptObject SceneGraphObject::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
