@@ -2,10 +2,11 @@
 // attached with its scripts in the scene's state and name index, or in its own with "Smart
 // Component"; it updates under the component; replacing the character swaps the content at once
 // (also from a slot of the old content) and reports names that resolve to nothing (or to a
-// character of another type) as failures that keep the content; the component's update event comes
-// after its content's and it joins no input list; a visitor sees it as a component; content from
-// another file's library belongs to that file; focus offered to the component goes into its clip;
-// and a character whose content includes itself stops at the nesting limit.
+// character of another type) as failures, the old content gone all the same; the component's
+// update event comes after its content's and it joins no input list; a visitor sees it as a
+// component; content from another file's library belongs to that file; focus offered to the
+// component goes into its clip; and a character whose content includes itself stops at the nesting
+// limit.
 #include "tessel7/Component.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <string>
 #include <utility>
@@ -169,21 +171,44 @@ TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotRe
   Update();
   EXPECT_EQ(SceneGlobal("otherRan"), "yes");
 
-  MovieClip* content = plain->GetComponentClip();
-  tessel7::ComponentClipCharacter* character = plain->GetCharacter();
+  // A name that resolves to nothing is a failure, and the content goes all the same: an unknown
+  // name keeps the character, so its content is made afresh; an empty name, a negative id or a
+  // character of another type clears it, and no content is left.
+  const struct {
+    std::function<bool(Component*)> set;
+    bool keepsCharacter;
+  } failures[] = {
+      {[](Component* c) { return c->SetComponentClipCharacter(u"nosuch"); }, true},
+      {[](Component* c) { return c->SetComponentClipCharacter(u"main", 99); }, true},
+      {[](Component* c) { return c->SetComponentClipCharacter(u"elsewhere", u"badge"); }, true},
+      {[](Component* c) { return c->SetComponentClipCharacter(u""); }, false},
+      {[](Component* c) { return c->SetComponentClipCharacter(u"main", -1); }, false},
+      {[](Component* c) { return c->SetComponentClipCharacter(u"", u"badge"); }, false},
+      {[](Component* c) { return c->SetComponentClipCharacter(u"main", u"picture"); }, false},
+  };
+  for (size_t i = 0; i < std::size(failures); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(plain->SetComponentClipCharacter(u"other"));
+    MovieClip* content = plain->GetComponentClip();
+    tessel7::ComponentClipCharacter* character = plain->GetCharacter();
+    CapturedTrace trace;
+    EXPECT_FALSE(failures[i].set(plain));
+    EXPECT_FALSE(content->IsAttached()) << "the old content is detached";
+    if (failures[i].keepsCharacter) {
+      EXPECT_EQ(plain->GetCharacter(), character);
+      ASSERT_NE(plain->GetComponentClip(), nullptr);
+      EXPECT_NE(plain->GetComponentClip(), content);
+      EXPECT_TRUE(plain->GetComponentClip()->IsAttached());
+      EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
+    } else {
+      EXPECT_EQ(plain->GetComponentClip(), nullptr);
+      EXPECT_EQ(Find(m_scene, u"otherLabel"), nullptr);
+    }
+    Update();
+  }
   CapturedTrace trace;
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"nosuch"));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u""));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", 99));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", -1));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"elsewhere", u"badge"));
-  EXPECT_FALSE(plain->SetComponentClipCharacter(u"", u"badge"));
   EXPECT_FALSE(plain->SetComponentClipCharacter(u"main", u"picture")) << "a texture is never made into a clip";
   EXPECT_TRUE(trace.Contains("spCharacter->TypeOf(TCharacter::GetType())"));
-  EXPECT_EQ(plain->GetCharacter(), character) << "names that resolve to nothing change nothing";
-  EXPECT_EQ(plain->GetComponentClip(), content);
-  EXPECT_TRUE(content->IsAttached());
-  EXPECT_NE(Find(m_scene, u"otherLabel"), nullptr);
 
   // From a slot of the content itself: the old clip stays alive until the pass is over.
   EXPECT_TRUE(plain->SetComponentClipCharacter(u"main", 1));

@@ -18,8 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
-
 #include "tessel7/BoolProperty.h"
 #include "tessel7/CharacterReference.h"
 #include "tessel7/ComponentClip.h"
@@ -78,9 +76,10 @@ class TESSEL7_API Component : public virtual Node {
   void Stop();
 
   // Each names the character that makes the clip from now on: the clip made so far goes, and an
-  // attached component attaches the new one at once. True when the character was found; when it
-  // was not (an empty or unknown name, a negative id, a character of another type), the character
-  // and the clip stay as they were.
+  // attached component attaches the new one at once. True when the character was found. The clip
+  // made so far goes whatever the result: a name that resolves to nothing leaves the character as
+  // it was (an unknown name: the clip is made again from it) or clears it (an empty name, a
+  // negative id, a character of another type: no clip at all).
   bool SetComponentClipCharacter(ComponentClipCharacter* character);
   bool SetComponentClipCharacter(const Bstrlib::BString& library, int id);
   bool SetComponentClipCharacter(const Bstrlib::BString& library, const Bstrlib::BString& name);
@@ -93,17 +92,15 @@ class TESSEL7_API Component : public virtual Node {
   static SwigTypeInfo* s_pvSwigType;
 
  private:
-  using CharacterPtr = boost::intrusive_ptr<ComponentClipCharacter>;
-
-  // After the reference was set: the new clip in place of the old one; when nothing resolved, the
-  // reference back to the character before.
-  bool ReplaceClip(bool resolved, const CharacterPtr& before);
+  // After the reference was set: the old clip detached and retired, the one the reference makes now
+  // attached when the component is; `resolved` is passed through as the result.
+  bool ReplaceClip(bool resolved);
   // Makes and attaches the clip under the component, unless components nest too deep.
   void AttachClip(ObjectContext context);
   // The clip, attached; null when there is none or it is not attached.
   ComponentClip* AttachedClip() const;
   // The character, or null (no assertion).
-  ComponentClipCharacter* CurrentCharacter() const {
+  const ComponentClipCharacter* CurrentCharacter() const {
     return m_ComponentClip.IsInitialized() ? m_ComponentClip.Get() : nullptr;
   }
 

@@ -170,43 +170,31 @@ bool Component::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject*) 
   return ancestor != nullptr && ancestor->NotifyChildOrphaningFocus(this, this);
 }
 
-bool Component::ReplaceClip(bool resolved, const CharacterPtr& before) {
-  if (!resolved) {
-    // Nothing was found (or only a character of another type): the content stays as it is.
-    m_ComponentClip.Set(before.get());
-    return false;
-  }
+bool Component::ReplaceClip(bool resolved) {
   if (m_pClip) {
     // Its nodes may be running a slot right now: detached at once, deleted at the next update.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
     m_RetiredClips.push_back(std::move(m_pClip));
   }
-  if (IsAttached()) AttachClip(m_Context);
-  return true;
+  if (IsAttached() && CurrentCharacter() != nullptr) AttachClip(m_Context);
+  return resolved;
 }
 
 bool Component::SetComponentClipCharacter(ComponentClipCharacter* character) {
-  const CharacterPtr before(CurrentCharacter());
   m_ComponentClip.Set(character);
-  return ReplaceClip(character != nullptr, before);
+  return ReplaceClip(character != nullptr);
 }
 
 bool Component::SetComponentClipCharacter(const BString& library, int id) {
-  const CharacterPtr before(CurrentCharacter());
-  const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, id);
-  return ReplaceClip(resolved, before);
+  return ReplaceClip(m_ComponentClip.Initialize(GetMovie(), library, id));
 }
 
 bool Component::SetComponentClipCharacter(const BString& library, const BString& name) {
-  const CharacterPtr before(CurrentCharacter());
-  const bool resolved = m_ComponentClip.Initialize(GetMovie(), library, name);
-  return ReplaceClip(resolved, before);
+  return ReplaceClip(m_ComponentClip.Initialize(GetMovie(), library, name));
 }
 
 bool Component::SetComponentClipCharacter(const BString& name) {
-  const CharacterPtr before(CurrentCharacter());
-  const bool resolved = m_ComponentClip.Initialize(GetMovieClip(), name);
-  return ReplaceClip(resolved, before);
+  return ReplaceClip(m_ComponentClip.Initialize(GetMovieClip(), name));
 }
 
 }  // namespace tessel7
