@@ -1,6 +1,6 @@
 // Tests of X input as window messages: the translation of X events, case by case without a server,
-// and, where an X server answers at DISPLAY, events sent to a shown window's X window arriving in
-// the window's queue.
+// and, under a private Xvfb, events sent to a shown window's X window arriving in the window's
+// queue.
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "platform/window.h"
 #include "support/HeadlessGL.h"
+#include "support/XvfbServer.h"
 
 namespace msg = platform::window::msg;
 using platform::egl::x11::X11Input;
@@ -166,8 +166,10 @@ namespace {
 class X11InputLive : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !(m_sender = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X server answers at DISPLAY";
+    const t7test::XvfbServer& server = t7test::XvfbServer::ForThisProcess();
+    if (!server.Running()) GTEST_SKIP() << server.Failure();
+    m_sender = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(m_sender, nullptr) << "Xvfb at " << server.Display() << " does not answer";
     platform::window::RegisterClass({kClass, platform::window::DefaultProcedure, 0});
     m_window =
         platform::window::Create(kClass, kTitle, platform::window::kStyleVisible, 0, 0, 64, 48, nullptr, nullptr);
