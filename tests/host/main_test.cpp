@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/XWindowByName.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -160,23 +161,6 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
   }
 }
 
-// Searched down the tree, as a window manager may have put the window into a frame of its own.
-::Window FindByName(Display* x, ::Window parent, const char* wanted) {
-  ::Window root = 0, up = 0, *children = nullptr, found = 0;
-  unsigned count = 0;
-  if (!XQueryTree(x, parent, &root, &up, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(x, children[i], &name) && name) {
-      if (std::strcmp(name, wanted) == 0) found = children[i];
-      XFree(name);
-    }
-    if (!found) found = FindByName(x, children[i], wanted);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // An 8-bit channel of an X pixel under the channel's mask.
 int Channel(unsigned long pixel, unsigned long mask) {
   if (!mask) return 0;
@@ -210,7 +194,7 @@ TEST_P(PlayerWindowOnX, ShowsTheFrameTheHeadlessRunDraws) {
 
   Display* x = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(x, nullptr);
-  const ::Window window = FindByName(x, DefaultRootWindow(x), "tessel7");
+  const ::Window window = t7test::XWindowByName(x, DefaultRootWindow(x), "tessel7");
   ASSERT_NE(window, 0u) << "no X window is named after the player's window";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes));

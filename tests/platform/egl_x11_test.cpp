@@ -9,11 +9,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/egl.h"
 #include "platform/window.h"
+#include "support/XWindowByName.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -93,18 +93,7 @@ TEST_F(EglOnX, AFiveSixFiveRequestGetsTheNearestConfigTheWindowShowsAsDrawn) {
 
   const egl::Surface surface = egl::CreateWindowSurface(m_display, first, m_window, nullptr);
   ASSERT_NE(surface, nullptr) << std::hex << egl::GetError();
-  // The X window stands alone under the root (Xvfb has no window manager), named after the window.
-  ::Window root = 0, parent = 0, *children = nullptr, made = 0;
-  unsigned n = 0;
-  ASSERT_TRUE(XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &n));
-  for (unsigned i = 0; i < n && !made; ++i) {
-    char* name = nullptr;
-    if (XFetchName(m_x, children[i], &name) && name) {
-      if (std::strcmp(name, "egl x11 test") == 0) made = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
+  const ::Window made = t7test::XWindowByName(m_x, DefaultRootWindow(m_x), "egl x11 test");
   ASSERT_NE(made, 0u);
   XWindowAttributes window{};
   ASSERT_TRUE(XGetWindowAttributes(m_x, made, &window));

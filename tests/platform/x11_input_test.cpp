@@ -11,13 +11,13 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/window.h"
 #include "support/HeadlessGL.h"
+#include "support/XWindowByName.h"
 #include "support/XvfbServer.h"
 
 namespace msg = platform::window::msg;
@@ -175,30 +175,13 @@ class X11InputLive : public ::testing::Test {
         platform::window::Create(kClass, kTitle, platform::window::kStyleVisible, 0, 0, 64, 48, nullptr, nullptr);
     ASSERT_NE(m_window, nullptr);
     m_gl = std::make_unique<t7test::HeadlessGL>(m_window);
-    m_target = FindByName(DefaultRootWindow(m_sender));
+    m_target = t7test::XWindowByName(m_sender, DefaultRootWindow(m_sender), "x11 input test");
     ASSERT_NE(m_target, 0u) << "no X window is named after the platform window";
   }
   void TearDown() override {
     m_gl.reset();
     if (m_window) platform::window::Destroy(m_window);
     if (m_sender) XCloseDisplay(m_sender);
-  }
-
-  // Searched down the tree, as a window manager may have put the window into a frame of its own.
-  ::Window FindByName(::Window parent) {
-    ::Window root = 0, up = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(m_sender, parent, &root, &up, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(m_sender, children[i], &name) && name) {
-        if (std::strcmp(name, "x11 input test") == 0) found = children[i];
-        XFree(name);
-      }
-      if (!found) found = FindByName(children[i]);
-    }
-    if (children) XFree(children);
-    return found;
   }
 
   void Send(XEvent event, long mask) {
