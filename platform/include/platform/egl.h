@@ -6,9 +6,10 @@
 //   window is shown, the X11 platform on one process-wide connection;
 // - a config chooser that takes the phone's attribute lists: colour sizes are matched nearest first
 //   (a 5-6-5 request prefers 5-6-5 over deeper configs) and, headless, a window surface is served
-//   by a pbuffer config; on X, a window config is one whose own visual the server has, with pixels
-//   of the config's size (on a 24-bit screen a 5-6-5 request gets 8-8-8), so what is drawn is what
-//   the window shows;
+//   by a pbuffer config; on X, a window config is one whose own visual the server has, with the
+//   config's channels, those whose colour buffer is the size of the window's pixels first (on a
+//   24-bit screen a 5-6-5 request gets 8-8-8 colour in 32-bit pixels), so that what is drawn is
+//   what the window shows;
 // - the "window surface": headless a pbuffer of the window's client size (it keeps that size), with
 //   X11 an X window of that size that follows the platform window's size and visibility at each swap;
 // - swap: presents, and keeps the frame just drawn readable (ReadLastFrame) and on the screen
