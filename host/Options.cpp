@@ -39,7 +39,7 @@ constexpr char kHelpBeforeLocales[] =
     "  --replay FILE            give the window the timed taps, moves and keys of FILE (see the README);\n"
     "                           the run lasts at least until a frame is drawn after the last one\n"
     "  --profile                draw the profiling overlay\n"
-    "  --quiet                  leave the engine's trace lines out of standard error\n"
+    "  --quiet                  leave every engine and platform line out of standard error\n"
     "  -h, --help               print this help and stop\n"
     "\n"
     "Exit codes:\n"

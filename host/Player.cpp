@@ -223,6 +223,20 @@ bool Player::Run() {
   return ok;
 }
 
+void Player::HoldUntilClosed() {
+  namespace window = platform::window;
+  window::Message message;
+  while (!m_windowGone) {
+    window::WaitForMessage(kLongestWaitMs);
+    while (!m_windowGone && window::Peek(&message)) {
+      if (message.message == window::msg::kQuit)
+        m_windowGone = true;
+      else
+        window::Dispatch(message);
+    }
+  }
+}
+
 void Player::Shutdown() {
   m_shuttingDown = true;
   m_wakeConnection.disconnect();

@@ -42,6 +42,9 @@ class Player {
   // screenshot could not be written or its frame never came.
   bool Run();
   long FramesDrawn() const { return m_framesDrawn; }
+  // Keeps the last frame shown, drawing no more, and answers the window's messages until it is
+  // closed.
+  void HoldUntilClosed();
 
  private:
   // Posted to the window when another thread posts to the movie's dispatcher, so the loop wakes.

@@ -2,18 +2,53 @@
 // It plays the part of the phone's home-screen shell: reads its command line (see Options.h),
 // starts the engine on a window, runs the message loop for the frames or seconds asked for, writes
 // the screenshots asked for, and shuts down.
+// With TESSEL7_PLAYER_HOLD set in the environment, a run in a window keeps its last frame shown,
+// without drawing more, until the window is closed: a test reads the window back through X then.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Options.h"
 #include "Player.h"
+#include "platform/debug.h"
+
+namespace {
+
+// The debug output written before main (the engine library says so as it loads) while "--quiet"
+// is on the command line; main drops it, or prints it when the options turn out not to be quiet.
+std::u16string& EarlyOutput() {
+  static std::u16string text;
+  return text;
+}
+
+// An initialiser of the program itself, which runs before any library's: from here on the debug
+// output is held back when the command line may ask for quiet.
+void HoldEarlyOutputWhenQuiet(int argc, char** argv, char**) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--quiet") == 0) {
+      platform::SetDebugSink([](std::u16string_view text) { EarlyOutput() += text; });
+      return;
+    }
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_holdEarlyOutput)(int, char**,
+                                                                                 char**) = HoldEarlyOutputWhenQuiet;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   player::Options options;
   std::string error;
   const char* display = std::getenv("DISPLAY");
-  if (!player::ParseOptions(argc, argv, display && *display, &options, &error)) {
+  const bool parsed = player::ParseOptions(argc, argv, display && *display, &options, &error);
+  // Quiet leaves out every line of the engine and the platform; the player's own stay.
+  if (parsed && options.quiet) {
+    platform::SetDebugSink([](std::u16string_view) {});
+  } else {
+    platform::SetDebugSink({});
+    platform::DebugOutput(EarlyOutput());
+  }
+  if (!parsed) {
     std::fprintf(stderr, "tessel7-player: %s\n%s(--help lists the options, the exit codes and the registry values)\n",
                  error.c_str(), player::kUsage);
     return 2;
@@ -26,5 +61,9 @@ int main(int argc, char** argv) {
   if (!player.Start()) return 1;
   const bool ok = player.Run();
   std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
+  if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
+    std::fflush(stdout);
+    player.HoldUntilClosed();
+  }
   return ok ? 0 : 1;
 }

@@ -130,10 +130,13 @@ bool ScreenOrigin(window::Handle window, int32_t* left, int32_t* top) {
 }
 
 // The attribute list as this display can serve it: headless, a window surface is a pbuffer. Also
-// collects the colour sizes asked for (0 when not asked), red, green, blue, alpha.
-std::vector<EGLint> ServableAttributes(const EGLint* attributes, bool headless, EGLint requested[4]) {
+// collects the colour sizes asked for (0 when not asked), red, green, blue, alpha, and whether
+// window surfaces are asked for.
+std::vector<EGLint> ServableAttributes(const EGLint* attributes, bool headless, EGLint requested[4],
+                                       bool* windows) {
   std::vector<EGLint> list;
   bool surfaceType = false;
+  *windows = true;  // EGL's default surface type
   for (const EGLint* a = attributes; a && a[0] != EGL_NONE; a += 2) {
     EGLint value = a[1];
     switch (a[0]) {
@@ -143,6 +146,7 @@ std::vector<EGLint> ServableAttributes(const EGLint* attributes, bool headless, 
       case EGL_ALPHA_SIZE: requested[3] = value; break;
       case EGL_SURFACE_TYPE:
         surfaceType = true;
+        *windows = value != EGL_DONT_CARE && (value & EGL_WINDOW_BIT);
         if (headless && value != EGL_DONT_CARE && (value & EGL_WINDOW_BIT))
           value = (value & ~EGL_WINDOW_BIT) | EGL_PBUFFER_BIT;
         break;
@@ -209,21 +213,32 @@ bool ChooseConfig(Display display, const int32_t* attributes, Config* configs, i
     headless = found != g_displays.end() && found->second.headless;
   }
   EGLint requested[4] = {0, 0, 0, 0};
-  const std::vector<EGLint> list = ServableAttributes(attributes, headless, requested);
+  bool windows = false;
+  const std::vector<EGLint> list = ServableAttributes(attributes, headless, requested, &windows);
 
   EGLint total = 0;
   if (!eglChooseConfig(display, list.data(), nullptr, 0, &total)) return false;
   std::vector<EGLConfig> matches(size_t(std::max(total, 0)));
   if (total > 0 && !eglChooseConfig(display, list.data(), matches.data(), total, &total)) return false;
   matches.resize(size_t(std::max(total, 0)));
+  // On X, a window config must be one whose pixels the server shows as they are drawn.
+  const bool onX = windows && !headless;
+  if (onX)
+    matches.erase(std::remove_if(matches.begin(), matches.end(),
+                                 [display](EGLConfig config) {
+                                   return x11::FitForWindows(display, config) == x11::WindowFit::kNone;
+                                 }),
+                  matches.end());
+  total = static_cast<EGLint>(matches.size());
   if (!configs) {
     *count = total;
     return true;
   }
 
-  // EGL puts deeper colour first; the nearest sizes to those asked for come first here, EGL's
-  // order deciding between equals.
+  // EGL puts deeper colour first; the nearest sizes to those asked for come first here (on X,
+  // after the configs whose pixels are the window's own size), EGL's order deciding between equals.
   static constexpr EGLint kSizes[4] = {EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE, EGL_ALPHA_SIZE};
+  constexpr EGLint kOtherPixelSize = 1 << 16;  // beyond any distance of colour sizes
   std::vector<std::pair<EGLint, EGLConfig>> ranked;
   for (EGLConfig config : matches) {
     EGLint distance = 0;
@@ -232,6 +247,7 @@ bool ChooseConfig(Display display, const int32_t* attributes, Config* configs, i
       if (requested[i] > 0 && eglGetConfigAttrib(display, config, kSizes[i], &size))
         distance += std::abs(size - requested[i]);
     }
+    if (onX && x11::FitForWindows(display, config) != x11::WindowFit::kSamePixels) distance += kOtherPixelSize;
     ranked.emplace_back(distance, config);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -270,6 +286,9 @@ Surface CreateWindowSurface(Display display, Config config, window::Handle windo
       if (a[0] != EGL_RENDER_BUFFER) list.insert(list.end(), {a[0], a[1]});
     list.push_back(EGL_NONE);
     surface = eglCreatePbufferSurface(display, config, list.data());
+  } else if (x11::FitForWindows(display, config) == x11::WindowFit::kNone) {
+    t_error = EGL_BAD_MATCH;
+    return nullptr;
   } else {
     surface = x11::CreateWindowSurface(display, config, window, attributes, &record.native);
   }

@@ -93,9 +93,53 @@ const Connection& Shared() {
   return connection;
 }
 
+// Bits set in a channel mask.
+int Bits(unsigned long mask) {
+  int bits = 0;
+  for (; mask; mask >>= 1) bits += int(mask & 1);
+  return bits;
+}
+
+// The visual a window drawn with the config is made on, and how well it fits: the config's native
+// visual, when the server has it as a true-colour visual whose channels are the config's colour
+// sizes.
+WindowFit FindVisual(::Display* x, EGLDisplay display, EGLConfig config, XVisualInfo* visual) {
+  EGLint visualId = 0, bufferSize = 0, sizes[3] = {0, 0, 0};
+  if (!x || !eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) || visualId == 0 ||
+      !eglGetConfigAttrib(display, config, EGL_BUFFER_SIZE, &bufferSize) ||
+      !eglGetConfigAttrib(display, config, EGL_RED_SIZE, &sizes[0]) ||
+      !eglGetConfigAttrib(display, config, EGL_GREEN_SIZE, &sizes[1]) ||
+      !eglGetConfigAttrib(display, config, EGL_BLUE_SIZE, &sizes[2]))
+    return WindowFit::kNone;
+  XVisualInfo wanted{};
+  wanted.visualid = static_cast<VisualID>(visualId);
+  wanted.c_class = TrueColor;
+  int found = 0;
+  XVisualInfo* info = XGetVisualInfo(x, VisualIDMask | VisualClassMask, &wanted, &found);
+  if (!info) return WindowFit::kNone;
+  if (found > 0) *visual = info[0];
+  XFree(info);
+  if (found <= 0 || Bits(visual->red_mask) != sizes[0] || Bits(visual->green_mask) != sizes[1] ||
+      Bits(visual->blue_mask) != sizes[2])
+    return WindowFit::kNone;
+  int formats = 0;
+  int bitsPerPixel = 0;
+  if (XPixmapFormatValues* format = XListPixmapFormats(x, &formats)) {
+    for (int i = 0; i < formats; ++i)
+      if (format[i].depth == visual->depth) bitsPerPixel = format[i].bits_per_pixel;
+    XFree(format);
+  }
+  return bitsPerPixel == bufferSize ? WindowFit::kSamePixels : WindowFit::kSameChannels;
+}
+
 }  // namespace
 
 EGLDisplay GetDisplay() { return Shared().egl; }
+
+WindowFit FitForWindows(EGLDisplay display, EGLConfig config) {
+  XVisualInfo visual;
+  return FindVisual(Shared().x, display, config, &visual);
+}
 
 EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Handle window,
                                const EGLint* attributes, NativeWindow* native) {
@@ -104,34 +148,21 @@ EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Han
   window::Rect rect, client;
   if (!x || !window::GetRect(window, &rect) || !window::GetClientRect(window, &client)) return EGL_NO_SURFACE;
 
-  // The config's visual, else the screen's default one.
-  const int screen = DefaultScreen(x);
-  Visual* visual = DefaultVisual(x, screen);
-  int depth = DefaultDepth(x, screen);
-  EGLint visualId = 0;
-  if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) && visualId != 0) {
-    XVisualInfo wanted{};
-    wanted.visualid = static_cast<VisualID>(visualId);
-    int found = 0;
-    if (XVisualInfo* info = XGetVisualInfo(x, VisualIDMask, &wanted, &found)) {
-      if (found > 0) {
-        visual = info->visual;
-        depth = info->depth;
-      }
-      XFree(info);
-    }
-  }
+  XVisualInfo visual;
+  if (FindVisual(x, display, config, &visual) == WindowFit::kNone) return EGL_NO_SURFACE;
+  const int screen = visual.screen;
+  const int depth = visual.depth;
 
   const ::Window root = RootWindow(x, screen);
   XSetWindowAttributes attributesX{};
-  attributesX.colormap = XCreateColormap(x, root, visual, AllocNone);
+  attributesX.colormap = XCreateColormap(x, root, visual.visual, AllocNone);
   attributesX.background_pixel = BlackPixel(x, screen);
   attributesX.border_pixel = 0;
   native->colormap = attributesX.colormap;
   native->width = client.Width();
   native->height = client.Height();
   native->id = XCreateWindow(x, root, rect.left, rect.top, static_cast<unsigned>(native->width),
-                             static_cast<unsigned>(native->height), 0, depth, InputOutput, visual,
+                             static_cast<unsigned>(native->height), 0, depth, InputOutput, visual.visual,
                              CWColormap | CWBackPixel | CWBorderPixel, &attributesX);
   const std::string title = Utf16ToUtf8(window::GetText(window));
   XStoreName(x, native->id, title.c_str());
@@ -183,8 +214,10 @@ void Follow(NativeWindow* native, window::Handle window) {
 }
 
 void DestroyWindow(NativeWindow* native) {
+  // A surface without an X window (every one of a headless run) never opens the connection.
+  if (!native->id) return;
   ::Display* x = Shared().x;
-  if (!x || !native->id) return;
+  if (!x) return;
   {
     Pairs& pairs = Pairs::Get();
     std::lock_guard<std::mutex> guard(pairs.lock);

@@ -26,9 +26,16 @@ struct NativeWindow {
 // server answers at DISPLAY (said once on the debug output).
 EGLDisplay GetDisplay();
 
-// Makes an X window with the config's visual at the window's position and client size, mapped when
-// the window is shown, and the EGL window surface on it. EGL_NO_SURFACE on failure (the X window is
-// then gone again).
+// How well a window surface of the config shows on this server. A config fits when it names a
+// true-colour visual the server has, with the config's red, green and blue sizes; it fits best
+// when its colour buffer is also as large as the window's pixels, so that Mesa hands the server
+// its pixels as they are (a packed 24-bit buffer shown in a 32-bit window comes out garbled).
+enum class WindowFit { kNone, kSameChannels, kSamePixels };
+WindowFit FitForWindows(EGLDisplay display, EGLConfig config);
+
+// Makes an X window on exactly the config's visual (see FitForWindows) at the window's position and
+// client size, mapped when the window is shown, and the EGL window surface on it. EGL_NO_SURFACE on
+// failure (the X window is then gone again).
 EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Handle window,
                                const EGLint* attributes, NativeWindow* native);
 

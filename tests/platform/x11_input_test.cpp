@@ -1,6 +1,6 @@
 // Tests of X input as window messages: the translation of X events, case by case without a server,
-// and, where an X server answers at DISPLAY, events sent to a shown window's X window arriving in
-// the window's queue.
+// and, under a private Xvfb, events sent to a shown window's X window arriving in the window's
+// queue.
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -11,14 +11,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/window.h"
 #include "support/HeadlessGL.h"
+#include "support/XWindowByName.h"
+#include "support/XvfbServer.h"
 
 namespace msg = platform::window::msg;
 using platform::egl::x11::X11Input;
@@ -166,37 +166,22 @@ namespace {
 class X11InputLive : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !(m_sender = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X server answers at DISPLAY";
+    const t7test::XvfbServer& server = t7test::XvfbServer::ForThisProcess();
+    if (!server.Running()) GTEST_SKIP() << server.Failure();
+    m_sender = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(m_sender, nullptr) << "Xvfb at " << server.Display() << " does not answer";
     platform::window::RegisterClass({kClass, platform::window::DefaultProcedure, 0});
     m_window =
         platform::window::Create(kClass, kTitle, platform::window::kStyleVisible, 0, 0, 64, 48, nullptr, nullptr);
     ASSERT_NE(m_window, nullptr);
     m_gl = std::make_unique<t7test::HeadlessGL>(m_window);
-    m_target = FindByName(DefaultRootWindow(m_sender));
+    m_target = t7test::XWindowByName(m_sender, DefaultRootWindow(m_sender), "x11 input test");
     ASSERT_NE(m_target, 0u) << "no X window is named after the platform window";
   }
   void TearDown() override {
     m_gl.reset();
     if (m_window) platform::window::Destroy(m_window);
     if (m_sender) XCloseDisplay(m_sender);
-  }
-
-  // Searched down the tree, as a window manager may have put the window into a frame of its own.
-  ::Window FindByName(::Window parent) {
-    ::Window root = 0, up = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(m_sender, parent, &root, &up, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(m_sender, children[i], &name) && name) {
-        if (std::strcmp(name, "x11 input test") == 0) found = children[i];
-        XFree(name);
-      }
-      if (!found) found = FindByName(children[i]);
-    }
-    if (children) XFree(children);
-    return found;
   }
 
   void Send(XEvent event, long mask) {

@@ -6,7 +6,10 @@
 //   window is shown, the X11 platform on one process-wide connection;
 // - a config chooser that takes the phone's attribute lists: colour sizes are matched nearest first
 //   (a 5-6-5 request prefers 5-6-5 over deeper configs) and, headless, a window surface is served
-//   by a pbuffer config;
+//   by a pbuffer config; on X, a window config is one whose own visual the server has, with the
+//   config's channels, those whose colour buffer is the size of the window's pixels first (on a
+//   24-bit screen a 5-6-5 request gets 8-8-8 colour in 32-bit pixels), so that what is drawn is
+//   what the window shows;
 // - the "window surface": headless a pbuffer of the window's client size (it keeps that size), with
 //   X11 an X window of that size that follows the platform window's size and visibility at each swap;
 // - swap: presents, and keeps the frame just drawn readable (ReadLastFrame) and on the screen
@@ -40,12 +43,13 @@ PLATFORM_API bool Terminate(Display display);
 
 // eglChooseConfig with the phone's attribute lists (ended by EGL_NONE): configs null asks for the
 // number of matches only. Matches come nearest colour sizes first; headless, EGL_WINDOW_BIT in
-// EGL_SURFACE_TYPE asks for pbuffer configs.
+// EGL_SURFACE_TYPE asks for pbuffer configs, and on X it leaves out configs no window can show.
 PLATFORM_API bool ChooseConfig(Display display, const int32_t* attributes, Config* configs, int32_t capacity,
                                int32_t* count);
 
 // A window surface of the window's client size. Null on failure: EGL_BAD_NATIVE_WINDOW when the
-// window is not a live window of this process or has an empty client area.
+// window is not a live window of this process or has an empty client area, EGL_BAD_MATCH on X for
+// a config no window can show (one ChooseConfig would not give for windows).
 PLATFORM_API Surface CreateWindowSurface(Display display, Config config, window::Handle window,
                                          const int32_t* attributes);
 // eglDestroySurface, and the X window or frame kept for the surface goes with it.

@@ -1,0 +1,249 @@
+// Tests of the tessel7-player program run as a user runs it: what --quiet leaves on standard error,
+// and, under private X servers of depth 24 and 16, the player's X window read back through X
+// against the headless screenshot of the same frame.
+
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/XWindowByName.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kHello = "/Samples/Hello/hello.t7";
+// Small enough to be quick, large enough to show the whole scene.
+constexpr int kWidth = 120, kHeight = 200;
+const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+
+// A folder of the test's own, removed when it goes.
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::string name = (fs::temp_directory_path() / "t7-player-XXXXXX").string();
+    path = mkdtemp(name.data()) ? fs::path(name) : fs::path();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// tessel7-player on the sample device, its standard output and error kept in files of `folder`.
+// DISPLAY is the one given (unset when empty), and anything in `environment` is added.
+class PlayerProcess {
+ public:
+  PlayerProcess(const fs::path& folder, std::vector<std::string> args, const std::string& display,
+                const std::vector<std::string>& environment = {})
+      : m_out(folder / "out.txt"), m_err(folder / "err.txt") {
+    args.insert(args.begin(), {T7_PLAYER, "--root", T7_SAMPLES_ROOT});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** v = environ; *v; ++v)
+      if (std::strncmp(*v, "DISPLAY=", 8) != 0) variables.push_back(*v);
+    if (!display.empty()) variables.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const std::string out = m_out.string(), err = m_err.string();
+    m_pid = fork();
+    if (m_pid == 0) {
+      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(outFd, STDOUT_FILENO);
+      dup2(errFd, STDERR_FILENO);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~PlayerProcess() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  // Waits until standard output holds `text`; false when the program ended or time ran out first.
+  bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline;) {
+      if (Out().find(text) != std::string::npos) return true;
+      if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        return Out().find(text) != std::string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The exit code, or -1 when the program was ended by a signal or did not end in time.
+  int Wait(std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    for (const auto deadline = Clock::now() + timeout; m_pid > 0 && Clock::now() < deadline;) {
+      if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+        m_pid = -1;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (m_pid > 0) return -1;
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+  }
+  std::string Out() const { return ReadFile(m_out); }
+  std::string Err() const { return ReadFile(m_err); }
+
+ private:
+  fs::path m_out, m_err;
+  pid_t m_pid = -1;
+  int m_status = 0;
+};
+
+TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {"a headless run, not quiet, with no display",
+       {"--headless", "--frames", "31", kHello},
+       0,
+       {"tessel7 - process attach", "Hello from tessel7.", "hello: frame 30", "tessel7 - process detach"},
+       {"X server"}},
+      {"the same run, quiet", {"--headless", "--quiet", "--frames", "31", kHello}, 0, {}, {}},
+      {"a quiet run whose scene does not load",
+       {"--headless", "--quiet", "/Samples/Hello/missing.t7"},
+       1,
+       {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load"},
+       {"tessel7 - process", "[tessel7]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    PlayerProcess player(folder.path, c.args, "");
+    ASSERT_EQ(player.Wait(), c.exitCode);
+    const std::string err = player.Err();
+    if (c.present.empty() && c.absent.empty()) {
+      EXPECT_EQ(err, "");
+    }
+    for (const std::string& text : c.present) {
+      EXPECT_NE(err.find(text), std::string::npos) << text << " in:\n" << err;
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(err.find(text), std::string::npos) << text << " in:\n" << err;
+    }
+  }
+}
+
+// An 8-bit channel of an X pixel under the channel's mask.
+int Channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!(mask >> shift & 1)) ++shift;
+  const unsigned long top = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+}
+
+// How far a channel of the window may be from the headless frame, which is drawn in 5-6-5: two steps
+// of the channel there, one for rounding the frame and one for blending onto a frame already rounded
+// (a window of depth 24 is drawn in 8-8-8 and rounds neither).
+constexpr int kTolerance[3] = {16, 8, 16};
+
+class PlayerWindowOnX : public ::testing::TestWithParam<int> {};
+
+TEST_P(PlayerWindowOnX, ShowsTheFrameTheHeadlessRunDraws) {
+  const int depth = GetParam();
+  t7test::XvfbServer server(kWidth + 40, kHeight + 40, depth);
+  if (!server.Running()) GTEST_SKIP() << server.Failure();
+  TempFolder folder;
+  const std::string shot = (folder.path / "headless.png").string();
+  {
+    PlayerProcess headless(folder.path, {"--headless", "--quiet", "--size", kSize, "--screenshot", "5:" + shot, kHello},
+                           server.Display());
+    ASSERT_EQ(headless.Wait(), 0) << headless.Err();
+  }
+  PlayerProcess windowed(folder.path, {"--window", "--quiet", "--size", kSize, "--frames", "5", kHello},
+                         server.Display(), {"TESSEL7_PLAYER_HOLD=1"});
+  ASSERT_TRUE(windowed.WaitForOutput("tessel7-player: 5 frames")) << windowed.Err();
+
+  Display* x = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(x, nullptr);
+  const ::Window window = t7test::XWindowByName(x, DefaultRootWindow(x), "tessel7");
+  ASSERT_NE(window, 0u) << "no X window is named after the player's window";
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes));
+  EXPECT_EQ(attributes.depth, depth);
+  XImage* image = XGetImage(x, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+  ASSERT_NE(picture, nullptr);
+  FIBITMAP* rgb = FreeImage_ConvertTo24Bits(picture);
+  FreeImage_Unload(picture);
+  ASSERT_EQ(FreeImage_GetWidth(rgb), unsigned(kWidth));
+  ASSERT_EQ(FreeImage_GetHeight(rgb), unsigned(kHeight));
+  int off = 0;
+  std::string first;
+  for (int y = 0; y < kHeight; ++y) {
+    const BYTE* line = FreeImage_GetScanLine(rgb, unsigned(kHeight - 1 - y));  // FreeImage: bottom-up
+    for (int xPos = 0; xPos < kWidth; ++xPos, line += 3) {
+      const unsigned long pixel = XGetPixel(image, xPos, y);
+      const int shown[3] = {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                            Channel(pixel, image->blue_mask)};
+      const int drawn[3] = {line[FI_RGBA_RED], line[FI_RGBA_GREEN], line[FI_RGBA_BLUE]};
+      bool near = true;
+      for (int i = 0; i < 3; ++i) near = near && std::abs(shown[i] - drawn[i]) <= kTolerance[i];
+      if (!near && off++ == 0) {
+        std::ostringstream text;
+        text << "(" << xPos << ", " << y << ") shows " << shown[0] << " " << shown[1] << " " << shown[2]
+             << ", the screenshot has " << drawn[0] << " " << drawn[1] << " " << drawn[2];
+        first = text.str();
+      }
+    }
+  }
+  FreeImage_Unload(rgb);
+  XDestroyImage(image);
+  EXPECT_EQ(off, 0) << "pixels of the window unlike the headless frame, first at " << first;
+
+  // Closed as a window manager closes it, the player ends as usual.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  XSendEvent(x, window, False, NoEventMask, &close);
+  XCloseDisplay(x);
+  EXPECT_EQ(windowed.Wait(), 0) << windowed.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PlayerWindowOnX, ::testing::Values(24, 16),
+                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
+
+}  // namespace
