@@ -167,7 +167,7 @@ bool FontResourceCache::Load(FontResource& font, const BString* fontPath, const 
   font.m_name = BString(faceName.c_str());
 
   gdi::FontRecord record;
-  record.height = -size;
+  record.height = static_cast<int32_t>(-int64_t{size});  // INT_MIN stays negative, as a huge size
   record.weight = font.m_bold ? 700 : 400;
   record.italic = font.m_italic;
   record.underline = font.m_underline;
