@@ -30,15 +30,17 @@ struct FontBytes {
   std::u16string family;
   bool collection = false;
   uint16_t searchRange = 16;
+  uint16_t encoding = 1;  // Unicode BMP: UTF-16; others hold one byte per character
 };
 
 // A font file that holds one table, "name", with one Microsoft family-name record.
 std::string MakeFontFile(const FontBytes& font) {
   const uint32_t base = font.collection ? 16 : 0;  // a collection's header, then its first font
+  std::string text;
+  for (char16_t c : font.family) text += font.encoding == 1 ? Big16(c) : std::string(1, char(c));
   std::string name = Big16(0) + Big16(1) + Big16(6 + 12) +                          // format, count, storage
-                     Big16(3) + Big16(1) + Big16(0x409) + Big16(1) +                // Microsoft, Unicode BMP, family
-                     Big16(static_cast<uint32_t>(font.family.size() * 2)) + Big16(0);
-  for (char16_t c : font.family) name += Big16(c);
+                     Big16(3) + Big16(font.encoding) + Big16(0x409) + Big16(1) +    // Microsoft, family
+                     Big16(static_cast<uint32_t>(text.size())) + Big16(0) + text;
   std::string file = font.collection ? "ttcf" + Big32(0x10000) + Big32(1) + Big32(base) : "";
   file += Big32(0x10000) + Big16(1) + Big16(font.searchRange) + Big16(0) + Big16(0);  // one table
   file += "name" + Big32(0) + Big32(base + 12 + 16) + Big32(static_cast<uint32_t>(name.size()));
@@ -59,6 +61,7 @@ TEST_F(FontResourceTest, FaceNamesComeFromTheFilesInWindows) {
   Install("f32.ttf", {name32});
   Install("pair.ttc", {u"First Of Pair", true});
   Install("badrange.ttf", {u"Bad Range", false, 32});
+  Install("ansi.ttf", {u"Caf\u00E9 Ansi", false, 16, 0});  // read as Windows-1252
 
   struct Case {
     const char16_t* path;
@@ -71,6 +74,7 @@ TEST_F(FontResourceTest, FaceNamesComeFromTheFilesInWindows) {
       {u"\\windows\\badrange.ttf", false, u""},
       {u"\\Some\\Other\\Folder\\PAIR.TTC", true, u"First Of Pair"},  // read from "\windows\"
       {u"\\windows\\missing.ttf", false, u""},
+      {u"\\windows\\ansi.ttf", true, u"Caf\u00E9 Ansi"},
   };
   for (const Case& c : cases) {
     tessel7::FontResource font;
