@@ -1,0 +1,457 @@
+// gdi_fonts.cpp - fonts of the graphics service over FreeType and fontconfig: finding a face by
+// family name among the device's "\windows\" font files or through fontconfig, the font-link chain
+// from the registry, whole-pixel metrics and advances, simulated styles, and glyph coverage.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_LCD_FILTER_H
+#include FT_SFNT_NAMES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "gdi_internal.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace platform::gdi::detail {
+namespace {
+
+// The face that stands in for the system face (an empty face name), and the face whose links the
+// system face falls back on.
+constexpr char16_t kSystemSubstitute[] = u"DejaVu Sans";
+constexpr char16_t kSystemFace[] = u"Tahoma";
+constexpr char16_t kFontLinkKey[] = u"Software\\Microsoft\\FontLink\\SystemLink";
+constexpr char16_t kFontFolder[] = u"\\windows\\";
+constexpr int32_t kMaxPixelSize = 2048;
+
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
+    FT_Library_SetLcdFilter(made, FT_LCD_FILTER_DEFAULT);  // refused by builds without it: fine
+    return made;
+  }();
+  return library;
+}
+
+FcConfig* Fontconfig() {
+  static FcConfig* config = FcInitLoadConfigAndFonts();
+  return config;
+}
+
+int32_t Round26(FT_Pos value) { return static_cast<int32_t>((value + 32) >> 6); }
+
+// A face inside a host font file.
+struct FaceFile {
+  std::string path;
+  long index = 0;
+  bool operator==(const FaceFile& other) const { return path == other.path && index == other.index; }
+};
+
+// The Microsoft family name of a face (UTF-16 big-endian), else FreeType's own reading of it.
+std::u16string FamilyName(FT_Face face) {
+  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.platform_id != TT_PLATFORM_MICROSOFT ||
+        name.name_id != TT_NAME_ID_FONT_FAMILY)
+      continue;
+    std::u16string family;
+    for (FT_UInt b = 0; b + 1 < name.string_len; b += 2)
+      family.push_back(static_cast<char16_t>(name.string[b] << 8 | name.string[b + 1]));
+    return family;
+  }
+  return face->family_name ? Utf8ToUtf16(face->family_name) : std::u16string();
+}
+
+// The faces of one font file, read once per version of the file.
+struct FileFaces {
+  struct Face {
+    std::u16string family;
+    bool bold, italic;
+  };
+  int64_t modified = -1;
+  int64_t size = -1;
+  std::vector<Face> faces;
+};
+std::map<std::string, FileFaces> g_fileFaces;
+
+const std::vector<FileFaces::Face>& FacesOf(const std::string& hostPath) {
+  static const std::vector<FileFaces::Face> kNone;
+  struct stat info{};
+  if (stat(hostPath.c_str(), &info) != 0) return kNone;
+  FileFaces& entry = g_fileFaces[hostPath];
+  if (entry.modified == info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec && entry.size == info.st_size)
+    return entry.faces;
+  entry = FileFaces{info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec, info.st_size, {}};
+  for (long index = 0, count = 1; index < count; ++index) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), hostPath.c_str(), index, &face) != 0) break;
+    count = face->num_faces;
+    entry.faces.push_back({FamilyName(face), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                           (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+    FT_Done_Face(face);
+  }
+  return entry.faces;
+}
+
+bool IsFontFile(std::u16string_view name) {
+  if (name.size() < 4) return false;
+  std::u16string extension = ToLower(name.substr(name.size() - 4));
+  return extension == u".ttf" || extension == u".ttc" || extension == u".otf" || extension == u".otc";
+}
+
+// The face of a family among the device's font files, the one of the asked style first.
+std::optional<FaceFile> FindOnDevice(std::u16string_view family, bool bold, bool italic) {
+  std::optional<FaceFile> best;
+  int bestScore = -1;
+  for (const std::u16string& name : files::ListDirectory(kFontFolder)) {
+    if (!IsFontFile(name)) continue;
+    std::string path = files::HostPath(std::u16string(kFontFolder) + name);
+    const auto& faces = FacesOf(path);
+    for (size_t i = 0; i < faces.size(); ++i) {
+      if (!EqualsNoCase(faces[i].family, family)) continue;
+      int score = (faces[i].bold == bold) * 2 + (faces[i].italic == italic);
+      if (score > bestScore) best = FaceFile{path, static_cast<long>(i)}, bestScore = score;
+    }
+  }
+  return best;
+}
+
+std::optional<FaceFile> FileOf(FcPattern* pattern) {
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+  return FaceFile{reinterpret_cast<const char*>(file), index};
+}
+
+FcPattern* Pattern(std::u16string_view family, bool bold, bool italic) {
+  FcPattern* pattern = FcPatternCreate();
+  std::string name = Utf16ToUtf8(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(Fontconfig(), pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+// What fontconfig offers for a family the device lacks.
+std::optional<FaceFile> Substitute(std::u16string_view family, bool bold, bool italic) {
+  FcPattern* pattern = Pattern(family, bold, italic);
+  FcResult result;
+  FcPattern* match = FcFontMatch(Fontconfig(), pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return std::nullopt;
+  auto file = FileOf(match);
+  FcPatternDestroy(match);
+  return file;
+}
+
+std::optional<FaceFile> Resolve(std::u16string_view family, bool bold, bool italic) {
+  if (family.empty()) return Substitute(kSystemSubstitute, bold, italic);
+  if (auto found = FindOnDevice(family, bold, italic)) return found;
+  return Substitute(family, bold, italic);
+}
+
+// The first face fontconfig knows that has the character (remembered per character).
+std::optional<FaceFile> Covering(char32_t c) {
+  static std::unordered_map<char32_t, std::optional<FaceFile>> known;
+  auto found = known.find(c);
+  if (found != known.end()) return found->second;
+  std::optional<FaceFile> face;
+  FcPattern* pattern = Pattern(kSystemSubstitute, false, false);
+  FcResult result;
+  if (FcFontSet* set = FcFontSort(Fontconfig(), pattern, FcTrue, nullptr, &result)) {
+    for (int i = 0; i < set->nfont && !face; ++i) {
+      FcCharSet* charset = nullptr;
+      if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+          FcCharSetHasChar(charset, c))
+        face = FileOf(set->fonts[i]);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcPatternDestroy(pattern);
+  return known[c] = face;
+}
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The font-link value of a face: "path,face" entries separated by ';' or nulls. A path without a
+// folder is in "\windows\"; a file the device lacks gives way to its face name.
+std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) {
+  registry::Key key = nullptr;
+  if (registry::OpenKey(registry::kLocalMachine, kFontLinkKey, &key) != registry::kSuccess) return {};
+  std::u16string name(family.empty() ? kSystemFace : family);
+  uint32_t type = 0, size = 0;
+  std::u16string value;
+  if (registry::QueryValue(key, name, &type, nullptr, &size) == registry::kSuccess &&
+      (type == registry::kString || type == registry::kMultiString)) {
+    value.resize(size / 2);
+    if (registry::QueryValue(key, name, &type, value.data(), &size) != registry::kSuccess) value.clear();
+    value.resize(std::min<size_t>(value.size(), size / 2));
+  }
+  registry::CloseKey(key);
+
+  std::vector<FaceFile> links;
+  for (size_t start = 0; start < value.size();) {
+    size_t end = value.find_first_of(std::u16string_view(u";\0", 2), start);
+    if (end == std::u16string::npos) end = value.size();
+    std::u16string_view entry(value.data() + start, end - start);
+    start = end + 1;
+    size_t comma = entry.find(u',');
+    std::u16string_view path = Trim(entry.substr(0, comma));
+    std::u16string_view face =
+        comma == std::u16string_view::npos ? std::u16string_view() : Trim(entry.substr(comma + 1));
+    face = Trim(face.substr(0, face.find(u',')));
+    std::optional<FaceFile> link;
+    if (!path.empty()) {
+      std::u16string devicePath(path);
+      if (path.find_first_of(u"\\/") == std::u16string_view::npos) devicePath = kFontFolder + devicePath;
+      if (files::GetAttributes(devicePath) != files::kInvalidAttributes &&
+          !(files::GetAttributes(devicePath) & files::kAttributeDirectory)) {
+        link = FaceFile{files::HostPath(devicePath), 0};
+        const auto& faces = FacesOf(link->path);
+        for (size_t i = 0; i < faces.size(); ++i)
+          if (EqualsNoCase(faces[i].family, face)) {
+            link->index = static_cast<long>(i);
+            break;
+          }
+      }
+    }
+    if (!link && !face.empty()) link = Resolve(face, bold, italic);
+    if (link && std::find(links.begin(), links.end(), *link) == links.end()) links.push_back(*link);
+  }
+  return links;
+}
+
+}  // namespace
+
+struct Font::Face {
+  FT_Face face = nullptr;
+  FaceFile file;
+  bool simulateBold = false;
+  bool simulateItalic = false;
+  int32_t boldExtra = 0;  // pixels that simulated bold adds to each advance
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+Font::Font(const FontRecord& record) : m_record(record) {}
+Font::~Font() = default;
+
+Font::Face* Font::AddFace(const std::string& hostPath, long index) {
+  FaceFile file{hostPath, index};
+  for (auto& face : m_faces)
+    if (face->file == file) return face.get();
+  auto face = std::make_unique<Face>();
+  face->file = file;
+  if (!Library() || FT_New_Face(Library(), hostPath.c_str(), index, &face->face) != 0) {
+    face->face = nullptr;
+    return nullptr;
+  }
+  if (FT_Set_Pixel_Sizes(face->face, 0, m_pixelSize) != 0) return nullptr;
+  bool bold = m_record.weight >= 600, italic = m_record.italic != 0;
+  face->simulateBold = bold && !(face->face->style_flags & FT_STYLE_FLAG_BOLD);
+  face->simulateItalic = italic && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC);
+  if (face->simulateBold) {
+    FT_Pos strength = FT_MulFix(face->face->units_per_EM, face->face->size->metrics.y_scale) / 24;
+    face->boldExtra = std::max(1, Round26(strength));
+  }
+  m_faces.push_back(std::move(face));
+  return m_faces.back().get();
+}
+
+std::shared_ptr<Font> Font::Create(const FontRecord& record) {
+  const char16_t* end = std::find(record.faceName, record.faceName + kMaxFaceName, u'\0');
+  if (end == record.faceName + kMaxFaceName) return nullptr;
+  std::u16string_view family(record.faceName, end - record.faceName);
+  bool bold = record.weight >= 600, italic = record.italic != 0;
+  auto file = Resolve(family, bold, italic);
+  if (!file) return nullptr;
+
+  std::shared_ptr<Font> font(new Font(record));
+  switch (record.quality) {
+    case kNonAntialiased:
+      font->m_loadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
+      font->m_renderMode = FT_RENDER_MODE_MONO;
+      break;
+    case kClearType:
+      font->m_loadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LCD;
+      font->m_renderMode = FT_RENDER_MODE_LCD;
+      break;
+    default:
+      font->m_loadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
+      font->m_renderMode = FT_RENDER_MODE_NORMAL;
+  }
+
+  // The pixel size: minus a negative height; a positive height is the whole cell.
+  FT_Face probe = nullptr;
+  if (!Library() || FT_New_Face(Library(), file->path.c_str(), file->index, &probe) != 0) return nullptr;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(probe, FT_SFNT_OS2));
+  int32_t cell = os2 && os2->usWinAscent + os2->usWinDescent > 0 ? os2->usWinAscent + os2->usWinDescent
+                                                                  : probe->ascender - probe->descender;
+  int32_t units = probe->units_per_EM ? probe->units_per_EM : cell;
+  FT_Done_Face(probe);
+  int64_t size = record.height < 0 ? -int64_t{record.height}
+                 : record.height > 0 ? (int64_t{record.height} * units + cell / 2) / std::max(cell, 1)
+                                     : 16;
+  font->m_pixelSize = static_cast<int32_t>(std::clamp<int64_t>(size, 1, kMaxPixelSize));
+
+  Face* primary = font->AddFace(file->path, file->index);
+  if (!primary) return nullptr;
+  for (const FaceFile& link : Links(family, bold, italic)) font->AddFace(link.path, link.index);
+
+  // Metrics of the face: the cell from the Windows ascent and descent, as the phone measures them.
+  FT_Face face = primary->face;
+  const FT_Size_Metrics& metrics = face->size->metrics;
+  os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  TextMetrics& m = font->m_metrics;
+  if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+    m.ascent = Round26(FT_MulFix(os2->usWinAscent, metrics.y_scale));
+    m.descent = Round26(FT_MulFix(os2->usWinDescent, metrics.y_scale));
+    m.averageCharWidth = Round26(FT_MulFix(os2->xAvgCharWidth, metrics.x_scale));
+    font->m_strikeOutPosition = Round26(FT_MulFix(os2->yStrikeoutPosition, metrics.y_scale));
+    font->m_strikeOutThickness = std::max(1, Round26(FT_MulFix(os2->yStrikeoutSize, metrics.y_scale)));
+  } else {
+    m.ascent = Round26(metrics.ascender);
+    m.descent = Round26(-metrics.descender);
+    m.averageCharWidth = Round26(metrics.max_advance) / 2;
+    font->m_strikeOutPosition = m.ascent / 3;
+  }
+  m.height = m.ascent + m.descent;
+  m.maxCharWidth = Round26(metrics.max_advance) + primary->boldExtra;
+  font->m_underlinePosition = -Round26(FT_MulFix(face->underline_position, metrics.y_scale));
+  font->m_underlineThickness = std::max(1, Round26(FT_MulFix(face->underline_thickness, metrics.y_scale)));
+  return font;
+}
+
+Font::GlyphSource Font::Find(char32_t c) {
+  auto found = m_sources.find(c);
+  if (found != m_sources.end()) return found->second;
+  GlyphSource source{m_faces.front().get(), 0};
+  auto tryFace = [&](Face* face) {
+    FT_UInt index = face ? FT_Get_Char_Index(face->face, c) : 0;
+    if (index) source = {face, index};
+    return index != 0;
+  };
+  bool found_ = false;
+  for (auto& face : m_faces)
+    if ((found_ = tryFace(face.get()))) break;
+  if (!found_ && c >= 0x20)
+    if (auto file = Covering(c)) tryFace(AddFace(file->path, file->index));
+  return m_sources[c] = source;
+}
+
+int32_t Font::Advance(char32_t c) {
+  auto found = m_advances.find(c);
+  if (found != m_advances.end()) return found->second;
+  GlyphSource source = Find(c);
+  int32_t advance = 0;
+  if (FT_Load_Glyph(source.face->face, source.index, m_loadFlags) == 0)
+    advance = Round26(source.face->face->glyph->advance.x) + source.face->boldExtra;
+  return m_advances[c] = advance;
+}
+
+const Glyph& Font::Render(char32_t c) {
+  auto found = m_glyphs.find(c);
+  if (found != m_glyphs.end()) return found->second;
+  Glyph& glyph = m_glyphs[c];
+  GlyphSource source = Find(c);
+  FT_GlyphSlot slot = source.face->face->glyph;
+  if (FT_Load_Glyph(source.face->face, source.index, m_loadFlags) != 0) return glyph;
+  if (source.face->simulateItalic) FT_GlyphSlot_Oblique(slot);
+  if (source.face->simulateBold) FT_GlyphSlot_Embolden(slot);
+  if (FT_Render_Glyph(slot, static_cast<FT_Render_Mode>(m_renderMode)) != 0) return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.rows = static_cast<int32_t>(bitmap.rows);
+  glyph.channels = bitmap.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1;
+  glyph.width = static_cast<int32_t>(bitmap.width) / glyph.channels;
+  glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.channels * glyph.rows);
+  uint8_t* out = glyph.coverage.data();
+  for (int32_t y = 0; y < glyph.rows; ++y) {
+    const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    for (int32_t x = 0; x < glyph.width * glyph.channels; ++x)
+      *out++ = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7)) ? 255 : 0) : row[x];
+  }
+  return glyph;
+}
+
+namespace {
+
+// Walks the text by character: calls `each(index, character, units)` with a surrogate pair as one
+// character of two units.
+template <typename Each>
+void ForEachCharacter(std::u16string_view text, Each each) {
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = text[i];
+    size_t units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    each(i, c, units);
+    i += units;
+  }
+}
+
+}  // namespace
+
+void Font::Advances(std::u16string_view text, int32_t* advances) {
+  ForEachCharacter(text, [&](size_t i, char32_t c, size_t units) {
+    advances[i] = Advance(c);
+    if (units == 2) advances[i + 1] = 0;
+  });
+}
+
+void Font::Draw(Surface& surface, int32_t x, int32_t y, const Rect& clipRect, std::u16string_view text,
+                const int32_t* advances, Colour colour) {
+  Rect clip = Intersect(clipRect, surface.Bounds());
+  int32_t baseline = y + m_metrics.ascent;
+  int64_t pen = x;
+  ForEachCharacter(text, [&](size_t i, char32_t c, size_t units) {
+    const Glyph& glyph = Render(c);
+    int64_t left = pen + glyph.left, top = int64_t{baseline} - glyph.top;
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      int64_t py = top + row;
+      if (py < clip.top || py >= clip.bottom) continue;
+      const uint8_t* cover = glyph.coverage.data() + static_cast<size_t>(row) * glyph.width * glyph.channels;
+      for (int32_t column = 0; column < glyph.width; ++column, cover += glyph.channels) {
+        int64_t px = left + column;
+        if (px < clip.left || px >= clip.right) continue;
+        uint8_t green = cover[glyph.channels == 3 ? 1 : 0];
+        if (cover[0] | green | cover[glyph.channels - 1])
+          surface.Blend(static_cast<int32_t>(px), static_cast<int32_t>(py), colour, cover[0], green,
+                        cover[glyph.channels - 1]);
+      }
+    }
+    for (size_t u = 0; u < units; ++u) pen += advances[i + u];
+  });
+
+  // Underline and strike-out run under the whole text.
+  auto line = [&](int32_t top, int32_t thickness) {
+    Rect r = Intersect({x, top, static_cast<int32_t>(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX)), top + thickness},
+                       clip);
+    for (int32_t py = r.top; py < r.bottom; ++py)
+      for (int32_t px = r.left; px < r.right; ++px) surface.Blend(px, py, colour, 255, 255, 255);
+  };
+  if (m_record.underline) line(baseline + m_underlinePosition - m_underlineThickness / 2, m_underlineThickness);
+  if (m_record.strikeOut) line(baseline - m_strikeOutPosition, m_strikeOutThickness);
+}
+
+}  // namespace platform::gdi::detail
