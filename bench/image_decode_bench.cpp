@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tessel7/src/render/TexelPacking.h"
+#include "TexelPacking.h"
 #include "tessel7/Image.h"
 
 namespace {
