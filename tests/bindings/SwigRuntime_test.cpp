@@ -217,6 +217,22 @@ TEST_F(SwigRuntime, CollectingDeletesOwnedObjectsOnce) {
   delete borrowed;
 }
 
+TEST_F(SwigRuntime, AnObjectCollectedByTheScriptItselfHoldsNothing) {
+  Other other;
+  SetGlobal("owned", new Base, &g_baseType, 1);
+  SetGlobal("plain", &other, &g_otherType, 0);
+  lua_register(L, "swig_type", swig_type);
+  EXPECT_EQ(Run("assert(owned.value == 1) getmetatable(owned).__gc(owned)"), "");
+  EXPECT_EQ(g_deleted, 1);
+  for (const char* use : {"local v = owned.value", "owned.value = 2", "owned:Describe()"})
+    EXPECT_NE(Run(use).find("Invalid argument 1"), std::string::npos) << use;
+  EXPECT_EQ(Run("assert(swig_type(owned) == 'userdata (unknown type)')\n"
+                "assert(swig_type(plain) == 'Other *', 'an object without a class is still one')"),
+            "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(g_deleted, 1);
+}
+
 TEST_F(SwigRuntime, ConstantsOfEveryKindAreInstalledRaw) {
   Base object;
   const char16_t bytes[] = u"xy";
