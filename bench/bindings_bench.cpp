@@ -1,8 +1,15 @@
-// Benchmarks of the script bindings, each beside its floor in the same run:
-// - a bound method called from a script (v:GetX() on a Vector3) against a bare native function
-//   called from the same loop (f(v), no conversion, no member lookup);
-// - an engine event firing into one script slot against a bare lua_pcall of the same function.
-// Goal: each within 2x of its floor.
+// Benchmarks of the script bindings, each engine path beside its floor in the same run:
+// - BM_BoundMethodCall against BM_HandWrittenMethodFloor: a script calling a bound method
+//   (v:GetX() on a Vector3: the member found through the class metatable, the object's type
+//   checked, the C++ member called, its result pushed) against the same call written by hand (a
+//   userdata whose metatable's "__index" table holds the method, which checks the userdata's
+//   metatable and calls the member). Goal: within 1.3x of the floor.
+// - BM_EventIntoScriptSlot against BM_BarePcall: an engine event with one int argument firing into
+//   one script slot (the slot's owning-thread check, the function fetched through its reference,
+//   the argument pushed, the protected call with the state's error handler) against a bare
+//   lua_pcall of the same function with the same argument. Goal: within 2x of the floor.
+// BM_BareNativeCall (a native function called with the object, no member lookup, no type check)
+// shows the cost of the script loop and call alone; it is not a floor.
 #include <benchmark/benchmark.h>
 
 #include "luart/boundary.h"

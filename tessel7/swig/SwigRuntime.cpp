@@ -252,24 +252,50 @@ std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
   return names;
 }
 
-// The "__index" of a class whose member tables are filled (upvalues ".get" and ".fn"): a getter or a
-// method found there is served at once; anything else takes the general path. The object itself is
-// checked by the getter, or by the method when the script calls it.
+// The "__index" of a class whose member tables are filled. Its upvalue maps each member name to
+// the method (a native function) or to the getter (its address, a light userdata; getters come
+// before methods of the same name), so that one lookup serves either; the getter is called in
+// place, with the object alone. Anything else takes the general path. The object itself is checked
+// by the getter, or by the method when the script calls it.
 int IndexFilled(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return SwigClassIndex(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
-  if (lua_iscfunction(L, -1)) {
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
+  switch (lua_type(L, -1)) {
+    case LUA_TFUNCTION:
+      return 1;
+    case LUA_TLIGHTUSERDATA: {
+      const auto getter = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
+      lua_settop(L, 1);
+      return getter(L) > 0 ? 1 : 0;
+    }
+    default:
+      lua_pop(L, 1);
+      return SwigClassIndex(L);
   }
-  lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(2));
-  if (lua_iscfunction(L, -1)) return 1;
-  lua_pop(L, 1);
-  return SwigClassIndex(L);
+}
+
+// With a metatable whose member tables are filled on top: pushes the upvalue of IndexFilled.
+void PushMemberIndex(lua_State* L) {
+  const int metatable = lua_gettop(L);
+  lua_newtable(L);
+  const int members = lua_gettop(L);
+  for (const char* name : {".fn", ".get"}) {
+    PushField(L, metatable, name);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_iscfunction(L, -1)) {
+        lua_pushvalue(L, -2);
+        if (name[1] == 'g')
+          lua_pushlightuserdata(L, reinterpret_cast<void*>(lua_tocfunction(L, -2)));
+        else
+          lua_pushvalue(L, -2);
+        lua_rawset(L, members);
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
@@ -373,10 +399,10 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
   }
   AddClassMembers(L, object->type->classRecord);
   // From now on members are read through the filled tables directly.
+  PushMemberIndex(L);
+  lua_pushcclosure(L, IndexFilled, 1);
   lua_pushstring(L, "__index");
-  PushField(L, -2, ".get");
-  PushField(L, -3, ".fn");
-  lua_pushcclosure(L, IndexFilled, 2);
+  lua_insert(L, -2);
   lua_rawset(L, -3);
   PushField(L, -1, tableName);
 }
