@@ -26,40 +26,47 @@ void AssertStack(const char16_t* expression, int line) {
 
 int Absolute(lua_State* L, int index) { return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index; }
 
-// Registry and metatable keys of the runtime (their addresses): the mark every class metatable
-// carries, and the weak set of the values made here whose type has no class (and so no metatable).
+// The mark every class metatable carries (its address, at index kMarkIndex), and the registry key
+// (its address) of the weak set of the values made here whose type has no class (and so no
+// metatable).
 const char kBoundMark = 0;
+constexpr int kMarkIndex = 1;
 const char kClasslessKey = 0;
 
 void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
 
 SwigObject* ObjectAt(lua_State* L, int index) { return SwigObjectAt(L, index); }
 
-// Whether the userdata at `index` was made by this runtime: it carries a class metatable, or it has
-// no metatable and is listed in the classless set.
-bool MadeHere(lua_State* L, int index) {
+// The userdata at `index` when this runtime made it and it has `smallest` bytes or more: it carries
+// a class metatable, or it has no metatable and is listed in the classless set.
+SwigObject* MadeHereAt(lua_State* L, int index, size_t smallest) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  index = Absolute(L, index);
+  void* block = lua_touserdata(L, index);
+  if (lua_objlen(L, index) < smallest) return nullptr;
+  bool made;
   if (lua_getmetatable(L, index)) {
-    PushKey(L, kBoundMark);
-    lua_rawget(L, -2);
+    lua_rawgeti(L, -1, kMarkIndex);
+    made = lua_touserdata(L, -1) == &kBoundMark;
   } else {
     PushKey(L, kClasslessKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
-      return false;
+      return nullptr;
     }
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
+    made = lua_toboolean(L, -1) != 0;
   }
-  const bool made = lua_toboolean(L, -1) != 0;
   lua_pop(L, 2);
-  return made;
+  return made ? static_cast<SwigObject*>(block) : nullptr;
 }
 
 // The bound object at `index` with all its fields (a packed value has only the head).
 SwigObject* WholeObjectAt(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) == sizeof(SwigObject) ? ObjectAt(L, index)
-                                                                                            : nullptr;
+  SwigObject* object = MadeHereAt(L, index, sizeof(SwigObject));
+  return object && lua_objlen(L, index) == sizeof(SwigObject) ? object : nullptr;
 }
 
 // Pushes the weak set of classless values, making it when missing.
@@ -255,10 +262,9 @@ std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
 // The "__index" of a class whose member tables are filled. Its upvalue maps each member name to
 // the method (a native function) or to the getter (its address, a light userdata; getters come
 // before methods of the same name), so that one lookup serves either; the getter is called in
-// place, with the object alone. Anything else takes the general path. The object itself is checked
-// by the getter, or by the method when the script calls it.
+// place, with the object alone. Anything else takes the general path. The object itself (whatever
+// value the caller gave) is checked by the getter, or by the method when the script calls it.
 int IndexFilled(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TUSERDATA) return SwigClassIndex(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
   switch (lua_type(L, -1)) {
@@ -301,10 +307,7 @@ void PushMemberIndex(lua_State* L) {
 }  // namespace
 
 SwigObject* SwigObjectAt(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < offsetof(SwigObject, ptr) + sizeof(void*))
-    return nullptr;
-  index = Absolute(L, index);
-  return MadeHere(L, index) ? static_cast<SwigObject*>(lua_touserdata(L, index)) : nullptr;
+  return MadeHereAt(L, index, offsetof(SwigObject, ptr) + sizeof(void*));
 }
 
 SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
@@ -320,12 +323,12 @@ SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int 
 }
 
 int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags) {
-  if (lua_isnil(L, index)) {
+  SwigObject* object = ObjectAt(L, index);
+  if (!object) {
+    if (!lua_isnil(L, index)) return -1;
     *pointer = nullptr;
     return 0;
   }
-  SwigObject* object = ObjectAt(L, index);
-  if (!object) return -1;
   SwigConverter converter = nullptr;
   if (type) {
     SwigCastEntry* entry = type->cast;
@@ -364,8 +367,7 @@ void SwigGetClassMetatable(lua_State* L, SwigClassRecord* classRecord) {
     luart::PushUtf16(L, classRecord->name);
     lua_rawset(L, -3);
     PushKey(L, kBoundMark);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
+    lua_rawseti(L, -2, kMarkIndex);
     SetRaw(L, "__index", SwigClassIndex);
     SetRaw(L, "__newindex", SwigClassNewIndex);
     SetRaw(L, "__gc", SwigClassCollect);

@@ -63,7 +63,8 @@ SwigTypeInfo* g_basePointer = &g_baseType;
 SwigClassRecord g_baseClass = {u"Base", &g_basePointer, nullptr, DeleteBase, g_baseMethods, g_baseAttributes,
                                g_noBases, g_noBaseNames, nullptr};
 
-SwigMethodEntry g_derivedMethods[] = {{u"Describe", DescribeDerived}, {nullptr, nullptr}};
+// "value" is also a base attribute: reading it finds the attribute first.
+SwigMethodEntry g_derivedMethods[] = {{u"Describe", DescribeDerived}, {u"value", DescribeDerived}, {nullptr, nullptr}};
 SwigAttributeEntry g_noAttributes[] = {{nullptr, nullptr, nullptr}};
 SwigClassRecord* g_derivedBases[] = {&g_baseClass, nullptr};
 const char16_t* g_derivedBaseNames[] = {u"Base *", nullptr};
@@ -144,7 +145,7 @@ TEST_F(SwigRuntime, MembersAreReadAndWrittenThroughTheClassRecords) {
                 "assert(type(base.Describe) == 'function')\n"
                 "assert(base.unknown == 'item unknown', 'read through __getitem')\n"
                 "assert(derived:Describe() == 'derived', 'a class replaces its base member')\n"
-                "assert(derived.value == 9, 'attributes of the base')"),
+                "assert(derived.value == 9, 'attributes of the base, before methods of the same name')"),
             "");
   EXPECT_EQ(base.value, 5);
   EXPECT_NE(Run("base.ro = 3").find("Attempt to set immutable variable: ro"), std::string::npos);
