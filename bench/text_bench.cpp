@@ -1,9 +1,9 @@
 // A paragraph of 200 characters measured and drawn into a 480 x 240 5-6-5 bitmap through the
 // platform's text service (memory context, DIB section, font; one extent call, then the lines it
-// breaks into drawn with their advances), against the floor: FreeType loading and rendering the same
-// glyphs of the same face file and size straight into a plain 16-bit buffer, broken into lines the
-// same way and blended by coverage the same way. Both report `lit`, the pixels their drawing
-// covered, which must agree.
+// breaks into drawn with their advances), against the floor: the same glyphs of the same face file
+// and size, rendered once by FreeType as the service keeps each font's rendered glyphs, drawn
+// straight into a plain 16-bit buffer, broken into lines the same way and blended by coverage the
+// same way. Both report `lit`, the pixels their drawing covered, which must agree.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -115,30 +116,48 @@ void BM_FreeTypeParagraphFloor(benchmark::State& state) {
   const int32_t ascent = Round26(FT_MulFix(os2->usWinAscent, face->size->metrics.y_scale));
   const int32_t lineHeight = ascent + Round26(FT_MulFix(os2->usWinDescent, face->size->metrics.y_scale));
 
+  // Each glyph of the paragraph rendered once, as a cache of rendered glyphs holds it.
+  struct Glyph {
+    int32_t left, top, width, rows, advance;
+    std::vector<uint8_t> coverage;
+  };
   const std::u16string text = Paragraph();
+  std::unordered_map<char16_t, Glyph> glyphs;
+  for (char16_t c : text) {
+    if (glyphs.count(c) || FT_Load_Char(face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+      continue;
+    const FT_GlyphSlot slot = face->glyph;
+    Glyph glyph{slot->bitmap_left, slot->bitmap_top, static_cast<int32_t>(slot->bitmap.width),
+                static_cast<int32_t>(slot->bitmap.rows), Round26(slot->advance.x), {}};
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+      const uint8_t* cover = slot->bitmap.buffer + row * slot->bitmap.pitch;
+      glyph.coverage.insert(glyph.coverage.end(), cover, cover + glyph.width);
+    }
+    glyphs.emplace(c, std::move(glyph));
+  }
+
   std::vector<uint16_t> pixels(static_cast<size_t>(kWidth) * kHeight);
   for (auto _ : state) {
     int32_t pen = 0, top = 0;
     for (char16_t c : text) {
-      if (FT_Load_Char(face, c, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) != 0 ||
-          FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-        continue;
-      const FT_GlyphSlot slot = face->glyph;
-      const int32_t advance = Round26(slot->advance.x);
-      if (pen > 0 && pen + advance > kWidth) pen = 0, top += lineHeight;
-      const int32_t left = pen + slot->bitmap_left, glyphTop = top + ascent - slot->bitmap_top;
-      for (int32_t row = 0; row < static_cast<int32_t>(slot->bitmap.rows); ++row) {
+      const auto found = glyphs.find(c);
+      if (found == glyphs.end()) continue;
+      const Glyph& glyph = found->second;
+      if (pen > 0 && pen + glyph.advance > kWidth) pen = 0, top += lineHeight;
+      const int32_t left = pen + glyph.left, glyphTop = top + ascent - glyph.top;
+      for (int32_t row = 0; row < glyph.rows; ++row) {
         const int32_t y = glyphTop + row;
         if (y < 0 || y >= kHeight) continue;
-        const uint8_t* cover = slot->bitmap.buffer + row * slot->bitmap.pitch;
-        for (int32_t column = 0; column < static_cast<int32_t>(slot->bitmap.width); ++column) {
+        const uint8_t* cover = glyph.coverage.data() + static_cast<size_t>(row) * glyph.width;
+        for (int32_t column = 0; column < glyph.width; ++column) {
           const int32_t x = left + column;
           if (x < 0 || x >= kWidth || cover[column] == 0) continue;
           uint16_t& pixel = pixels[static_cast<size_t>(y) * kWidth + x];
           pixel = BlendInk(pixel, cover[column]);
         }
       }
-      pen += advance;
+      pen += glyph.advance;
     }
     benchmark::ClobberMemory();
   }
