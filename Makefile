@@ -43,14 +43,14 @@ bench: build
 # are built with clang's sanitizer runtime, which cannot share a process with this build's
 # libraries, and they run under AddressSanitizer and UndefinedBehaviorSanitizer in `make test`
 # already. `sanitize-threads` runs the platform, foundation and script tests under
-# ThreadSanitizer.
+# ThreadSanitizer (scripts/tsan.supp lets through only Mesa's driver).
 SANITIZE_BUILD ?= build-sanitize
 THREADS_BUILD ?= build-sanitize-threads
 MESA_LIBS = $(wildcard /usr/lib/$(shell gcc -print-multiarch)/libEGL_mesa.so.0 /usr/lib/$(shell gcc -print-multiarch)/dri/swrast_dri.so)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_order=1:verify_asan_link_order=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
 
 sanitize: bootstrap
 	@$(call sanitizer-build,$(SANITIZE_BUILD),address$(,)undefined)
