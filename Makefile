@@ -62,8 +62,8 @@ sanitize-threads: bootstrap
 
 , := ,
 # $(call sanitizer-build,FOLDER,SANITIZERS[,TARGETS]): configures FOLDER once, then builds it.
-sanitizer-build = [ -f $(1)/build.ninja ] || cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DT7_SANITIZE=$(2) >/dev/null; cmake --build $(1) -j $(JOBS) $(3)
+sanitizer-build = { [ -f $(1)/build.ninja ] || cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DT7_SANITIZE=$(2) >/dev/null; } && cmake --build $(1) -j $(JOBS) $(3)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREADS_BUILD)
