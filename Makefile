@@ -49,8 +49,9 @@ bench: build
 # The sanitizer runs, each in a build folder of its own and not part of `make test` (they take
 # several times as long). Every report is fatal: a test that draws one fails. `sanitize` runs the
 # whole suite under AddressSanitizer (with its leak check) and UndefinedBehaviorSanitizer;
-# scripts/lsan.supp lets through only Mesa's own leak. Mesa's EGL library and its software driver
-# are preloaded so that they stay mapped to the end: unloaded at exit, they leave their blocks
+# scripts/lsan.supp lets through only the leaks of Mesa and fontconfig themselves. Mesa's EGL
+# library and its software driver are preloaded so that they stay mapped to the end: unloaded at
+# exit, they leave their blocks
 # unreachable and their frames nameless, past any suppression (the runtime then cannot come first
 # among the libraries, hence verify_asan_link_order=0). The fuzz tests are left out: their targets
 # are built with clang's sanitizer runtime, which cannot share a process with this build's
