@@ -51,9 +51,8 @@ bench: build
 # whole suite under AddressSanitizer (with its leak check) and UndefinedBehaviorSanitizer;
 # scripts/lsan.supp lets through only the leaks of Mesa and fontconfig themselves. Mesa's EGL
 # library and its software driver are preloaded so that they stay mapped to the end: unloaded at
-# exit, they leave their blocks
-# unreachable and their frames nameless, past any suppression (the runtime then cannot come first
-# among the libraries, hence verify_asan_link_order=0). The fuzz tests are left out: their targets
+# exit, they leave their blocks unreachable and their frames nameless, past any suppression (the
+# runtime then cannot come first among the libraries, hence verify_asan_link_order=0). The fuzz tests are left out: their targets
 # are built with clang's sanitizer runtime, which cannot share a process with this build's
 # libraries, and they run under AddressSanitizer and UndefinedBehaviorSanitizer in `make test`
 # already. `sanitize-threads` runs the platform, foundation and script tests under
