@@ -141,6 +141,9 @@ TEST_F(TextLayoutTest, LinesBoxesAndExtentOfEachRule) {
       {u"abcdefghij klm", 6, 3, kWrap | kWord, {0, 11}, {6, 3}, "###...-----###", 6},
       {u"abcdefghij klm", 6, 3, kWrap | kEdit | kWord, {0, 11}, {6, 3}, "###...-----###", 6},
       {u"abcdefghij\r\nklm", 6, 3, kWrap | kWord, {0, 12}, {6, 3}, "###...------###", 6},
+      // A line of fewer than three characters keeps the next line's boxes in place: its ellipsis
+      // gets only the places of the characters it replaced.
+      {u"a b", 0, 5, kWrap | kWord, {0, 2}, {3, 3}, ".....", 3},
       // On the last line the rest of the text goes with the cut word.
       {u"abcdefghij klm", 6, 1, kWrap | kEdit | kWord, {0}, {6}, "###...--------", 6},
       // Edit-control behaviour breaks inside a word and keeps the last line whole.
