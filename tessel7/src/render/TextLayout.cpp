@@ -185,7 +185,7 @@ void LineBreaker::Run(int32_t boxHeight, gdi::Size* extent) {
   size_t start = 0;
   for (int index = 0; start < m_n && index < TextLayout::kMaxLines; ++index) {
     const int32_t keepWhole = Has(TextLayout::kEditControl) ? m_lineHeight : 0;
-    if (!last && boxHeight - y - keepWhole < m_lineHeight) last = true;
+    if (!last && int64_t{boxHeight} - y - keepWhole < m_lineHeight) last = true;
     Line line = Scan(start, last);
     if (line.next >= m_n) last = true;
     if (last && Has(TextLayout::kEndEllipsis) && !line.ellipsis && line.next < m_n) {
