@@ -26,6 +26,7 @@ class InstalledLogger {
   InstalledLogger& operator=(const InstalledLogger&) = delete;
 
   const t7test::CapturedDebugOutput& Output() const { return m_output; }
+  void Clear() { m_output.Clear(); }
   // Whether the output holds a record of the album's zone with this text.
   bool HasRecord(const std::string& text) const;
 
