@@ -39,19 +39,21 @@ std::u16string Record(const std::u16string& text, const std::u16string& label = 
   return u"[A][R][" + TestProgramTitle() + u"][" + label + u"]" + text + u"\n";
 }
 
+// Settings written before the logger's first start (the keys then exist, so no defaults are set).
+void SeedSettings(const t7test::SeededRegistry& registry, uint32_t outputType, uint32_t fileMode) {
+  reg::Key zones = nullptr;
+  ASSERT_EQ(reg::CreateKey(reg::kLocalMachine, kZoneKey, &zones), reg::kSuccess);
+  reg::CloseKey(zones);
+  registry.SetDword(reg::kLocalMachine, u"SOFTWARE\\Quenro\\DebLogger", u"OutputType", outputType);
+  registry.SetDword(reg::kLocalMachine, u"SOFTWARE\\Quenro\\DebLogger", u"FileMode", fileMode);
+}
+
 class DebLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override { albumtest::SeedVendorKey(); }
   void TearDown() override { g_DebLogger = nullptr; }
 
-  // Settings written before the logger's first start (the keys then exist, so no defaults are set).
-  void Seed(uint32_t outputType, uint32_t fileMode) {
-    reg::Key zones = nullptr;
-    ASSERT_EQ(reg::CreateKey(reg::kLocalMachine, kZoneKey, &zones), reg::kSuccess);
-    reg::CloseKey(zones);
-    m_registry.SetDword(reg::kLocalMachine, u"SOFTWARE\\Quenro\\DebLogger", u"OutputType", outputType);
-    m_registry.SetDword(reg::kLocalMachine, u"SOFTWARE\\Quenro\\DebLogger", u"FileMode", fileMode);
-  }
+  void Seed(uint32_t outputType, uint32_t fileMode) { SeedSettings(m_registry, outputType, fileMode); }
 
   // A new logger, initialised with zone 73 registered and installed as the process's logger.
   DebLogger& Start() {
@@ -101,10 +103,7 @@ TEST(DebLoggerOutputType, ChoosesTheDebugOutputTheFileOrBoth) {
     SCOPED_TRACE(outputType);
     t7test::SeededRegistry registry;
     albumtest::SeedVendorKey();
-    reg::Key zones = nullptr;
-    ASSERT_EQ(reg::CreateKey(reg::kLocalMachine, kZoneKey, &zones), reg::kSuccess);
-    reg::CloseKey(zones);
-    registry.SetDword(reg::kLocalMachine, u"SOFTWARE\\Quenro\\DebLogger", u"OutputType", outputType);
+    SeedSettings(registry, outputType, 0);
     t7test::CapturedDebugOutput output;
     {
       DebLogger logger;
