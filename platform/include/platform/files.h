@@ -36,6 +36,9 @@ enum Error : long {
   kAlreadyExists = 183,
 };
 PLATFORM_API long LastError();
+// The system's text for an error code. Every service here reports the same Win32 numbers (files,
+// registry, drawing), so one table serves them all; empty for a code without a text.
+PLATFORM_API std::u16string ErrorText(long code);
 
 // The host folder that "\" maps to. Set once by the host; tests point it at a temporary folder.
 PLATFORM_API void SetDeviceRoot(const std::string& hostFolder);

@@ -1,0 +1,53 @@
+// CountedAlloc.cpp - counted allocation over the fast heap.
+#include "CountedAlloc.h"
+
+#include <mutex>
+
+#include "PhotoLog.h"
+#include "luart/fastheap.h"
+
+std::atomic<int32_t> g_UsedSize{0};
+
+namespace {
+
+std::mutex g_failureLock;
+CountedAllocFailure g_failure;
+std::atomic<bool> g_failureSet{false};
+
+bool FailureAsked(size_t size) {
+  if (!g_failureSet.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> guard(g_failureLock);
+  return g_failure && g_failure(size);
+}
+
+void* GuardedAlloc(size_t size, const char16_t* source, int line) {
+  try {
+    return CountedAlloc(size);
+  } catch (...) {
+    PhotoLog(u"elog %d %s %d", static_cast<int>(size), source, line);
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* CountedAlloc(size_t size) {
+  if (FailureAsked(size)) return nullptr;
+  void* block = fast_malloc(size);
+  if (block) g_UsedSize.fetch_add(static_cast<int32_t>(get_pointer_size(block)));
+  return block;
+}
+
+void CountedFree(void* block) {
+  if (!block) return;
+  g_UsedSize.fetch_sub(static_cast<int32_t>(get_pointer_size(block)));
+  fast_free(block);
+}
+
+void* CountedAllocDecodeBuffer(size_t size) { return GuardedAlloc(size, u".\\BufferSource", 24); }
+
+void SetCountedAllocFailure(CountedAllocFailure failure) {
+  std::lock_guard<std::mutex> guard(g_failureLock);
+  g_failure = std::move(failure);
+  g_failureSet.store(static_cast<bool>(g_failure), std::memory_order_release);
+}

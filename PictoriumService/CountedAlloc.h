@@ -1,0 +1,26 @@
+// CountedAlloc.h - the service's counted allocation.
+// Every allocation of the service comes from the script runtime's fast heap and is counted in
+// g_UsedSize, the bytes the service holds there now. Some members run under a guard: an exception
+// inside the allocation is logged as an "elog" record of the caller's place and gives null. Tests
+// can make chosen allocations fail.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+extern std::atomic<int32_t> g_UsedSize;
+
+// A fast-heap block of `size` bytes, or null.
+void* CountedAlloc(size_t size);
+// Gives a block back (null is ignored).
+void CountedFree(void* block);
+// The decode buffers' member: CountedAlloc under the guard, logged at ".\BufferSource" 24.
+void* CountedAllocDecodeBuffer(size_t size);
+
+// Asked with the size before every counted allocation while installed: true fails that allocation
+// as an empty heap would; an exception it throws stands for one raised inside the allocation. An
+// empty function removes it.
+using CountedAllocFailure = std::function<bool(size_t size)>;
+void SetCountedAllocFailure(CountedAllocFailure failure);

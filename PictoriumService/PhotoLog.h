@@ -1,0 +1,10 @@
+// PhotoLog.h - the album's records: the logger's zone 73 "Photo", severity 0, no error code, no
+// source place (error records write their place into the text).
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kPhotoZone = 73;
+
+// One record, context and text together, so the logger's lock is never left held.
+void PhotoLog(const char16_t* format, ...);
