@@ -11,6 +11,7 @@
 #include <string>
 
 #include "luart/state.h"
+#include "script/PooledState.h"
 #include "tessel7/luaopen_tessel7.h"
 #include "tessel7/swig/SwigRuntime.h"
 
@@ -72,14 +73,7 @@ struct ForeignUserdata : ::testing::Test {
     lua_pop(L, 1);
   }
 
-  std::string Run(const std::string& code) {
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
-      lua_pop(L, 1);
-      return message;
-    }
-    return "";
-  }
+  std::string Run(const std::string& code) { return scripttest::RunScript(L, code); }
 
   // Calls the function with `count` copies of the foreign value `which`: true when it raised.
   bool Raises(lua_CFunction function, int which, int count) {

@@ -7,6 +7,7 @@
 
 #include "tessel7/swig/SwigRuntime.h"
 #include "luart/state.h"
+#include "script/PooledState.h"
 #include "support/CapturedTrace.h"
 #include "tessel7/SwigScriptObject.h"
 
@@ -92,14 +93,7 @@ struct SwigRuntime : ::testing::Test {
   }
   ~SwigRuntime() override { lua_close(L); }
 
-  std::string Run(const std::string& code) {
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
-      lua_pop(L, 1);
-      return message;
-    }
-    return "";
-  }
+  std::string Run(const std::string& code) { return scripttest::RunScript(L, code); }
   void SetGlobal(const char* name, void* pointer, SwigTypeInfo* type, int own) {
     SwigPushObject(L, pointer, type, own, nullptr, nullptr);
     lua_setglobal(L, name);

@@ -10,6 +10,18 @@
 
 namespace scripttest {
 
+// Runs `code` in protected mode (without the engine's error handler), leaving `results` values.
+// Returns "" on success, else the error message (the type name of an error value that is no
+// string).
+inline std::string RunScript(lua_State* L, const std::string& code, int results = 0) {
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, results, 0) != 0) {
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
+    lua_pop(L, 1);
+    return text;
+  }
+  return "";
+}
+
 class PooledState {
  public:
   PooledState() : m_state(LuaStatePool::CreateState()) {}
@@ -24,18 +36,7 @@ class PooledState {
     m_state = nullptr;
   }
 
-  // Runs `code` in protected mode (without the engine's error handler), leaving `results` values.
-  // Returns "" on success, else the error message.
-  std::string Run(const std::string& code, int results = 0) const {
-    if (luaL_loadbuffer(m_state, code.data(), code.size(), "=test") != 0 ||
-        lua_pcall(m_state, 0, results, 0) != 0) {
-      const char* message = lua_tostring(m_state, -1);
-      std::string text = message ? message : "(not a string)";
-      lua_pop(m_state, 1);
-      return text;
-    }
-    return "";
-  }
+  std::string Run(const std::string& code, int results = 0) const { return RunScript(m_state, code, results); }
 
   // A reference to the value of a global (empty for nil).
   ostrim::LuaObjectRef Global(const char* name) const {
