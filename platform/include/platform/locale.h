@@ -26,6 +26,12 @@ PLATFORM_API uint32_t UserLcid();
 constexpr uint16_t LanguageOf(uint32_t lcid) { return static_cast<uint16_t>(lcid & 0xFFFF); }
 constexpr uint16_t PrimaryLanguage(uint16_t language) { return language & 0x3FF; }
 constexpr uint16_t SubLanguage(uint16_t language) { return language >> 10; }
+// Chinese, Japanese or Korean (primary languages 4, 17 and 18): the languages whose text breaks
+// between characters and whose fonts are eastern.
+constexpr bool IsEastAsian(uint16_t language) {
+  const uint16_t primary = PrimaryLanguage(language);
+  return primary == 4 || primary == 17 || primary == 18;
+}
 
 // The user's and the system's default languages.
 inline uint16_t UserLanguage() { return LanguageOf(UserLcid()); }

@@ -30,11 +30,6 @@ constexpr char16_t kFontLinkKey[] = u"Software\\Microsoft\\FontLink\\SystemLink"
 constexpr size_t kMaxFamilyUnits = 63;  // read at most
 constexpr size_t kFaceNameUnits = 32;   // the face name with its terminator
 
-bool IsEastern(uint16_t language) {
-  uint16_t primary = platform::locale::PrimaryLanguage(language);
-  return primary == 4 || primary == 17 || primary == 18;
-}
-
 uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Big32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
@@ -127,7 +122,7 @@ void OverrideFaceName(const std::u16string& fileName, std::u16string& faceName) 
 }  // namespace
 
 FontResourceCache::FontResourceCache()
-    : m_western(!IsEastern(platform::locale::LanguageOf(platform::locale::SystemLcid()))) {}
+    : m_western(!platform::locale::IsEastAsian(platform::locale::SystemLanguage())) {}
 
 FontResourceCache::~FontResourceCache() = default;
 

@@ -41,8 +41,7 @@ const Kinsoku& Kinsoku::Resources() {
 bool Kinsoku::LoadResources() {
   g_resources.m_loaded = true;
   if (!g_systemLanguage) g_systemLanguage = platform::locale::SystemLanguage();
-  const uint16_t primary = platform::locale::PrimaryLanguage(*g_systemLanguage);
-  if (primary != 4 && primary != 17 && primary != 18) return true;
+  if (!platform::locale::IsEastAsian(*g_systemLanguage)) return true;
   try {
     g_resources.m_dontBegin = ReadSet(u"DONTBEGIN", kBuiltInDontBegin);
     g_resources.m_dontEnd = ReadSet(u"DONTEND", kBuiltInDontEnd);
