@@ -8,7 +8,7 @@ FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
 BENCH_REPETITIONS ?= 5
 
-.PHONY: all bootstrap configure build run test bench clean
+.PHONY: all bootstrap configure build run test bench sanitize sanitize-threads clean
 
 all: build
 
@@ -46,5 +46,37 @@ bench: build
 	done
 	@echo; scripts/bench-table bench/pairs.tsv $(BUILD)/bench-results/*.json
 
+# The sanitizer runs, each in a build folder of its own and not part of `make test` (they take
+# several times as long). Every report is fatal: a test that draws one fails. `sanitize` runs the
+# whole suite under AddressSanitizer (with its leak check) and UndefinedBehaviorSanitizer;
+# scripts/lsan.supp lets through only Mesa's own leak. Mesa's EGL library and its software driver
+# are preloaded so that they stay mapped to the end: unloaded at exit, they leave their blocks
+# unreachable and their frames nameless, past any suppression (the runtime then cannot come first
+# among the libraries, hence verify_asan_link_order=0). The fuzz tests are left out: their targets
+# are built with clang's sanitizer runtime, which cannot share a process with this build's
+# libraries, and they run under AddressSanitizer and UndefinedBehaviorSanitizer in `make test`
+# already. `sanitize-threads` runs the platform, foundation and script tests under
+# ThreadSanitizer (scripts/tsan.supp lets through only Mesa's driver).
+SANITIZE_BUILD ?= build-sanitize
+THREADS_BUILD ?= build-sanitize-threads
+MESA_LIBS = $(wildcard /usr/lib/$(shell gcc -print-multiarch)/libEGL_mesa.so.0 /usr/lib/$(shell gcc -print-multiarch)/dri/swrast_dri.so)
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_order=1:verify_asan_link_order=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+
+sanitize: bootstrap
+	@$(call sanitizer-build,$(SANITIZE_BUILD),address$(,)undefined)
+	@cd $(SANITIZE_BUILD) && LD_PRELOAD="$(MESA_LIBS)" $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -LE fuzz
+
+sanitize-threads: bootstrap
+	@$(call sanitizer-build,$(THREADS_BUILD),thread,--target platform_tests foundation_tests script_tests sqlite3x_tests)
+	@cd $(THREADS_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -L "platform|foundation"
+
+, := ,
+# $(call sanitizer-build,FOLDER,SANITIZERS[,TARGETS]): configures FOLDER once, then builds it.
+sanitizer-build = { [ -f $(1)/build.ninja ] || cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DT7_SANITIZE=$(2) >/dev/null; } && cmake --build $(1) -j $(JOBS) $(3)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREADS_BUILD)

@@ -1,15 +1,25 @@
-// Benchmarks of the script bindings, each beside its floor in the same run:
-// - a bound method called from a script (v:GetX() on a Vector3) against a bare native function
-//   called from the same loop (f(v), no conversion, no member lookup);
-// - an engine event firing into one script slot against a bare lua_pcall of the same function.
-// Goal: each within 2x of its floor.
+// Benchmarks of the script bindings, each engine path beside its floor in the same run:
+// - BM_BoundMethodCall against BM_HandWrittenMethodFloor: a script calling a bound method
+//   (v:GetX() on a Vector3: the member found through the class metatable, the object's type
+//   checked, the C++ member called, its result pushed) against the same call written by hand (a
+//   userdata whose metatable's "__index" table holds the method, which checks the userdata's
+//   metatable and calls the member). Goal: within 1.3x of the floor.
+// - BM_EventIntoScriptSlot against BM_BarePcall: an engine event with one int argument firing into
+//   one script slot (the slot's owning-thread check, the function fetched through its reference,
+//   the argument pushed, the protected call with the state's error handler) against a bare
+//   lua_pcall of the same function with the same argument. Goal: within 2x of the floor.
+// BM_BareNativeCall (a native function called with the object, no member lookup, no type check)
+// shows the cost of the script loop and call alone; it is not a floor.
 #include <benchmark/benchmark.h>
+
+#include "luart/boundary.h"
 
 #include <string>
 
 #include "tessel7/LuaContext.h"
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/LuaStatePool.h"
+#include "tessel7/Vector3.h"
 #include "tessel7/event.h"
 #include "tessel7/luaopen_tessel7.h"
 
@@ -47,6 +57,33 @@ void BM_BoundMethodCall(benchmark::State& bench) {
   RunLoop(bench, state);
 }
 BENCHMARK(BM_BoundMethodCall);
+
+// The floor of a bound method: what any method on a script object has to do by hand. The object is
+// a userdata holding the vector's pointer; its metatable's "__index" table holds the method, which
+// checks the userdata's type (its metatable is the class's) and calls the C++ member.
+constexpr const char* kFloorClass = "FloorVector3";
+
+int FloorGetX(lua_State* L) {
+  auto* const* box = static_cast<Vector3* const*>(luaL_checkudata(L, 1, kFloorClass));
+  luart::PushFixed(L, (*box)->GetX().raw());
+  return 1;
+}
+
+void BM_HandWrittenMethodFloor(benchmark::State& bench) {
+  State state;
+  Vector3 vector(1, 2, 3);
+  *static_cast<Vector3**>(lua_newuserdata(state.L, sizeof(Vector3*))) = &vector;
+  luaL_newmetatable(state.L, kFloorClass);
+  lua_newtable(state.L);
+  lua_pushcfunction(state.L, FloorGetX);
+  lua_setfield(state.L, -2, "GetX");
+  lua_setfield(state.L, -2, "__index");
+  lua_setmetatable(state.L, -2);
+  lua_setglobal(state.L, "v");
+  state.Run("function loop() for i = 1, " + std::to_string(kCallsPerLoop) + " do v:GetX() end end");
+  RunLoop(bench, state);
+}
+BENCHMARK(BM_HandWrittenMethodFloor);
 
 void BM_BareNativeCall(benchmark::State& bench) {
   State state;

@@ -34,7 +34,7 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kMagic = 0x5437'4D01;  // "T7M" and the layout's version
+constexpr uint32_t kMagic = 0x5437'4D02;  // "T7M" and the layout's version
 constexpr size_t kReadablePartLength = 48;
 constexpr int kOpenAttempts = 100;  // starting again after a removal by the last closer
 
@@ -44,8 +44,13 @@ struct Shared {
   std::atomic<uint32_t> retired;  // set by the last closer before it removes the name
   uint32_t nameLength;
   pthread_mutex_t mutex;
+  // The holder's system-wide thread id and its depth, written only by the holder, so that a thread
+  // that does not hold the mutex is refused without asking the mutex to release it.
+  std::atomic<pid_t> ownerThread;
+  uint32_t ownerDepth;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the shared flags must be address-free");
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the shared flags must be address-free");
 
 size_t SharedSize(std::u16string_view name) { return sizeof(Shared) + name.size() * sizeof(char16_t); }
 char16_t* SharedName(Shared* shared) { return reinterpret_cast<char16_t*>(shared + 1); }
@@ -120,7 +125,8 @@ struct NamedMutex::Impl {
 
   void Open();
   Attached Attach(int fd);
-  void NoteLocked();
+  void NoteLocked(bool abandoned);
+  bool Release();
   void Close();
 };
 
@@ -213,7 +219,14 @@ Attached NamedMutex::Impl::Attach(int handle) {
   return Attached::Ok;
 }
 
-void NamedMutex::Impl::NoteLocked() {
+void NamedMutex::Impl::NoteLocked(bool abandoned) {
+  const pid_t thread = gettid();
+  if (!abandoned && shared->ownerThread.load() == thread) {
+    ++shared->ownerDepth;
+  } else {
+    shared->ownerThread.store(thread);
+    shared->ownerDepth = 1;
+  }
   const uint32_t me = CurrentThreadId();
   if (holder.load() == me) {
     depth.fetch_add(1);
@@ -228,7 +241,7 @@ void NamedMutex::Impl::Close() {
   bool keepMapping = false;
   if (depth.load() > 0) {
     if (holder.load() == CurrentThreadId()) {
-      for (uint32_t n = depth.exchange(0); n > 0; --n) pthread_mutex_unlock(&shared->mutex);
+      for (uint32_t n = depth.load(); n > 0; --n) Release();
     } else {
       // Another thread of this process holds it through this object: its robust list points into
       // the mapping, which must therefore stay.
@@ -281,12 +294,12 @@ WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
   }
   switch (rc) {
     case 0:
-      m_impl->NoteLocked();
+      m_impl->NoteLocked(false);
       return WaitResult::Acquired;
     case EOWNERDEAD:
       // The previous holder died with it: the caller owns it now, and it is usable again.
       pthread_mutex_consistent(mutex);
-      m_impl->NoteLocked();
+      m_impl->NoteLocked(true);
       return WaitResult::Abandoned;
     case EBUSY:
     case ETIMEDOUT:
@@ -297,13 +310,19 @@ WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
   }
 }
 
-bool NamedMutex::Unlock() {
-  if (!m_impl->shared) return false;
-  // Counted down before the release: once released, another thread may lock through this object.
-  const bool counted = m_impl->holder.load() == CurrentThreadId() && m_impl->depth.load() > 0;
-  if (counted) m_impl->depth.fetch_sub(1);
-  if (pthread_mutex_unlock(&m_impl->shared->mutex) == 0) return true;
-  if (counted) m_impl->depth.fetch_add(1);
+bool NamedMutex::Unlock() { return m_impl->shared && m_impl->Release(); }
+
+bool NamedMutex::Impl::Release() {
+  if (shared->ownerThread.load() != gettid()) return false;
+  // Counted down before the release: once released, another thread may lock it.
+  const bool counted = holder.load() == CurrentThreadId() && depth.load() > 0;
+  if (counted) depth.fetch_sub(1);
+  const bool last = --shared->ownerDepth == 0;
+  if (last) shared->ownerThread.store(0);
+  if (pthread_mutex_unlock(&shared->mutex) == 0) return true;
+  if (last) shared->ownerThread.store(gettid());
+  ++shared->ownerDepth;
+  if (counted) depth.fetch_add(1);
   return false;
 }
 

@@ -164,10 +164,10 @@ Event::Event(bool manualReset, bool initiallySet) : m_impl(std::make_unique<Impl
 Event::~Event() = default;
 
 void Event::Set() {
-  {
-    std::lock_guard<std::mutex> guard(m_impl->lock);
-    m_impl->set = true;
-  }
+  // Waiters are told while the lock is held: one that returns from Wait may destroy the event, so
+  // nothing here may touch it once the lock is let go.
+  std::lock_guard<std::mutex> guard(m_impl->lock);
+  m_impl->set = true;
   // A manual-reset event releases every waiter; an auto-reset one releases one and resets.
   if (m_impl->manualReset)
     m_impl->changed.notify_all();

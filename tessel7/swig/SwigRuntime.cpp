@@ -26,9 +26,77 @@ void AssertStack(const char16_t* expression, int line) {
 
 int Absolute(lua_State* L, int index) { return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index; }
 
-// The bound object at `index`, or null when the value is not a full userdata.
-SwigObject* ObjectAt(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TUSERDATA ? static_cast<SwigObject*>(lua_touserdata(L, index)) : nullptr;
+// The mark every class metatable carries (its address, at index kMarkIndex), and the registry key
+// (its address) of the weak set of the values made here whose type has no class (and so no
+// metatable).
+const char kBoundMark = 0;
+constexpr int kMarkIndex = 1;
+const char kClasslessKey = 0;
+
+void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
+
+SwigObject* ObjectAt(lua_State* L, int index) { return SwigObjectAt(L, index); }
+
+// The userdata at `index` when this runtime made it and it has `smallest` bytes or more: it carries
+// a class metatable, or it has no metatable and is listed in the classless set.
+SwigObject* MadeHereAt(lua_State* L, int index, size_t smallest) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  index = Absolute(L, index);
+  void* block = lua_touserdata(L, index);
+  if (lua_objlen(L, index) < smallest) return nullptr;
+  bool made;
+  if (lua_getmetatable(L, index)) {
+    lua_rawgeti(L, -1, kMarkIndex);
+    made = lua_touserdata(L, -1) == &kBoundMark;
+  } else {
+    PushKey(L, kClasslessKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      return nullptr;
+    }
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    made = lua_toboolean(L, -1) != 0;
+  }
+  lua_pop(L, 2);
+  return made ? static_cast<SwigObject*>(block) : nullptr;
+}
+
+// The bound object at `index` with all its fields (a packed value has only the head).
+SwigObject* WholeObjectAt(lua_State* L, int index) {
+  SwigObject* object = MadeHereAt(L, index, sizeof(SwigObject));
+  return object && lua_objlen(L, index) == sizeof(SwigObject) ? object : nullptr;
+}
+
+// Pushes the weak set of classless values, making it when missing.
+void PushClassless(lua_State* L) {
+  PushKey(L, kClasslessKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushstring(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  PushKey(L, kClasslessKey);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Gives the new userdata on top the class metatable of its type, or lists it as classless.
+void MarkMadeHere(lua_State* L, SwigTypeInfo* type) {
+  if (type && type->classRecord) {
+    SwigGetClassMetatable(L, type->classRecord);
+    lua_setmetatable(L, -2);
+    return;
+  }
+  PushClassless(L);
+  lua_pushvalue(L, -2);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 // With a class metatable on top: metatable[name] = function, raw.
@@ -191,26 +259,56 @@ std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
   return names;
 }
 
-// The "__index" of a class whose member tables are filled (upvalues ".get" and ".fn"): a getter or a
-// method found there is served at once; anything else takes the general path.
+// The "__index" of a class whose member tables are filled. Its upvalue maps each member name to
+// the method (a native function) or to the getter (its address, a light userdata; getters come
+// before methods of the same name), so that one lookup serves either; the getter is called in
+// place, with the object alone. Anything else takes the general path. The object itself (whatever
+// value the caller gave) is checked by the getter, or by the method when the script calls it.
 int IndexFilled(lua_State* L) {
-  if (!ObjectAt(L, 1)) return SwigClassIndex(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
-  if (lua_iscfunction(L, -1)) {
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
+  switch (lua_type(L, -1)) {
+    case LUA_TFUNCTION:
+      return 1;
+    case LUA_TLIGHTUSERDATA: {
+      const auto getter = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
+      lua_settop(L, 1);
+      return getter(L) > 0 ? 1 : 0;
+    }
+    default:
+      lua_pop(L, 1);
+      return SwigClassIndex(L);
   }
-  lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(2));
-  if (lua_iscfunction(L, -1)) return 1;
-  lua_pop(L, 1);
-  return SwigClassIndex(L);
+}
+
+// With a metatable whose member tables are filled on top: pushes the upvalue of IndexFilled.
+void PushMemberIndex(lua_State* L) {
+  const int metatable = lua_gettop(L);
+  lua_newtable(L);
+  const int members = lua_gettop(L);
+  for (const char* name : {".fn", ".get"}) {
+    PushField(L, metatable, name);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_iscfunction(L, -1)) {
+        lua_pushvalue(L, -2);
+        if (name[1] == 'g')
+          lua_pushlightuserdata(L, reinterpret_cast<void*>(lua_tocfunction(L, -2)));
+        else
+          lua_pushvalue(L, -2);
+        lua_rawset(L, members);
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace
+
+SwigObject* SwigObjectAt(lua_State* L, int index) {
+  return MadeHereAt(L, index, offsetof(SwigObject, ptr) + sizeof(void*));
+}
 
 SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
                            void* deleterContext) {
@@ -220,23 +318,17 @@ SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int 
   }
   auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
   *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext};
-  if (type->classRecord) {
-    SwigGetClassMetatable(L, type->classRecord);
-    if (lua_istable(L, -1))
-      lua_setmetatable(L, -2);
-    else
-      lua_pop(L, 1);
-  }
+  MarkMadeHere(L, type);
   return object;
 }
 
 int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags) {
-  if (lua_isnil(L, index)) {
+  SwigObject* object = ObjectAt(L, index);
+  if (!object) {
+    if (!lua_isnil(L, index)) return -1;
     *pointer = nullptr;
     return 0;
   }
-  SwigObject* object = ObjectAt(L, index);
-  if (!object) return -1;
   SwigConverter converter = nullptr;
   if (type) {
     SwigCastEntry* entry = type->cast;
@@ -274,6 +366,8 @@ void SwigGetClassMetatable(lua_State* L, SwigClassRecord* classRecord) {
     lua_pushstring(L, ".type");
     luart::PushUtf16(L, classRecord->name);
     lua_rawset(L, -3);
+    PushKey(L, kBoundMark);
+    lua_rawseti(L, -2, kMarkIndex);
     SetRaw(L, "__index", SwigClassIndex);
     SetRaw(L, "__newindex", SwigClassNewIndex);
     SetRaw(L, "__gc", SwigClassCollect);
@@ -307,17 +401,19 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
   }
   AddClassMembers(L, object->type->classRecord);
   // From now on members are read through the filled tables directly.
+  PushMemberIndex(L);
+  lua_pushcclosure(L, IndexFilled, 1);
   lua_pushstring(L, "__index");
-  PushField(L, -2, ".get");
-  PushField(L, -3, ".fn");
-  lua_pushcclosure(L, IndexFilled, 2);
+  lua_insert(L, -2);
   lua_rawset(L, -3);
   PushField(L, -1, tableName);
 }
 
+// The metamethods take any userdata that is not a bound object (a packed value, another library's
+// value handed to them directly) for one without members; anything else is a fault of the caller.
 int SwigClassIndex(lua_State* L) {
   if (!ObjectAt(L, 1)) {
-    AssertStack(u"lua_isuserdata(L,1)", __LINE__);
+    if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,1)", __LINE__);
     return 0;
   }
   if (!lua_getmetatable(L, 1)) return 0;
@@ -340,7 +436,7 @@ int SwigClassIndex(lua_State* L) {
 
 int SwigClassNewIndex(lua_State* L) {
   if (!ObjectAt(L, 1)) {
-    AssertStack(u"lua_isuserdata(L,1)", __LINE__);
+    if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,1)", __LINE__);
     return 0;
   }
   if (lua_getmetatable(L, 1)) {
@@ -367,9 +463,9 @@ int SwigClassNewIndex(lua_State* L) {
 }
 
 int SwigClassCollect(lua_State* L) {
-  SwigObject* object = ObjectAt(L, 1);
+  SwigObject* object = WholeObjectAt(L, 1);
   if (!object) {
-    AssertStack(u"lua_isuserdata(L,-1)", __LINE__);
+    if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,-1)", __LINE__);
     return 0;
   }
   if (object->owner) {
@@ -382,6 +478,9 @@ int SwigClassCollect(lua_State* L) {
     object->deleter(object->deleterContext);
   else if (object->type && object->type->classRecord && object->type->classRecord->destructor)
     object->type->classRecord->destructor(object->ptr);
+  // A script may call "__gc" itself and keep the value: from now on it holds no object.
+  object->ptr = nullptr;
+  object->type = nullptr;
   return 0;
 }
 
@@ -421,20 +520,17 @@ void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo
     lua_pushnil(L);
     return;
   }
-  // {type, own} then the bytes, laid out as the head of a bound object.
+  // {type, own} then the bytes, laid out as the head of a bound object; never of a bound object's
+  // size, so that no packed value is taken for one.
   const size_t head = offsetof(SwigObject, ptr);
-  auto* box = static_cast<unsigned char*>(lua_newuserdata(L, head + static_cast<size_t>(length)));
+  size_t size = head + static_cast<size_t>(length);
+  if (size == sizeof(SwigObject)) ++size;
+  auto* box = static_cast<unsigned char*>(lua_newuserdata(L, size));
   auto* object = reinterpret_cast<SwigObject*>(box);
   object->type = type;
   object->own = 0;
   std::memcpy(box + head, bytes, static_cast<size_t>(length));
-  if (type && type->classRecord) {
-    SwigGetClassMetatable(L, type->classRecord);
-    if (lua_istable(L, -1))
-      lua_setmetatable(L, -2);
-    else
-      lua_pop(L, 1);
-  }
+  MarkMadeHere(L, type);
 }
 
 void* SwigMustGetPointer(lua_State* L, int index, SwigTypeInfo* type, int flags, int argumentNumber,

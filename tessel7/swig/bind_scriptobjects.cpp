@@ -24,10 +24,7 @@ ScriptObjects& Self(lua_State* L) { return *detail::ArgReader<ScriptObjects*, wo
 
 ostrim::SwigScriptObject ItemOf(lua_State* L, int index) {
   if (lua_isnil(L, index)) return {};
-  if (lua_type(L, index) == LUA_TUSERDATA && lua_objlen(L, index) >= sizeof(SwigObject)) {
-    const auto* object = static_cast<const SwigObject*>(lua_touserdata(L, index));
-    return {object->type, object->ptr, 0};
-  }
+  if (const SwigObject* object = SwigObjectAt(L, index)) return {object->type, object->ptr, 0};
   lua_pushvalue(L, index);
   lua_error(L);
   return {};
@@ -101,7 +98,7 @@ int SetItem(lua_State* L) {
 
 const bool kRegistered = [] {
   Tessel7Module().Add(ClassTable<ScriptObjects>(u"vector_SwigScriptObject",
-                                                u"_p_std__vectorTostrim__SwigScriptObject_std__allocatorTostrim__SwigScriptObject_t_t",
+                                                u"_p_std__vectorTostrim__SwigScriptObject_t",
                                                 u"std::vector<ostrim::SwigScriptObject > *")
                           .Methods({
                               Method<&Size>(u"size"),

@@ -63,7 +63,8 @@ SwigTypeInfo* g_basePointer = &g_baseType;
 SwigClassRecord g_baseClass = {u"Base", &g_basePointer, nullptr, DeleteBase, g_baseMethods, g_baseAttributes,
                                g_noBases, g_noBaseNames, nullptr};
 
-SwigMethodEntry g_derivedMethods[] = {{u"Describe", DescribeDerived}, {nullptr, nullptr}};
+// "value" is also a base attribute: reading it finds the attribute first.
+SwigMethodEntry g_derivedMethods[] = {{u"Describe", DescribeDerived}, {u"value", DescribeDerived}, {nullptr, nullptr}};
 SwigAttributeEntry g_noAttributes[] = {{nullptr, nullptr, nullptr}};
 SwigClassRecord* g_derivedBases[] = {&g_baseClass, nullptr};
 const char16_t* g_derivedBaseNames[] = {u"Base *", nullptr};
@@ -144,7 +145,7 @@ TEST_F(SwigRuntime, MembersAreReadAndWrittenThroughTheClassRecords) {
                 "assert(type(base.Describe) == 'function')\n"
                 "assert(base.unknown == 'item unknown', 'read through __getitem')\n"
                 "assert(derived:Describe() == 'derived', 'a class replaces its base member')\n"
-                "assert(derived.value == 9, 'attributes of the base')"),
+                "assert(derived.value == 9, 'attributes of the base, before methods of the same name')"),
             "");
   EXPECT_EQ(base.value, 5);
   EXPECT_NE(Run("base.ro = 3").find("Attempt to set immutable variable: ro"), std::string::npos);
@@ -215,6 +216,22 @@ TEST_F(SwigRuntime, CollectingDeletesOwnedObjectsOnce) {
   EXPECT_EQ(g_deleted, 1);
   EXPECT_EQ(deleterCalls, 1);  // the deleter instead of the class destructor
   delete borrowed;
+}
+
+TEST_F(SwigRuntime, AnObjectCollectedByTheScriptItselfHoldsNothing) {
+  Other other;
+  SetGlobal("owned", new Base, &g_baseType, 1);
+  SetGlobal("plain", &other, &g_otherType, 0);
+  lua_register(L, "swig_type", swig_type);
+  EXPECT_EQ(Run("assert(owned.value == 1) getmetatable(owned).__gc(owned)"), "");
+  EXPECT_EQ(g_deleted, 1);
+  for (const char* use : {"local v = owned.value", "owned.value = 2", "owned:Describe()"})
+    EXPECT_NE(Run(use).find("Invalid argument 1"), std::string::npos) << use;
+  EXPECT_EQ(Run("assert(swig_type(owned) == 'userdata (unknown type)')\n"
+                "assert(swig_type(plain) == 'Other *', 'an object without a class is still one')"),
+            "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(g_deleted, 1);
 }
 
 TEST_F(SwigRuntime, ConstantsOfEveryKindAreInstalledRaw) {

@@ -73,6 +73,10 @@ TEST_F(Tessel7Module, StatesShareOneSetOfTypeRecords) {
   EXPECT_EQ(Vector3F::s_pvSwigType, vectorType);
   EXPECT_EQ(out_param<bool>::s_pvSwigType, SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
                                                                  u"_p_out_paramTbool_t"));
+  const SwigTypeInfo* scriptObjects = SwigFindTypeInModules(SwigGetModule(other), SwigGetModule(other),
+                                                            u"_p_std__vectorTostrim__SwigScriptObject_t");
+  ASSERT_NE(scriptObjects, nullptr);
+  EXPECT_EQ(std::u16string(scriptObjects->classRecord->name), u"vector_SwigScriptObject");
   Vector3F vector(1, 2, 3);
   ostrim::SwigScriptObject{Vector3F::s_pvSwigType, &vector, 0}.SetGlobal(other, u"v");
   EXPECT_EQ(other.Run("assert(swig_type(v) == 'tessel7::Vector3F *' and v.z == 3)\n"

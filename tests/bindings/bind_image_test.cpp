@@ -84,6 +84,7 @@ TEST_F(ImageBinding, RescaleTakesASizeOrTheLongerSide) {
       {"-3, Image_FilterBox", false, 6, 4},
       {"3, 2, 99", false, 6, 4},  // no such filter
       {"3, 2, -1", false, 6, 4},
+      {"3, 99", true, 3, 2},  // the longer-side form takes the filter for a conversion flag only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

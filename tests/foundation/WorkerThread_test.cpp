@@ -81,6 +81,19 @@ TEST(WorkerThread, FailingOperationDoesNotEndTheThread) {
   EXPECT_EQ(order, (std::vector<int>{0, 1}));
 }
 
+TEST(WorkerThread, MayBeDestroyedOnceAPostedOperationHasRun) {
+  // The owner destroys the worker as soon as the operation has run, while the poster may still be
+  // waking the worker up: the post must not touch the worker after that.
+  for (int round = 0; round < 200; ++round) {
+    auto* worker = new CWorkerThread;
+    std::atomic<bool> ran{false};
+    std::thread poster([worker, &ran] { worker->Post([&ran] { ran = true; }); });
+    while (!ran) std::this_thread::yield();
+    delete worker;
+    poster.join();
+  }
+}
+
 TEST(WorkerThread, StopAndStartAgain) {
   CWorkerThread worker;
   worker.Stop();

@@ -162,6 +162,22 @@ TEST(Event, SetWakesWaitersOnOtherThreads) {
   }
 }
 
+TEST(Event, AWaiterMayDestroyTheEventOnceWaitReturns) {
+  // The waiter polls, so it returns the moment Set lets go of the event's lock and frees the event
+  // at once: Set must not touch the event after that.
+  for (bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+    for (int round = 0; round < 500; ++round) {
+      auto* event = new Event(manual, false);
+      std::thread setter([event] { event->Set(); });
+      while (!event->Wait(0)) {
+      }
+      delete event;
+      setter.join();
+    }
+  }
+}
+
 TEST(Tls, ValuesArePerThreadAndNewSlotsReadNull) {
   const uint32_t slot = TlsAlloc();
   ASSERT_NE(slot, kTlsOutOfIndexes);

@@ -342,7 +342,7 @@ TEST(ObjectNamespace, NamesAreTheirOwnEvenWhenTheirHashesMeet) {
   EXPECT_FALSE(space.RegisterName(nullptr, &a));
 }
 
-TEST_F(SceneTreeTest, ScriptNameIndexesMirrorOnlyTheGlobalsTheyOwn) {
+TEST_F(SceneTreeTest, ScriptNameIndexesMakeEveryNameItsGlobal) {
   boost::intrusive_ptr<tessel7::LUAObjectNamespace> space(new tessel7::LUAObjectNamespace(m_state));
   MovieClip clip;
   auto* button = Named(u"button");
@@ -352,14 +352,12 @@ TEST_F(SceneTreeTest, ScriptNameIndexesMirrorOnlyTheGlobalsTheyOwn) {
   tessel7::ObjectContext context;
   context.m_pState = m_state;
   context.m_pNamespace = space;
-  CapturedTrace trace;
   clip.OnAttached(context);
-  EXPECT_EQ(m_state.Run("assert(button.InstanceName == 'button') assert(type(print) == 'function')"), "");
-  EXPECT_TRUE(trace.Contains("Instance name print is a script global already"));
-  Asset* found = nullptr;
-  EXPECT_TRUE(space->FindObject(u"print", &found)) << "the name is still registered";
+  EXPECT_EQ(m_state.Run("assert(button.InstanceName == 'button')\n"
+                        "assert(print.InstanceName == 'print', 'an existing global is replaced')"),
+            "");
   clip.OnDetached();
-  EXPECT_EQ(m_state.Run("assert(button == nil) assert(type(print) == 'function')"), "");
+  EXPECT_EQ(m_state.Run("assert(button == nil and print == nil)"), "");
 }
 
 }  // namespace

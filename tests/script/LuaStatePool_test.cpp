@@ -44,7 +44,8 @@ TEST(LuaStatePool, TakesFromTheFrontAndMakesAStateWhenEmpty) {
   LuaStatePool::CloseState(second);
   pool->Add(made);
   LuaStatePool::Destroy();  // closes the pooled state
-  EXPECT_NE(LuaStatePool::Instance(), pool);
+  // A fresh pool (its address may be the old one's: the allocator may hand the block out again).
+  EXPECT_EQ(LuaStatePool::Instance()->Size(), 0u);
   LuaStatePool::Destroy();
 }
 

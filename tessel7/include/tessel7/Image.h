@@ -30,7 +30,7 @@ namespace tessel7 {
 class TESSEL7_API Image : public ostrim::RefCountBase {
  public:
   // FreeImage's filter numbers, handed to the library unchanged.
-  enum ScaleFilter { Box = 0, Bicubic = 1, Bilinear = 2, BSpline = 3, CatmullRom = 4, Lanczos3 = 5 };
+  enum ScaleFilter : int { Box = 0, Bicubic = 1, Bilinear = 2, BSpline = 3, CatmullRom = 4, Lanczos3 = 5 };
   // A FreeImage file-format number, handed to the library unchanged; 2 is JPEG.
   typedef int ImageType;
 

@@ -1,13 +1,9 @@
 // LUAObjectNamespace.h - a name index that also mirrors its names into a script state's globals.
 // A scene's clip makes one over its script state: each registered object becomes the global of
-// its instance name, and unregistering sets that global back to nil. The index never takes over a
-// global it did not set itself (an object named "print" or "Selection" leaves the runtime's and the
-// scene's globals alone; the clash is traced), and it clears only globals it set.
+// its instance name, whatever that global held before (an object named "print" hides the function),
+// and unregistering sets that global back to nil.
 #pragma once
 
-#include <set>
-
-#include "tessel7/BString.h"
 #include "tessel7/Export.h"
 #include "tessel7/ObjectNamespace.h"
 
@@ -30,7 +26,6 @@ class TESSEL7_API LUAObjectNamespace : public ObjectNamespace {
 
  private:
   lua_State* m_pState;
-  std::set<Bstrlib::BString> m_Mirrored;  // the globals this index set
 };
 
 }  // namespace tessel7

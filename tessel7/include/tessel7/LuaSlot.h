@@ -47,7 +47,10 @@ class LuaSlot<R (*)(Args...), Guard> : public detail::ISlot<R (*)(Args...)>, pub
     LuaContext* context = BeginCall(Guard == LuaSlotGuard::NavigatedOut, sizeof...(Args), &pushed);
     if (!context) return R();
     lua_State* L = context->state;
-    detail::LuaCallScope scope(L);
+    // A scope only where an argument needs one: most events carry none.
+    std::conditional_t<(detail::IsCallScoped<LuaArgument<std::decay_t<Args>>>::value || ...), detail::LuaCallScope,
+                       NoScope>
+        scope(L);
     ((pushed += PushArgument<Args>(L, args, scope)), ...);
     if constexpr (std::is_void_v<R>) {
       if (LuaProtectedCall(context, pushed, 0) != 0) lua_pop(L, 1);
@@ -74,9 +77,13 @@ class LuaSlot<R (*)(Args...), Guard> : public detail::ISlot<R (*)(Args...)>, pub
   }
 
  private:
+  struct NoScope {
+    explicit NoScope(lua_State*) {}
+  };
+
   // `argument` is invoke's own parameter, so an object pushed for it may point at it.
-  template <class Arg>
-  static int PushArgument(lua_State* L, const std::remove_reference_t<Arg>& argument, detail::LuaCallScope& scope) {
+  template <class Arg, class Scope>
+  static int PushArgument(lua_State* L, const std::remove_reference_t<Arg>& argument, Scope& scope) {
     using Argument = LuaArgument<std::decay_t<Arg>>;
     const int count = Argument::Push(L, argument);
     if constexpr (detail::IsCallScoped<Argument>::value) scope.Hold(-1);

@@ -90,8 +90,8 @@ class TESSEL7_API CThreadDispatcher {
   static CThreadDispatcher* GetDispatcherForThreadNoThrow(ThreadID id);
 
  protected:
-  // Takes and drops the condition lock, then notifies every waiter. A waiter tests its condition
-  // under that lock, so a change made before WakeUp cannot slip between its test and its wait.
+  // Notifies every waiter under the condition lock. A waiter tests its condition under that lock,
+  // so a change made before WakeUp cannot slip between its test and its wait.
   void WakeUp();
   // Waits until `stop()` holds (returns false) or the table has an operation (returns true).
   // `stop` is tested under the condition lock.

@@ -19,6 +19,7 @@
 #include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/ResourceCache.h"
+#include "tessel7/TextCache.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void DestroyServices() {
   LuaStatePool::Destroy();
   tessel7::ResourceCache::Destroy();
   tessel7::CompressedTextureCache::Destroy();
+  tessel7::TextCache::Destroy();
   CGLESStateMachine::Destroy();
 }
 

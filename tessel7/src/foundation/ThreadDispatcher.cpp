@@ -26,16 +26,19 @@ CThreadDispatcher::~CThreadDispatcher() {
 unsigned CThreadDispatcher::GetNextID() { return ++m_NextID; }
 
 void CThreadDispatcher::Enqueue(unsigned id, std::function<void()> call) {
+  // The condition lock is held from before the operation shows until the waiters are told: once it
+  // shows, it may run and its owner destroy this dispatcher, and a worker's Stop takes that lock.
+  std::lock_guard<std::mutex> wake(m_ConditionLock);
   {
     std::lock_guard<std::mutex> guard(m_TableLock);
     m_Operations.push_back(DispatcherOperation{id, true, std::move(call)});
     m_Posted();
   }
-  WakeUp();
+  m_WakeUp.notify_all();
 }
 
 void CThreadDispatcher::WakeUp() {
-  { std::lock_guard<std::mutex> guard(m_ConditionLock); }
+  std::lock_guard<std::mutex> guard(m_ConditionLock);
   m_WakeUp.notify_all();
 }
 

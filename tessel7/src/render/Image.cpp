@@ -370,6 +370,7 @@ bool Image::FlipVertical() {
 
 bool Image::Rescale(int width, int height, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
+  if (filter < Box || filter > Lanczos3) return false;  // a filter the library does not have
   FIBITMAP* scaled = FreeImage_Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);

@@ -5,7 +5,6 @@
 
 #include "luart/boundary.h"
 #include "tessel7/Asset.h"
-#include "tessel7/Debug.h"
 
 namespace tessel7 {
 
@@ -16,24 +15,13 @@ LUAObjectNamespace::~LUAObjectNamespace() = default;
 
 bool LUAObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
   if (!ObjectNamespace::RegisterName(name, object)) return false;
-  if (m_pState == nullptr) return true;
-  lua_State* L = m_pState;
-  luart::PushUtf16(L, name);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  const bool taken = !lua_isnil(L, -1);
-  lua_pop(L, 1);
-  if (taken) {
-    Debug::Trace(u"Instance name %s is a script global already: it stays as it is\n", name);
-    return true;
-  }
-  object->GetScriptObject().SetGlobal(L, name);
-  m_Mirrored.insert(Bstrlib::BString(name));
+  if (m_pState != nullptr) object->GetScriptObject().SetGlobal(m_pState, name);
   return true;
 }
 
 bool LUAObjectNamespace::UnregisterName(const char16_t* name, Asset* object) {
   if (!ObjectNamespace::UnregisterName(name, object)) return false;
-  if (m_pState == nullptr || m_Mirrored.erase(Bstrlib::BString(name)) == 0) return true;
+  if (m_pState == nullptr) return true;
   lua_State* L = m_pState;
   const int top = lua_gettop(L);
   luart::PushUtf16(L, name);

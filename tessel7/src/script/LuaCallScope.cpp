@@ -16,9 +16,8 @@ thread_local LuaCallScope* t_innermost = nullptr;
 // The bound object at `index` when the script does not own it (owned objects are the script's own
 // and designate nothing of the caller's), else null.
 SwigObject* BorrowedAt(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-  auto* object = static_cast<SwigObject*>(lua_touserdata(L, index));
-  return object->own ? nullptr : object;
+  SwigObject* object = SwigObjectAt(L, index);
+  return object && !object->own ? object : nullptr;
 }
 
 }  // namespace

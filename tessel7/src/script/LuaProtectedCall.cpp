@@ -5,13 +5,32 @@
 #include <new>
 #include <stdexcept>
 
+namespace {
+
+// Registry key (its address) of the state's handler function, made once: a function value made at
+// every call would be garbage at every call.
+const char kHandlerKey = 0;
+
+void PushHandler(lua_State* L, lua_CFunction handler) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_tocfunction(L, -1) == handler) return;
+  lua_pop(L, 1);
+  lua_pushcfunction(L, handler);
+  lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace
+
 int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
   if (!context || !context->state) return 0;
   lua_State* L = context->state;
   const int function = lua_gettop(L) - nargs;
   int handler = 0;
   if (context->errorHandler) {
-    lua_pushcfunction(L, context->errorHandler);
+    PushHandler(L, context->errorHandler);
     lua_insert(L, function);
     handler = function;
   }

@@ -169,11 +169,26 @@ struct ArgReader<P, word::Boolean> {
   static P Pass(Storage& value) { return value; }
 };
 
+// Whether every value of the enumeration's underlying type is one of its values (a fixed
+// underlying type), so that any script integer converts to it.
+template <class E, class = void>
+struct HasFixedBase : std::false_type {};
+template <class E>
+struct HasFixedBase<E, std::void_t<decltype(E{std::underlying_type_t<E>{}})>> : std::true_type {};
+
+// An enumeration is read as its underlying integer: a script may pass any number, and the engine
+// takes the values it does not know for its default or refuses them.
 template <class P>
 struct ArgReader<P, word::Integer> {
   using Storage = Plain<P>;
+  static_assert(!std::is_enum_v<Storage> || HasFixedBase<Storage>::value,
+                "an enumeration taken from scripts needs a fixed underlying type");
+  using Integer = typename std::conditional_t<std::is_enum_v<Storage>, std::underlying_type<Storage>,
+                                              std::remove_cv<Storage>>::type;
   static constexpr ArgKind kKind = ArgKind::Number;
-  static Storage Read(lua_State* L, int index) { return static_cast<Storage>(luart::ToInteger(L, index)); }
+  static Storage Read(lua_State* L, int index) {
+    return static_cast<Storage>(static_cast<Integer>(luart::ToInteger(L, index)));
+  }
   static P Pass(Storage& value) { return value; }
 };
 

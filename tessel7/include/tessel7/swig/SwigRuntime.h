@@ -108,6 +108,13 @@ struct SwigObject {
   void* deleterContext;
 };
 
+// The bound object or packed value at `index`, or null for any other value: a userdata made by this
+// runtime (marked by its class metatable, or, for a type without a class, listed weakly in the
+// state's registry when it was pushed) that holds at least the head {type, own} and a pointer. Only
+// those three fields may be read through it: a packed value's pointer is the first bytes of its
+// copy, and it has no further fields. Userdata of other libraries are never taken for one.
+TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
+
 // Pushes an object typed by `type`: a new SwigObject with the class metatable when the type has a
 // class record. A null pointer (or a null type) pushes nil and returns null. Pushes exactly one
 // value.
