@@ -176,3 +176,26 @@ TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStartAndTheTraceSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerServices, LoadsTheAlbumPlugInAndAServiceThatDoesNotLoadStopsTheStart) {
+  t7test::TempDeviceRoot root;
+  player::Options options;
+  options.root = root.HostFolder();
+  options.width = 16;
+  options.height = 16;
+  options.frames = 2;
+  options.quiet = true;
+  options.services = {"PictoriumService.dll"};
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  options.services = {"NoSuchService.dll"};
+  player::Player player(options);
+  EXPECT_FALSE(player.Start());
+}
+
+}  // namespace
