@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "DebLogger.h"
+#include "PhotoLog.h"
 #include "platform/devices.h"
 
 namespace {
@@ -12,10 +13,9 @@ namespace {
 constexpr uint32_t kZone = 113;
 
 void Log(const char16_t* format, ...) {
-  if (!SetLogContext(kZone, 0, 0, nullptr, 0)) return;
   va_list args;
   va_start(args, format);
-  LogPrintV(format, args);
+  ZoneLogV(kZone, format, args);
   va_end(args);
 }
 
