@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -74,6 +75,21 @@ TEST(RegistryNotificationList, AChangeReachesTheTargetUntilRemoveAll) {
   registry::WriteDword(registry::kLocalMachine, kAlbumKey, u"tickcount", 8);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(recorder.handles.size(), 1u);
+}
+
+TEST(RegistryNotificationList, AChangeByAnotherProcessReachesTheTarget) {
+  t7test::SeededRegistry seeded;
+  Recorder recorder;
+  RegistryNotificationList list;
+  const uint32_t handle = list.Add(registry::kLocalMachine, kAlbumKey, u"tickcount", &recorder);
+  ASSERT_NE(handle, 0u);
+  platform::process::Started child;
+  ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"42", &child));
+  EXPECT_EQ(platform::process::Wait(child.processId, 10000), 0);
+  recorder.WaitFor(1);
+  list.RemoveAll();
+  EXPECT_EQ(recorder.handles, std::vector<uint32_t>{handle});
+  EXPECT_EQ(recorder.values, std::vector<uint32_t>{42});
 }
 
 TEST(RegistryNotificationList, RemoveAllWaitsForACallbackInFlight) {
