@@ -55,12 +55,21 @@ class Recorder : public RegistryChangeTarget {
   std::condition_variable m_changed;
 };
 
-TEST(RegistryNotificationList, AChangeReachesTheTargetUntilRemoveAll) {
+// A fresh registry and a notification of "tickcount" for the recorder.
+class RegistryNotificationListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle = list.Add(registry::kLocalMachine, kAlbumKey, u"tickcount", &recorder);
+    ASSERT_NE(handle, 0u);
+  }
+
   t7test::SeededRegistry seeded;
   Recorder recorder;
   RegistryNotificationList list;
-  const uint32_t handle = list.Add(registry::kLocalMachine, kAlbumKey, u"tickcount", &recorder);
-  ASSERT_NE(handle, 0u);
+  uint32_t handle = 0;
+};
+
+TEST_F(RegistryNotificationListTest, AChangeReachesTheTargetUntilRemoveAll) {
   EXPECT_EQ(list.Add(nullptr, kAlbumKey, u"tickcount", &recorder), 0u);
   EXPECT_EQ(list.Count(), 1u);
 
@@ -77,12 +86,7 @@ TEST(RegistryNotificationList, AChangeReachesTheTargetUntilRemoveAll) {
   EXPECT_EQ(recorder.handles.size(), 1u);
 }
 
-TEST(RegistryNotificationList, AChangeByAnotherProcessReachesTheTarget) {
-  t7test::SeededRegistry seeded;
-  Recorder recorder;
-  RegistryNotificationList list;
-  const uint32_t handle = list.Add(registry::kLocalMachine, kAlbumKey, u"tickcount", &recorder);
-  ASSERT_NE(handle, 0u);
+TEST_F(RegistryNotificationListTest, AChangeByAnotherProcessReachesTheTarget) {
   platform::process::Started child;
   ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"42", &child));
   EXPECT_EQ(platform::process::Wait(child.processId, 10000), 0);
@@ -92,12 +96,8 @@ TEST(RegistryNotificationList, AChangeByAnotherProcessReachesTheTarget) {
   EXPECT_EQ(recorder.values, std::vector<uint32_t>{42});
 }
 
-TEST(RegistryNotificationList, RemoveAllWaitsForACallbackInFlight) {
-  t7test::SeededRegistry seeded;
-  Recorder recorder;
+TEST_F(RegistryNotificationListTest, RemoveAllWaitsForACallbackInFlight) {
   recorder.hold = true;
-  RegistryNotificationList list;
-  ASSERT_NE(list.Add(registry::kLocalMachine, kAlbumKey, u"tickcount", &recorder), 0u);
   std::thread writer([] { registry::WriteDword(registry::kLocalMachine, kAlbumKey, u"tickcount", 9); });
   recorder.WaitFor(1);
   ASSERT_EQ(recorder.inside, 1);
