@@ -2,9 +2,12 @@
 #include "CountedAlloc.h"
 
 #include <mutex>
+#include <string>
 
 #include "PhotoLog.h"
 #include "luart/fastheap.h"
+#include "platform/debug.h"
+#include "platform/text.h"
 
 std::atomic<int32_t> g_UsedSize{0};
 
@@ -42,6 +45,21 @@ void CountedFree(void* block) {
   if (!block) return;
   g_UsedSize.fetch_sub(static_cast<int32_t>(get_pointer_size(block)));
   fast_free(block);
+}
+
+void* CountedRealloc(void* block, size_t size) {
+  size_t oldSize = get_pointer_size(block);
+  if (size && FailureAsked(size)) return nullptr;
+  void* resized = fast_realloc(block, size);
+  if (!resized && size) return nullptr;
+  g_UsedSize.fetch_sub(static_cast<int32_t>(oldSize));
+  if (resized) g_UsedSize.fetch_add(static_cast<int32_t>(get_pointer_size(resized)));
+  return resized;
+}
+
+void ReportUsedSize() {
+  platform::DebugOutput(u"\tName: PictoriumService , Used size:" +
+                        platform::Utf8ToUtf16(std::to_string(g_UsedSize.load())) + u"\n");
 }
 
 void* CountedAllocDecodeBuffer(size_t size) { return GuardedAlloc(size, u".\\BufferSource", 24); }

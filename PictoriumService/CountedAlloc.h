@@ -16,6 +16,10 @@ extern std::atomic<int32_t> g_UsedSize;
 void* CountedAlloc(size_t size);
 // Gives a block back (null is ignored).
 void CountedFree(void* block);
+// Resizes a block as fast_realloc does, keeping the count.
+void* CountedRealloc(void* block, size_t size);
+// Writes the service's fast-heap usage to the debug output; registered with the fast heap.
+void ReportUsedSize();
 // The decode buffers' member: CountedAlloc under the guard, logged at ".\BufferSource" 24.
 void* CountedAllocDecodeBuffer(size_t size);
 

@@ -1,10 +1,24 @@
-// LibraryStartup.cpp - what the service library does when it is loaded and unloaded.
-// Loading brings the process's logger up (its settings, its log file, its own zones); the logger
-// closes its file when the library is unloaded or the process ends.
+// LibraryStartup.cpp - what the service library does when it is loaded and unloaded, in this
+// order: the process's logger comes up (its settings, its log file, its own zones), the service's
+// usage report joins the fast heap's reports, and the album's zone 73 "Photo" is registered. At
+// unload the report leaves the fast heap again; the logger closes its file when the library is
+// unloaded or the process ends.
+#include "CountedAlloc.h"
 #include "DebLogger.h"
+#include "PhotoLog.h"
+#include "luart/fastheap.h"
 
 namespace {
 
-const bool g_loggerStarted = (g_DebLogger = DebLogger::Instance()) != nullptr;
+struct LibraryStartup {
+  LibraryStartup() {
+    g_DebLogger = DebLogger::Instance();
+    register_fastheap(ReportUsedSize);
+    RegisterZone(kPhotoZone, u"Photo", u".\\PictoriumServiceDllMain", 28);
+  }
+  ~LibraryStartup() { unregister_fastheap(ReportUsedSize); }
+};
+
+const LibraryStartup g_startup;
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include "DebLogger.h"
 
+void ZoneLogV(uint32_t zone, const char16_t* format, va_list args) {
+  if (SetLogContext(zone, 0, 0, nullptr, 0)) LogPrintV(format, args);
+}
+
 void PhotoLog(const char16_t* format, ...) {
-  if (!SetLogContext(kPhotoZone, 0, 0, nullptr, 0)) return;
   va_list args;
   va_start(args, format);
-  LogPrintV(format, args);
+  ZoneLogV(kPhotoZone, format, args);
   va_end(args);
 }

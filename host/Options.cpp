@@ -14,7 +14,7 @@ namespace player {
 const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
     "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet] [--help]\n"
-    "                      [scene]\n";
+    "                      [--service LIBRARY]... [--setting NAME=VALUE]... [scene]\n";
 
 namespace {
 
@@ -38,6 +38,11 @@ constexpr char kHelpBeforeLocales[] =
     "  --screenshot FRAME:FILE  write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable\n"
     "  --replay FILE            give the window the timed taps, moves and keys of FILE (see the README);\n"
     "                           the run lasts at least until a frame is drawn after the last one\n"
+    "  --service LIBRARY        load the service plug-in LIBRARY (a device name such as\n"
+    "                           PictoriumService.dll, found as libPictoriumService.so, or a host path)\n"
+    "                           and give it the player as its host; repeatable\n"
+    "  --setting NAME=VALUE     a string setting that plug-ins read from the player's store (else\n"
+    "                           the string values of HKCU Software\\Quenro\\Orvanta\\Store); repeatable\n"
     "  --profile                draw the profiling overlay\n"
     "  --quiet                  leave every engine and platform line out of standard error\n"
     "  -h, --help               print this help and stop\n"
@@ -125,7 +130,7 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool takesValue = arg == "--root" || arg == "--size" || arg == "--frames" || arg == "--seconds" ||
-                            arg == "--screenshot" || arg == "--replay";
+                            arg == "--screenshot" || arg == "--replay" || arg == "--service" || arg == "--setting";
     if (takesValue && i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -162,6 +167,15 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
       options->screenshots[frame] = value.substr(colon + 1);
     } else if (arg == "--replay") {
       options->replay = value;
+    } else if (arg == "--service") {
+      options->services.push_back(value);
+    } else if (arg == "--setting") {
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        *error = "--setting takes NAME=VALUE, not \"" + value + "\"";
+        return false;
+      }
+      options->settings[value.substr(0, equals)] = value.substr(equals + 1);
     } else if (arg == "--profile") {
       options->profiling = true;
     } else if (arg == "--quiet") {

@@ -11,6 +11,9 @@
 //   --replay FILE              give the window the timed taps, moves and keys of FILE (Replay.h);
 //                              the run lasts at least until a frame is drawn after the last one
 //   --profile                  draw the profiling overlay
+//   --service LIBRARY          load the service plug-in LIBRARY (a device name such as
+//                              PictoriumService.dll, or a host path); repeatable
+//   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable
 //   --quiet                    leave the engine's trace lines out of standard error
 //   --help                     print the help (Help()) and stop
 //   scene                      the device path of the scene file to play, such as
@@ -19,6 +22,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace player {
 
@@ -32,6 +36,8 @@ struct Options {
   double seconds = 0;   // 0: no limit
   std::map<long, std::string> screenshots;  // drawn frame number -> PNG file
   std::string replay;                       // a replay file, or none
+  std::vector<std::string> services;         // service plug-ins, in the order given
+  std::map<std::string, std::string> settings;  // the plug-ins' string settings by name
   bool profiling = false;
   bool quiet = false;
   bool help = false;

@@ -117,6 +117,17 @@ bool Player::Start() {
     if (!m_wakePending.exchange(true)) platform::window::Post(m_window, kWakeMessage, 0, 0);
   });
 
+  // The plug-ins come up before the scene, so its script states open their modules.
+  m_serviceHost = std::make_unique<ServiceHost>(m_window, m_options.settings);
+  m_serviceHost->Connect(m_movie.get());
+  for (const std::string& library : m_options.services) {
+    std::string error;
+    if (!m_serviceHost->LoadService(library, &error)) {
+      std::fprintf(stderr, "tessel7-player: %s\n", error.c_str());
+      return false;
+    }
+  }
+
   if (!m_options.scene.empty()) {
     // A device path; the engine splits paths at backslashes, so slashes given on the command line
     // are turned into them.
@@ -241,7 +252,10 @@ void Player::Shutdown() {
   m_shuttingDown = true;
   m_wakeConnection.disconnect();
   if (m_movie) CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
+  if (m_serviceHost) m_serviceHost->Disconnect();
   m_movie.reset();
+  // The plug-ins go once the movie's script states, which may use their code, are gone.
+  m_serviceHost.reset();
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;

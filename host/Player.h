@@ -22,6 +22,7 @@
 
 #include "Options.h"
 #include "Replay.h"
+#include "ServiceHost.h"
 #include "platform/window.h"
 #include "tessel7/Movie.h"
 #include "tessel7/RenderContext.h"
@@ -65,6 +66,7 @@ class Player {
 
   const Options m_options;
   platform::window::Handle m_window = nullptr;
+  std::unique_ptr<ServiceHost> m_serviceHost;
   std::unique_ptr<tessel7::Movie> m_movie;
   std::unique_ptr<tessel7::Stage> m_stage;
   tessel7::RenderContext m_context;

@@ -40,7 +40,8 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   std::string error;
   ASSERT_TRUE(Parse({"--root", "dev", "--size", "320x240", "--window", "--frames", "7", "--screenshot",
                      "3:a.png", "--screenshot", "7:dir/b:c.png", "--replay", "taps.txt", "--profile", "--quiet",
-                     "scene.t7"},
+                     "--service", "A.dll", "--service", "/x/libb.so", "--setting", "path=C:\\a=b", "--setting",
+                     "empty=", "scene.t7"},
                     &options, &error))
       << error;
   EXPECT_EQ("dev", options.root);
@@ -50,6 +51,8 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_EQ(7, options.frames);
   EXPECT_EQ((std::map<long, std::string>{{3, "a.png"}, {7, "dir/b:c.png"}}), options.screenshots);
   EXPECT_EQ("taps.txt", options.replay);
+  EXPECT_EQ((std::vector<std::string>{"A.dll", "/x/libb.so"}), options.services);
+  EXPECT_EQ((std::map<std::string, std::string>{{"path", "C:\\a=b"}, {"empty", ""}}), options.settings);
   EXPECT_TRUE(options.profiling);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ("scene.t7", options.scene);
@@ -74,6 +77,7 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
       {"--frames", "-1"},      {"--frames", "ten"},       {"--frames", "99999999999999999999"},
       {"--seconds", "0"},      {"--seconds", "nan"},      {"--seconds", "1s"},
       {"--screenshot", "a.png"}, {"--screenshot", "0:a.png"}, {"--screenshot", "2:"},
+      {"--setting", "novalue"}, {"--setting", "=v"},      {"--service"},
       {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"}};
   for (const auto& args : refused) {
     Options options;
@@ -88,7 +92,7 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
 TEST(PlayerOptions, TheHelpHasALineForEachOptionTheExitCodesAndTheLocaleTable) {
   const std::string help = player::Help();
   for (const char* option : {"--root DIR", "--size WxH", "--headless", "--window", "--frames N", "--seconds S",
-                             "--screenshot FRAME:FILE", "--replay FILE", "--profile", "--quiet", "-h, --help"})
+                             "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--profile", "--quiet", "-h, --help"})
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  57 "}) EXPECT_NE(help.find(code), std::string::npos);
   for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {

@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Player.h"
+#include "platform/registry.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 
@@ -173,6 +175,56 @@ TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStartAndTheTraceSaysWhy) {
             std::string::npos)
       << said;
   EXPECT_NE(said.find("the scene /Samples/Missing/missing.t7 did not load"), std::string::npos) << said;
+}
+
+
+TEST(PlayerServices, LoadsTheAlbumPlugInAndAServiceThatDoesNotLoadStopsTheStart) {
+  t7test::TempDeviceRoot root;
+  player::Options options;
+  options.root = root.HostFolder();
+  options.width = 16;
+  options.height = 16;
+  options.frames = 2;
+  options.quiet = true;
+  options.services = {"PictoriumService.dll"};
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  options.services = {"NoSuchService.dll"};
+  player::Player player(options);
+  EXPECT_FALSE(player.Start());
+}
+
+
+// A scene script sees the module a plug-in registered opened, and what the host's services gave
+// the plug-in: a setting of the command line, one of the registry, the orientation and the window.
+TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  const std::u16string script = u"\ufefftrace(\"hosttest: \" .. tostring(hosttest) .. \"\\n\")\n";
+  std::ofstream(m_folder + "/Samples/Hello/Quenro/hello.lua", std::ios::binary)
+      .write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size() * 2));
+  platform::registry::WriteString(platform::registry::kCurrentUser, player::ServiceHost::kStoreKey, u"farewell",
+                                  u"bye");
+  platform::registry::WriteString(platform::registry::kCurrentUser, player::ServiceHost::kStoreKey, u"greeting",
+                                  u"not this");
+  player::Options options;
+  options.root = m_folder;
+  options.width = 64;
+  options.height = 48;
+  options.frames = 2;
+  options.quiet = true;
+  options.scene = "/Samples/Hello/hello.t7";
+  options.services = {"HostTestService.dll"};
+  options.settings = {{"greeting", "hello there"}};
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  EXPECT_TRUE(trace.Contains("hosttest: hello there, bye, mode 1, window yes\n")) << trace.Text();
 }
 
 }  // namespace
