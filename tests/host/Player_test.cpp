@@ -19,17 +19,23 @@ namespace {
 
 class PlayerTest : public ::testing::Test {
  protected:
+  // A quiet run of this test's device root, `frames` frames at that size.
+  player::Options QuietRun(int width, int height, int frames) const {
+    player::Options options;
+    options.root = m_folder;
+    options.width = width;
+    options.height = height;
+    options.frames = frames;
+    options.quiet = true;
+    return options;
+  }
+
   t7test::TempDeviceRoot m_root;
   const std::string m_folder = m_root.HostFolder();
 };
 
 TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
-  player::Options options;
-  options.root = m_folder;
-  options.width = 64;
-  options.height = 48;
-  options.frames = 4;
-  options.quiet = true;
+  player::Options options = QuietRun(64, 48, 4);
   const std::string file = m_folder + "/shot.png";
   options.screenshots[3] = file;
   player::Player player(options);
@@ -58,13 +64,8 @@ TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
 }
 
 TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
-  player::Options options;
-  options.root = m_folder;
-  options.width = 32;
-  options.height = 32;
-  options.frames = 0;
+  player::Options options = QuietRun(32, 32, 0);
   options.seconds = 0.2;  // a few frames at thirty a second
-  options.quiet = true;
   options.screenshots[1000] = m_folder + "/late.png";
   player::Player player(options);
   ASSERT_TRUE(player.Start());
@@ -73,12 +74,7 @@ TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
 }
 
 TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
-  player::Options options;
-  options.root = m_folder;
-  options.width = 32;
-  options.height = 32;
-  options.frames = 4;
-  options.quiet = true;
+  player::Options options = QuietRun(32, 32, 4);
   options.screenshots[2] = "/dev/full";
   player::Player player(options);
   ASSERT_TRUE(player.Start());
@@ -93,12 +89,7 @@ TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
 
 TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
   std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
-  player::Options options;
-  options.root = m_folder;
-  options.width = 48;
-  options.height = 64;
-  options.frames = 61;
-  options.quiet = true;
+  player::Options options = QuietRun(48, 64, 61);
   options.scene = "/Samples/Hello/hello.t7";
   t7test::CapturedTrace trace;
   {
@@ -209,12 +200,7 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
                                   u"bye");
   platform::registry::WriteString(platform::registry::kCurrentUser, player::ServiceHost::kStoreKey, u"greeting",
                                   u"not this");
-  player::Options options;
-  options.root = m_folder;
-  options.width = 64;
-  options.height = 48;
-  options.frames = 2;
-  options.quiet = true;
+  player::Options options = QuietRun(64, 48, 2);
   options.scene = "/Samples/Hello/hello.t7";
   options.services = {"HostTestService.dll"};
   options.settings = {{"greeting", "hello there"}};
