@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "CountedAlloc.h"
@@ -81,13 +82,21 @@ DebLogger::DebLogger() = default;
 DebLogger::~DebLogger() { Close(); }
 
 DebLogger* DebLogger::Instance() {
-  static DebLogger* const record = [] {
+  static DebLogger* record = [] {
     void* memory = CountedAlloc(sizeof(DebLogger));
     return memory ? new (memory) DebLogger : nullptr;
   }();
   static const bool initialised = [] {
     if (!record) return false;
-    std::atexit([] { record->Close(); });
+    // At exit, or when the library is unloaded: the file is closed and the record given back, so
+    // that loading the library again does not leave the old one behind.
+    std::atexit([] {
+      DebLogger* const gone = std::exchange(record, nullptr);
+      if (g_DebLogger == gone) g_DebLogger = nullptr;
+      gone->Close();
+      gone->~DebLogger();
+      CountedFree(gone);
+    });
     return record->Initialize();
   }();
   return initialised ? record : nullptr;
