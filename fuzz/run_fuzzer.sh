@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs one fuzz target briefly from its seed files (a CTest test per target). Exits 77 (skipped) when
 # the target was not built; fails, keeping the failing input beside the seeds, when it finds one.
+# The random seed is fixed, so every run mutates the same inputs in the same order (a slower machine
+# gets through fewer of them): a test run fails only on what a run here would find too. Searching
+# further is a longer run by hand, with another seed or none.
 # Usage: run_fuzzer.sh <fuzz program> <seed folder> <seconds>
 set -u
 program=$1 seeds=$2 seconds=$3
@@ -9,7 +12,7 @@ program=$1 seeds=$2 seconds=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$seeds"
-if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
+if "$program" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
     -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
   echo "$(basename "$program"): no failure in ${seconds}s"
   exit 0

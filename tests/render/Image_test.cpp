@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -208,6 +209,16 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
     PutLe(b, descriptor + 7, 0xFFFF, 2);
   });
   edited("TGA claiming 65535 x 65535", tga, [](auto& b) { PutLe(b, 12, 0xFFFFFFFF, 4); });
+  const std::string footer("TRUEVISION-XFILE.", 18);  // with its zero
+  cases.push_back({"TGA: a version 2 footer and too little before it", {0, 0, 'L'}});
+  cases.back().bytes.insert(cases.back().bytes.end(), footer.begin(), footer.end());
+  edited("TGA whose extension area runs past its footer", tga, [&](auto& b) {
+    if (b.size() >= 18 && std::equal(footer.begin(), footer.end(), b.end() - 18)) b.resize(b.size() - 26);
+    const size_t extension = b.size() - 100;
+    b.resize(b.size() + 8, 0);
+    PutLe(b, b.size() - 8, static_cast<uint32_t>(extension), 4);
+    b.insert(b.end(), footer.begin(), footer.end());
+  });
   edited("DDS cut inside its header", dds, [](auto& b) { b.resize(100); });
   edited("DDS cut inside its pixels", dds, [](auto& b) { b.resize(b.size() - 1); });
   edited("DDS claiming 65535 x 65535", dds, [](auto& b) {

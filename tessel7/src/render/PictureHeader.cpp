@@ -1,5 +1,5 @@
 // PictureHeader.cpp - the format of a picture as the image library identifies it, the sizes of PNG,
-// JPEG, BMP, GIF and DDS files read by hand, the others through the library's header-only load.
+// JPEG, BMP, GIF, DDS and TGA files read by hand, the others through the library's header-only load.
 #include "PictureHeader.h"
 
 #include <FreeImage.h>
@@ -131,6 +131,27 @@ Status ReadDds(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
   return Status::Ok;
 }
 
+// TGA: no leading signature; an 18-byte header with the width and height at 12 and 14, then the image
+// id and the colour map. A version 2 file ends with a 26-byte footer (extension area offset,
+// developer area offset, "TRUEVISION-XFILE.\0") whose extension area the library reads whole: a file
+// too short for its footer, or whose extension area runs past it, would have the library read its
+// footer or extension record from outside the file and act on what it did not read.
+Status ReadTga(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
+  constexpr size_t kHeader = 18, kFooter = 26, kExtension = 495;
+  if (n < kHeader) return Status::Truncated;
+  const uint64_t colourMap = b[1] != 0 ? uint64_t{Le16(b + 5)} * ((b[7] + 7) / 8) : 0;
+  if (kHeader + b[0] + colourMap > n) return Status::Truncated;
+  static const char kSignature[] = "TRUEVISION-XFILE.";  // with its terminating zero: 18 bytes
+  if (n >= sizeof kSignature && std::memcmp(b + n - sizeof kSignature, kSignature, sizeof kSignature) == 0) {
+    if (n < kHeader + kFooter) return Status::Truncated;
+    const uint64_t extension = Le32(b + n - kFooter);
+    if (extension != 0 && (extension < kHeader || extension + kExtension > n - kFooter)) return Status::Truncated;
+  }
+  *w = Le16(b + 12);
+  *h = Le16(b + 14);
+  return Status::Ok;
+}
+
 // Any other format the library can size without decoding: its header-only load.
 Status ReadByLibrary(FREE_IMAGE_FORMAT format, FIMEMORY* stream, uint32_t* w, uint32_t* h) {
   if (!FreeImage_FIFSupportsNoPixels(format)) return Status::Unsized;
@@ -143,8 +164,8 @@ Status ReadByLibrary(FREE_IMAGE_FORMAT format, FIMEMORY* stream, uint32_t* w, ui
   return Status::Ok;
 }
 
-// The formats whose headers are read here, each by its signature (the library also takes variants,
-// such as OS/2 bitmap arrays, which its own header-only load sizes).
+// The formats whose headers are read here, each by its signature where it has one (the library also
+// takes variants, such as OS/2 bitmap arrays, which its own header-only load sizes).
 struct HandReader {
   FREE_IMAGE_FORMAT format;
   const char* signature;
@@ -154,7 +175,7 @@ struct HandReader {
 const HandReader kHandReaders[] = {
     {FIF_PNG, "\x89PNG\r\n\x1a\n", 8, ReadPng}, {FIF_JPEG, "\xFF\xD8", 2, ReadJpeg},
     {FIF_BMP, "BM", 2, ReadBmp},                  {FIF_GIF, "GIF8", 4, ReadGif},
-    {FIF_DDS, "DDS ", 4, ReadDds},
+    {FIF_DDS, "DDS ", 4, ReadDds},              {FIF_TARGA, "", 0, ReadTga},
 };
 
 }  // namespace
