@@ -169,10 +169,11 @@ TEST_F(Interpolation, ScriptSlotsReceiveWhatTheEventCarries) {
   const std::string text = lua_tostring(L, -1);
   lua_pop(L, 1);
   // The number; the context then the text; the context alone (colours don't reach scripts); and
-  // the rectangle property, nil while its script class is not registered.
+  // the rectangle as one value (nil until a module registers its script class in this process).
   EXPECT_EQ(text.substr(0, text.find("function")), "1 42;2 ");
   EXPECT_NE(text.find(" \xD0\x96;1 table: "), std::string::npos) << text;
-  EXPECT_EQ(text.substr(text.rfind(';')), ";1 nil");
+  const std::string last = text.substr(text.rfind(';'));
+  EXPECT_TRUE(last == ";1 nil" || last.rfind(";1 userdata: ", 0) == 0) << last;
 }
 
 // Copies made by scripts belong to no list: their interpolations count nowhere.
