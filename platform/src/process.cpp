@@ -23,6 +23,7 @@
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -163,6 +164,10 @@ int GetMetric(Metric metric) {
 void SetScreenSize(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
+}
+
+std::u16string PlatformType() {
+  return registry::ReadString(registry::kLocalMachine, u"System\\Platform", u"Type").value_or(u"PocketPC");
 }
 
 MemoryStatus GetMemoryStatus() {

@@ -34,6 +34,10 @@ enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
 
+// The platform's type, as the system parameters give it: "PocketPC" unless HKLM "System\Platform"
+// has another in its string "Type" (a phone without a touch screen says "SmartPhone").
+PLATFORM_API std::u16string PlatformType();
+
 // The memory status, in bytes: the process's address space (its limit, else the whole user
 // address space) and the part of it not in use, and the physical memory the system has available.
 struct MemoryStatus {
