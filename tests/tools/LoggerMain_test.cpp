@@ -166,6 +166,16 @@ TEST(BatteryLoggerClock, TheCpuLoadSurvivesTheWrapOfTheTickCount) {
   CloseLogger();
 }
 
+TEST(BatteryLoggerClock, TheFirstRefreshAfterLongIdleTimesCountsTheWholeTimeSinceStart) {
+  t7test::SeededRegistry registry;
+  t7test::ScopedVirtualClock clock(50000000);  // almost 14 hours
+  clock.AdvanceIdle(45000000);                 // idle * 100 passes 32 bits
+  ASSERT_TRUE(OpenLogger(1));
+  RefreshPanel(State().panel);
+  EXPECT_EQ(window::GetDlgItemText(State().panel, control::kCpuLoad), u"10");
+  CloseLogger();
+}
+
 TEST_F(BatteryLogger, ALogFileHoldsTheStartLineTheHeaderTheSamplesAndTheStopLine) {
   SetReadings();
   Open();
@@ -238,6 +248,17 @@ TEST_F(BatteryLogger, WithoutTheBatteryDriverTheRefreshSaysSoAndLogsNothing) {
   EXPECT_EQ(Text(control::kVoltage), "3.912") << "the power status is still shown";
   EXPECT_EQ(Text(control::kCharger), "0") << "the record's values are left as they were";
   EXPECT_EQ(Log("PowerLog_20260304050607.txt").find("2026/"), std::string::npos);
+}
+
+TEST_F(BatteryLogger, ALogFileThatCanNotBeMadeIsReportedAndNothingIsLogged) {
+  m_registry.Root().Write("My Documents", "a file where the folder should be");
+  Open();
+  ASSERT_TRUE(Choose(kCommandStart));
+  EXPECT_TRUE(m_debug.Contains("** Error creating \\My Documents\\PowerLog_20260304050607.txt\r\n")) << m_debug.Text();
+  EXPECT_FALSE(State().logging);
+  Wait(1000);
+  EXPECT_EQ(State().lines, 0);
+  EXPECT_FALSE(m_debug.Contains("WriteLog"));
 }
 
 TEST_F(BatteryLogger, AnotherPlatformTypeGetsTheTwoColumnPanelWithTheSameControls) {
