@@ -1,7 +1,7 @@
 // Options.h - the player's command line.
 //   tessel7-player [options] [scene]
 //   --root DIR                 the device root (else $TESSEL7_ROOT, else ./device)
-//   --size WxH                 the window, which fills the screen (480x800)
+//   --size WxH                 the screen upright, which the window fills (480x800)
 //   --headless | --window      draw off-screen, or into a window (X11 when DISPLAY is set); the
 //                              default is a window when DISPLAY is set
 //   --frames N                 stop after N drawn frames, or after the last screenshot's frame when

@@ -6,6 +6,7 @@
 
 #include "Screenshot.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/egl.h"
 #include "platform/files.h"
 #include "platform/locale.h"
@@ -98,16 +99,19 @@ bool Player::Start() {
   }
   if (!m_options.quiet) Debug::OnTrace.ConnectMember(this, &Player::OnTrace);
 
-  // The window fills the screen.
+  // The window fills the screen, which is turned on its side while the display is.
   platform::process::SetScreenSize(m_options.width, m_options.height);
   window::RegisterClass({kWindowClass, &Player::WindowProcedure, 0});
   m_window = window::Create(kWindowClass, u"tessel7", m_options.windowed ? window::kStyleVisible : 0, 0, 0,
-                            m_options.width, m_options.height, nullptr, nullptr);
+                            platform::process::GetMetric(platform::process::kScreenWidth),
+                            platform::process::GetMetric(platform::process::kScreenHeight), nullptr, nullptr);
   if (!m_window) {
     std::fprintf(stderr, "tessel7-player: could not open the window\n");
     return false;
   }
   window::SetLong(m_window, window::kLongUserData, reinterpret_cast<intptr_t>(this));
+  m_orientationWatch = platform::display::WatchOrientation(
+      [window = m_window] { platform::window::Post(window, kDisplayTurnedMessage, 0, 0); });
 
   m_movie = std::make_unique<tessel7::Movie>();
   m_movie->Initialize(m_window);
@@ -148,10 +152,7 @@ bool Player::Start() {
     std::fprintf(stderr, "tessel7-player: the stage could not set up EGL on the window\n");
     return false;
   }
-  window::Rect client;
-  window::GetClientRect(m_window, &client);
-  m_context.GetSurfaceRect()->width = client.Width();
-  m_context.GetSurfaceRect()->height = client.Height();
+  FitContextToWindow();
   return true;
 }
 
@@ -202,6 +203,9 @@ bool Player::Run() {
       } else if (message.message == kWakeMessage && message.window == m_window) {
         m_wakePending = false;
         stepsWanted = true;
+      } else if (message.message == kDisplayTurnedMessage && message.window == m_window) {
+        m_turnPending = true;
+        stepsWanted = true;
       } else {
         window::Dispatch(message);
       }
@@ -214,7 +218,10 @@ bool Player::Run() {
       if (m_movie->IsFrameRendered()) {
         OnFrameDrawn();
         idleWork = true;
+        if (m_turnPending) FollowScreen();
       }
+      // A turn waits for a frame, so the steps go on until one is drawn.
+      stepsWanted = stepsWanted || m_turnPending;
     } else if (idleWork) {
       idleWork = m_movie->OnIdleProcessing();
     } else if (FramesWanted()) {
@@ -234,6 +241,26 @@ bool Player::Run() {
   return ok;
 }
 
+void Player::FitContextToWindow() {
+  platform::window::Rect client;
+  platform::window::GetClientRect(m_window, &client);
+  m_context.GetSurfaceRect()->width = client.Width();
+  m_context.GetSurfaceRect()->height = client.Height();
+}
+
+void Player::FollowScreen() {
+  namespace window = platform::window;
+  m_turnPending = false;
+  const int width = platform::process::GetMetric(platform::process::kScreenWidth);
+  const int height = platform::process::GetMetric(platform::process::kScreenHeight);
+  window::Move(m_window, 0, 0, width, height);
+  auto* stage = dynamic_cast<tessel7::GLESStage*>(m_stage.get());
+  if (stage && !stage->RecreateSurface())
+    std::fprintf(stderr, "tessel7-player: the surface could not take the turned screen's size %dx%d\n", width, height);
+  FitContextToWindow();
+  m_movie->RequestUpdate();
+}
+
 void Player::HoldUntilClosed() {
   namespace window = platform::window;
   window::Message message;
@@ -251,6 +278,8 @@ void Player::HoldUntilClosed() {
 void Player::Shutdown() {
   m_shuttingDown = true;
   m_wakeConnection.disconnect();
+  platform::display::UnwatchOrientation(m_orientationWatch);
+  m_orientationWatch = 0;
   if (m_movie) CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
   if (m_serviceHost) m_serviceHost->Disconnect();
   m_movie.reset();

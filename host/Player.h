@@ -11,6 +11,12 @@
 // go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
 // wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X
 // window, or from a replay file, whose events are posted to the window as their frames come.
+// Rotation: the window is made at the screen metrics, which follow the display's shared
+// orientation (the options' size is the upright one). When another program turns the display,
+// the metrics change first; told by the orientation's change notification, the player lets the
+// frame loop meet the turned screen (the next frame is drawn but not presented, the loop finding
+// the screen width unlike the context's), then resizes the window, the stage's surface and the
+// render context to the metrics, and the frames after are presented at the new size.
 #pragma once
 
 #include <atomic>
@@ -50,6 +56,8 @@ class Player {
  private:
   // Posted to the window when another thread posts to the movie's dispatcher, so the loop wakes.
   static constexpr uint32_t kWakeMessage = platform::window::msg::kUser + 1;
+  // Posted to the window when the display's orientation changed.
+  static constexpr uint32_t kDisplayTurnedMessage = platform::window::msg::kUser + 2;
 
   static intptr_t WindowProcedure(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                                   intptr_t lParam);
@@ -62,6 +70,10 @@ class Player {
   bool ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Posts the replayed events whose frame has come.
   void PostDueReplayEvents();
+  // The render context takes the window's client size.
+  void FitContextToWindow();
+  // Sizes the window, the stage's surface and the render context to the screen metrics.
+  void FollowScreen();
   void Shutdown();
 
   const Options m_options;
@@ -72,6 +84,8 @@ class Player {
   tessel7::RenderContext m_context;
   boost::signals2::scoped_connection m_wakeConnection;
   std::atomic<bool> m_wakePending{false};
+  uint32_t m_orientationWatch = 0;
+  bool m_turnPending = false;  // the display turned; the window follows after the next frame
   bool m_windowGone = false;
   bool m_shuttingDown = false;
   bool m_engineStarted = false;

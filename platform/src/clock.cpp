@@ -1,8 +1,13 @@
-// clock.cpp - the real clock (CLOCK_MONOTONIC, local time from the C library) and the virtual clock.
+// clock.cpp - the real clock (CLOCK_MONOTONIC, local time from the C library, idle time from
+// /proc/stat) and the virtual clock.
 #include "platform/clock.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -38,6 +43,17 @@ class RealClock final : public Clock {
   void Sleep(uint32_t milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
+  // The idle and I/O-wait ticks of the "cpu" line, shared out over the processors.
+  uint32_t IdleMilliseconds() override {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    uint64_t user = 0, nice = 0, system = 0, idle = 0, waiting = 0;
+    if (!(stat >> cpu >> user >> nice >> system >> idle >> waiting) || cpu != "cpu") return 0;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (ticksPerSecond <= 0 || processors <= 0) return 0;
+    return static_cast<uint32_t>((idle + waiting) * 1000 / uint64_t(ticksPerSecond) / uint64_t(processors));
+  }
 };
 
 RealClock g_realClock;
@@ -55,6 +71,7 @@ int64_t PerformanceFrequency() { return 1000000000; }
 uint32_t TickCount() { return static_cast<uint32_t>(g_clock.load()->MonotonicNanoseconds() / 1000000); }
 LocalTime GetLocalTime() { return g_clock.load()->Local(); }
 void Sleep(uint32_t milliseconds) { g_clock.load()->Sleep(milliseconds); }
+uint32_t IdleTime() { return g_clock.load()->IdleMilliseconds(); }
 
 VirtualClock::VirtualClock(uint32_t startTick) : m_now(int64_t(startTick) * 1000000) {
   std::tm tm;
@@ -75,6 +92,16 @@ LocalTime VirtualClock::Local() {
 void VirtualClock::Sleep(uint32_t milliseconds) {
   Advance(milliseconds);
   std::this_thread::yield();
+}
+
+uint32_t VirtualClock::IdleMilliseconds() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_idle;
+}
+
+void VirtualClock::AdvanceIdle(uint32_t milliseconds) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_idle += milliseconds;
 }
 
 void VirtualClock::Advance(uint32_t milliseconds) { AdvanceNanoseconds(int64_t(milliseconds) * 1000000); }

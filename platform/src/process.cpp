@@ -21,7 +21,9 @@
 
 #include "host_files.h"
 #include "platform/debug.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -151,9 +153,10 @@ int Wait(int processId, uint32_t timeoutMs) {
 }
 
 int GetMetric(Metric metric) {
+  const bool sideways = display::IsSideways(display::CurrentOrientation());
   switch (metric) {
-    case kScreenWidth: return g_screenWidth.load();
-    case kScreenHeight: return g_screenHeight.load();
+    case kScreenWidth: return sideways ? g_screenHeight.load() : g_screenWidth.load();
+    case kScreenHeight: return sideways ? g_screenWidth.load() : g_screenHeight.load();
   }
   return 0;
 }
@@ -161,6 +164,10 @@ int GetMetric(Metric metric) {
 void SetScreenSize(int width, int height) {
   g_screenWidth = width;
   g_screenHeight = height;
+}
+
+std::u16string PlatformType() {
+  return registry::ReadString(registry::kLocalMachine, u"System\\Platform", u"Type").value_or(u"PocketPC");
 }
 
 MemoryStatus GetMemoryStatus() {

@@ -11,8 +11,12 @@
 #include <string>
 
 #include "Player.h"
+#include "platform/display.h"
+#include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/thread.h"
 #include "support/CapturedTrace.h"
+#include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -211,6 +215,69 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
     EXPECT_TRUE(player.Run());
   }
   EXPECT_TRUE(trace.Contains("hosttest: hello there, bye, mode 1, window yes\n")) << trace.Text();
+}
+
+// The player and the display's orientation, which Pivotly turns from another process: the window
+// fills the screen as the display stands, and a running player follows a turn.
+class PlayerRotation : public ::testing::Test {
+ protected:
+  player::Options QuietRun(int frames, const std::string& shot) const {
+    player::Options options;
+    options.root = m_registry.Root().HostFolder();
+    options.width = 48;
+    options.height = 64;
+    options.frames = frames;
+    options.quiet = true;
+    options.screenshots[frames] = shot;
+    return options;
+  }
+
+  // Pivotly, in a process of its own on this test's device; true when it turned the display.
+  static bool Toggle() {
+    platform::process::Started started;
+    return platform::process::Start(u"Pivotly.exe", u"", &started) &&
+           platform::process::Wait(started.processId, 10000) == 0;
+  }
+
+  // The width and height of a PNG file; 0 x 0 when it can't be read.
+  static std::pair<unsigned, unsigned> PictureSize(const std::string& file) {
+    FIBITMAP* picture = FreeImage_Load(FIF_PNG, file.c_str(), PNG_DEFAULT);
+    if (!picture) return {0, 0};
+    const std::pair<unsigned, unsigned> size{FreeImage_GetWidth(picture), FreeImage_GetHeight(picture)};
+    FreeImage_Unload(picture);
+    return size;
+  }
+
+  t7test::SeededRegistry m_registry;
+  const std::string m_shot = m_registry.Root().HostFolder() + "/shot.png";
+};
+
+TEST_F(PlayerRotation, APlayerStartedAfterAToggleFillsTheTurnedScreen) {
+  ASSERT_TRUE(Toggle());
+  {
+    player::Player player(QuietRun(2, m_shot));
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  EXPECT_EQ(PictureSize(m_shot), std::make_pair(64u, 48u));
+}
+
+TEST_F(PlayerRotation, ARunningPlayerSkipsPresentingUntilItHasFollowedATurn) {
+  t7test::CapturedTrace trace;
+  player::Player player(QuietRun(4, m_shot));
+  ASSERT_TRUE(player.Start());
+  // The display turns in another process; the player hears of it, as this test does, through the
+  // registry's watcher, and this test waits until it has.
+  platform::Event heard(true, false);
+  const uint32_t watch = platform::display::WatchOrientation([&heard] { heard.Set(); });
+  ASSERT_TRUE(Toggle());
+  EXPECT_TRUE(heard.Wait(10000));
+  platform::display::UnwatchOrientation(watch);
+
+  EXPECT_TRUE(player.Run());
+  EXPECT_EQ(player.FramesDrawn(), 4);
+  EXPECT_TRUE(trace.Contains("orvantamain - [Rotation] Skip eglSwapbuffer. (48,64)-(64,")) << trace.Text();
+  EXPECT_EQ(PictureSize(m_shot), std::make_pair(64u, 48u)) << "the frames after the turn are presented turned";
 }
 
 }  // namespace

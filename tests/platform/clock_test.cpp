@@ -13,6 +13,8 @@ TEST(Clock, RealCounterMovesForward) {
   Sleep(2);
   EXPECT_GE(PerformanceCounter() - a, PerformanceFrequency() / 1000);
   EXPECT_GE(GetLocalTime().year, 2024);
+  const uint32_t idle = IdleTime();
+  EXPECT_GT(idle, 0u) << "a running system has been idle for some time";
 }
 
 TEST(Clock, VirtualClockMovesOnlyWhenTold) {
@@ -23,6 +25,10 @@ TEST(Clock, VirtualClockMovesOnlyWhenTold) {
   EXPECT_EQ(TickCount(), 1250u);
   Sleep(50);  // a sleep under the virtual clock moves it
   EXPECT_EQ(TickCount(), 1300u);
+  EXPECT_EQ(IdleTime(), 0u);
+  clock.AdvanceIdle(120);
+  EXPECT_EQ(IdleTime(), 120u);
+  EXPECT_EQ(TickCount(), 1300u) << "idle time moves on its own";
 }
 
 TEST(Clock, TickWrapsAndDifferencesSurvive) {

@@ -1,8 +1,13 @@
 // Tests of the device drivers: the LED driver records the screen-off requests it accepts and
-// refuses anything else; a driver taken away cannot be opened.
+// refuses anything else; a driver taken away cannot be opened. The battery driver and the power
+// status read the host's battery (here a folder of power supplies made by the test) or, without
+// one, the simulated battery of the registry.
 #include "platform/devices.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "support/SeededRegistry.h"
 
 namespace {
 
@@ -38,6 +43,102 @@ TEST(Devices, UnknownAndAbsentDriversDoNotOpen) {
   EXPECT_TRUE(devices::Close(led));
   EXPECT_FALSE(devices::Close(nullptr));
   EXPECT_FALSE(devices::Control(nullptr, devices::kScreenOffControl, nullptr, 0));
+}
+
+// The battery as the driver's record and the power status tell it.
+struct Battery {
+  devices::BatteryInformation record{};
+  devices::SYSTEM_POWER_STATUS_EX2 status{};
+};
+
+class BatteryDriver : public ::testing::Test {
+ protected:
+  BatteryDriver() { devices::SetPowerSupplyFolder(m_supplies); }
+  ~BatteryDriver() override { devices::SetPowerSupplyFolder(""); }
+
+  void Supply(const std::string& name, const std::string& attribute, const std::string& value) const {
+    m_registry.Root().Write("supplies/" + name + "/" + attribute, value + "\n");
+  }
+
+  static Battery Read() {
+    Battery battery;
+    devices::Handle driver = devices::Open(u"BAT1:");
+    EXPECT_NE(driver, nullptr);
+    size_t returned = 0;
+    EXPECT_TRUE(devices::Control(driver, devices::kBatteryGetInformation, nullptr, 0, &battery.record,
+                                 sizeof battery.record, &returned));
+    EXPECT_EQ(returned, sizeof battery.record);
+    devices::Close(driver);
+    EXPECT_EQ(devices::GetSystemPowerStatusEx2(&battery.status, sizeof battery.status, true), sizeof battery.status);
+    return battery;
+  }
+
+  t7test::SeededRegistry m_registry;
+  const std::string m_supplies = m_registry.Root().HostFolder() + "/supplies";
+};
+
+TEST_F(BatteryDriver, WithoutAHostBatteryTheSimulatedOneIsReadFromTheRegistry) {
+  Battery battery = Read();
+  EXPECT_EQ(battery.status.BatteryLifePercent, 100);
+  EXPECT_EQ(battery.status.BatteryVoltage, 4100u);
+  EXPECT_EQ(battery.status.BatteryTemperature, 250u);
+  EXPECT_EQ(battery.status.ACLineStatus, 1);
+  EXPECT_EQ(battery.record.dwChargerStatus, devices::kChargerAc);
+
+  const char16_t* key = u"Drivers\\Battery\\Simulated";
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"BatteryVoltage", 3912);
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"BatteryCurrent", uint32_t(-180));
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"BatteryTemperature", 312);
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"BatteryLifePercent", 57);
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"ChargerStatus", 0);
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"dwBattResistor", 473);
+  m_registry.SetDword(platform::registry::kLocalMachine, key, u"dwCycle", 12);
+  battery = Read();
+  EXPECT_EQ(battery.status.BatteryVoltage, 3912u);
+  EXPECT_EQ(battery.status.BatteryCurrent, -180);
+  EXPECT_EQ(battery.status.BatteryTemperature, 312u);
+  EXPECT_EQ(battery.status.BatteryLifePercent, 57);
+  EXPECT_EQ(battery.status.ACLineStatus, 0);
+  EXPECT_EQ(battery.record.dwChargerStatus, 0u);
+  EXPECT_EQ(battery.record.dwBattResistor, 473u);
+  EXPECT_EQ(battery.record.dwCycle, 12u);
+}
+
+TEST_F(BatteryDriver, AHostBatteryIsReadFromItsPowerSupplies) {
+  const char* attributes[][3] = {
+      {"AC", "type", "Mains"},           {"AC", "online", "0"},
+      {"BAT0", "type", "Battery"},       {"BAT0", "status", "Discharging"},
+      {"BAT0", "capacity", "57"},        {"BAT0", "voltage_now", "3912000"},
+      {"BAT0", "current_now", "180000"}, {"BAT0", "temp", "312"},
+      {"BAT0", "charge_now", "1200000"}, {"BAT0", "charge_full", "1500000"},
+      {"BAT0", "cycle_count", "42"},     {"usb", "type", "USB"},
+      {"usb", "online", "1"}};
+  for (const auto& [supply, attribute, value] : attributes) Supply(supply, attribute, value);
+  const Battery battery = Read();
+  EXPECT_EQ(battery.status.BatteryLifePercent, 57);
+  EXPECT_EQ(battery.status.BatteryVoltage, 3912u);
+  EXPECT_EQ(battery.status.BatteryCurrent, -180);
+  EXPECT_EQ(battery.status.BatteryTemperature, 312u);
+  EXPECT_EQ(battery.record.dwRARC, 57u);
+  EXPECT_EQ(battery.record.dwACR, 1200u);
+  EXPECT_EQ(battery.record.dwFL, 1500u);
+  EXPECT_EQ(battery.record.dwCycle, 42u);
+  EXPECT_EQ(battery.record.dwChargerStatus, devices::kChargerUsb);
+}
+
+TEST_F(BatteryDriver, RequestsOfTheWrongShapeAreRefused) {
+  devices::Handle driver = devices::Open(u"bat1:");
+  ASSERT_NE(driver, nullptr);
+  devices::BatteryInformation record{};
+  const uint32_t input = 0;
+  EXPECT_FALSE(devices::Control(driver, devices::kBatteryGetInformation, nullptr, 0, &record, sizeof record - 1));
+  EXPECT_FALSE(devices::Control(driver, devices::kBatteryGetInformation, &input, sizeof input, &record, sizeof record));
+  EXPECT_FALSE(devices::Control(driver, devices::kBatteryGetInformation, nullptr, 0, nullptr, sizeof record));
+  EXPECT_FALSE(devices::Control(driver, devices::kScreenOffControl, nullptr, 0, &record, sizeof record));
+  devices::Close(driver);
+  devices::SYSTEM_POWER_STATUS_EX2 status{};
+  EXPECT_EQ(devices::GetSystemPowerStatusEx2(&status, sizeof status - 4, true), 0u);
+  EXPECT_EQ(devices::GetSystemPowerStatusEx2(nullptr, sizeof status, true), 0u);
 }
 
 }  // namespace

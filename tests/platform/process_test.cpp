@@ -11,6 +11,7 @@
 
 #include "platform/thread.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 
 namespace process = platform::process;
@@ -61,6 +62,13 @@ TEST(Process, ScreenMetricsAsTheHostSetsThem) {
   EXPECT_EQ(process::GetMetric(process::kScreenWidth), 800);
   EXPECT_EQ(process::GetMetric(process::kScreenHeight), 480);
   EXPECT_EQ(process::GetMetric(static_cast<process::Metric>(99)), 0);
+}
+
+TEST(Process, ThePlatformTypeIsAPocketPcUnlessTheRegistrySaysOtherwise) {
+  t7test::SeededRegistry registry;
+  EXPECT_EQ(process::PlatformType(), u"PocketPC");
+  registry.SetString(platform::registry::kLocalMachine, u"System\\Platform", u"Type", u"SmartPhone");
+  EXPECT_EQ(process::PlatformType(), u"SmartPhone");
 }
 
 TEST(Process, MemoryStatusCountsTheAddressSpaceInUse) {

@@ -136,6 +136,33 @@ TEST(GLESStage, HeadlessClearsAndPresentsEachFrame) {
   EXPECT_FALSE(output.Contains("WaitForSingleObject failed"));
 }
 
+TEST(GLESStage, ASurfaceMadeAnewTakesTheWindowsSizeAndKeepsTheContext) {
+  HiddenWindow host(64, 48);
+  RenderContext context;
+  GLESStage stage;
+  EXPECT_FALSE(stage.RecreateSurface()) << "no context before Initialize";
+  ASSERT_TRUE(stage.Initialize(host.handle(), false));
+  const EGLContext made = eglGetCurrentContext();
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+
+  platform::process::SetScreenSize(48, 64);
+  window::Move(host.handle(), 0, 0, 48, 64);
+  DrawFrame(stage, context, 1, 0, 0);
+  EXPECT_EQ(LastFrame(host.handle()).width, 64) << "a headless surface keeps its size";
+  ASSERT_TRUE(stage.RecreateSurface());
+  DrawFrame(stage, context, 0, 0, 1);
+  const egl::Frame frame = LastFrame(host.handle());
+  EXPECT_EQ(frame.width, 48);
+  EXPECT_EQ(frame.height, 64);
+  EXPECT_TRUE(RowsAre(frame, 0, 64, {0, 0, 255}));
+  EXPECT_EQ(eglGetCurrentContext(), made);
+  EXPECT_TRUE(glIsTexture(texture)) << "what the context held is still there";
+  EXPECT_EQ(WindowSpriteSnapshot::Bitmap().width, 48) << "the snapshot follows the screen";
+  platform::process::SetScreenSize(480, 640);
+}
+
 TEST(GLESStage, BeginSceneForgetsStateSetBehindTheCache) {
   HiddenWindow host(16, 16);
   RenderContext context;

@@ -1,5 +1,6 @@
-// clock.h - the clock service: performance counter, the wrapping millisecond tick, local time, sleep.
-// Stands in for the phone's performance counter, tick count and local time. Every reading goes
+// clock.h - the clock service: performance counter, the wrapping millisecond tick, local time, sleep
+// and the system's idle time.
+// Stands in for the phone's performance counter, tick count, local time and idle time. Every reading goes
 // through one clock object, so tests can install a VirtualClock and move time by hand (and start
 // the 32-bit tick close to its wrap).
 #pragma once
@@ -30,6 +31,9 @@ class PLATFORM_API Clock {
   virtual int64_t MonotonicNanoseconds() = 0;  // never goes back
   virtual LocalTime Local() = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
+  // The time the processors spent idle, in milliseconds (per processor: all of them idle for a
+  // second counts one second); it wraps at 2^32 as the tick does.
+  virtual uint32_t IdleMilliseconds() = 0;
 };
 
 // Installs a clock for the whole process (null restores the real one). The caller keeps ownership.
@@ -40,17 +44,21 @@ PLATFORM_API int64_t PerformanceFrequency();  // 1,000,000,000
 PLATFORM_API uint32_t TickCount();            // milliseconds, wraps at 2^32
 PLATFORM_API LocalTime GetLocalTime();
 PLATFORM_API void Sleep(uint32_t milliseconds);
+PLATFORM_API uint32_t IdleTime();             // milliseconds, wraps at 2^32
 
 // A clock that moves only when told. Sleep advances it by the time slept (so code that polls with
-// sleeps still makes progress). TickCount starts at `startTick`.
+// sleeps still makes progress). TickCount starts at `startTick`; the idle time starts at 0 and
+// moves only by AdvanceIdle.
 class PLATFORM_API VirtualClock : public Clock {
  public:
   explicit VirtualClock(uint32_t startTick = 0);
   int64_t MonotonicNanoseconds() override;
   LocalTime Local() override;
   void Sleep(uint32_t milliseconds) override;
+  uint32_t IdleMilliseconds() override;
 
   void Advance(uint32_t milliseconds);
+  void AdvanceIdle(uint32_t milliseconds);
   void AdvanceNanoseconds(int64_t nanoseconds);
   void SetLocal(const LocalTime& time);
 
@@ -58,6 +66,7 @@ class PLATFORM_API VirtualClock : public Clock {
   std::mutex m_lock;
   int64_t m_now;
   LocalTime m_local;
+  uint32_t m_idle = 0;
 };
 
 }  // namespace platform

@@ -27,11 +27,16 @@ PLATFORM_API bool Start(std::u16string_view program, std::u16string_view argumen
 // did not end within the time or is no child of this process.
 PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 
-// Screen metrics, numbered as the phone numbers them: 480 x 640 until the host sets them; an
-// unknown metric reads 0.
+// Screen metrics, numbered as the phone numbers them: the display's size, 480 x 640 until the host
+// sets it, with width and height swapped while the shared orientation (display.h) turns the display
+// on its side; an unknown metric reads 0. SetScreenSize gives the upright size.
 enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
+
+// The platform's type, as the system parameters give it: "PocketPC" unless HKLM "System\Platform"
+// has another in its string "Type" (a phone without a touch screen says "SmartPhone").
+PLATFORM_API std::u16string PlatformType();
 
 // The memory status, in bytes: the process's address space (its limit, else the whole user
 // address space) and the part of it not in use, and the physical memory the system has available.

@@ -177,3 +177,13 @@ PLATFORM_API bool Validate(Handle window);
 PLATFORM_API bool Update(Handle window);
 
 }  // namespace platform::window
+
+// ---------------------------------------------------------------------------------------------
+// Added with the battery logger (kept in one block so it merges apart from other additions):
+// the foreground window. Bringing a window to the front shows it and gives it the focus; it
+// stays the foreground window until another is brought forward or it is destroyed. Windows of
+// this process only (finding one in another process comes with the cross-process window manager).
+namespace platform::window {
+PLATFORM_API bool SetForegroundWindow(Handle window);  // false when it is not a window
+PLATFORM_API Handle GetForegroundWindow();              // null when none is, or it was destroyed
+}  // namespace platform::window

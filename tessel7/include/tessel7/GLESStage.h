@@ -31,6 +31,12 @@ class TESSEL7_API GLESStage : public Stage {
   // null render context is refused.
   bool BeginScene(RenderContext* context) override;
   bool EndScene() override;
+  // Makes the window surface anew at the window's present client size, keeping the context and
+  // everything it holds, and the window sprites' screen snapshot at the screen's present size. A
+  // headless surface keeps the size it was made with, so the host calls this once it has resized
+  // the window after the screen turned. False (traced, the old surface kept) on failure or before
+  // Initialize made a context.
+  bool RecreateSurface();
   void SetAdditionMessage(Bstrlib::BString message) override;
 
   // How long Initialize, and each of the destructor's ten tries, waits for the named mutex:

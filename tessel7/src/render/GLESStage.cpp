@@ -223,6 +223,36 @@ void GLESStage::CloseEGL() {
   m_Display = m_Surface = m_Context = nullptr;
 }
 
+bool GLESStage::RecreateSurface() {
+  namespace egl = platform::egl;
+  if (!m_Context) return false;
+  // The context's own config, found again by its id.
+  EGLint configId = 0;
+  eglQueryContext(m_Display, m_Context, EGL_CONFIG_ID, &configId);
+  const EGLint byId[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint matches = 0;
+  if (!eglChooseConfig(m_Display, byId, &config, 1, &matches) || matches < 1) {
+    Debug::Trace("[tessel7] eglChooseConfig failed for the new surface - eglGetError Returned: 0x%04X\n",
+                 unsigned(eglGetError()));
+    return false;
+  }
+  EGLSurface surface = egl::CreateWindowSurface(m_Display, config, m_hWnd, nullptr);
+  if (!surface) {
+    Debug::Trace("[tessel7] eglCreateWindowSurface failed - eglGetError Returned: 0x%04X\n", unsigned(egl::GetError()));
+    return false;
+  }
+  if (!eglMakeCurrent(m_Display, surface, surface, m_Context)) {
+    Debug::Trace("[tessel7] eglMakeCurrent failed: 0 - eglGetError Returned: 0x%04X\n", unsigned(eglGetError()));
+    egl::DestroySurface(m_Display, surface);
+    return false;
+  }
+  egl::DestroySurface(m_Display, m_Surface);
+  m_Surface = surface;
+  WindowSpriteSnapshot::Rebuild();
+  return true;
+}
+
 bool GLESStage::BeginScene(RenderContext* context) {
   if (!context) {
     Debug::AssertFailure(u"pRenderContext != 0", kSourceFile, __LINE__);

@@ -1,0 +1,69 @@
+// Tests of Pivotly, the display rotation toggle: an upright display (or one whose orientation can
+// not be read) is turned by 270 degrees, any turned one is set upright; the program ends with the
+// change's result, a failure's negative code read modulo 256.
+#include "ToggleDisplayOrientation.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/display.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/SeededRegistry.h"
+
+namespace {
+
+namespace display = platform::display;
+namespace reg = platform::registry;
+
+constexpr char16_t kRotation[] = u"System\\GDI\\Rotation";
+
+class Pivotly : public ::testing::Test {
+ protected:
+  std::optional<uint32_t> Stored() const { return reg::ReadDword(reg::kLocalMachine, kRotation, u"Orientation"); }
+
+  // Runs the program in a process of its own on this test's device; its exit code.
+  static int RunProgram() {
+    platform::process::Started started;
+    if (!platform::process::Start(u"Pivotly.exe", u"", &started)) return -1000;
+    return platform::process::Wait(started.processId, 10000);
+  }
+
+  t7test::SeededRegistry m_registry;
+};
+
+TEST_F(Pivotly, TurnsAnUprightDisplayAndSetsAnyTurnedOneUpright) {
+  struct Case {
+    std::optional<uint32_t> stored;  // nothing: no value at all
+    uint32_t next;
+  };
+  for (const Case& c : {Case{std::nullopt, display::DMDO_270}, Case{display::DMDO_0, display::DMDO_270},
+                        Case{display::DMDO_90, display::DMDO_0}, Case{display::DMDO_180, display::DMDO_0},
+                        Case{display::DMDO_270, display::DMDO_0},
+                        Case{3, display::DMDO_270} /* the query fails */}) {
+    SCOPED_TRACE(c.stored ? int(*c.stored) : -1);
+    if (c.stored)
+      m_registry.SetDword(reg::kLocalMachine, kRotation, u"Orientation", *c.stored);
+    else
+      reg::DeleteKey(reg::kLocalMachine, kRotation);
+    EXPECT_EQ(pivotly::ToggleDisplayOrientation(), display::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(Stored(), c.next);
+  }
+}
+
+TEST_F(Pivotly, SuccessiveRunsInTheirOwnProcessesToggleWhatThisProcessSees) {
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(display::CurrentOrientation(), display::DMDO_270);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
+TEST_F(Pivotly, AFailedChangeIsTheResultAndTheExitCodeModulo256) {
+  m_registry.SetDword(reg::kLocalMachine, kRotation, u"Rotatable", 0);
+  EXPECT_EQ(pivotly::ToggleDisplayOrientation(), display::DISP_CHANGE_FAILED);
+  EXPECT_EQ(RunProgram(), 255);
+  EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
+}  // namespace
