@@ -164,6 +164,8 @@ class TESSEL7_API GLESText : public Node {
   int32_t GetTextureHeight() const { return m_TextureHeight; }
   int32_t GetTextX() const { return m_TextX; }
   int32_t GetTextY() const { return m_TextY; }
+  int32_t GetTextWidth() const { return m_TextWidth; }
+  int32_t GetTextHeight() const { return m_TextHeight; }
   const std::u16string& GetLocalizeText() const { return m_LocalizeText; }
   const TextPosition& GetTextPosition() const { return m_TextPosition; }
   const TextHighlight& GetHighlight() const { return m_Highlight; }
