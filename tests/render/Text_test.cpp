@@ -4,9 +4,10 @@
 // an empty text or a box below a pixel draws nothing and makes no font; the same text is not drawn
 // again; a centred text is placed in its box and its texture sized to the text; a cached text
 // shown again is uploaded without drawing (counted at the text service); a font path that does not
-// resolve falls back to the system font; Chinese, Japanese and Korean systems draw every line
-// twice and make a size-34 font at 36. Highlighting: a pattern colours its matches without link
-// events, an invalid one highlights nothing, and a press on a link fires the link events.
+// resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
+// and Korean systems draw every line twice and make a size-34 font at 36. Highlighting: a pattern
+// colours its matches without link events, an invalid one highlights nothing, and a press on a
+// link fires the link events.
 #include "tessel7/GLESText.h"
 
 #include <GLES/gl.h>
@@ -245,6 +246,16 @@ TEST_F(TextTest, AFontPathThatDoesNotResolveDrawsInTheSystemFont) {
   ASSERT_NE(text->GetFont(), nullptr);
   EXPECT_NE(static_cast<gdi::Object>(*text->GetFont()), nullptr);
   EXPECT_GT(Changed(kBlack).count, 0);
+}
+
+TEST_F(TextTest, DumpDataRecordsTheScreenRectangleAndTheString) {
+  GLESText* text = AddText(4, 10, 56, 30, u"Hi", Color{255, 255, 255, 255});
+  text->SetInstanceName(u"Greeting");
+  Frame();
+  ASSERT_TRUE(text->DumpData(0));
+  ASSERT_FALSE(m_movie.GetAutoTestBuffer().empty());
+  EXPECT_EQ(std::u16string(m_movie.GetAutoTestBuffer().back().CStr()),
+            u"Obj Instance name=Greeting rect=4 10 60 40 string=Hi ");
 }
 
 // Runs in a child, since the system's language is read once per process: under Japanese a text
