@@ -6,8 +6,9 @@
 // shown again is uploaded without drawing (counted at the text service); a font path that does not
 // resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
 // and Korean systems draw every line twice and make a size-34 font at 36. Highlighting: a pattern
-// colours its matches without link events, an invalid one highlights nothing, and a press on a
-// link fires the link events.
+// colours its matches without link events, an invalid one highlights nothing, script match data
+// flags characters until the string changes, a link shows its background and underline, and a
+// press on a link fires the link events.
 #include "tessel7/GLESText.h"
 
 #include <GLES/gl.h>
@@ -318,6 +319,44 @@ TEST_F(TextTest, AnInvalidPatternHighlightsNothing) {
   EXPECT_TRUE(trace.Contains("([0-9"));
   EXPECT_EQ(g_quads, 1);
   EXPECT_GT(Changed(kBlack).count, 0);
+}
+
+TEST_F(TextTest, ScriptMatchDataFlagsCharactersUntilTheStringChanges) {
+  CapturedTrace trace;
+  GLESText* text = AddText(0, 10, 64, 30, u"abcd", Color{255, 255, 255, 255});
+  Frame();
+  text->SetMatchData({1});
+  EXPECT_TRUE(trace.Contains("(int) matchData.size() >= m_LocalizeText.length()"));
+  EXPECT_TRUE(text->GetHighlight().Empty());
+  text->SetMatchData({0, 1, 1, 0});
+  EXPECT_EQ(text->GetHighlight().SegmentNumbers(), (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ(text->GetHighlight().BackgroundIndices().size(), 4u);
+  EXPECT_TRUE(text->GetHighlight().Records().empty());
+  const uint64_t drawn = gdi::TextDrawCount();
+  text->SetFontSize(20);
+  Frame();
+  EXPECT_GT(gdi::TextDrawCount(), drawn);
+  EXPECT_EQ(text->GetHighlight().SegmentCount(), 3u) << "kept through a redraw";
+  text->SetString(u"abce");
+  Frame();
+  EXPECT_TRUE(text->GetMatchData().empty());
+  EXPECT_TRUE(text->GetHighlight().Empty());
+}
+
+TEST_F(TextTest, ALinkIsDrawnOverItsBackgroundAndUnderlined) {
+  GLESText* text = AddText(0, 10, 64, 30, u"Tel 555-1234", Color{255, 255, 255, 255});
+  text->SetFontSize(10);
+  text->SetBold(false);
+  text->SetURLHighlight(true);
+  Frame();
+  ASSERT_EQ(text->GetHighlight().Records().size(), 1u);
+  const tessel7::TextHighlight::Record& link = text->GetHighlight().Records().front();
+  const Coverage background = CoverageOf(Pixel{255, 0, 0, 255}, 40);
+  EXPECT_TRUE(Inside(background, link.left, 10 + link.top, link.right - link.left, link.bottom - link.top))
+      << ::testing::PrintToString(background);
+  const Pixel underline = At((link.left + link.right) / 2, 10 + link.bottom - 1);
+  EXPECT_PRED3(HeadlessGL::Near, underline, (Pixel{164, 164, 255, 255}), 12);
+  EXPECT_PRED3(HeadlessGL::Near, At(link.left - 3, 10 + link.bottom - 1), kBlack, 12) << "no underline before it";
 }
 
 struct LinkRecorder {
