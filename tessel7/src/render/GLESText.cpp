@@ -686,10 +686,7 @@ void GLESText::GetBounds(RectF& bounds) {
 
 void GLESText::GetScreenCoordinate(Point& first, Point& second) {
   const Size& size = m_Size.Get();
-  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
-  ComputeCoordinate(Vector4F(static_cast<float>(size.width.ToInt()), static_cast<float>(-size.height.ToInt()), 0.0f,
-                             1.0f),
-                    second);
+  ComputeBoxCoordinates(size.width.ToInt(), size.height.ToInt(), first, second);
 }
 
 bool GLESText::HandlesMouse() { return Node::HandlesMouse() || !m_OnURLPress.empty() || !m_OnURLRelease.empty(); }
