@@ -1,6 +1,7 @@
 // gdi_text.cpp - the graphics service's text entry points: font creation, metrics, extents, and
 // drawing text into the bitmap selected into a context.
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "gdi_internal.h"
@@ -20,9 +21,12 @@ DcState* TextDc(Dc dc) {
   return state;
 }
 
+std::atomic<uint64_t> g_textDraws{0};
+
 // Draws one run with its own or the given advances; the opaque mode fills its cell first.
 void DrawRun(DcState& dc, int32_t x, int32_t y, const Rect& clip, std::u16string_view text,
              const int32_t* given) {
+  ++g_textDraws;
   Font& font = *dc.font->font;
   std::vector<int32_t> own;
   if (!given) {
@@ -54,6 +58,8 @@ std::u16string WithoutPrefixes(std::u16string_view text) {
 }
 
 }  // namespace
+
+uint64_t TextDrawCount() { return g_textDraws; }
 
 Object CreateFontIndirect(const FontRecord& record) {
   auto lock = Lock();

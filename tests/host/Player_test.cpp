@@ -147,6 +147,14 @@ TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
   EXPECT_TRUE(trace.Contains("hello: the badge was tapped and turns red")) << trace.Text();
 }
 
+TEST_F(PlayerTest, ReplayedTapsOnTheHelloContactLineTraceItsLinks) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  t7test::CapturedTrace trace;
+  ASSERT_GE(PlayHello(m_folder, T7_REPLAYS "/hello-link.replay", m_folder + "/links.png").red, 0);
+  EXPECT_TRUE(trace.Contains("hello: the link www.example.com (type 2) was tapped")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("hello: the link 555-0123 (type 1) was tapped")) << trace.Text();
+}
+
 TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {
   player::Options options;
   options.root = m_folder;

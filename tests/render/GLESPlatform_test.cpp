@@ -85,6 +85,7 @@ TEST_F(GLESPlatformTest, DrawingTypesAreMadeByTheirExactNames) {
   };
   const Case cases[] = {{u"GLESSprite2D", u"GLESSprite2D"},
                         {u"GLESTexture", u"GLESTexture"},
+                        {u"GLESText", u"GLESText"},
                         {u"2D Camera", u"2D Camera"},
                         {u"3D Camera", u"GLESPerspectiveCamera"},
                         {u"GLESMask", u"GLESMask"}};

@@ -141,6 +141,9 @@ PLATFORM_API bool GetTextExtentExPoint(Dc dc, std::u16string_view text, int32_t 
 enum TextOutOptions : uint32_t { kOpaqueRect = 2, kClipped = 4 };
 PLATFORM_API bool ExtTextOut(Dc dc, int32_t x, int32_t y, uint32_t options, const Rect* rect,
                              std::u16string_view text, const int32_t* advances);
+// How many times text was drawn (ExtTextOut and DrawText calls that drew), in the whole process:
+// lets a test see whether a text was drawn anew or came from a cache.
+PLATFORM_API uint64_t TextDrawCount();
 
 // One line of text in a rectangle: aligned left, centred or right, and (with kSingleLine) top,
 // centred or bottom; clipped to it unless kNoClip. Line breaks are not followed. Unless kNoPrefix,

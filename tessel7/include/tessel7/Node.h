@@ -201,6 +201,9 @@ class TESSEL7_API Node : public SceneGraphObject {
   // (the viewport's origin not added); (-1, -1) without a camera or when the point has no finite
   // place on the screen.
   void ComputeCoordinate(const Vector4F& point, Point& out);
+  // The screen points of the node's origin and of (width, -height): the corners of a box that
+  // reaches right and down from the origin.
+  void ComputeBoxCoordinates(int32_t width, int32_t height, Point& first, Point& second);
 
   // The steps every kind of node's update begins with: records the camera of the pass, advances
   // the animations and checks the frame span, unloading outside it. False when the update ends
@@ -223,6 +226,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   void ClearTransformDirty() { m_bTransformDirty = false; }
   Matrix4& MutableWorldTransform() { return m_WorldTransform; }
   ostrim::fixed* MutableRenderOpacity() { return &m_RenderOpacity; }
+  // False once the node is destroyed: kinds with their own input handling hold it across slots.
+  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
 
  private:
   void ConnectTransformSlots();

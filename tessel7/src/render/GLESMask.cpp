@@ -101,8 +101,7 @@ void GLESMask::Update(UpdateContext& context) {
 
 void GLESMask::GetScreenCoordinate(Point& first, Point& second) {
   const Rect& r = m_Rectangle.Get();
-  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
-  ComputeCoordinate(Vector4F(static_cast<float>(r.width), static_cast<float>(-r.height), 0.0f, 1.0f), second);
+  ComputeBoxCoordinates(r.width, r.height, first, second);
 }
 
 Rect GLESMask::Intersect(const Rect& rectangle, const Rect& enclosing) {

@@ -10,6 +10,7 @@
 #include "tessel7/GLESPerspectiveCamera.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESStage.h"
+#include "tessel7/GLESText.h"
 #include "tessel7/GLESTexture.h"
 #include "tessel7/GLESTextureCharacter.h"
 #include "tessel7/Group.h"
@@ -56,6 +57,7 @@ bool GLESPlatform::RegisterPlugins() {
   AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
   AddAsset<GLESSprite2D>();
   AddAsset<GLESTexture>();
+  AddAsset<GLESText>();
   AddAsset<GLESOrthographicCamera>();
   AddAsset<GLESPerspectiveCamera>();
   AddAsset<GLESMask>();

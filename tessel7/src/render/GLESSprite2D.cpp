@@ -222,10 +222,7 @@ void GLESSprite2D::GetBounds(Vector3 corners[4]) {
 
 void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
   const Size& size = m_Size.Get();
-  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
-  ComputeCoordinate(Vector4F(static_cast<float>(size.width.ToInt()), static_cast<float>(-size.height.ToInt()), 0.0f,
-                             1.0f),
-                    second);
+  ComputeBoxCoordinates(size.width.ToInt(), size.height.ToInt(), first, second);
 }
 
 void GLESSprite2D::DrawStrip() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }

@@ -325,6 +325,11 @@ void Node::SetFrameAll(int frame) {
   for (Node* child : m_Children) child->SetFrameAll(frame);
 }
 
+void Node::ComputeBoxCoordinates(int32_t width, int32_t height, Point& first, Point& second) {
+  ComputeCoordinate(Vector4F(0.0f, 0.0f, 0.0f, 1.0f), first);
+  ComputeCoordinate(Vector4F(static_cast<float>(width), static_cast<float>(-height), 0.0f, 1.0f), second);
+}
+
 bool Node::HitTest(const Point& point) {
   return m_pCamera != nullptr && m_pCamera->Intersection(point, this, nullptr, nullptr);
 }

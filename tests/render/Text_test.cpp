@@ -1,0 +1,406 @@
+// Text node tests: drawn headless under an orthographic camera over a known background and read
+// back. Black and white text take one pass and other colours two (counted through the node's draw
+// seam); text covers pixels inside its box only; inverted and plain bitmaps agree; opacity fades;
+// an empty text or a box below a pixel draws nothing and makes no font; the same text is not drawn
+// again; a centred text is placed in its box and its texture sized to the text; a cached text
+// shown again is uploaded without drawing (counted at the text service); a font path that does not
+// resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
+// and Korean systems draw every line twice and make a size-34 font at 36. Highlighting: a pattern
+// colours its matches without link events, an invalid one highlights nothing, script match data
+// flags characters until the string changes, a link shows its background and underline, and a
+// press on a link fires the link events.
+#include "tessel7/GLESText.h"
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "SceneRenderTest.h"
+#include "platform/text.h"
+#include "platform/gdi.h"
+#include "platform/registry.h"
+#include "support/CapturedTrace.h"
+#include "support/SeededRegistry.h"
+#include "tessel7/GLESSprite2D.h"
+#include "tessel7/TextCache.h"
+
+namespace t7test {
+namespace {
+
+namespace gdi = platform::gdi;
+namespace reg = platform::registry;
+using ostrim::fixed;
+using tessel7::GLESSprite2D;
+using tessel7::GLESText;
+using tessel7::Point;
+using Pixel = HeadlessGL::Pixel;
+namespace MouseButton = tessel7::MouseButton;
+namespace MouseButtonEvent = tessel7::MouseButtonEvent;
+
+constexpr Pixel kBlack{0, 0, 0, 255};
+constexpr Pixel kGrey{128, 128, 128, 255};
+constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
+
+int g_quads = 0;     // whole-text draws
+int g_segments = 0;  // highlight draws
+
+std::string FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class TextTest : public SceneRenderTest {
+ protected:
+  TextTest() {
+    m_registry.Root().Write("windows/DejaVuSansMono.ttf",
+                            FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    g_quads = g_segments = 0;
+    m_previousCalls = GLESText::SetDrawCalls(
+        {[](unsigned mode, int first, int count) {
+           ++g_quads;
+           glDrawArrays(mode, first, count);
+         },
+         [](unsigned mode, int count, unsigned type, const void* indices) {
+           ++g_segments;
+           glDrawElements(mode, count, type, indices);
+         }});
+  }
+  ~TextTest() override {
+    GLESText::SetDrawCalls(m_previousCalls);
+    tessel7::TextCache::Destroy();
+  }
+
+  // A text whose box's top-left corner is at pixel (x, y), in the bold mono face.
+  GLESText* AddText(int x, int y, int width, int height, const char16_t* text, Color colour,
+                    tessel7::Node* parent = nullptr) {
+    GLESText* node = Add<GLESText>(parent);
+    node->GetPosition().Set(Vector3(Fixed(x), Fixed(-y), fixed()));
+    node->GetSize().Set(Size{Fixed(width), Fixed(height)});
+    node->SetString(text);
+    node->SetColor(colour);
+    node->SetFontPath(kMono);
+    node->SetFontSize(24);
+    node->SetBold(true);
+    return node;
+  }
+  void Background(const Color& colour) {
+    GLESSprite2D* sprite = Add<GLESSprite2D>();
+    sprite->GetSize().Set(Size{Fixed(kSide), Fixed(kSide)});
+    sprite->SetColor(colour);
+  }
+
+  // The pixels that differ from the background, and the extreme value of a channel among them.
+  Coverage Changed(const Pixel& background) const {
+    const std::vector<Pixel> pixels = m_gl.ReadPixels(0, 0, kSide, kSide);
+    int left = kSide, top = kSide, right = -1, bottom = -1, count = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        if (!HeadlessGL::Near(pixels[y * kSide + x], background, 12)) {
+          ++count;
+          left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    return count == 0 ? Coverage{} : Coverage{left, top, right - left + 1, bottom - top + 1, count};
+  }
+  bool AnyNear(const Pixel& colour, int tolerance = 24) const { return CoverageOf(colour, tolerance).count > 0; }
+  static bool Inside(const Coverage& c, int x, int y, int width, int height) {
+    return c.count > 0 && c.x >= x && c.y >= y && c.x + c.width <= x + width && c.y + c.height <= y + height;
+  }
+
+  SeededRegistry m_registry;
+  GLESText::DrawCalls m_previousCalls{};
+};
+
+struct PassCase {
+  const char* name;
+  Color colour;
+  int passes;
+  Pixel fullCoverage;
+};
+
+void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }
+
+class TextPassTest : public TextTest, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(TextPassTest, DrawsInItsPassesAndOnlyInsideItsBox) {
+  const PassCase& c = GetParam();
+  Background(Color{128, 128, 128, 255});
+  GLESText* text = AddText(4, 10, 56, 30, u"HIH", c.colour);
+  Frame();
+  EXPECT_EQ(g_quads, c.passes);
+  EXPECT_NE(text->GetTextureName(), 0u);
+  const Coverage changed = Changed(kGrey);
+  EXPECT_TRUE(Inside(changed, 4, 10, 56, 30)) << ::testing::PrintToString(changed);
+  EXPECT_TRUE(AnyNear(c.fullCoverage)) << "the glyphs' stems show the text colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, TextPassTest,
+                         ::testing::Values(PassCase{"Black", Color{0, 0, 0, 255}, 1, kBlack},
+                                           PassCase{"White", Color{255, 255, 255, 0}, 1, {255, 255, 255, 255}},
+                                           PassCase{"Red", Color{255, 0, 0, 255}, 2, {255, 0, 0, 255}},
+                                           PassCase{"Teal", Color{0, 128, 128, 255}, 2, {0, 128, 128, 255}}),
+                         [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextTest, OpacityFadesTheText) {
+  GLESText* text = AddText(4, 10, 56, 30, u"HIH", Color{255, 255, 255, 255});
+  text->GetOpacity().Set(Fixed(50));
+  Frame();
+  EXPECT_TRUE(AnyNear(Pixel{128, 128, 128, 255}, 12));
+  EXPECT_FALSE(AnyNear(Pixel{255, 255, 255, 255}, 40));
+}
+
+TEST_F(TextTest, InvertedAndPlainBitmapsShowTheSameText) {
+  GLESText* text = AddText(4, 10, 56, 30, u"HIH", Color{255, 255, 255, 255});
+  Frame();
+  const Coverage inverted = Changed(kBlack);
+  text->GetInvertTextMask().Set(false);
+  text->SetFontSize(25);  // a font change draws anew
+  text->SetFontSize(24);
+  Frame();
+  const Coverage plain = Changed(kBlack);
+  EXPECT_GT(inverted.count, 20);
+  EXPECT_NEAR(plain.x, inverted.x, 1);
+  EXPECT_NEAR(plain.width, inverted.width, 2);
+  EXPECT_NEAR(plain.count, inverted.count, inverted.count / 5);
+}
+
+TEST_F(TextTest, EmptyTextOrABoxBelowAPixelDrawsNothingAndMakesNoFont) {
+  struct Case {
+    const char16_t* text;
+    double width, height;
+  } cases[] = {{u"", 50, 30}, {u"Hi", 0.5, 30}, {u"Hi", 50, 0.75}};
+  for (const Case& c : cases) {
+    GLESText* text = AddText(0, 0, 10, 10, c.text, Color{255, 255, 255, 255});
+    text->GetSize().Set(Size{ostrim::FixedFromFloat(static_cast<float>(c.width)),
+                             ostrim::FixedFromFloat(static_cast<float>(c.height))});
+    const uint64_t drawn = gdi::TextDrawCount();
+    Frame();
+    EXPECT_EQ(text->GetFont(), nullptr);
+    EXPECT_EQ(text->GetTextureName(), 0u);
+    EXPECT_EQ(gdi::TextDrawCount(), drawn);
+    EXPECT_EQ(g_quads, 0);
+    EXPECT_EQ(Changed(kBlack).count, 0);
+    m_camera->Detach(text);
+    delete text;
+  }
+}
+
+TEST_F(TextTest, TheSameTextIsNotDrawnAgain) {
+  GLESText* text = AddText(4, 10, 56, 30, u"One", Color{255, 255, 255, 255});
+  Frame();
+  const uint32_t texture = text->GetTextureName();
+  const uint64_t drawn = gdi::TextDrawCount();
+  Frame();
+  text->SetString(u"One");
+  Frame();
+  EXPECT_EQ(gdi::TextDrawCount(), drawn);
+  EXPECT_EQ(text->GetTextureName(), texture);
+  text->SetString(u"Two");
+  Frame();
+  EXPECT_GT(gdi::TextDrawCount(), drawn);
+  EXPECT_EQ(text->GetLocalizeText(), u"Two");
+}
+
+TEST_F(TextTest, ACentredTextIsPlacedInItsBoxAndItsTextureSizedToIt) {
+  // Ten cells of the mono face at 17 pixels: 100 x 20.
+  GLESText* text = AddText(0, 0, 200, 50, u"0123456789", Color{255, 255, 255, 255});
+  text->SetBold(false);
+  text->SetFontSize(17);
+  text->SetHorizontalAlignment(tessel7::Alignment::HorizontalCenter);
+  text->SetVerticalAlignment(tessel7::Alignment::VerticalCenter);
+  Frame();
+  ASSERT_EQ(text->GetTextPosition().boxes.size(), 10u);
+  EXPECT_EQ(text->GetTextPosition().boxes.back().right, 100);
+  EXPECT_EQ(text->GetTextPosition().boxes.back().bottom, 20);
+  EXPECT_EQ(text->GetTextureWidth(), 128);
+  EXPECT_EQ(text->GetTextureHeight(), 32);
+  EXPECT_EQ(text->GetTextX(), 50);
+  EXPECT_EQ(text->GetTextY(), 15);
+}
+
+TEST_F(TextTest, ACachedTextShownAgainIsUploadedWithoutDrawing) {
+  GLESText* text = AddText(4, 10, 56, 30, u"HIH", Color{255, 255, 255, 255});
+  text->SetCache(true);
+  Frame();
+  const Coverage first = Changed(kBlack);
+  text->SetVisible(false);
+  Frame();
+  EXPECT_EQ(text->GetTextureName(), 0u);
+  const uint64_t drawn = gdi::TextDrawCount();
+  text->SetVisible(true);
+  Frame();
+  EXPECT_EQ(gdi::TextDrawCount(), drawn);
+  EXPECT_NE(text->GetTextureName(), 0u);
+  EXPECT_EQ(Changed(kBlack), first);
+}
+
+TEST_F(TextTest, AFontPathThatDoesNotResolveDrawsInTheSystemFont) {
+  CapturedTrace trace;
+  GLESText* text = AddText(4, 10, 56, 30, u"Hello", Color{255, 255, 255, 255});
+  text->SetFontPath(u"\\windows\\nope.ttf");
+  Frame();
+  EXPECT_TRUE(trace.Contains("Invalid font path(XML): \\windows\\nope.ttf String: Hello"));
+  ASSERT_NE(text->GetFont(), nullptr);
+  EXPECT_NE(static_cast<gdi::Object>(*text->GetFont()), nullptr);
+  EXPECT_GT(Changed(kBlack).count, 0);
+}
+
+TEST_F(TextTest, DumpDataRecordsTheScreenRectangleAndTheString) {
+  GLESText* text = AddText(4, 10, 56, 30, u"Hi", Color{255, 255, 255, 255});
+  text->SetInstanceName(u"Greeting");
+  Frame();
+  ASSERT_TRUE(text->DumpData(0));
+  ASSERT_FALSE(m_movie.GetAutoTestBuffer().empty());
+  EXPECT_EQ(std::u16string(m_movie.GetAutoTestBuffer().back().CStr()),
+            u"Obj Instance name=Greeting rect=4 10 60 40 string=Hi ");
+}
+
+// Runs in a child, since the system's language is read once per process: under Japanese a text
+// of size 34 without an inverted mask gets a font of 36 and its line is drawn twice.
+TEST_F(TextTest, EastAsianSystemsDrawEachLineTwiceAndMakeSize34At36) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_registry.SetDword(reg::kLocalMachine, u"nls", u"SystemLCID", 1041);
+  GLESText* text = AddText(4, 10, 56, 40, u"Ab", Color{255, 255, 255, 255});
+  text->SetBold(false);
+  text->SetFontSize(34);
+  text->GetInvertTextMask().Set(false);
+  const auto rules = [&] {
+    const uint64_t drawn = gdi::TextDrawCount();
+    Frame();
+    int failures = gdi::TextDrawCount() - drawn == 2 ? 0 : 1;
+    tessel7::FontResource expected;
+    expected.Load(kMono, u"", 36, false, false, false, false);
+    const gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+    gdi::TextMetrics made, wanted;
+    gdi::SelectObject(dc, *text->GetFont());
+    gdi::GetTextMetrics(dc, &made);
+    gdi::SelectObject(dc, expected);
+    gdi::GetTextMetrics(dc, &wanted);
+    gdi::DeleteDc(dc);
+    if (made.height != wanted.height || made.height == 0) failures += 2;
+    return failures;
+  };
+  EXPECT_EXIT(std::_Exit(rules()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TextTest, APatternColoursItsMatchesWithoutLinkEvents) {
+  GLESText* text = AddText(0, 10, 64, 30, u"a 12 b 34", Color{255, 255, 255, 255});
+  text->SetFontSize(10);
+  text->SetHLColor(Color{0, 0, 255, 255});
+  text->SetHLRegex(u" [0-9]+ \n");
+  struct Recorder {
+    int presses = 0;
+    void OnURL(ostrim::SwigScriptObject, Bstrlib::BString, int, out_param<bool>) { ++presses; }
+  } recorder;
+  text->OnURLPress().ConnectMember(&recorder, &Recorder::OnURL);
+  Frame();
+  EXPECT_EQ(text->GetHighlight().SegmentCount(), 4u);  // "a ", "12", " b ", "34"
+  EXPECT_TRUE(text->GetHighlight().Records().empty());
+  EXPECT_GT(g_segments, 0);
+  EXPECT_TRUE(AnyNear(Pixel{0, 0, 255, 255}, 60)) << "the digits";
+  EXPECT_TRUE(AnyNear(Pixel{255, 255, 255, 255}, 60)) << "the letters";
+  for (int x = 2; x < 62; x += 2) {
+    text->ProcessMouseButton(MouseButtonEvent::Down, MouseButton::Left, Point{x, 16});
+    text->ProcessMouseButton(MouseButtonEvent::Up, MouseButton::Left, Point{x, 16});
+  }
+  EXPECT_EQ(recorder.presses, 0);
+}
+
+TEST_F(TextTest, AnInvalidPatternHighlightsNothing) {
+  CapturedTrace trace;
+  GLESText* text = AddText(2, 10, 60, 30, u"ab 12", Color{255, 255, 255, 255});
+  text->SetHLRegex(u"([0-9");
+  Frame();
+  EXPECT_TRUE(text->GetHighlight().Empty());
+  EXPECT_TRUE(trace.Contains("([0-9"));
+  EXPECT_EQ(g_quads, 1);
+  EXPECT_GT(Changed(kBlack).count, 0);
+}
+
+TEST_F(TextTest, ScriptMatchDataFlagsCharactersUntilTheStringChanges) {
+  CapturedTrace trace;
+  GLESText* text = AddText(0, 10, 64, 30, u"abcd", Color{255, 255, 255, 255});
+  Frame();
+  text->SetMatchData({1});
+  EXPECT_TRUE(trace.Contains("(int) matchData.size() >= m_LocalizeText.length()"));
+  EXPECT_TRUE(text->GetHighlight().Empty());
+  text->SetMatchData({0, 1, 1, 0});
+  EXPECT_EQ(text->GetHighlight().SegmentNumbers(), (std::vector<int32_t>{0, 1, 0}));
+  EXPECT_EQ(text->GetHighlight().BackgroundIndices().size(), 4u);
+  EXPECT_TRUE(text->GetHighlight().Records().empty());
+  const uint64_t drawn = gdi::TextDrawCount();
+  text->SetFontSize(20);
+  Frame();
+  EXPECT_GT(gdi::TextDrawCount(), drawn);
+  EXPECT_EQ(text->GetHighlight().SegmentCount(), 3u) << "kept through a redraw";
+  text->SetString(u"abce");
+  Frame();
+  EXPECT_TRUE(text->GetMatchData().empty());
+  EXPECT_TRUE(text->GetHighlight().Empty());
+}
+
+TEST_F(TextTest, ALinkIsDrawnOverItsBackgroundAndUnderlined) {
+  GLESText* text = AddText(0, 10, 64, 30, u"Tel 555-1234", Color{255, 255, 255, 255});
+  text->SetFontSize(10);
+  text->SetBold(false);
+  text->SetURLHighlight(true);
+  Frame();
+  ASSERT_EQ(text->GetHighlight().Records().size(), 1u);
+  const tessel7::TextHighlight::Record& link = text->GetHighlight().Records().front();
+  const Coverage background = CoverageOf(Pixel{255, 0, 0, 255}, 40);
+  EXPECT_TRUE(Inside(background, link.left, 10 + link.top, link.right - link.left, link.bottom - link.top))
+      << ::testing::PrintToString(background);
+  const Pixel underline = At((link.left + link.right) / 2, 10 + link.bottom - 1);
+  EXPECT_PRED3(HeadlessGL::Near, underline, (Pixel{164, 164, 255, 255}), 12);
+  EXPECT_PRED3(HeadlessGL::Near, At(link.left - 3, 10 + link.bottom - 1), kBlack, 12) << "no underline before it";
+}
+
+struct LinkRecorder {
+  std::vector<std::string> calls;
+  bool handle = false;
+  void OnURLPress(ostrim::SwigScriptObject, Bstrlib::BString text, int type, out_param<bool> handled) {
+    calls.push_back("url press " + platform::Utf16ToUtf8(text.CStr()) + " " + std::to_string(type));
+    handled.set(handle);
+  }
+  void OnURLRelease(ostrim::SwigScriptObject, Bstrlib::BString text, int type, out_param<bool> handled) {
+    calls.push_back("url release " + platform::Utf16ToUtf8(text.CStr()) + " " + std::to_string(type));
+    handled.set(handle);
+  }
+  void OnPress(ostrim::SwigScriptObject, out_param<bool>) { calls.push_back("press"); }
+  void OnRelease(ostrim::SwigScriptObject, out_param<bool>) { calls.push_back("release"); }
+};
+
+TEST_F(TextTest, APressOnALinkFiresTheLinkEvents) {
+  GLESText* text = AddText(0, 10, 64, 30, u"Tel 555-1234", Color{255, 255, 255, 255});
+  text->SetFontSize(10);
+  text->SetBold(false);
+  text->SetURLHighlight(true);
+  LinkRecorder recorder;
+  text->OnURLPress().ConnectMember(&recorder, &LinkRecorder::OnURLPress);
+  text->OnURLRelease().ConnectMember(&recorder, &LinkRecorder::OnURLRelease);
+  static_cast<GLESText::HandledEvent*>(text->GetOnPress())->ConnectMember(&recorder, &LinkRecorder::OnPress);
+  static_cast<GLESText::HandledEvent*>(text->GetOnRelease())->ConnectMember(&recorder, &LinkRecorder::OnRelease);
+  Frame();
+  ASSERT_FALSE(text->GetHighlight().Records().empty());
+  const tessel7::TextHighlight::Record& link = text->GetHighlight().Records().front();
+  const Point onLink{(link.left + link.right) / 2, 10 + (link.top + link.bottom) / 2};
+  const Point offLink{1, 10 + (link.top + link.bottom) / 2};
+
+  recorder.handle = true;
+  EXPECT_TRUE(text->ProcessMouseButton(MouseButtonEvent::Down, MouseButton::Left, onLink));
+  EXPECT_EQ(text->GetSelectedLink(), link.number);
+  EXPECT_TRUE(text->ProcessMouseButton(MouseButtonEvent::Up, MouseButton::Left, onLink));
+  EXPECT_EQ(text->GetSelectedLink(), 0);
+  recorder.handle = false;
+  text->ProcessMouseButton(MouseButtonEvent::Down, MouseButton::Left, offLink);
+  text->ProcessMouseButton(MouseButtonEvent::Up, MouseButton::Left, offLink);
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"url press 555-1234 1", "url release 555-1234 1", "press", "release"}));
+}
+
+}  // namespace
+}  // namespace t7test
