@@ -154,6 +154,7 @@ int GetMetric(Metric metric) {
   switch (metric) {
     case kScreenWidth: return g_screenWidth.load();
     case kScreenHeight: return g_screenHeight.load();
+    case kEdgeWidth: return 2;
   }
   return 0;
 }

@@ -27,9 +27,9 @@ PLATFORM_API bool Start(std::u16string_view program, std::u16string_view argumen
 // did not end within the time or is no child of this process.
 PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 
-// Screen metrics, numbered as the phone numbers them: 480 x 640 until the host sets them; an
-// unknown metric reads 0.
-enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
+// Screen metrics, numbered as the phone numbers them: 480 x 640 until the host sets them; the
+// width of a window's sunken edge, 2; an unknown metric reads 0.
+enum Metric : int { kScreenWidth = 0, kScreenHeight = 1, kEdgeWidth = 45 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
 
