@@ -9,11 +9,14 @@
 //   FRAME key CODE      a key is pressed and released
 //   FRAME keydown CODE  a key goes down
 //   FRAME keyup CODE    a key comes up
+//   FRAME type TEXT     the text (the rest of the line, UTF-8) is typed, one kChar per unit
+//   FRAME menu N        the next popup menu shown is answered with its item N (0: nothing chosen)
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
 // does not go down from one line to the next. X and Y are window pixels (-32768 to 32767); CODE is
 // a virtual-key code (1 to 255), decimal or hexadecimal with "0x". The events become the window
 // messages the X window would have sent: kLButtonDown / kMouseMove / kLButtonUp with lParam
-// x | y << 16, kKeyDown / kKeyUp with the code in wParam.
+// x | y << 16, kKeyDown / kKeyUp with the code in wParam; a menu choice becomes kMenuChoice with
+// the item in wParam, which the player keeps for its popup-menu chooser.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,8 @@
 #include "platform/window.h"
 
 namespace player {
+
+constexpr uint32_t kMenuChoice = platform::window::msg::kUser + 0x100;
 
 class Replay {
  public:
