@@ -282,5 +282,44 @@ TEST_F(ChildWindowTest, ATodayWindowPartlyOffTheScreenPaintsTheSnapshotBehindIt)
   WindowSpriteSnapshot::Delete();
 }
 
+TEST_F(ChildWindowTest, AMovableTodayWindowIsDraggedAndWithoutASnapshotPaintsGrey) {
+  WindowSpriteSnapshot::Delete();
+  auto* sprite = Add<CWindowSprite>();
+  sprite->GetWindowTypeProperty().Set(CWindowSprite::kTodayPlugin);
+  sprite->GetSize().Set(Size{Fixed(20), Fixed(10)});
+  sprite->GetMovable().Set(true);
+  Frame();
+  Frame();
+  const window::Handle w = sprite->GetChildHWND();
+  ASSERT_NE(w, nullptr);
+  window::Rect rect;
+  window::GetScreenRect(w, &rect);
+  ASSERT_EQ(rect.left, 0);
+  window::Send(w, window::msg::kLButtonDown, 0, window::MakeLong(5, 4));  // grabbed at (5, 4)
+  EXPECT_EQ(window::GetCapture(), w);
+  window::Send(w, window::msg::kMouseMove, 0, window::MakeLong(15, 10));
+  window::GetRect(w, &rect);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 6);
+  EXPECT_EQ(sprite->GetPosition().Get().x.ToInt(), 10);
+  EXPECT_EQ(sprite->GetPosition().Get().y.ToInt(), -6);
+  window::Send(w, window::msg::kMouseMove, 0, window::MakeLong(-1, 10));  // ignored
+  window::GetRect(w, &rect);
+  EXPECT_EQ(rect.left, 10);
+  window::Send(w, window::msg::kLButtonUp, 0, window::MakeLong(7, 4));
+  EXPECT_EQ(window::GetCapture(), nullptr);
+  window::GetRect(w, &rect);
+  EXPECT_EQ(rect.left, 2);
+  EXPECT_EQ(rect.top, 0);
+
+  window::Show(w, true);
+  window::Invalidate(w, true);
+  window::Update(w);
+  std::vector<uint16_t> pixels;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(platform::gdi::ReadWindowPixels(w, &pixels, &width, &height));
+  EXPECT_EQ(pixels[0], 0x8410) << "the grey stock brush";
+}
+
 }  // namespace
 }  // namespace t7test
