@@ -2,7 +2,7 @@
 // window that is the foreground window. The capture's texture size and coordinates, window types
 // without a native window, a foreign foreground window, key-up codes around 223, tint and opacity
 // read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
-// with the typed text captured, unloading and loading again, the text-change event while hidden,
+// with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
 // and the snapshot refresh at most once a second while a transparent window is shown.
 #include <gtest/gtest.h>
 
@@ -186,6 +186,18 @@ TEST_F(WindowSpriteTest, WithoutSlotsOnTheReleaseOrFocusEventsATapOpensNothing) 
   AdvanceWhilePumping(m_clock, 300, 10);
   EXPECT_FALSE(sprite->GetShowWindowFlag());
   EXPECT_FALSE(window::IsVisible(Native(sprite)));
+}
+
+TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
+  Sprite* sprite = AddBox(0, 0, 40, 20);
+  sprite->m_onRelease.ConnectMember(sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { delete self; });
+  Frame();
+  const Point inside{10, 10};
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  EXPECT_TRUE(m_camera->GetChildren().empty());
+  AdvanceWhilePumping(m_clock, 300, 10);
+  Frame();
 }
 
 TEST_F(WindowSpriteTest, UnloadedAndLoadedAgainItMakesANewRecordAndDraws) {

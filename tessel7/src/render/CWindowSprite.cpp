@@ -590,8 +590,11 @@ void CWindowSprite::SetWindowSize(int width, int height) {
 bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
   if (!m_pImpl || !m_bForeground) return false;
   bool handled = false;
+  // Any slot may delete the node: nothing of it is touched after that.
+  const std::shared_ptr<bool> alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
+    if (!*alive) return false;
     m_bPressed = true;
     if (GetCamera() != nullptr && HitTest(point)) {
       m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
@@ -612,14 +615,17 @@ bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButto
   }
   if (event == MouseButtonEvent::Up) {
     m_onMouseUp.Fire(GetScriptObject());
+    if (!*alive) return false;
     if (m_bPressed &&
         (!m_onRelease.empty() || !m_onReleaseOutside.empty() || GetOnFocusIn()->GetConnectedCount() > 0 ||
          GetOnFocusOut()->GetConnectedCount() > 0)) {
       if (GetCamera() != nullptr && HitTest(point)) {
         m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
+        if (!*alive) return handled;
         SetShowWindowFlag(true);
       } else {
         m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+        if (!*alive) return handled;
       }
     }
     m_bPressed = false;
@@ -633,11 +639,12 @@ bool CWindowSprite::ProcessKey(KeyboardEvent::Value event, Key& key) {
   if (!m_pImpl) return false;
   Debug::Trace(u"CWindowSprite::ProcessKey\n");
   bool handled = false;
+  const std::shared_ptr<bool> alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
     m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
-  if (!m_pImpl) return handled;
+  if (!*alive || !m_pImpl) return handled;
   CWSChildWnd* child = m_pImpl->GetChildWindow();
   if (child == nullptr) Debug::AssertFailure(u"m_pImpl->GetChildWindow() != 0", kSourceFile, 1480);
   const window::Handle hwnd = child ? child->GetHWnd() : nullptr;
