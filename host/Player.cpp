@@ -63,9 +63,24 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       // Each coordinate is a signed 16-bit word.
       const int x = static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
       const int y = static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
+      // A shown native window under the pointer (or holding the capture) takes it, as the window
+      // manager gives it; the scene gets the rest.
+      platform::window::Handle target = platform::window::GetCapture();
+      if (!target || target == m_window) target = platform::window::ChildAt(m_window, {x, y});
+      if (target && target != m_window) {
+        platform::window::Point at{x, y};
+        platform::window::ClientToScreen(m_window, &at);
+        platform::window::ScreenToClient(target, &at);
+        platform::window::Send(target, message, wParam,
+                               platform::window::MakeLong(static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y)));
+        return true;
+      }
       m_movie->ProcessMouseEvent(static_cast<tessel7::MouseEvent::Value>(message), x, y);
       return true;
     }
+    case kHoldNext:
+      m_holdNext = true;
+      return true;
     case msg::kKeyDown:
       m_movie->ProcessKeyEvent(tessel7::KeyboardEvent::Down, static_cast<uint32_t>(wParam),
                                (static_cast<uint32_t>(lParam) & 0x40000000u) != 0);
@@ -129,6 +144,7 @@ bool Player::Start() {
   window::SetForeground(m_window);
   platform::shell::StartInputPanel();
   platform::shell::CreateMenuBar(m_window);
+  platform::shell::SetGestureHook([this](const platform::shell::GestureInfo&) { return std::exchange(m_holdNext, false); });
   platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point) {
     const uint32_t item = std::exchange(m_menuChoice, 0);
     return item > 0 && item <= items.size() ? items[item - 1].id : 0;
@@ -308,6 +324,7 @@ void Player::Shutdown() {
   m_window = nullptr;
   platform::shell::StopInputPanel();
   platform::shell::SetMenuChooser(nullptr);
+  platform::shell::SetGestureHook(nullptr);
   if (m_engineStarted) tessel7Deinitialize();
   m_engineStarted = false;
   if (!m_options.quiet) Debug::OnTrace.DisconnectMember(this, &Player::OnTrace);

@@ -83,6 +83,8 @@ class Player {
   bool m_screenshotFailed = false;
   // The item the next popup menu is answered with (a replayed choice; 0: none).
   uint32_t m_menuChoice = 0;
+  // The next press is held long enough to be a tap-and-hold (a replayed hold).
+  bool m_holdNext = false;
 };
 
 }  // namespace player

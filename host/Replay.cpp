@@ -77,7 +77,7 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
       return false;
     }
     lastFrame = frame;
-    const bool pointer = kind == "tap" || kind == "down" || kind == "move" || kind == "up";
+    const bool pointer = kind == "tap" || kind == "hold" || kind == "down" || kind == "move" || kind == "up";
     const bool key = kind == "key" || kind == "keydown" || kind == "keyup";
     if (kind == "type") {
       // The rest of the line after the word, as typed: one kChar per UTF-16 unit.
@@ -113,12 +113,13 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
         return false;
       }
     } else {
-      *error = where + "unknown event \"" + kind + "\" (tap, down, move, up, key, keydown, keyup, type or menu)";
+      *error = where + "unknown event \"" + kind + "\" (tap, hold, down, move, up, key, keydown, keyup, type or menu)";
       return false;
     }
-    if (kind == "tap" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
+    if (kind == "hold") events.push_back({frame, {nullptr, kHoldNext, 0, 0, 0}});
+    if (kind == "tap" || kind == "hold" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
     if (kind == "move") events.push_back({frame, Pointer(msg::kMouseMove, a, b)});
-    if (kind == "tap" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
+    if (kind == "tap" || kind == "hold" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
     if (kind == "key" || kind == "keydown") events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
     if (kind == "key" || kind == "keyup") events.push_back({frame, KeyMessage(msg::kKeyUp, a)});
   }

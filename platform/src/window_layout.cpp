@@ -90,6 +90,19 @@ std::vector<Handle> Children(Handle window) {
   return data ? data->children : std::vector<Handle>();
 }
 
+Handle ChildAt(Handle window, Point point) {
+  const std::vector<Handle> children = Children(window);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Rect rect;
+    const bool shown = (GetLong(*it, kLongStyle) & kStyleVisible) != 0;
+    if (!shown || !GetRect(*it, &rect)) continue;
+    if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom) continue;
+    const Handle deeper = ChildAt(*it, {point.x - rect.left, point.y - rect.top});
+    return deeper ? deeper : *it;
+  }
+  return nullptr;
+}
+
 bool GetScreenRect(Handle window, Rect* rect) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);

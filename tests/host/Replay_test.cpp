@@ -58,10 +58,11 @@ TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
   EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
 }
 
-TEST(Replay, TypedTextAndMenuChoices) {
+TEST(Replay, TypedTextHoldsAndMenuChoices) {
   std::istringstream file(
       "2 type  h\xC3\xA9 x\n"
-      "4 menu 2\n");
+      "4 menu 2\n"
+      "6 hold 3 4\n");
   Replay replay;
   std::string error;
   ASSERT_TRUE(replay.Read(file, "typing", &error)) << error;
@@ -75,6 +76,11 @@ TEST(Replay, TypedTextAndMenuChoices) {
   ASSERT_EQ(menu.size(), 1u);
   EXPECT_EQ(menu[0].message, player::kMenuChoice);
   EXPECT_EQ(menu[0].wParam, 2u);
+  const auto held = Messages(replay, 6);
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_EQ(held[0].message, player::kHoldNext);
+  EXPECT_EQ(held[1].message, msg::kLButtonDown);
+  EXPECT_EQ(held[2].message, msg::kLButtonUp);
 }
 
 TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {

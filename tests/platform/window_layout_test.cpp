@@ -1,6 +1,6 @@
 // Tests of what native windows inside the scene need of the window manager: sibling order with
-// the show states and SetPosition, screen coordinates, re-parenting, the foreground window, the
-// caret, erase requests and key presses for the focused window.
+// the show states and SetPosition, screen coordinates, re-parenting, the window under a point, the
+// foreground window, the caret, erase requests and key presses for the focused window.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -87,6 +87,19 @@ TEST_F(WindowLayoutTest, ScreenCoordinatesAddTheParentsOriginsAndReparentingMove
   EXPECT_EQ(r.left, 11);
   EXPECT_EQ(SetParent(m_root, inner), nullptr);  // not under its own descendant
   EXPECT_EQ(Parent(m_root), nullptr);
+}
+
+TEST_F(WindowLayoutTest, ChildAtFindsTheTopmostShownWindowUnderAPoint) {
+  Handle below = Child(0, 0), above = Child(10, 10);
+  Handle inner = Child(2, 2, above);
+  EXPECT_EQ(ChildAt(m_root, {12, 12}), nullptr) << "none is shown";
+  for (Handle w : {below, above, inner}) Show(w, true);
+  EXPECT_EQ(ChildAt(m_root, {5, 5}), below);
+  EXPECT_EQ(ChildAt(m_root, {11, 11}), above);
+  EXPECT_EQ(ChildAt(m_root, {13, 13}), inner);
+  EXPECT_EQ(ChildAt(m_root, {100, 5}), nullptr);
+  Show(above, false);
+  EXPECT_EQ(ChildAt(m_root, {13, 13}), below);
 }
 
 TEST_F(WindowLayoutTest, ForegroundCaretAndEraseRequests) {

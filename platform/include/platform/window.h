@@ -235,6 +235,10 @@ PLATFORM_API bool SetPosition(Handle window, Handle insertAfter, int32_t x, int3
                               uint32_t flags);
 // The children, bottom first.
 PLATFORM_API std::vector<Handle> Children(Handle window);
+// The topmost descendant of the window, shown itself (whether or not the window is), whose
+// rectangle holds the point (in the window's client space), searched down to the deepest one; null
+// when none does.
+PLATFORM_API Handle ChildAt(Handle window, Point point);
 
 // Screen coordinates: a window's rectangle lies in its parent's client space, a top-level one's on
 // the screen.
