@@ -60,6 +60,16 @@ class ChildWindowTest : public SceneRenderTest {
     window::Send(w, edit::msg::kGetSel, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
     return end;
   }
+  // The window's pixels once it is shown and has painted itself.
+  static std::vector<uint16_t> ShownAndPainted(window::Handle w) {
+    window::Show(w, true);
+    window::Invalidate(w, true);
+    window::Update(w);
+    std::vector<uint16_t> pixels;
+    int32_t width = 0, height = 0;
+    platform::gdi::ReadWindowPixels(w, &pixels, &width, &height);
+    return pixels;
+  }
   static void SetClipboard(const std::u16string& text) {
     shell::OpenClipboard(nullptr);
     shell::EmptyClipboard();
@@ -269,12 +279,8 @@ TEST_F(ChildWindowTest, ATodayWindowPartlyOffTheScreenPaintsTheSnapshotBehindIt)
   window::Rect rect;
   window::GetRect(w, &rect);
   EXPECT_EQ(rect.left, -8);
-  window::Show(w, true);
-  window::Invalidate(w, true);
-  window::Update(w);
-  std::vector<uint16_t> pixels;
-  int32_t width = 0, height = 0;
-  ASSERT_TRUE(platform::gdi::ReadWindowPixels(w, &pixels, &width, &height));
+  const std::vector<uint16_t> pixels = ShownAndPainted(w);
+  ASSERT_FALSE(pixels.empty());
   EXPECT_EQ(pixels[0], 0) << "left of the screen there is nothing to copy";
   EXPECT_EQ(pixels[7], 0);
   EXPECT_EQ(pixels[8], 0xF800);
@@ -312,12 +318,8 @@ TEST_F(ChildWindowTest, AMovableTodayWindowIsDraggedAndWithoutASnapshotPaintsGre
   EXPECT_EQ(rect.left, 2);
   EXPECT_EQ(rect.top, 0);
 
-  window::Show(w, true);
-  window::Invalidate(w, true);
-  window::Update(w);
-  std::vector<uint16_t> pixels;
-  int32_t width = 0, height = 0;
-  ASSERT_TRUE(platform::gdi::ReadWindowPixels(w, &pixels, &width, &height));
+  const std::vector<uint16_t> pixels = ShownAndPainted(w);
+  ASSERT_FALSE(pixels.empty());
   EXPECT_EQ(pixels[0], 0x8410) << "the grey stock brush";
 }
 
