@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/process.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 
 namespace battery {
 namespace {
@@ -25,13 +25,13 @@ void BringFirstForward(const std::u16string& title) {
     platform::Sleep(kSecondLookMs);
     first = window::Find(kClassName, title);
   }
-  if (first) window::SetForegroundWindow(first);
+  if (first) window::BringToFront(first);
 }
 
 }  // namespace
 
 intptr_t CreateMainMenuBar(window::Handle mainWindow) {
-  if (!platform::shell::SHCreateMenuBar(mainWindow, MainMenuBar())) return -1;
+  if (!platform::shell::CreateMenuBar(mainWindow, MainMenuBar())) return -1;
   return LoadString(kStringLog) ? 0 : -1;
 }
 

@@ -13,7 +13,7 @@
 #include "platform/debug.h"
 #include "platform/devices.h"
 #include "platform/dialog.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 
 namespace battery {
@@ -98,7 +98,7 @@ void OnCommand(window::Handle panel, uint32_t command) {
 
 bool InitPanelDialog(window::Handle panel) {
   shell::SHInitDialog(panel, shell::kInitFullScreen);
-  const window::Handle bar = shell::SHCreateMenuBar(panel, MainMenuBar());
+  const window::Handle bar = shell::CreateMenuBar(panel, MainMenuBar());
   if (!bar) return false;
   window::SetText(panel, LoadString(kStringTitle).value_or(u""));
   constexpr uint32_t kFlags = shell::kOverrideNoDefault | shell::kOverrideNotify;

@@ -6,7 +6,7 @@
 #include "platform/gdi.h"
 #include "platform/pictures.h"
 #include "platform/process.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 
 namespace battery {
 namespace {
@@ -37,7 +37,7 @@ void DrawBar(gdi::Dc dc, window::Handle panel, const gdi::Rect& bar) {
   gdi::Object brush = gdi::CreateSolidBrush(kBarColour);
   gdi::FillRect(dc, bar, brush);
   gdi::DeleteObject(brush);
-  const auto keys = platform::shell::MenuBarKeys(platform::shell::MenuBarOf(panel));
+  const auto keys = platform::shell::MenuBarKeys(platform::shell::FindMenuBar(panel));
   if (!keys) return;
   gdi::SetTextColour(dc, gdi::Rgb(0xFF, 0xFF, 0xFF));
   const int32_t half = bar.Width() / 2;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dialog.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 
 namespace battery {
 

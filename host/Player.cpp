@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "Screenshot.h"
 #include "platform/clock.h"
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/GLESStage.h"
@@ -42,6 +44,12 @@ intptr_t Player::WindowProcedure(platform::window::Handle window, uint32_t messa
     if (player && !player->m_shuttingDown) platform::window::PostQuit(0);
     return 0;
   }
+  // What native windows in the scene tell their parent goes back to them under the numbers they
+  // answer: change notifications as 0xBD11, colour requests as 0xBD33.
+  const auto control = reinterpret_cast<platform::window::Handle>(lParam);
+  if (message == platform::window::msg::kCommand && control) return platform::window::Send(control, 0xBD11, wParam, lParam);
+  if (message == platform::window::msg::kCtlColorEdit && control)
+    return platform::window::Send(control, 0xBD33, wParam, lParam);
   if (player && player->ForwardInput(message, wParam, lParam)) return 0;
   return platform::window::DefaultProcedure(window, message, wParam, lParam);
 }
@@ -56,9 +64,24 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       // Each coordinate is a signed 16-bit word.
       const int x = static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
       const int y = static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF);
+      // A shown native window under the pointer (or holding the capture) takes it, as the window
+      // manager gives it; the scene gets the rest.
+      platform::window::Handle target = platform::window::GetCapture();
+      if (!target || target == m_window) target = platform::window::ChildAt(m_window, {x, y});
+      if (target && target != m_window) {
+        platform::window::Point at{x, y};
+        platform::window::ClientToScreen(m_window, &at);
+        platform::window::ScreenToClient(target, &at);
+        platform::window::Send(target, message, wParam,
+                               platform::window::MakeLong(static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y)));
+        return true;
+      }
       m_movie->ProcessMouseEvent(static_cast<tessel7::MouseEvent::Value>(message), x, y);
       return true;
     }
+    case kHoldNext:
+      m_holdNext = true;
+      return true;
     case msg::kKeyDown:
       m_movie->ProcessKeyEvent(tessel7::KeyboardEvent::Down, static_cast<uint32_t>(wParam),
                                (static_cast<uint32_t>(lParam) & 0x40000000u) != 0);
@@ -66,6 +89,15 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case msg::kKeyUp:
       m_movie->ProcessKeyEvent(tessel7::KeyboardEvent::Up, static_cast<uint32_t>(wParam), false);
       return true;
+    case kMenuChoice:
+      m_menuChoice = static_cast<uint32_t>(wParam);
+      return true;
+    case msg::kChar: {
+      // Typed characters belong to the native window that has the focus.
+      const platform::window::Handle focus = platform::window::GetFocus();
+      if (focus && focus != m_window) platform::window::Send(focus, message, wParam, lParam);
+      return true;
+    }
     default:
       return false;
   }
@@ -112,6 +144,15 @@ bool Player::Start() {
   window::SetLong(m_window, window::kLongUserData, reinterpret_cast<intptr_t>(this));
   m_orientationWatch = platform::display::WatchOrientation(
       [window = m_window] { platform::window::Post(window, kDisplayTurnedMessage, 0, 0); });
+  // The player is the program the user works with; its menu bar raises the input panel.
+  window::SetForeground(m_window);
+  platform::shell::StartInputPanel();
+  platform::shell::CreateMenuBar(m_window);
+  platform::shell::SetGestureHook([this](const platform::shell::GestureInfo&) { return std::exchange(m_holdNext, false); });
+  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point) {
+    const uint32_t item = std::exchange(m_menuChoice, 0);
+    return item > 0 && item <= items.size() ? items[item - 1].id : 0;
+  });
 
   m_movie = std::make_unique<tessel7::Movie>();
   m_movie->Initialize(m_window);
@@ -170,13 +211,35 @@ bool Player::Finished(uint32_t startTick) const {
   return false;
 }
 
+bool Player::ReadScreen(platform::egl::Frame* frame) const {
+  // A shown window is on the screen with the native windows over it; a hidden one only has its frame.
+  if (!platform::window::IsVisible(m_window)) return platform::egl::ReadLastFrame(m_window, frame);
+  platform::egl::Frame drawn;
+  if (!platform::egl::ReadLastFrame(m_window, &drawn)) return false;
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);
+  frame->width = screen.width;
+  frame->height = screen.height;
+  frame->rgba.resize(size_t(screen.width) * size_t(screen.height) * 4);
+  const auto* pixels = static_cast<const uint16_t*>(screen.frame);
+  for (size_t i = 0; i < size_t(screen.width) * size_t(screen.height); ++i) {
+    const uint16_t p = pixels[i];
+    uint8_t* out = &frame->rgba[i * 4];
+    out[0] = static_cast<uint8_t>((p >> 11) << 3 | (p >> 13));
+    out[1] = static_cast<uint8_t>((p >> 5 & 0x3F) << 2 | (p >> 9 & 0x3));
+    out[2] = static_cast<uint8_t>((p & 0x1F) << 3 | (p >> 2 & 0x7));
+    out[3] = 255;
+  }
+  return true;
+}
+
 void Player::OnFrameDrawn() {
   ++m_framesDrawn;
   const auto screenshot = m_options.screenshots.find(m_framesDrawn);
   if (screenshot == m_options.screenshots.end()) return;
   platform::egl::Frame frame;
   std::string error;
-  if (!platform::egl::ReadLastFrame(m_window, &frame)) {
+  if (!ReadScreen(&frame)) {
     error = "no frame was presented";
   } else if (WriteScreenshot(frame, screenshot->second, &error)) {
     std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
@@ -288,6 +351,9 @@ void Player::Shutdown() {
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;
+  platform::shell::StopInputPanel();
+  platform::shell::SetMenuChooser(nullptr);
+  platform::shell::SetGestureHook(nullptr);
   if (m_engineStarted) tessel7Deinitialize();
   m_engineStarted = false;
   if (!m_options.quiet) Debug::OnTrace.DisconnectMember(this, &Player::OnTrace);

@@ -29,6 +29,7 @@
 #include "Options.h"
 #include "Replay.h"
 #include "ServiceHost.h"
+#include "platform/egl.h"
 #include "platform/window.h"
 #include "tessel7/Movie.h"
 #include "tessel7/RenderContext.h"
@@ -68,6 +69,8 @@ class Player {
   bool Finished(uint32_t startTick) const;
   // Gives the movie one input message of the window; false for a message that is not input.
   bool ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // The screen as shown for a screenshot; false when no frame was presented yet.
+  bool ReadScreen(platform::egl::Frame* frame) const;
   // Posts the replayed events whose frame has come.
   void PostDueReplayEvents();
   // The render context takes the window's client size.
@@ -92,6 +95,10 @@ class Player {
   long m_framesDrawn = 0;
   Replay m_replay;
   bool m_screenshotFailed = false;
+  // The item the next popup menu is answered with (a replayed choice; 0: none).
+  uint32_t m_menuChoice = 0;
+  // The next press is held long enough to be a tap-and-hold (a replayed hold).
+  bool m_holdNext = false;
 };
 
 }  // namespace player

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace player {
 namespace {
 
@@ -75,8 +77,29 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
       return false;
     }
     lastFrame = frame;
-    const bool pointer = kind == "tap" || kind == "down" || kind == "move" || kind == "up";
+    const bool pointer = kind == "tap" || kind == "hold" || kind == "down" || kind == "move" || kind == "up";
     const bool key = kind == "key" || kind == "keydown" || kind == "keyup";
+    if (kind == "type") {
+      // The rest of the line after the word, as typed: one kChar per UTF-16 unit.
+      const size_t at = line.find("type");
+      std::string typed = line.substr(at + 4);
+      typed.erase(0, typed.find_first_not_of(" \t"));
+      if (typed.empty()) {
+        *error = where + "type takes the text to type: " + line;
+        return false;
+      }
+      for (char16_t unit : platform::Utf8ToUtf16(typed)) events.push_back({frame, {nullptr, msg::kChar, unit, 1, 0}});
+      continue;
+    }
+    if (kind == "menu") {
+      long item = 0;
+      if (args.size() != 1 || !ParseNumber(args[0], 0, 65535, &item)) {
+        *error = where + "menu takes the item to choose (1 the first, 0 none): " + line;
+        return false;
+      }
+      events.push_back({frame, {nullptr, kMenuChoice, static_cast<uintptr_t>(item), 0, 0}});
+      continue;
+    }
     long a = 0;
     long b = 0;
     if (pointer) {
@@ -90,12 +113,13 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
         return false;
       }
     } else {
-      *error = where + "unknown event \"" + kind + "\" (tap, down, move, up, key, keydown or keyup)";
+      *error = where + "unknown event \"" + kind + "\" (tap, hold, down, move, up, key, keydown, keyup, type or menu)";
       return false;
     }
-    if (kind == "tap" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
+    if (kind == "hold") events.push_back({frame, {nullptr, kHoldNext, 0, 0, 0}});
+    if (kind == "tap" || kind == "hold" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
     if (kind == "move") events.push_back({frame, Pointer(msg::kMouseMove, a, b)});
-    if (kind == "tap" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
+    if (kind == "tap" || kind == "hold" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
     if (kind == "key" || kind == "keydown") events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
     if (kind == "key" || kind == "keyup") events.push_back({frame, KeyMessage(msg::kKeyUp, a)});
   }

@@ -3,17 +3,22 @@
 // The file is text, one event a line; blank lines and lines whose first non-blank character is '#'
 // are skipped:
 //   FRAME tap X Y       the pointer goes down and up at (X, Y)
+//   FRAME hold X Y      the same, held long enough to be a tap-and-hold
 //   FRAME down X Y      the pointer goes down
 //   FRAME move X Y      the pointer moves (held down)
 //   FRAME up X Y        the pointer comes up
 //   FRAME key CODE      a key is pressed and released
 //   FRAME keydown CODE  a key goes down
 //   FRAME keyup CODE    a key comes up
+//   FRAME type TEXT     the text (the rest of the line, UTF-8) is typed, one kChar per unit
+//   FRAME menu N        the next popup menu shown is answered with its item N (0: nothing chosen)
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
 // does not go down from one line to the next. X and Y are window pixels (-32768 to 32767); CODE is
 // a virtual-key code (1 to 255), decimal or hexadecimal with "0x". The events become the window
 // messages the X window would have sent: kLButtonDown / kMouseMove / kLButtonUp with lParam
-// x | y << 16, kKeyDown / kKeyUp with the code in wParam.
+// x | y << 16, kKeyDown / kKeyUp with the code in wParam; a hold is a tap after kHoldNext, which
+// the player keeps for its tap-and-hold recognition; a menu choice becomes kMenuChoice with the
+// item in wParam, which the player keeps for its popup-menu chooser.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +29,9 @@
 #include "platform/window.h"
 
 namespace player {
+
+constexpr uint32_t kMenuChoice = platform::window::msg::kUser + 0x100;
+constexpr uint32_t kHoldNext = platform::window::msg::kUser + 0x101;
 
 class Replay {
  public:

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 
 namespace platform::window {
 namespace {

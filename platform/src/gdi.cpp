@@ -56,6 +56,8 @@ std::shared_ptr<GdiObject> MakeStock(int which) {
   }
 }
 
+}  // namespace
+
 Object Stock(int which) {
   auto found = g_stock.find(which);
   if (found != g_stock.end()) return found->second;
@@ -111,6 +113,8 @@ bool RemoveDc(Dc dc, bool screen) {
   return true;
 }
 
+namespace {
+
 uint8_t Expand5(uint16_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
 uint8_t Expand6(uint16_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 uint16_t Pack(uint8_t red, uint8_t green, uint8_t blue) {
@@ -129,6 +133,8 @@ Object AddObject(std::shared_ptr<GdiObject> object) {
   g_objects.emplace(handle, std::move(object));
   return reinterpret_cast<Object>(handle);
 }
+
+void ForgetObject(Object object) { g_objects.erase(reinterpret_cast<uintptr_t>(object)); }
 
 void SetLastError(long error) { t_lastError = error; }
 

@@ -109,8 +109,17 @@ struct DcState {
   bool screen = false;
 };
 
-// Gives an object its handle.
+// Gives an object its handle; ForgetObject drops it whatever holds it.
 Object AddObject(std::shared_ptr<GdiObject> object);
+void ForgetObject(Object object);
+// The stock object of that number (made on first use).
+Object Stock(int which);
+// Puts the object into the context's slot of its kind; returns the one it replaced.
+Object Select(DcState& dc, Object object);
+// A new context with the default selections; `screen` contexts are ended by ReleaseDc, others by
+// DeleteDc. RemoveDc takes the lock itself.
+Dc NewDc(bool screen);
+bool RemoveDc(Dc dc, bool screen);
 // Lookups under the lock; null (with kInvalidHandle as the last error) for a handle that is not live.
 DcState* FindDc(Dc dc);
 GdiObject* FindObject(Object object);

@@ -157,6 +157,7 @@ int GetMetric(Metric metric) {
   switch (metric) {
     case kScreenWidth: return sideways ? g_screenHeight.load() : g_screenWidth.load();
     case kScreenHeight: return sideways ? g_screenWidth.load() : g_screenHeight.load();
+    case kEdgeWidth: return 2;
   }
   return 0;
 }

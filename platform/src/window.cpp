@@ -372,12 +372,15 @@ std::u16string GetText(Handle window) {
   return text;
 }
 
-bool Invalidate(Handle window) {
+bool Invalidate(Handle window) { return Invalidate(window, false); }
+
+bool Invalidate(Handle window, bool erase) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
   WindowData* data = state.Find(window);
   if (!data) return false;
   data->needsPaint = true;
+  data->needsErase = data->needsErase || erase;
   if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
   return true;
 }

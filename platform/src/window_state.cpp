@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/edit.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -29,7 +30,12 @@ struct QueueRelease {
 }  // namespace
 
 State& State::Get() {
-  static State* state = new State;
+  // The classes every process has without registering them.
+  static State* state = [] {
+    auto* made = new State;
+    made->classes.push_back({edit::kClassName, edit::Procedure, 0});
+    return made;
+  }();
   return *state;
 }
 
@@ -99,6 +105,7 @@ void State::Forget(const std::unordered_set<Handle>& gone) {
   }
   if (gone.count(focus)) focus = nullptr;
   if (gone.count(capture)) capture = nullptr;
+  if (gone.count(foreground)) foreground = nullptr;
 }
 
 }  // namespace platform::window::detail

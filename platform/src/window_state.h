@@ -25,11 +25,13 @@ struct WindowData {
   intptr_t id = 0;
   intptr_t userData = 0;
   Handle parent = nullptr;
-  std::vector<Handle> children;  // in order of creation
+  std::vector<Handle> children;  // bottom first; a new child goes on top
   std::u16string text;
   Rect rect;  // in the parent's client space
   uint32_t owner = 0;
   bool needsPaint = false;
+  bool needsErase = false;  // the pending paint erases the background first
+  int caretHides = 0;
   bool destroying = false;  // kDestroy is on its way; gone once that is done
 };
 
@@ -58,6 +60,7 @@ class State {
   std::vector<Timer> timers;  // in order of starting
   Handle focus = nullptr;
   Handle capture = nullptr;
+  Handle foreground = nullptr;
 
   // The one state of the process (never destroyed, so threads ending late still find it).
   static State& Get();

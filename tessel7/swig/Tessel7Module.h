@@ -4,3 +4,6 @@
 #include "tessel7/swig/SwigModuleTable.h"
 
 SwigModuleTable& Tessel7Module();
+
+// The script type of a window handle ("HWND"): a box holding the handle's word, without members.
+struct WindowBox {};

@@ -23,8 +23,7 @@ using tessel7::Keyboard;
 using tessel7::Mouse;
 using tessel7::WMMessage;
 
-// The box types, one per field.
-struct WindowBox {};
+// The box types, one per field (the window's is the module's).
 struct MessageBox {};
 struct WParamBox {};
 struct LParamBox {};

@@ -58,11 +58,37 @@ TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
   EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
 }
 
+TEST(Replay, TypedTextHoldsAndMenuChoices) {
+  std::istringstream file(
+      "2 type  h\xC3\xA9 x\n"
+      "4 menu 2\n"
+      "6 hold 3 4\n");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "typing", &error)) << error;
+  const auto typed = Messages(replay, 2);
+  ASSERT_EQ(typed.size(), 4u) << "one character a unit, inner blanks kept";
+  EXPECT_EQ(typed[0].message, msg::kChar);
+  EXPECT_EQ(typed[0].wParam, u'h');
+  EXPECT_EQ(typed[1].wParam, 0xE9u);
+  EXPECT_EQ(typed[2].wParam, u' ');
+  const auto menu = Messages(replay, 4);
+  ASSERT_EQ(menu.size(), 1u);
+  EXPECT_EQ(menu[0].message, player::kMenuChoice);
+  EXPECT_EQ(menu[0].wParam, 2u);
+  const auto held = Messages(replay, 6);
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_EQ(held[0].message, player::kHoldNext);
+  EXPECT_EQ(held[1].message, msg::kLButtonDown);
+  EXPECT_EQ(held[2].message, msg::kLButtonUp);
+}
+
 TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {
   const char* refused[] = {
       "tap 1 2",         "-1 tap 1 2",    "x tap 1 2",   "1 press 1 2", "1 tap 1",
       "1 tap 1 2 3",     "1 tap 40000 2", "1 tap a b",   "1 key",       "1 key 0",
       "1 key 256",       "1 key 65 66",   "1 move 1.5 2", "5 key 13\n4 key 13",
+      "1 type",          "1 menu",        "1 menu x",    "1 menu 70000",
   };
   for (const char* text : refused) {
     std::istringstream file(text);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ TEST_F(Dialogs, TheBarSendsItsCommandsAndHandsTheKeyItTakesOverToTheDialog) {
   shell::MenuBarTemplate keys;
   keys.left = {u"Quit", 1, {}};
   keys.right = {u"Menu", 0, {{40, u"= Forty"}, {}, {41, u"Forty-one"}}};
-  const window::Handle bar = shell::SHCreateMenuBar(m_dialog, keys);
+  const window::Handle bar = shell::CreateMenuBar(m_dialog, keys);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(shell::MenuBarOf(m_dialog), bar);
+  EXPECT_EQ(shell::FindMenuBar(m_dialog), bar);
   EXPECT_EQ(shell::MenuBarKeys(bar)->right.menu.size(), 3u);
 
   EXPECT_TRUE(shell::PressSoftKey(bar, 0));
@@ -108,7 +108,7 @@ TEST_F(Dialogs, TheBarSendsItsCommandsAndHandsTheKeyItTakesOverToTheDialog) {
   EXPECT_FALSE(window::IsDialogMessage(m_dialog, elsewhere)) << "not the dialog's";
 
   window::Destroy(m_dialog);
-  EXPECT_EQ(shell::MenuBarOf(m_dialog), nullptr) << "the bar went with its owner";
+  EXPECT_EQ(shell::FindMenuBar(m_dialog), nullptr) << "the bar went with its owner";
   EXPECT_FALSE(shell::PressSoftKey(bar, 0));
 }
 
@@ -123,13 +123,13 @@ TEST_F(Dialogs, AFullScreenDialogTakesTheScreensSize) {
 }
 
 TEST_F(Dialogs, AWindowBroughtForwardIsShownAndFocused) {
-  EXPECT_TRUE(window::SetForegroundWindow(m_dialog));
+  EXPECT_TRUE(window::BringToFront(m_dialog));
   EXPECT_TRUE(window::IsVisible(m_dialog));
   EXPECT_EQ(window::GetFocus(), m_dialog);
-  EXPECT_EQ(window::GetForegroundWindow(), m_dialog);
+  EXPECT_EQ(window::GetForeground(), m_dialog);
   window::Destroy(m_dialog);
-  EXPECT_EQ(window::GetForegroundWindow(), nullptr);
-  EXPECT_FALSE(window::SetForegroundWindow(m_dialog));
+  EXPECT_EQ(window::GetForeground(), nullptr);
+  EXPECT_FALSE(window::BringToFront(m_dialog));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi.h"
 #include "platform/process.h"
 #include "support/HeadlessGL.h"
 
@@ -232,6 +233,34 @@ TEST(EglAdapter, ShownWindowsLandOnThe565ScreenFramebufferAtTheirPosition) {
   EXPECT_EQ(at(8, 4), 0);
   platform::window::Destroy(shown);
   platform::window::Destroy(hidden);
+}
+
+TEST(EglAdapter, ShownChildWindowsAreComposedOverTheFrameAsTheyDrewThemselves) {
+  WithoutX11 headless;
+  platform::process::SetScreenSize(64, 48);
+  platform::window::RegisterClass({u"EglTestComposed", platform::window::DefaultProcedure, 0});
+  platform::window::Handle host =
+      platform::window::Create(u"EglTestComposed", u"", platform::window::kStyleVisible, 0, 0, 32, 16, nullptr, nullptr);
+  platform::window::Handle child = platform::window::Create(
+      u"EglTestComposed", u"", platform::window::kStyleChild | platform::window::kStyleVisible, -2, 2, 6, 4, host, nullptr);
+  platform::window::Handle hidden =
+      platform::window::Create(u"EglTestComposed", u"", platform::window::kStyleChild, 10, 2, 4, 4, host, nullptr);
+  for (platform::window::Handle w : {child, hidden}) {
+    platform::gdi::Dc dc = platform::gdi::GetWindowDc(w);
+    platform::gdi::FillRect(dc, {0, 0, 6, 4}, platform::gdi::GetStockObject(platform::gdi::kWhiteBrush));
+    platform::gdi::ReleaseDc(dc);
+  }
+  t7test::HeadlessGL gl(host);
+  Clear(0, 0, 1);
+  ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);
+  auto at = [&](int x, int y) { return static_cast<const uint16_t*>(screen.frame)[y * screen.width + x]; };
+  EXPECT_EQ(at(0, 2), 0xFFFF);  // the part on the screen
+  EXPECT_EQ(at(3, 5), 0xFFFF);
+  EXPECT_EQ(at(4, 5), kBlue565);
+  EXPECT_EQ(at(11, 3), kBlue565) << "a hidden window is not shown";
+  platform::window::Destroy(host);
 }
 
 TEST(EglAdapter, CopyBuffersTakesTheFrameAsDrawnInto16BitRows) {

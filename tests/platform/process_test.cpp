@@ -62,6 +62,7 @@ TEST(Process, ScreenMetricsAsTheHostSetsThem) {
   EXPECT_EQ(process::GetMetric(process::kScreenWidth), 800);
   EXPECT_EQ(process::GetMetric(process::kScreenHeight), 480);
   EXPECT_EQ(process::GetMetric(static_cast<process::Metric>(99)), 0);
+  EXPECT_EQ(process::GetMetric(process::kEdgeWidth), 2);
 }
 
 TEST(Process, ThePlatformTypeIsAPocketPcUnlessTheRegistrySaysOtherwise) {

@@ -84,6 +84,7 @@ TEST_F(GLESPlatformTest, DrawingTypesAreMadeByTheirExactNames) {
     const char16_t* tag;
   };
   const Case cases[] = {{u"GLESSprite2D", u"GLESSprite2D"},
+                        {u"WindowSprite", u"WindowSprite"},
                         {u"GLESTexture", u"GLESTexture"},
                         {u"GLESText", u"GLESText"},
                         {u"2D Camera", u"2D Camera"},

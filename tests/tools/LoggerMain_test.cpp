@@ -18,7 +18,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/softkeys.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/MessagePump.h"
@@ -76,7 +76,7 @@ class BatteryLogger : public ::testing::Test {
   }
   std::string Text(int32_t id) const { return platform::Utf16ToUtf8(window::GetDlgItemText(m_panel, id)); }
   bool Choose(uint32_t command) const {
-    return platform::shell::ChooseMenuItem(platform::shell::MenuBarOf(m_panel), command);
+    return platform::shell::ChooseMenuItem(platform::shell::FindMenuBar(m_panel), command);
   }
   // Moves time on by whole seconds, the loop taking what comes due.
   void Wait(uint32_t milliseconds) { t7test::AdvanceWhilePumping(m_clock, milliseconds, 1000); }
@@ -100,13 +100,13 @@ TEST_F(BatteryLogger, ThePanelStartsWithItsTitleTheFirstIntervalAndTheLogHidden)
   window::Rect screen;
   window::GetRect(m_panel, &screen);
   EXPECT_EQ(screen.Width(), platform::process::GetMetric(platform::process::kScreenWidth)) << "full screen";
-  const auto keys = platform::shell::MenuBarKeys(platform::shell::MenuBarOf(m_panel));
+  const auto keys = platform::shell::MenuBarKeys(platform::shell::FindMenuBar(m_panel));
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->left.text, u"Quit");
   EXPECT_EQ(keys->right.text, u"Log");
   ASSERT_EQ(keys->right.menu.size(), 10u);
-  EXPECT_EQ(keys->right.menu[5].text, u"= 5 Min");
-  EXPECT_EQ(keys->right.menu[8].text, u"Start");
+  EXPECT_EQ(keys->right.menu[5].label, u"= 5 Min");
+  EXPECT_EQ(keys->right.menu[8].label, u"Start");
 }
 
 TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {
@@ -286,7 +286,7 @@ TEST_F(BatteryLogger, QuitOrTheBackKeyEndsTheProgram) {
     if (backKey) {
       window::Post(m_panel, window::msg::kKeyDown, platform::shell::kKeyBack, 0);
     } else {
-      ASSERT_TRUE(platform::shell::PressSoftKey(platform::shell::MenuBarOf(m_panel), 0));
+      ASSERT_TRUE(platform::shell::PressSoftKey(platform::shell::FindMenuBar(m_panel), 0));
     }
     window::Message message;
     bool quit = false;
@@ -311,7 +311,7 @@ TEST_F(BatteryLogger, ASecondInstanceInThisProcessBringsTheFirstsWindowForward) 
   window::Handle firstWindow = window::Create(u"Voltery", u"Ampwise 0.60", 0, 0, 0, 10, 10, nullptr, nullptr);
   EXPECT_FALSE(OpenLogger(1));
   EXPECT_EQ(State().panel, nullptr) << "no panel of its own";
-  EXPECT_EQ(window::GetForegroundWindow(), firstWindow);
+  EXPECT_EQ(window::GetForeground(), firstWindow);
   EXPECT_TRUE(window::IsVisible(firstWindow));
   window::Destroy(firstWindow);
 }

@@ -53,7 +53,7 @@ PLATFORM_API bool SetDlgItemText(Handle dialog, int32_t id, std::u16string_view 
 PLATFORM_API std::u16string GetDlgItemText(Handle dialog, int32_t id);
 
 // Gives a message of the calling thread's loop to the dialog: a key pressed that the dialog's
-// soft-key bar takes over (softkeys.h) becomes its kHotKey; any other message for the dialog or one
+// soft-key bar takes over (shell.h) becomes its kHotKey; any other message for the dialog or one
 // of its controls is dispatched. True when the message was the dialog's (the loop then leaves it).
 PLATFORM_API bool IsDialogMessage(Handle dialog, const Message& message);
 

@@ -107,8 +107,10 @@ struct RawFramebuffer {
 };
 constexpr uint16_t kFramebufferRgb565 = 1;  // 16 bits: red 0xF800, green 0x07E0, blue 0x001F
 // Fills `out` with the screen framebuffer: 5-6-5, the screen's size (the screen metrics), rows
-// top-down, black where nothing has been presented. When the screen size has changed it starts
-// again black at the new size. The pointer stays valid until the screen size changes.
+// top-down, black where nothing has been presented, and the shown child windows of the windows
+// with surfaces put over the frames as they last drew into their own surfaces (gdi.h). When the
+// screen size has changed it starts again black at the new size. The pointer stays valid until the
+// screen size changes.
 PLATFORM_API void ScreenFramebuffer(RawFramebuffer* out);
 
 }  // namespace platform::egl

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/window.h"
@@ -162,5 +163,55 @@ enum DrawTextFormat : uint32_t {
   kNoPrefix = 0x800,
 };
 PLATFORM_API int32_t DrawText(Dc dc, std::u16string_view text, Rect* rect, uint32_t format);
+
+
+// --- Windows' own contexts and the block copies that native windows inside the scene use.
+// Every window has a surface of its client size (kept while the window lives, made anew when the
+// size changes): its context draws there, and what is drawn there is what the screen framebuffer
+// shows of the window (egl.h). Every copy is clipped to its source and to its destination, so
+// nothing is read or written outside either.
+
+// A context drawing into the window's surface; ReleaseDc ends it. Null when it is not a window.
+PLATFORM_API Dc GetWindowDc(window::Handle window);
+
+// The paint cycle of a window procedure: BeginPaint takes the paint request, sends
+// kEraseBackground with the window's context when the request asked for erasing (`erase` stays
+// true when that was not answered), and gives the context; EndPaint releases it.
+struct PaintInfo {
+  Dc dc = nullptr;
+  bool erase = false;
+  Rect paint;  // the client rectangle
+};
+PLATFORM_API Dc BeginPaint(window::Handle window, PaintInfo* info);
+PLATFORM_API bool EndPaint(window::Handle window, const PaintInfo& info);
+
+// A 5-6-5 bitmap of that size for selecting into memory contexts (zeroed).
+PLATFORM_API Object CreateCompatibleBitmap(Dc dc, int32_t width, int32_t height);
+
+// What a context holds selected: kBrushObject, kFontObject or kBitmapObject.
+enum ObjectKind : int { kBrushObject = 2, kFontObject = 6, kBitmapObject = 7 };
+PLATFORM_API Object GetCurrentObject(Dc dc, int kind);
+
+constexpr uint32_t kSourceCopy = 0x00CC0020;
+constexpr uint32_t kDibRgbColours = 0;
+// Copies w x h pixels from the source context at (sx, sy) to (x, y); kSourceCopy is the only
+// operation.
+PLATFORM_API bool BitBlt(Dc target, int32_t x, int32_t y, int32_t width, int32_t height, Dc source, int32_t sx,
+                         int32_t sy, uint32_t operation);
+// Copies the DIB pixels' rectangle (sx, sy, sw, sh; the origin at the top-left row as shown) into
+// the context's rectangle (x, y, w, h), scaled by the nearest pixel. The DIB is described as for
+// CreateDibSection; rows are 4-byte aligned. Returns the number of rows of the target written to,
+// 0 on failure.
+PLATFORM_API int32_t StretchDibBits(Dc target, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                                    int32_t sy, int32_t sourceWidth, int32_t sourceHeight, const void* bits,
+                                    const BitmapInfo& info, uint32_t usage, uint32_t operation);
+// The same without scaling.
+PLATFORM_API int32_t SetDibBitsToDevice(Dc target, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                                        int32_t sy, const void* bits, const BitmapInfo& info, uint32_t usage);
+
+// The window's surface as 5-6-5 rows top-down; false when the window has none yet (nothing drew
+// into it).
+PLATFORM_API bool ReadWindowPixels(window::Handle window, std::vector<uint16_t>* pixels, int32_t* width,
+                                   int32_t* height);
 
 }  // namespace platform::gdi

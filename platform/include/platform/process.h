@@ -29,8 +29,9 @@ PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 
 // Screen metrics, numbered as the phone numbers them: the display's size, 480 x 640 until the host
 // sets it, with width and height swapped while the shared orientation (display.h) turns the display
-// on its side; an unknown metric reads 0. SetScreenSize gives the upright size.
-enum Metric : int { kScreenWidth = 0, kScreenHeight = 1 };
+// on its side; the width of a window's sunken edge, 2; an unknown metric reads 0. SetScreenSize gives
+// the upright size.
+enum Metric : int { kScreenWidth = 0, kScreenHeight = 1, kEdgeWidth = 45 };
 PLATFORM_API int GetMetric(Metric metric);
 PLATFORM_API void SetScreenSize(int width, int height);
 

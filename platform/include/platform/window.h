@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -176,14 +177,102 @@ PLATFORM_API bool Invalidate(Handle window);
 PLATFORM_API bool Validate(Handle window);
 PLATFORM_API bool Update(Handle window);
 
-}  // namespace platform::window
 
-// ---------------------------------------------------------------------------------------------
-// Added with the battery logger (kept in one block so it merges apart from other additions):
-// the foreground window. Bringing a window to the front shows it and gives it the focus; it
-// stays the foreground window until another is brought forward or it is destroyed. Windows of
-// this process only (finding one in another process comes with the cross-process window manager).
-namespace platform::window {
-PLATFORM_API bool SetForegroundWindow(Handle window);  // false when it is not a window
-PLATFORM_API Handle GetForegroundWindow();              // null when none is, or it was destroyed
+// --- What native windows shown inside the scene need: sibling order, show states, screen
+// coordinates, re-parenting, the foreground window, the caret, painting with erasing and key
+// presses delivered to the focused window.
+
+namespace msg {
+constexpr uint32_t kActivate = 0x0006;         // wParam: kActive, kClickActive or 0
+constexpr uint32_t kEraseBackground = 0x0014;  // wParam: the device context (gdi::Dc); answer non-zero when erased
+constexpr uint32_t kSetCursor = 0x0020;
+constexpr uint32_t kSetFont = 0x0030;  // wParam: the font (gdi::Object) or 0, lParam: redraw
+constexpr uint32_t kGetFont = 0x0031;
+constexpr uint32_t kImeStartComposition = 0x010D;
+constexpr uint32_t kImeEndComposition = 0x010E;
+constexpr uint32_t kImeComposition = 0x010F;
+constexpr uint32_t kCtlColorEdit = 0x0133;  // wParam: the edit control's context, lParam: the control
+constexpr uint32_t kImeNotify = 0x0282;
+constexpr uint32_t kCut = 0x0300;
+constexpr uint32_t kCopy = 0x0301;
+constexpr uint32_t kPaste = 0x0302;
+constexpr uint32_t kClear = 0x0303;
+constexpr uint32_t kUndo = 0x0304;
+}  // namespace msg
+constexpr uintptr_t kActive = 1;
+constexpr uintptr_t kClickActive = 2;
+
+// The two halves of a packed parameter, as the phone packs them.
+constexpr uint16_t LowWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
+constexpr uint16_t HighWord(uintptr_t value) { return static_cast<uint16_t>(value >> 16 & 0xFFFF); }
+constexpr intptr_t MakeLong(uint16_t low, uint16_t high) { return static_cast<intptr_t>(low | uint32_t(high) << 16); }
+// The signed coordinates packed in a pointer message's lParam.
+constexpr int32_t PointX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int32_t PointY(intptr_t lParam) { return static_cast<int16_t>(lParam >> 16 & 0xFFFF); }
+
+constexpr uint32_t kStyleBorder = 0x00800000;
+constexpr uint32_t kStyleTabStop = 0x00010000;
+
+struct Point {
+  int32_t x = 0, y = 0;
+};
+
+// Show states: hiding; showing (kShow and kShowNormal also raise the window above its siblings,
+// kShowNoActivate leaves the order as it is). Returns whether the window was shown before.
+enum ShowCommand : int { kHide = 0, kShowNormal = 1, kShow = 5, kShowNoActivate = 8 };
+PLATFORM_API bool ShowWindow(Handle window, int command);
+
+// Moves, sizes, orders and shows in one call. Siblings are kept bottom first: kTop (and kTopMost,
+// as there is no top-most band) puts the window above its siblings, kBottom below them, another
+// sibling just above that one; kNoTopMost changes nothing. The flags leave out the parts not asked
+// for; kShowFlag and kHideFlag show or hide afterwards.
+inline const Handle kTop = nullptr;
+inline const Handle kBottom = reinterpret_cast<Handle>(1);
+inline const Handle kTopMost = reinterpret_cast<Handle>(-1);
+inline const Handle kNoTopMost = reinterpret_cast<Handle>(-2);
+enum PositionFlags : uint32_t { kNoSize = 0x1, kNoMove = 0x2, kNoZOrder = 0x4, kShowFlag = 0x40, kHideFlag = 0x80 };
+PLATFORM_API bool SetPosition(Handle window, Handle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                              uint32_t flags);
+// The children, bottom first.
+PLATFORM_API std::vector<Handle> Children(Handle window);
+// The topmost descendant of the window, shown itself (whether or not the window is), whose
+// rectangle holds the point (in the window's client space), searched down to the deepest one; null
+// when none does.
+PLATFORM_API Handle ChildAt(Handle window, Point point);
+
+// Screen coordinates: a window's rectangle lies in its parent's client space, a top-level one's on
+// the screen.
+PLATFORM_API bool GetScreenRect(Handle window, Rect* rect);
+PLATFORM_API bool ClientToScreen(Handle window, Point* point);
+PLATFORM_API bool ScreenToClient(Handle window, Point* point);
+
+// Gives the window another parent (null: top-level), on top of its new siblings; returns the old
+// parent, null on failure (a window can't become its own descendant).
+PLATFORM_API Handle SetParent(Handle window, Handle parent);
+
+// The foreground window: the top-level window the user works with (the host shell's, or another
+// program's). Null until one is set; a destroyed one is forgotten.
+PLATFORM_API bool SetForeground(Handle window);
+PLATFORM_API Handle GetForeground();
+// Brings a window to the front as the user would: shows it, gives it the focus and makes it the
+// foreground window; false when it is not a window.
+PLATFORM_API bool BringToFront(Handle window);
+
+// The caret of a window: hiding counts, and each ShowCaret takes one hiding back (never below 0).
+PLATFORM_API bool ShowCaret(Handle window);
+PLATFORM_API bool HideCaret(Handle window);
+PLATFORM_API bool IsCaretShown(Handle window);
+
+// Invalidates asking (or not) for the background to be erased at the next paint (see gdi.h's
+// BeginPaint); a request to erase stays until that paint.
+PLATFORM_API bool Invalidate(Handle window, bool erase);
+// Whether the pending paint request asks for erasing, and forgets that part of it.
+PLATFORM_API bool TakeEraseRequest(Handle window);
+
+// A key press as the keyboard gives it: kKeyDown (or kKeyUp with kKeyEventUp) posted to the window
+// that has the focus; false when no window has it.
+constexpr uint32_t kKeyEventUp = 0x2;
+constexpr uint32_t kKeyEventSilent = 0x4;
+PLATFORM_API bool KeyEvent(uint8_t virtualKey, uint32_t flags);
+
 }  // namespace platform::window

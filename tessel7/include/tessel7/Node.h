@@ -221,6 +221,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   void LoadOnce();
   // Loads once and fires the per-update event.
   void LoadAndNotify();
+  // True while the node lives: kinds that fire slots which may delete the node check it after.
+  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
   void ClearTransformDirty() { m_bTransformDirty = false; }

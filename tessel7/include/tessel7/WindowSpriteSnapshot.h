@@ -7,9 +7,15 @@
 // guards the snapshot (and the list of shown transparent windows).
 #pragma once
 
+#include <vector>
+
 #include "platform/egl.h"
 #include "platform/thread.h"
 #include "tessel7/Export.h"
+
+namespace tessel7 {
+class CWSChildWnd;
+}
 
 class TESSEL7_API WindowSpriteSnapshot {
  public:
@@ -21,8 +27,11 @@ class TESSEL7_API WindowSpriteSnapshot {
   // Read and write it under Lock().
   static platform::egl::Bitmap565 Bitmap();
   static platform::CriticalSection& Lock();
+  // The child windows of the shown transparent native windows; read and change it under Lock().
+  static std::vector<tessel7::CWSChildWnd*>& RefreshList();
 };
 
-// Copies the frame just drawn on the surface into the snapshot, at most once a second and only while
-// a transparent native window of a window sprite is shown.
+// Copies the frame just drawn on the surface into the snapshot, at most once a second (by the tick
+// count) and only while a transparent native window of a window sprite is shown, then asks those
+// windows to paint again. A snapshot no longer of the screen's size is made anew first.
 TESSEL7_API void RefreshWindowSpriteSnapshot(platform::egl::Display display, platform::egl::Surface surface);

@@ -2,6 +2,7 @@
 #include "tessel7/GLESPlatform.h"
 
 #include "tessel7/Behavior.h"
+#include "tessel7/CWindowSprite.h"
 #include "tessel7/Component.h"
 #include "tessel7/ComponentClipCharacter.h"
 #include "tessel7/Debug.h"
@@ -56,6 +57,7 @@ bool GLESPlatform::RegisterPlugins() {
 
   AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
   AddAsset<GLESSprite2D>();
+  AddAsset<CWindowSprite>();
   AddAsset<GLESTexture>();
   AddAsset<GLESText>();
   AddAsset<GLESOrthographicCamera>();

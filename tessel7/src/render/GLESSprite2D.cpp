@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "QuadGeometry.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
@@ -69,12 +70,6 @@ template <size_t N>
 void Choose(EnumProperty& property, const EnumChoice (&table)[N], int32_t initial) {
   property.SetChoices(table, N);
   property.value = initial;
-}
-
-void LoadWorldMatrix(const Matrix4& world) {
-  GLfixed matrix[16];
-  ToGLMatrix(world, matrix);
-  glLoadMatrixx(matrix);
 }
 
 }  // namespace
@@ -167,20 +162,9 @@ void GLESSprite2D::OnUVChange(RectFProperty& uv) {
   std::copy(std::begin(coordinates), std::end(coordinates), m_TexCoords);
 }
 
-void GLESSprite2D::OnSizeChange(SizeProperty& size) {
-  const int32_t w = size.Get().width.raw();
-  const int32_t h = (-size.Get().height).raw();
-  const int32_t vertices[12] = {0, 0, 0, 0, h, 0, w, 0, 0, w, h, 0};
-  std::copy(std::begin(vertices), std::end(vertices), m_Vertices);
-}
+void GLESSprite2D::OnSizeChange(SizeProperty& size) { quad::SetVertices(size.Get(), m_Vertices); }
 
-void GLESSprite2D::OnColorChange(const Color& color) {
-  for (int i = 0; i < 4; ++i) {
-    m_Colors[4 * i] = color.r * 257;
-    m_Colors[4 * i + 1] = color.g * 257;
-    m_Colors[4 * i + 2] = color.b * 257;
-  }
-}
+void GLESSprite2D::OnColorChange(const Color& color) { quad::SetColours(color, m_Colors); }
 
 bool GLESSprite2D::SetTexture(Bstrlib::BString path) {
   Movie* movie = GetMovie();
@@ -215,10 +199,7 @@ void GLESSprite2D::GetBounds(RectF& bounds) {
   bounds = RectF(fixed(), fixed(), size.width, -size.height);
 }
 
-void GLESSprite2D::GetBounds(Vector3 corners[4]) {
-  for (int i = 0; i < 4; ++i)
-    corners[i] = Vector3(m_Vertices[3 * i], m_Vertices[3 * i + 1], m_Vertices[3 * i + 2]);
-}
+void GLESSprite2D::GetBounds(Vector3 corners[4]) { quad::GetCorners(m_Vertices, corners); }
 
 void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
   const Size& size = m_Size.Get();
@@ -242,7 +223,7 @@ void GLESSprite2D::DrawOutline() {
     for (const fixed sign : {fixed::FromInt(1), fixed::FromInt(-1)}) {
       Matrix4 shifted = GetWorldTransform();
       MultiplyInPlace(shifted, TranslationMatrix(Vector3(offset * sign, -offset * sign, fixed())));
-      LoadWorldMatrix(shifted);
+      quad::LoadWorldMatrix(shifted);
       glDrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_BYTE, kOutlineIndices);
     }
     offset += m_OverDrawingOffsetInc.Get();
@@ -290,7 +271,7 @@ void GLESSprite2D::Render(RenderContext* context) {
   for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = opacity.raw();
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
-  LoadWorldMatrix(GetWorldTransform());
+  quad::LoadWorldMatrix(GetWorldTransform());
   glVertexPointer(3, GL_FIXED, 0, m_Vertices);
   glColorPointer(4, GL_FIXED, 0, m_Colors);
   cache.glEnableColorArray(true);

@@ -6,13 +6,17 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/window.h"
+#include "tessel7/CWSChildWnd.h"
 
 namespace {
 
 std::vector<uint16_t> g_pixels;
 int32_t g_width = 0;
 int32_t g_height = 0;
+uint32_t g_lastRefresh = 0;
 
 }  // namespace
 
@@ -20,7 +24,8 @@ void WindowSpriteSnapshot::Rebuild() {
   const int32_t width = platform::process::GetMetric(platform::process::kScreenWidth);
   const int32_t height = platform::process::GetMetric(platform::process::kScreenHeight);
   std::lock_guard<platform::CriticalSection> guard(Lock());
-  g_pixels.assign(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0), 0);
+  // Rows 4-byte aligned, as a DIB section's.
+  g_pixels.assign(size_t(width > 0 ? (width + 1) & ~1 : 0) * size_t(height > 0 ? height : 0), 0);
   g_width = g_pixels.empty() ? 0 : width;
   g_height = g_pixels.empty() ? 0 : height;
 }
@@ -38,7 +43,7 @@ platform::egl::Bitmap565 WindowSpriteSnapshot::Bitmap() {
   bitmap.bits = g_pixels.data();
   bitmap.width = g_width;
   bitmap.height = g_height;
-  bitmap.stride = g_width * int32_t(sizeof(uint16_t));
+  bitmap.stride = ((g_width + 1) & ~1) * int32_t(sizeof(uint16_t));
   return bitmap;
 }
 
@@ -47,6 +52,30 @@ platform::CriticalSection& WindowSpriteSnapshot::Lock() {
   return lock;
 }
 
-// The list of shown transparent native windows comes with the window sprites; until one is shown
-// there is nothing to refresh.
-void RefreshWindowSpriteSnapshot(platform::egl::Display, platform::egl::Surface) {}
+std::vector<tessel7::CWSChildWnd*>& WindowSpriteSnapshot::RefreshList() {
+  static std::vector<tessel7::CWSChildWnd*> list;
+  return list;
+}
+
+void RefreshWindowSpriteSnapshot(platform::egl::Display display, platform::egl::Surface surface) {
+  {
+    std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
+    if (g_pixels.empty() || WindowSpriteSnapshot::RefreshList().empty()) return;
+  }
+  const uint32_t now = platform::TickCount();
+  if (now - g_lastRefresh <= 1000) return;
+  if (platform::process::GetMetric(platform::process::kScreenWidth) != g_width ||
+      platform::process::GetMetric(platform::process::kScreenHeight) != g_height)
+    WindowSpriteSnapshot::Rebuild();
+  const platform::egl::Bitmap565 bitmap = WindowSpriteSnapshot::Bitmap();
+  if (bitmap.bits) {
+    std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
+    platform::egl::CopyBuffers(display, surface, bitmap);
+  }
+  g_lastRefresh = now;
+  std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
+  for (tessel7::CWSChildWnd* child : WindowSpriteSnapshot::RefreshList()) {
+    if (!child->IsSnapshotConsumed()) platform::window::Invalidate(child->GetHWnd(), false);
+    child->SetSnapshotConsumed();
+  }
+}

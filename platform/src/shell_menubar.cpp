@@ -1,6 +1,7 @@
-// softkeys.cpp - the soft-key bar: a child window of its owner that keeps its keys and the keys it
-// takes over, and sends the commands chosen to the owner; the full-screen dialog.
-#include "platform/softkeys.h"
+// shell_menubar.cpp - the shell's menu bar (soft-key bar): a child window of its owner that keeps
+// its keys and the keys it takes over, and sends the commands chosen to the owner; the full-screen
+// dialog.
+#include "platform/shell.h"
 
 #include <algorithm>
 #include <map>
@@ -54,7 +55,7 @@ window::Handle MenuOwner(window::Handle bar, uint32_t command) {
   std::lock_guard<std::mutex> guard(bars.lock);
   const auto found = bars.records.find(bar);
   if (found == bars.records.end()) return nullptr;
-  const auto has = [command](const MenuItem& item) { return item.command == command; };
+  const auto has = [command](const MenuItem& item) { return item.id == command; };
   for (const SoftKey* key : {&found->second.keys.left, &found->second.keys.right})
     if (std::any_of(key->menu.begin(), key->menu.end(), has)) return found->second.owner;
   return nullptr;
@@ -62,11 +63,11 @@ window::Handle MenuOwner(window::Handle bar, uint32_t command) {
 
 }  // namespace
 
-window::Handle SHCreateMenuBar(window::Handle owner, const MenuBarTemplate& keys) {
+window::Handle CreateMenuBar(window::Handle owner, const MenuBarTemplate& keys) {
   if (!window::IsWindow(owner)) return nullptr;
   static std::once_flag once;
   std::call_once(once, [] { window::RegisterClass({kBarClass, &BarProcedure, 0}); });
-  if (window::Handle old = MenuBarOf(owner)) window::Destroy(old);
+  if (window::Handle old = FindMenuBar(owner)) window::Destroy(old);
   window::Handle bar = window::Create(kBarClass, u"", window::kStyleChild, 0, 0, 0, 0, owner, nullptr);
   if (!bar) return nullptr;
   Bars& bars = TheBars();
@@ -75,7 +76,7 @@ window::Handle SHCreateMenuBar(window::Handle owner, const MenuBarTemplate& keys
   return bar;
 }
 
-window::Handle MenuBarOf(window::Handle owner) {
+window::Handle FindMenuBar(window::Handle owner) {
   Bars& bars = TheBars();
   std::lock_guard<std::mutex> guard(bars.lock);
   for (const auto& [bar, record] : bars.records)
@@ -84,7 +85,7 @@ window::Handle MenuBarOf(window::Handle owner) {
 }
 
 bool TakesOverKey(window::Handle owner, uint32_t virtualKey) {
-  const window::Handle bar = MenuBarOf(owner);
+  const window::Handle bar = FindMenuBar(owner);
   Bars& bars = TheBars();
   std::lock_guard<std::mutex> guard(bars.lock);
   const auto found = bars.records.find(bar);

@@ -1,0 +1,192 @@
+// Tests of the edit control: a table of messages over text and selection (typing, keys, edit
+// commands with the clipboard, undo, limits, digits only), line queries, notifications and the
+// colour request of its parent, and painting into a given context.
+#include "platform/edit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/shell.h"
+#include "support/MessagePump.h"
+
+namespace {
+
+namespace edit = platform::edit;
+namespace gdi = platform::gdi;
+namespace shell = platform::shell;
+namespace window = platform::window;
+
+std::vector<uint16_t> g_notifications;
+gdi::Object g_brush = nullptr;
+
+intptr_t Parent(window::Handle w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == window::msg::kCommand) g_notifications.push_back(window::HighWord(wParam));
+  if (message == window::msg::kCtlColorEdit && g_brush) {
+    gdi::SetTextColour(reinterpret_cast<gdi::Dc>(wParam), gdi::Rgb(0, 0, 255));
+    return reinterpret_cast<intptr_t>(g_brush);
+  }
+  return window::DefaultProcedure(w, message, wParam, lParam);
+}
+
+class EditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window::RegisterClass({u"EditParent", Parent, 0});
+    m_parent = window::Create(u"EditParent", u"", window::kStyleVisible, 0, 0, 200, 100, nullptr, nullptr);
+    g_notifications.clear();
+    g_brush = nullptr;
+  }
+  void TearDown() override {
+    window::Destroy(m_parent);
+    t7test::PumpPending();
+  }
+  window::Handle Make(std::u16string_view text, uint32_t style = 0) {
+    return window::Create(edit::kClassName, text, window::kStyleChild | window::kStyleVisible | style, 0, 0, 120, 60,
+                          m_parent, nullptr);
+  }
+  static std::pair<uint32_t, uint32_t> Selection(window::Handle e) {
+    uint32_t start = 0, end = 0;
+    window::Send(e, edit::msg::kGetSel, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+    return {start, end};
+  }
+  window::Handle m_parent = nullptr;
+};
+
+struct Case {
+  const char* name;
+  std::u16string text;
+  uint32_t style;
+  intptr_t selStart, selEnd;
+  uint32_t message;
+  uintptr_t wParam;
+  std::u16string clipboard;  // before the message
+  std::u16string expectText;
+  uint32_t expectStart, expectEnd;
+};
+
+TEST_F(EditTest, MessagesOverTextAndSelection) {
+  namespace wm = window::msg;
+  const Case cases[] = {
+      {"typing replaces the selection", u"abcd", 0, 1, 3, wm::kChar, u'x', u"", u"axd", 2, 2},
+      {"backspace deletes before the caret", u"abcd", 0, 2, 2, wm::kChar, edit::key::kBack, u"", u"acd", 1, 1},
+      {"backspace takes a line break whole", u"a\r\nb", edit::kMultiLine, 3, 3, wm::kChar, edit::key::kBack, u"", u"ab", 1, 1},
+      {"return breaks a multi-line box", u"ab", edit::kMultiLine, 1, 1, wm::kChar, u'\r', u"", u"a\r\nb", 3, 3},
+      {"return does nothing on one line", u"ab", 0, 1, 1, wm::kChar, u'\r', u"", u"ab", 1, 1},
+      {"digits only refuses letters", u"12", edit::kNumber, 2, 2, wm::kChar, u'a', u"", u"12", 2, 2},
+      {"digits only takes digits", u"12", edit::kNumber, 2, 2, wm::kChar, u'3', u"", u"123", 3, 3},
+      {"left moves the caret", u"abc", 0, 2, 2, wm::kKeyDown, edit::key::kLeft, u"", u"abc", 1, 1},
+      {"end goes to the line's end", u"ab\r\ncd", edit::kMultiLine, 0, 0, wm::kKeyDown, edit::key::kEnd, u"", u"ab\r\ncd", 2, 2},
+      {"down keeps the column", u"abc\r\nde", edit::kMultiLine, 2, 2, wm::kKeyDown, edit::key::kDown, u"", u"abc\r\nde", 7, 7},
+      {"delete removes after the caret", u"abc", 0, 0, 0, wm::kKeyDown, edit::key::kDelete, u"", u"bc", 0, 0},
+      {"clear removes the selection", u"abcd", 0, 0, 2, wm::kClear, 0, u"", u"cd", 0, 0},
+      {"cut removes the selection", u"abcd", 0, 1, 2, wm::kCut, 0, u"", u"acd", 1, 1},
+      {"paste inserts the clipboard", u"ad", 0, 1, 1, wm::kPaste, 0, u"bc", u"abcd", 3, 3},
+      {"paste on one line stops at a break", u"", 0, 0, 0, wm::kPaste, 0, u"x\r\ny", u"x", 1, 1},
+      {"select all", u"abc", 0, 0, -1, edit::msg::kGetLineCount, 0, u"", u"abc", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window::Handle e = Make(c.text, c.style);
+    ASSERT_NE(e, nullptr);
+    window::Send(e, edit::msg::kSetSel, c.selStart, c.selEnd);
+    if (!c.clipboard.empty()) {
+      shell::OpenClipboard(nullptr);
+      shell::EmptyClipboard();
+      shell::SetClipboardText(c.clipboard);
+      shell::CloseClipboard();
+    }
+    window::Send(e, c.message, c.wParam, 0);
+    EXPECT_EQ(window::GetText(e), c.expectText);
+    EXPECT_EQ(Selection(e), std::make_pair(c.expectStart, c.expectEnd));
+    window::Destroy(e);
+  }
+}
+
+TEST_F(EditTest, ChangesNotifyTheParentAndUndoTakesTheLastOneBack) {
+  window::Handle e = Make(u"ab");
+  EXPECT_EQ(window::Send(e, edit::msg::kCanUndo, 0, 0), 0);
+  window::Send(e, edit::msg::kSetSel, 2, 2);
+  window::Send(e, window::msg::kChar, u'c', 0);
+  EXPECT_EQ(g_notifications, (std::vector<uint16_t>{edit::kUpdate, edit::kChange}));
+  window::Send(e, window::msg::kKeyDown, edit::key::kLeft, 0);  // moving tells nothing
+  EXPECT_EQ(g_notifications.size(), 2u);
+  EXPECT_EQ(window::Send(e, edit::msg::kCanUndo, 0, 0), 1);
+  window::Send(e, window::msg::kUndo, 0, 0);
+  EXPECT_EQ(window::GetText(e), u"ab");
+  window::SetText(e, u"new");
+  EXPECT_EQ(g_notifications.size(), 6u);
+  EXPECT_EQ(window::Send(e, edit::msg::kCanUndo, 0, 0), 0);
+
+  window::Send(e, edit::msg::kLimitText, 4, 0);
+  EXPECT_EQ(window::Send(e, edit::msg::kGetLimitText, 0, 0), 4);
+  window::Send(e, edit::msg::kSetSel, 3, 3);
+  window::Send(e, window::msg::kChar, u'x', 0);
+  window::Send(e, window::msg::kChar, u'y', 0);
+  EXPECT_EQ(window::GetText(e), u"newx");
+  // Copy keeps the selection on the clipboard; a password box gives nothing away.
+  window::Send(e, edit::msg::kSetSel, 0, 3);
+  window::Send(e, window::msg::kCopy, 0, 0);
+  std::u16string clip;
+  shell::OpenClipboard(nullptr);
+  shell::GetClipboardText(&clip);
+  shell::CloseClipboard();
+  EXPECT_EQ(clip, u"new");
+  window::Send(e, edit::msg::kSetPasswordChar, u'*', 0);
+  window::Send(e, edit::msg::kSetSel, 0, 1);
+  window::Send(e, window::msg::kCopy, 0, 0);
+  shell::OpenClipboard(nullptr);
+  shell::GetClipboardText(&clip);
+  shell::CloseClipboard();
+  EXPECT_EQ(clip, u"new");
+}
+
+TEST_F(EditTest, LineQueriesAndFormattingRectangle) {
+  window::Handle e = Make(u"one\r\ntwo\r\nthree", edit::kMultiLine | window::kStyleBorder);
+  EXPECT_EQ(window::Send(e, edit::msg::kGetLineCount, 0, 0), 3);
+  EXPECT_EQ(window::Send(e, edit::msg::kLineIndex, 2, 0), 10);
+  EXPECT_EQ(window::Send(e, edit::msg::kLineIndex, 3, 0), -1);
+  EXPECT_EQ(window::Send(e, edit::msg::kLineFromChar, 6, 0), 1);
+  window::Send(e, edit::msg::kSetSel, 12, 12);
+  EXPECT_EQ(window::Send(e, edit::msg::kLineIndex, static_cast<uintptr_t>(-1), 0), 10);
+  EXPECT_EQ(window::Send(e, edit::msg::kLineFromChar, static_cast<uintptr_t>(-1), 0), 2);
+  window::Rect r;
+  window::Send(e, edit::msg::kGetRect, 0, reinterpret_cast<intptr_t>(&r));
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.right, 118);
+  window::Handle single = Make(u"a\r\nb");
+  EXPECT_EQ(window::Send(single, edit::msg::kGetLineCount, 0, 0), 1);
+}
+
+TEST_F(EditTest, PaintsWithTheParentsBrushAndColourIntoTheGivenContext) {
+  window::Handle e = Make(u"WWWW");
+  g_brush = gdi::CreateSolidBrush(gdi::Rgb(255, 0, 0));
+  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+  gdi::BitmapInfo info;
+  info.width = 120;
+  info.height = -60;
+  void* bits = nullptr;
+  gdi::Object dib = gdi::CreateDibSection(dc, info, &bits);
+  gdi::Object old = gdi::SelectObject(dc, dib);
+  window::Send(e, window::msg::kPaint, reinterpret_cast<uintptr_t>(dc), 0);
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  EXPECT_EQ(pixels[59 * 120 + 119], 0xF800);  // the background is the parent's brush
+  int blueish = 0;  // the text is the parent's colour
+  for (int i = 0; i < 120 * 20; ++i) blueish += (pixels[i] & 0x1F) > 0x10 && (pixels[i] >> 11) < 0x10;
+  EXPECT_GT(blueish, 10);
+  // Password characters are drawn in place of the text: "*" covers less than "W".
+  window::Send(e, edit::msg::kSetPasswordChar, u'*', 0);
+  window::Send(e, window::msg::kPaint, reinterpret_cast<uintptr_t>(dc), 0);
+  int starred = 0;
+  for (int i = 0; i < 120 * 20; ++i) starred += (pixels[i] & 0x1F) > 0x10 && (pixels[i] >> 11) < 0x10;
+  EXPECT_LT(starred, blueish);
+  gdi::SelectObject(dc, old);
+  gdi::DeleteObject(dib);
+  gdi::DeleteDc(dc);
+  window::Destroy(e);
+  gdi::DeleteObject(g_brush);
+}
+
+}  // namespace

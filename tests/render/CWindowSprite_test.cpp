@@ -1,0 +1,272 @@
+// Window sprite tests: edit boxes drawn headless under the scene fixture's camera, inside a host
+// window that is the foreground window. The capture's texture size and coordinates, window types
+// without a native window, a foreign foreground window, key-up codes around 223, tint and opacity
+// read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
+// with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
+// and the snapshot refresh at most once a second while a transparent window is shown.
+#include <gtest/gtest.h>
+
+#include "SceneRenderTest.h"
+#include "platform/edit.h"
+#include "platform/process.h"
+#include "support/MessagePump.h"
+#include "support/NativeHost.h"
+#include "support/ScopedVirtualClock.h"
+#include "tessel7/CWSChildWnd.h"
+#include "tessel7/CWindowSprite.h"
+#include "tessel7/WindowSpriteSnapshot.h"
+
+namespace t7test {
+namespace {
+
+using ostrim::fixed;
+using tessel7::CWindowSprite;
+using tessel7::Point;
+using Pixel = HeadlessGL::Pixel;
+using tessel7::CWSChildWnd;
+namespace window = platform::window;
+
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kRed{255, 0, 0, 255};
+
+// Opens the node's pointer and key events to the tests.
+class Sprite : public CWindowSprite {
+ public:
+  using Node::m_onKeyUp;
+  using Node::m_onRelease;
+  using Node::m_onReleaseOutside;
+};
+
+struct Counter {
+  int count = 0;
+  static void Handled(Counter* c, ostrim::SwigScriptObject, out_param<bool>) { ++c->count; }
+  static void Key(Counter* c, ostrim::SwigScriptObject, tessel7::Key&, out_param<bool>) { ++c->count; }
+  static void Notify(Counter* c) { ++c->count; }
+};
+
+class WindowSpriteTest : public SceneRenderTest {
+ protected:
+  WindowSpriteTest() { m_movie.Initialize(m_host.Window()); }
+
+  // An edit box with its top-left corner at pixel (x, y), empty so that it shows its background.
+  Sprite* AddBox(int x, int y, int width, int height, tessel7::Node* parent = nullptr) {
+    Sprite* sprite = Add<Sprite>(parent);
+    sprite->GetPosition().Set(Vector3(Fixed(x), Fixed(-y), fixed()));
+    sprite->GetSize().Set(Size{Fixed(width), Fixed(height)});
+    sprite->GetWindowText().Set(u"");
+    return sprite;
+  }
+  static window::Handle Native(CWindowSprite* sprite) { return sprite->GetChildHWND(); }
+  static int32_t Raw(float f) { return ostrim::FixedFromFloat(f).raw(); }
+  // Pixels of the box's rectangle that are not near white.
+  int Marked(int x, int y, int width, int height) {
+    int marked = 0;
+    for (int row = y; row < y + height; ++row)
+      for (int column = x; column < x + width; ++column) marked += !IsNear(At(column, row), kWhite);
+    return marked;
+  }
+
+  ScopedVirtualClock m_clock{1000};
+  NativeHost m_host{kSide, kSide};
+};
+
+TEST_F(WindowSpriteTest, CaptureSizesArePowersOfTwoUpTo1024WithTheEdgeLeftOut) {
+  const int32_t e = platform::process::GetMetric(platform::process::kEdgeWidth);
+  Sprite* box = AddBox(0, 0, 100, 30);
+  Sprite* wide = AddBox(0, 0, 2000, 30);
+  Frame();
+  ASSERT_NE(Native(box), nullptr);
+  const int32_t* c = box->GetImpl()->texCoords;
+  EXPECT_EQ(c[4], Raw(float(100 - e) / 128));
+  EXPECT_EQ(c[7], Raw(float(30 - e) / 32));
+  EXPECT_EQ(c[0], 0);
+  EXPECT_EQ(c[3], c[7]);
+  EXPECT_NE(box->GetImpl()->texture, 0u);
+  EXPECT_EQ(wide->GetImpl()->texCoords[4], Raw(1.0f));
+  EXPECT_FALSE(window::IsVisible(Native(box))) << "the native window stays hidden";
+}
+
+TEST_F(WindowSpriteTest, OtherWindowTypesHaveAChildWindowButNoNativeWindowAndDrawNothing) {
+  for (int type : {1, 2, 5}) {
+    Sprite* sprite = AddBox(0, 0, 20, 20);
+    sprite->GetWindowTypeProperty().Set(type);
+  }
+  Frame();
+  for (tessel7::Node* node : m_camera->GetChildren()) {
+    auto* sprite = static_cast<CWindowSprite*>(node);
+    ASSERT_NE(sprite->GetImpl()->GetChildWindow(), nullptr);
+    EXPECT_EQ(Native(sprite), nullptr);
+    EXPECT_EQ(sprite->GetImpl()->texture, 0u);
+  }
+  EXPECT_EQ(CoverageOf(Pixel{0, 0, 0, 255}).count, kSide * kSide);
+}
+
+TEST_F(WindowSpriteTest, TintAndOpacityApplyToTheCapturedImage) {
+  Sprite* sprite = AddBox(4, 4, 40, 20);
+  Frame();
+  EXPECT_PRED2(IsNear, At(20, 12), kWhite);
+  sprite->GetBackgroundColor().Set(Color{255, 0, 0, 255});
+  Frame();
+  EXPECT_PRED2(IsNear, At(20, 12), kRed);
+  EXPECT_PRED2(IsNear, At(50, 30), (Pixel{0, 0, 0, 255}));
+  sprite->GetOpacity().Set(Fixed(50));
+  Frame();
+  EXPECT_PRED3(HeadlessGL::Near, At(20, 12), (Pixel{128, 0, 0, 255}), 12);
+}
+
+TEST_F(WindowSpriteTest, AForeignForegroundWindowKeepsTheTextureAndShowingOnlyHides) {
+  Sprite* sprite = AddBox(0, 0, 40, 20);
+  Frame();
+  const uint32_t texture = sprite->GetImpl()->texture;
+  ASSERT_NE(texture, 0u);
+  window::Handle other = window::Create(u"NativeHostWindow", u"", window::kStyleVisible, 0, 0, 10, 10, nullptr, nullptr);
+  window::SetForeground(other);
+  sprite->UpdateTexture();
+  EXPECT_EQ(sprite->GetImpl()->texture, texture);
+  sprite->SetShowWindowFlag(true);
+  EXPECT_FALSE(sprite->GetShowWindowFlag());
+  AdvanceWhilePumping(m_clock, 300, 10);
+  EXPECT_FALSE(window::IsVisible(Native(sprite)));
+  window::Destroy(other);
+}
+
+TEST_F(WindowSpriteTest, KeyUpAbove223GoesToTheAncestorsAndAtOrBelowStopsAtTheNode) {
+  Sprite* parent = AddBox(0, 0, 10, 10);
+  Sprite* child = AddBox(0, 0, 10, 10, parent);
+  Frame();
+  Counter seen;
+  parent->m_onKeyUp.ConnectMember(&seen, &Counter::Key);
+  struct Case {
+    int code;
+    int reachesParent;
+  };
+  for (const Case c : {Case{223, 0}, Case{224, 1}, Case{0x41, 0}, Case{0xF0, 1}}) {
+    seen.count = 0;
+    tessel7::Key key(c.code);
+    child->ProcessKey(tessel7::KeyboardEvent::Up, key);
+    EXPECT_EQ(seen.count, c.reachesParent) << "code " << c.code;
+  }
+}
+
+TEST_F(WindowSpriteTest, ATapShowsTheWindowAfterReleaseAndATapElsewhereHidesItWithTheTypedTextCaptured) {
+  Sprite* sprite = AddBox(0, 30, 60, 20);
+  Counter released, changed;
+  sprite->m_onRelease.ConnectMember(&released, &Counter::Handled);
+  sprite->OnTextChanged().ConnectMember(&changed, &Counter::Notify);
+  Frame();
+  const int before = Marked(2, 32, 50, 16);
+  const Point inside{10, 40}, outside{60, 5};
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  EXPECT_EQ(released.count, 1);
+  EXPECT_TRUE(sprite->GetShowWindowFlag());
+  AdvanceWhilePumping(m_clock, 150, 10);
+  EXPECT_FALSE(window::IsVisible(Native(sprite))) << "not before 200 ms";
+  AdvanceWhilePumping(m_clock, 100, 10);
+  EXPECT_TRUE(window::IsVisible(Native(sprite)));
+  Frame();  // the real window is on the screen: the node draws nothing
+  EXPECT_EQ(Marked(2, 32, 50, 16), 50 * 16);
+
+  for (char16_t c : std::u16string(u"MMM")) window::Send(Native(sprite), window::msg::kChar, c, 0);
+  EXPECT_EQ(changed.count, 3);
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, outside);
+  EXPECT_FALSE(window::IsVisible(Native(sprite)));
+  EXPECT_FALSE(sprite->GetShowWindowFlag());
+  EXPECT_EQ(sprite->GetWindowText().Get(), Bstrlib::BString(u"MMM"));
+  Frame();
+  EXPECT_GT(Marked(2, 32, 50, 16), before + 20) << "the typed text is in the captured image";
+}
+
+TEST_F(WindowSpriteTest, WithoutSlotsOnTheReleaseOrFocusEventsATapOpensNothing) {
+  Sprite* sprite = AddBox(0, 0, 40, 20);
+  Frame();
+  const Point inside{10, 10};
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  AdvanceWhilePumping(m_clock, 300, 10);
+  EXPECT_FALSE(sprite->GetShowWindowFlag());
+  EXPECT_FALSE(window::IsVisible(Native(sprite)));
+}
+
+TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
+  Sprite* sprite = AddBox(0, 0, 40, 20);
+  sprite->m_onRelease.ConnectMember(sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { delete self; });
+  Frame();
+  const Point inside{10, 10};
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
+  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  EXPECT_TRUE(m_camera->GetChildren().empty());
+  AdvanceWhilePumping(m_clock, 300, 10);
+  Frame();
+}
+
+TEST_F(WindowSpriteTest, UnloadedAndLoadedAgainItMakesANewRecordAndDraws) {
+  Sprite* sprite = AddBox(4, 4, 40, 20);
+  Frame();
+  const window::Handle first = Native(sprite);
+  ASSERT_NE(first, nullptr);
+  sprite->SetDuration(0);  // outside its frame span: unloaded
+  Frame();
+  EXPECT_FALSE(sprite->IsLoaded());
+  EXPECT_EQ(sprite->GetImpl(), nullptr);
+  EXPECT_FALSE(window::IsWindow(first));
+  sprite->SetDuration(1000);
+  Frame();
+  ASSERT_NE(sprite->GetImpl(), nullptr);
+  EXPECT_NE(Native(sprite), nullptr);
+  EXPECT_PRED2(IsNear, At(20, 12), kWhite);
+  // A copy has a record of its own.
+  CWindowSprite copy(*sprite);
+  EXPECT_NE(copy.GetImpl(), sprite->GetImpl());
+  EXPECT_EQ(copy.GetChildHWND(), nullptr);
+}
+
+TEST_F(WindowSpriteTest, TextSetWhileHiddenIsCapturedAndTold) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  Counter changed;
+  sprite->OnTextChanged().ConnectMember(&changed, &Counter::Notify);
+  Frame();
+  const int before = Marked(2, 2, 50, 16);
+  sprite->SetWindowTextW(u"MMMM");
+  EXPECT_EQ(changed.count, 1);
+  EXPECT_EQ(window::GetText(Native(sprite)), u"MMMM");
+  EXPECT_TRUE(sprite->IsUnDoEnable());
+  Frame();
+  EXPECT_GT(Marked(2, 2, 50, 16), before + 20);
+}
+
+TEST_F(WindowSpriteTest, TheSnapshotIsRefreshedAtMostOnceASecondWhileATransparentWindowIsShown) {
+  WindowSpriteSnapshot::Rebuild();
+  Sprite* sprite = AddBox(0, 0, 40, 20);
+  sprite->GetTransparentBackground().Set(true);
+  Frame();
+  CWSChildWnd* child = sprite->GetImpl()->GetChildWindow();
+  ASSERT_TRUE(child->IsTransparent());
+  RefreshWindowSpriteSnapshot(m_gl.Display(), m_gl.Surface());
+  EXPECT_FALSE(child->IsSnapshotConsumed()) << "nothing is listed";
+
+  sprite->SetShowWindowFlag(true);
+  AdvanceWhilePumping(m_clock, 250, 10);
+  EXPECT_FALSE(window::IsVisible(Native(sprite))) << "a transparent window waits for a snapshot";
+  m_clock.Advance(1001);
+  RefreshWindowSpriteSnapshot(m_gl.Display(), m_gl.Surface());
+  EXPECT_TRUE(child->IsSnapshotConsumed());
+  AdvanceWhilePumping(m_clock, 250, 10);
+  EXPECT_TRUE(window::IsVisible(Native(sprite)));
+
+  child->Show(true);  // takes the consumed flag back
+  m_clock.Advance(500);
+  RefreshWindowSpriteSnapshot(m_gl.Display(), m_gl.Surface());
+  EXPECT_FALSE(child->IsSnapshotConsumed()) << "not twice within a second";
+  m_clock.Advance(600);
+  platform::process::SetScreenSize(32, 48);
+  RefreshWindowSpriteSnapshot(m_gl.Display(), m_gl.Surface());
+  EXPECT_TRUE(child->IsSnapshotConsumed());
+  EXPECT_EQ(WindowSpriteSnapshot::Bitmap().width, 32) << "rebuilt at the new screen size";
+  platform::process::SetScreenSize(480, 640);
+  sprite->SetShowWindowFlag(false);
+  WindowSpriteSnapshot::Delete();
+}
+
+}  // namespace
+}  // namespace t7test

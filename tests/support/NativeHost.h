@@ -1,0 +1,33 @@
+// NativeHost.h - the windows a host shell gives native windows inside the scene, for tests: a
+// shown host window at the screen's origin (the foreground window) whose procedure forwards what
+// edit controls tell it (kCommand as 0xBD11, kCtlColorEdit as 0xBD33) to the control, the shell's
+// "HHTaskBar" and "DesktopExplorerWindow" windows, the input panel and a menu bar of the host.
+// Everything is destroyed again, the foreground cleared and the input panel stopped, at the end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace t7test {
+
+class NativeHost {
+ public:
+  NativeHost(int width, int height);
+  ~NativeHost();
+  NativeHost(const NativeHost&) = delete;
+  NativeHost& operator=(const NativeHost&) = delete;
+
+  platform::window::Handle Window() const { return m_host; }
+  platform::window::Handle TaskBar() const { return m_taskBar; }
+  // Messages the host's procedure received, apart from the forwarded ones.
+  static std::vector<platform::window::Message>& Received();
+
+ private:
+  platform::window::Handle m_host = nullptr;
+  platform::window::Handle m_taskBar = nullptr;
+  platform::window::Handle m_desktop = nullptr;
+};
+
+}  // namespace t7test
