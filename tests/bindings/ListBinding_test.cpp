@@ -1,10 +1,12 @@
-// Tests of the script classes of list items, collections and generators: items made by scripts
-// and their read-only selection, collections shared by scripts and generators through their
-// counts, entries handed out as objects without members, out-of-range calls, and the generator's
-// interfaces as scripts reach them.
+// Tests of the script classes of list items, collections, generators, layouts and item hosts:
+// items made by scripts and their read-only selection, collections shared by scripts and
+// generators through their counts, entries handed out as objects without members, out-of-range
+// calls, and the interfaces of generators, layouts and hosts as scripts reach them.
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
+#include "lists/ListTestDoubles.h"
+#include "lists/StandInLayout.h"
 #include "support/CapturedTrace.h"
 #include "tessel7/ComponentListItem.h"
 #include "tessel7/LibraryGenerator.h"
@@ -97,6 +99,41 @@ TEST(ListBinding, GeneratorsAsScriptsReachThem) {
                       "assert(g.ItemCreated.count == 0 and g:GetSelectedIndexChanged().count == 0)\n"
                       "assert(swig_type(g:GetData(0)) == 'string *')\n"
                       "g:SetHeadItemComponent(nil, 'main', 2)"),
+            "");
+}
+
+TEST(ListBinding, LayoutsAndHostsThroughTheirInterfaces) {
+  ModuleState state;
+  listtest::StandInLayout layout;
+  listtest::StandInHost host;
+  state.Lend(state.Type(u"_p_tessel7__IListLayout"), static_cast<tessel7::IListLayout*>(&layout), u"layout");
+  state.Lend(state.Type(u"_p_tessel7__IItemHost"), static_cast<tessel7::IItemHost*>(&host), u"host");
+  EXPECT_EQ(state.Run("layout:JumpToIndex(3)\n"
+                      "assert(layout:GetScrollOffset().y == 120)\n"
+                      "layout:JumpToIndex(4, 2, 0)\n"
+                      "local offset = layout:GetScrollOffset()\n"
+                      "offset.y = 0\n"
+                      "assert(layout:GetScrollOffset().y == 161, 'a copy of the offset')\n"
+                      "local ok, message = pcall(layout.JumpToIndex, layout, 1, 2)\n"
+                      "assert(not ok and message:find(\"No matching function for overloaded 'ILayout_JumpToIndex'\"))\n"
+                      "layout.LowMomentumThreshold = 2.9\n"
+                      "assert(layout.LowMomentumThreshold == 2)\n"
+                      "layout:SetLowMomentumThreshold(-0.5)\n"
+                      "assert(layout:GetLowMomentumThreshold() == -1)\n"
+                      "assert(layout.onUpdateLayout.count == 0 and not pcall(function() layout.onUpdateLayout = nil end))\n"
+                      "assert(swig_type(host:GetHostObject()) == 'tessel7::Asset *')\n"
+                      "local viewport = host:GetViewport()\n"
+                      "assert(viewport.x == 240 and viewport.y == 320)\n"
+                      "host:HostItem(nil)\n"
+                      "local v = VectorNotifyint()\n"
+                      "v:push_back(1) v:push_back(2)\n"
+                      "local g = LibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "assert(layout:GetIndexAtPoint(10.5, -20.25) == -1)\n"
+                      "layout:ResetScrolling()\n"
+                      "layout:Initialize(g, host)\n"
+                      "assert(layout:IsInitialized() and layout:GetItemCount() == 2)\n"
+                      "assert(layout:GetIndexAtPoint(10.5, -60.25) == 1)\n"
+                      "layout:Finalize()"),
             "");
 }
 
