@@ -7,12 +7,13 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel7/Export.h"
 #include "tessel7/ICollection.h"
 
 namespace tessel7 {
 
 template <class T>
-class CollectionView : public ICollectionNotify {
+class TESSEL7_API CollectionView : public ICollectionNotify {
  public:
   using CollectionPtr = boost::intrusive_ptr<ICollection<T>>;
 

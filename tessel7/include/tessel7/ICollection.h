@@ -10,7 +10,7 @@
 #include "tessel7/RefCountBase.h"
 
 template <class T>
-class ICollection : public ICollectionNotify, public ostrim::RefCountBase {
+class TESSEL7_API ICollection : public ICollectionNotify, public ostrim::RefCountBase {
  public:
   // The entry at an index in [0, GetCount()).
   virtual const T& GetItem(int index) const = 0;
