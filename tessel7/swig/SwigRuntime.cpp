@@ -509,6 +509,15 @@ void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type) 
   if (!lua_isuserdata(L, 1)) Raise(L, lua_pushfstring(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1));
   SwigObject* object = SwigPushObject(L, pointer, type, 0, nullptr, nullptr);
   if (!object) return;
+  if (!type->classRecord) {
+    // No class, no "__gc" to drop a registry reference: the object's environment holds the owner,
+    // and both are collected together.
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    return;
+  }
   lua_pushvalue(L, 1);
   object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
   object->owner = static_cast<SwigObject*>(lua_touserdata(L, 1));

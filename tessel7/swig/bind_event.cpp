@@ -99,9 +99,7 @@ const bool kRegistered = [] {
   module.Add(OutParam<IListItem*>(u"out_paramIListItemp", u"_p_out_paramTtessel7__IListItem_p_t",
                                   u"out_param<tessel7::IListItem * > *", &GuardedNative<GetItemAddress>,
                                   &GuardedNative<SetItem>));
-  // List items cross only as pointers until their class is bound; the item variable's address is
-  // an unbound type.
-  module.Add(PlainType<IListItem>(u"_p_tessel7__IListItem", u"tessel7::IListItem *"));
+  // The item variable's address is an unbound type.
   module.Add(PlainType<IListItem*>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
   return true;
 }();

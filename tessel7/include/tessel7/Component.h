@@ -33,8 +33,6 @@ class TESSEL7_API Component : public virtual Node {
   static constexpr int kMaxNesting = 16;
 
   Component();
-  // A component owns its clip, which a copy could only share.
-  Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -90,6 +88,11 @@ class TESSEL7_API Component : public virtual Node {
   BoolProperty& GetIndependentNamespace() { return m_IndependentNamespace; }
 
   static SwigTypeInfo* s_pvSwigType;
+
+ protected:
+  // For copies of derived nodes: a component naming the same character with the same flags. A
+  // component owns its clip, so the copy makes its own.
+  Component(const Component& other);
 
  private:
   // After the reference was set: the old clip detached and retired, the one the reference makes now

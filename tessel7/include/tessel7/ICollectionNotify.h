@@ -20,7 +20,28 @@ class TESSEL7_API ICollectionNotify {
   ostrim::MoveEvent ItemsMoved;
   ostrim::NotifyEvent CollectionReset;
 
+  // Connects (`on`) or disconnects the listener's handlers of the five events, in their order.
+  template <class Listener>
+  void Listen(Listener* listener, bool on, void (Listener::*added)(int, int), void (Listener::*removed)(int, int),
+              void (Listener::*replaced)(int, int), void (Listener::*moved)(int, int, int),
+              void (Listener::*reset)()) {
+    Switch(ItemsAdded, listener, added, on);
+    Switch(ItemsRemoved, listener, removed, on);
+    Switch(ItemsReplaced, listener, replaced, on);
+    Switch(ItemsMoved, listener, moved, on);
+    Switch(CollectionReset, listener, reset, on);
+  }
+
  protected:
   ICollectionNotify() = default;
   ICollectionNotify(const ICollectionNotify&) = default;
+
+ private:
+  template <class Event, class Listener, class Handler>
+  static void Switch(Event& event, Listener* listener, Handler handler, bool on) {
+    if (on)
+      event.ConnectMember(listener, handler);
+    else
+      event.DisconnectMember(listener, handler);
+  }
 };

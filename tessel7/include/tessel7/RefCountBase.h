@@ -26,4 +26,8 @@ class TESSEL7_API RefCountBase {
 // does nothing). Drops one reference; the last one deletes the object.
 TESSEL7_API void ReleaseRefCountedScriptObject(void* context);
 
+// For boost::intrusive_ptr over counted objects (found through the base's namespace).
+inline void intrusive_ptr_add_ref(RefCountBase* object) { object->AddRef(); }
+inline void intrusive_ptr_release(RefCountBase* object) { ReleaseRefCountedScriptObject(object); }
+
 }  // namespace ostrim

@@ -34,6 +34,12 @@ Component::Component() : m_SmartComponent(false), m_IndependentNamespace(false) 
   GetPropertyList().Add(NameHash(u"Independent Namespace"), &m_IndependentNamespace);
 }
 
+Component::Component(const Component& other) : Component() {
+  m_SmartComponent.Set(other.m_SmartComponent.Get());
+  m_IndependentNamespace.Set(other.m_IndependentNamespace.Get());
+  m_ComponentClip = other.m_ComponentClip;
+}
+
 Component::~Component() {
   // The clip goes while the component can still detach it as a component.
   DetachBeforeDestruction();

@@ -689,6 +689,14 @@ class ClassTable {
     (m_binding->AddAncestor(&TypeSlot<Ancestor>::type, &UpcastTo<T, Ancestor>, false), ...);
     return *this;
   }
+  // For a reference-counted class: collecting an object the script owns drops the script's
+  // reference instead of deleting the object.
+  ClassTable& Released() {
+    m_binding->record->destructor = [](void* object) {
+      ReleaseRefCountedScriptObject(static_cast<RefCountBase*>(static_cast<T*>(object)));
+    };
+    return *this;
+  }
   // The engine's own variable of the class's record, for a class without s_pvSwigType.
   ClassTable& ScriptTypeSlot(SwigTypeInfo** slot) {
     m_binding->record->scriptTypeSlot = slot;

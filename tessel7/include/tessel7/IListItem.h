@@ -1,0 +1,40 @@
+// IListItem.h - a scene node that can be selected in a list.
+// Item generators create list items, select and deselect them, and layouts place them as nodes.
+// Node is a virtual base, so a class that is both a list item and another kind of node (a
+// component) holds one node. "OnSelected" and "OnDeselected" pass the item to their handlers; a
+// copy of an item fires to clones of the source's handlers. UI thread only.
+#pragma once
+
+#include "tessel7/Export.h"
+#include "tessel7/ListEvents.h"
+#include "tessel7/Node.h"
+
+struct SwigTypeInfo;
+
+namespace tessel7 {
+
+class TESSEL7_API IListItem : public virtual Node {
+ public:
+  using SelectionEvent = ostrim::ItemEvent<IListItem>;
+
+  ~IListItem() override;
+
+  virtual bool GetSelected() const = 0;
+  // Fires exactly one of the two events per change of the state, after it changed.
+  virtual void SetSelected(bool selected) = 0;
+
+  ostrim::detail::ILuaEvent& GetOnSelected() { return OnSelected; }
+  ostrim::detail::ILuaEvent& GetOnDeselected() { return OnDeselected; }
+
+  SelectionEvent OnSelected;
+  SelectionEvent OnDeselected;
+
+  // The script class record, set when the script module registers its classes.
+  static SwigTypeInfo* s_pvSwigType;
+
+ protected:
+  IListItem();
+  IListItem(const IListItem& other);
+};
+
+}  // namespace tessel7

@@ -1,0 +1,31 @@
+// ComponentListItem.cpp - a component with a selected state.
+#include "tessel7/ComponentListItem.h"
+
+#include "tessel7/TypeTagged.h"
+
+namespace tessel7 {
+
+SwigTypeInfo* ComponentListItem::s_pvSwigType = nullptr;
+
+ComponentListItem::ComponentListItem() {
+  SetTypeName(u"ComponentListItem");
+  AddTypeTag(*this, u"ComponentListItem");
+}
+
+ComponentListItem::ComponentListItem(const ComponentListItem& other)
+    : Node(other), IListItem(other), Component(other), m_Selected(other.m_Selected) {
+  SetTypeName(u"ComponentListItem");
+  AddTypeTag(*this, u"ComponentListItem");
+}
+
+ComponentListItem::~ComponentListItem() = default;
+
+void ComponentListItem::SetSelected(bool selected) {
+  if (selected == m_Selected) return;
+  m_Selected = selected;
+  (selected ? OnSelected : OnDeselected).Fire(this);
+}
+
+ostrim::SwigScriptObject ComponentListItem::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
+
+}  // namespace tessel7

@@ -1,0 +1,12 @@
+// ILayout.cpp - what every layout shares.
+#include "tessel7/ILayout.h"
+
+namespace tessel7 {
+
+ILayout::~ILayout() = default;
+
+void ILayout::JumpToIndex(unsigned index) {
+  JumpToIndex(index, ListAlignment::ClosestVertical, ListAlignmentOptions::Snap);
+}
+
+}  // namespace tessel7

@@ -1,0 +1,15 @@
+// IListItem.cpp - the selection events of list items.
+#include "tessel7/IListItem.h"
+
+namespace tessel7 {
+
+SwigTypeInfo* IListItem::s_pvSwigType = nullptr;
+
+IListItem::IListItem() = default;
+
+IListItem::IListItem(const IListItem& other)
+    : Node(other), OnSelected(other.OnSelected), OnDeselected(other.OnDeselected) {}
+
+IListItem::~IListItem() = default;
+
+}  // namespace tessel7

@@ -1,0 +1,595 @@
+// ItemGeneratorBase.cpp - realizing, virtualizing, cleaning up and selecting the items of an
+// indexed list, and following its collection.
+#include "tessel7/ItemGeneratorBase.h"
+
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "platform/clock.h"
+#include "tessel7/Asset.h"
+#include "tessel7/Debug.h"
+#include "tessel7/IItemHost.h"
+#include "tessel7/IRealizedItemCallback.h"
+#include "tessel7/ThreadDispatcher.h"
+
+namespace tessel7 {
+
+namespace {
+
+constexpr char16_t kSource[] = u"include\\ListGenerator";
+// How long one cleanup pass destroys items before it yields, unless too many wait.
+constexpr uint32_t kCleanupSliceMs = 20;
+
+void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
+
+}  // namespace
+
+template <class T>
+ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) {
+  Listen(true);
+  m_View.SetCollection(collection);
+}
+
+template <class T>
+ItemGeneratorBase<T>::~ItemGeneratorBase() {
+  Listen(false);
+  if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 905);
+  if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 906);
+  CancelCleanup();
+  for (const Record& record : m_RealizedItems) delete record.Item;
+  m_RealizedItems.clear();
+  for (IListItem* item : m_RecycledItems) delete item;
+}
+
+template <class T>
+int ItemGeneratorBase<T>::GetCount() const {
+  return m_View.GetCount() + (HasHeadItem() ? 1 : 0) + (HasTailItem() ? 1 : 0);
+}
+
+// Life cycle
+
+template <class T>
+void ItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platform, Library* library) {
+  if (m_Initialized) {
+    Assert(u"!m_Initialized", 917);
+    Finalize();
+  }
+  if (!host) Assert(u"pHost != NULL", 924);
+  if (!platform) Assert(u"pPlatform != NULL", 925);
+  if (!library) Assert(u"pLibrary != NULL", 926);
+  m_Host = host;
+  m_Platform = platform;
+  m_Library = library;
+  CThreadDispatcher* dispatcher = Dispatcher();
+  m_OperationID = dispatcher ? dispatcher->GetNextID() : kNoOperation;
+  if (host && !dispatcher)
+    Debug::Trace(u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n");
+  m_Initialized = true;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::Finalize() {
+  if (!m_Initialized) Assert(u"m_Initialized", 940);
+  Reset();
+  m_Host = nullptr;
+  m_Platform = nullptr;
+  m_Library = nullptr;
+  m_OperationID = kNoOperation;
+  m_Initialized = false;
+}
+
+// Cleanup settings
+
+template <class T>
+void ItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
+  m_ForceImmediateCleanup = force;
+  if (force) RequestCleanup();
+}
+
+template <class T>
+void ItemGeneratorBase<T>::HintEnableVirtualization() {
+  if (--m_DelayCount > 0) return;
+  m_DelayCount = 0;
+  RequestCleanup();
+}
+
+// Realizing and virtualizing
+
+template <class T>
+void ItemGeneratorBase<T>::RealizeItemRange(unsigned first, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) RealizeItem(first + i);
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
+  if (index >= static_cast<unsigned>(GetCount())) {
+    Assert(u"Index >= 0 && Index < GetCount()", 1024);
+    if (created) *created = false;
+    return nullptr;
+  }
+  m_PendingCleanup.erase(index);
+  if (const Record* record = FindRecord(index)) {
+    if (created) *created = false;
+    return record->Item;
+  }
+  const unsigned h = HeadOffset();
+  Kind kind = Kind::Entry;
+  IListItem* item = nullptr;
+  T entry{};
+  if (h == 1 && index == 0) {
+    kind = Kind::Head;
+    item = CreateHeadItem();
+  } else if (HasTailItem() && index == static_cast<unsigned>(GetCount()) - 1) {
+    kind = Kind::Tail;
+    item = CreateTailItem();
+  } else {
+    entry = m_View.GetItem(static_cast<int>(index - h));
+    if (m_RecycleItems && !m_RecycledItems.empty()) {
+      item = m_RecycledItems.back();
+      m_RecycledItems.pop_back();
+    } else {
+      item = CreateItemNode(entry);
+    }
+  }
+  if (!item) Assert(u"Item != NULL", 2148);
+  m_RealizedItems.insert(Record{index, item, item, kind});
+  if (m_Host) m_Host->HostItem(item);
+  switch (kind) {
+    case Kind::Head: HeadItemCreated.Fire(item); break;
+    case Kind::Tail: TailItemCreated.Fire(item); break;
+    case Kind::Entry: FireItemCreated(entry, item); break;
+  }
+  if (created) *created = true;
+  if (item && static_cast<int>(index) == m_SelectedIndex) {
+    if (m_SelectedItem && m_SelectedItem != item) m_SelectedItem->SetSelected(false);
+    m_SelectedItem = item;
+    item->SetSelected(true);
+  }
+  return item;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::VirtualizeItem(unsigned index) {
+  if (m_ForceImmediateCleanup) {
+    m_PendingCleanup.erase(index);
+    DestroyIndex(index);
+    return;
+  }
+  m_PendingCleanup.insert(index);
+  m_LastVirtualizeTick = platform::TickCount();
+  RequestCleanup();
+}
+
+template <class T>
+void ItemGeneratorBase<T>::VirtualizeItemsUpTo(unsigned index) {
+  std::vector<unsigned> indexes;
+  auto& byIndex = m_RealizedItems.template get<ByIndex>();
+  for (auto it = byIndex.begin(); it != byIndex.end() && it->Index <= index; ++it) indexes.push_back(it->Index);
+  for (unsigned i : indexes) VirtualizeItem(i);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::VirtualizeItemsFrom(unsigned index) {
+  std::vector<unsigned> indexes;
+  auto& byIndex = m_RealizedItems.template get<ByIndex>();
+  for (auto it = byIndex.rbegin(); it != byIndex.rend() && it->Index >= index; ++it) indexes.push_back(it->Index);
+  for (unsigned i : indexes) VirtualizeItem(i);
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::GetItem(unsigned index) {
+  const Record* record = FindRecord(index);
+  return record ? record->Item : nullptr;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::Reset() {
+  m_SelectedItem = nullptr;
+  SelectIndex(-1);
+  std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
+  m_RealizedItems.clear();
+  for (const Record& record : records) {
+    switch (record.kind) {
+      case Kind::Head: HeadItemDestroyed.Fire(record.Item); break;
+      case Kind::Tail: TailItemDestroyed.Fire(record.Item); break;
+      case Kind::Entry: FireItemDestroyed(record.Item); break;
+    }
+    if (m_Host) m_Host->UnhostItem(record.Item);
+    switch (record.kind) {
+      case Kind::Head: FreeHeadItem(record.Item); break;
+      case Kind::Tail: FreeTailItem(record.Item); break;
+      case Kind::Entry: FreeItem(record.Item); break;
+    }
+  }
+  FreeRecycled();
+  m_PendingCleanup.clear();
+  CancelCleanup();
+  m_Head.inUse = false;
+  m_Tail.inUse = false;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::DestroyIndex(unsigned index) {
+  const Record* found = FindRecord(index);
+  if (!found) return;
+  const Record record = *found;
+  m_RealizedItems.template get<ByIndex>().erase(index);
+  DestroyRecord(record);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
+  IListItem* item = record.Item;
+  switch (record.kind) {
+    case Kind::Head: HeadItemDestroyed.Fire(item); break;
+    case Kind::Tail: TailItemDestroyed.Fire(item); break;
+    case Kind::Entry: FireItemDestroyed(item); break;
+  }
+  ForgetSelectedItem(item);
+  if (m_Host) m_Host->UnhostItem(item);
+  switch (record.kind) {
+    case Kind::Head: ReleaseHeadItem(item); break;
+    case Kind::Tail: ReleaseTailItem(item); break;
+    case Kind::Entry:
+      if (!m_RecycleItems) {
+        FreeItem(item);
+      } else if (!item) {
+        Assert(u"Item != NULL", 2158);
+      } else {
+        m_RecycledItems.push_back(item);
+      }
+      break;
+  }
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ForgetSelectedItem(IListItem* item) {
+  if (!item || item != m_SelectedItem) return;
+  item->SetSelected(false);
+  m_SelectedItem = nullptr;
+}
+
+// Cleanup
+
+template <class T>
+CThreadDispatcher* ItemGeneratorBase<T>::Dispatcher() const {
+  return m_Host ? m_Host->GetDispatcher() : nullptr;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::RequestCleanup() {
+  if (m_ForceImmediateCleanup) {
+    CancelCleanup();
+    const std::set<unsigned> pending = std::exchange(m_PendingCleanup, {});
+    for (unsigned index : pending) DestroyIndex(index);
+    return;
+  }
+  if (m_CleanupPending) return;
+  if (m_DelayCount > 0 && static_cast<int>(m_PendingCleanup.size()) <= m_MaximumItemsPendingCleanup) return;
+  CThreadDispatcher* dispatcher = Dispatcher();
+  if (!dispatcher || m_OperationID == kNoOperation) return;
+  m_CleanupPending = true;
+  dispatcher->Post(m_OperationID, &ItemGeneratorBase::RunCleanupPass, this);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::CancelCleanup() {
+  if (!m_CleanupPending) return;
+  m_CleanupPending = false;
+  if (CThreadDispatcher* dispatcher = Dispatcher()) dispatcher->CancelOperation(m_OperationID);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::RunCleanupPass() {
+  m_CleanupPending = false;
+  const uint32_t now = platform::TickCount();
+  const auto tooMany = [this] { return static_cast<int>(m_PendingCleanup.size()) > m_MaximumItemsPendingCleanup; };
+  if (!m_PendingCleanup.empty() &&
+      (now - m_LastVirtualizeTick > static_cast<uint32_t>(m_CleanupIdleDelay) || tooMany())) {
+    do {
+      const unsigned index = *m_PendingCleanup.begin();
+      m_PendingCleanup.erase(m_PendingCleanup.begin());
+      DestroyIndex(index);
+    } while (!m_PendingCleanup.empty() && (platform::TickCount() - now < kCleanupSliceMs || tooMany()));
+  }
+  if (!m_PendingCleanup.empty()) RequestCleanup();
+}
+
+// Recycling, head and tail items
+
+template <class T>
+void ItemGeneratorBase<T>::SetRecycleItems(bool recycle) {
+  if (recycle == m_RecycleItems) return;
+  m_RecycleItems = recycle;
+  if (!recycle) FreeRecycled();
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FreeRecycled() {
+  const std::vector<IListItem*> items = std::exchange(m_RecycledItems, {});
+  for (IListItem* item : items) FreeItem(item);
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::TakeCached(EndItem& end, IListItem* (ItemGeneratorBase::*create)()) {
+  if (!end.cached) end.cached = (this->*create)();
+  end.inUse = true;
+  return end.cached;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::GiveUp(EndItem& end, IListItem* item) {
+  end.inUse = false;
+  ForgetSelectedItem(item);
+  if (item == end.cached) end.cached = nullptr;
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::GetHeadItem() {
+  return TakeCached(m_Head, &ItemGeneratorBase::CreateHeadItem);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ReleaseHeadItem(IListItem* item) {
+  GiveUp(m_Head, item);
+  FreeHeadItem(item);
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::GetTailItem() {
+  return TakeCached(m_Tail, &ItemGeneratorBase::CreateTailItem);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ReleaseTailItem(IListItem* item) {
+  GiveUp(m_Tail, item);
+  FreeTailItem(item);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FreeHeadItem(IListItem* item) {
+  delete item;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FreeTailItem(IListItem* item) {
+  delete item;
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::CreateItemNode(const T&) {
+  return nullptr;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FreeItem(IListItem* item) {
+  delete item;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FireItemCreated(const T& entry, IListItem* item) {
+  if constexpr (std::is_same_v<T, int>)
+    ItemCreated.Fire(&entry, item);
+  else
+    ItemCreated.Fire(entry, item);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FireItemDestroyed(IListItem* item) {
+  ItemDestroyed.Fire(item);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::FireItemDumpData(const T& entry, IListItem* item) {
+  if constexpr (std::is_same_v<T, int>)
+    ItemDumpData.Fire(&entry, item);
+  else
+    ItemDumpData.Fire(entry, item);
+}
+
+// Selection and lookups
+
+template <class T>
+void ItemGeneratorBase<T>::SelectIndex(int index) {
+  if (index < -1 || index >= GetCount() || index == m_SelectedIndex) return;
+  const int previous = m_SelectedIndex;
+  IListItem* previousItem = m_SelectedItem;
+  m_SelectedIndex = index;
+  m_SelectedItem = index >= 0 ? GetItem(static_cast<unsigned>(index)) : nullptr;
+  if (previousItem) previousItem->SetSelected(false);
+  if (m_SelectedItem) m_SelectedItem->SetSelected(true);
+  SelectedIndexChanged.Fire(previous, index);
+}
+
+template <class T>
+bool ItemGeneratorBase<T>::SelectObject(Asset* object) {
+  if (!object) {
+    SelectIndex(-1);
+  } else if (const Record* record = FindHostedRecord(object)) {
+    // A hosted node that is no item (a layout's selection node) selects nothing.
+    SelectIndex(static_cast<int>(record->Index));
+  }
+  return true;
+}
+
+template <class T>
+Asset* ItemGeneratorBase<T>::FindHostedChild(Asset* object) {
+  Node* hostNode = m_Host ? m_Host->GetHostObject() : nullptr;
+  if (!object || !hostNode) return nullptr;
+  const Asset* host = hostNode;
+  for (Asset* node = object; node; node = node->GetParent())
+    if (node->GetParent() == host) return node;
+  return nullptr;
+}
+
+template <class T>
+const typename ItemGeneratorBase<T>::Record* ItemGeneratorBase<T>::FindHostedRecord(Asset* object) {
+  Asset* hosted = FindHostedChild(object);
+  if (!hosted) return nullptr;
+  auto& byNode = m_RealizedItems.template get<ByNode>();
+  const auto it = byNode.find(hosted);
+  return it != byNode.end() ? &*it : nullptr;
+}
+
+template <class T>
+const typename ItemGeneratorBase<T>::Record* ItemGeneratorBase<T>::FindRecord(unsigned index) const {
+  const auto& byIndex = m_RealizedItems.template get<ByIndex>();
+  const auto it = byIndex.find(index);
+  return it != byIndex.end() ? &*it : nullptr;
+}
+
+template <class T>
+IListItem* ItemGeneratorBase<T>::GetChildNodeFromObject(Asset* object) {
+  const Record* record = FindHostedRecord(object);
+  return record ? record->Item : nullptr;
+}
+
+template <class T>
+int ItemGeneratorBase<T>::GetIndexForItem(Asset* object) {
+  const Record* record = FindHostedRecord(object);
+  if (!record) throw std::out_of_range("ItemGeneratorBase::GetIndexForItem: the object lies in no realized item");
+  return static_cast<int>(record->Index);
+}
+
+template <class T>
+const T& ItemGeneratorBase<T>::GetData(int index) {
+  static const T kEmpty{};
+  if (HasHeadItem()) {
+    if (index == 0) {
+      Assert(u"Index > 0", 1151);
+      return kEmpty;
+    }
+    --index;
+  }
+  if (HasTailItem() && index == m_View.GetCount()) return kEmpty;
+  return m_View.GetItem(index);
+}
+
+template <class T>
+const T& ItemGeneratorBase<T>::GetDataForItem(Asset* object) {
+  return GetData(GetIndexForItem(object));
+}
+
+template <class T>
+bool ItemGeneratorBase<T>::RequestItemDataDump(unsigned index) {
+  const Record* record = FindRecord(index);
+  if (!record || record->kind != Kind::Entry) return false;
+  IListItem* item = record->Item;
+  const T entry = m_View.GetItem(static_cast<int>(index - HeadOffset()));
+  FireItemDumpData(entry, item);
+  return true;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ForEachRealizedItem(IRealizedItemCallback* callback, void* context) {
+  if (!callback) return;
+  std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
+  for (const Record& record : records) callback->RealizedItemCallback(record.Index, record.Item, false, context);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ForEachRealizedItemReverse(IRealizedItemCallback* callback, void* context) {
+  if (!callback) return;
+  std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
+  for (auto it = records.rbegin(); it != records.rend(); ++it)
+    callback->RealizedItemCallback(it->Index, it->Item, false, context);
+}
+
+// The collection
+
+template <class T>
+void ItemGeneratorBase<T>::SetCollection(ICollection<T>* collection) {
+  m_View.SetCollection(collection);
+}
+
+template <class T>
+typename ItemGeneratorBase<T>::CollectionPtr ItemGeneratorBase<T>::GetCollection() {
+  return m_View.GetCollection();
+}
+
+template <class T>
+void ItemGeneratorBase<T>::Listen(bool on) {
+  m_View.Listen(this, on, &ItemGeneratorBase::OnItemsAdded, &ItemGeneratorBase::OnItemsRemoved,
+                &ItemGeneratorBase::OnItemsReplaced, &ItemGeneratorBase::OnItemsMoved,
+                &ItemGeneratorBase::OnCollectionReset);
+}
+
+template <class T>
+std::vector<typename ItemGeneratorBase<T>::Record> ItemGeneratorBase<T>::TakeAndShift(unsigned first, unsigned count,
+                                                                                      int shift) {
+  std::vector<Record> taken;
+  std::vector<Record> moved;
+  auto& byIndex = m_RealizedItems.template get<ByIndex>();
+  for (auto it = byIndex.lower_bound(first); it != byIndex.end();) {
+    (it->Index - first < count ? taken : moved).push_back(*it);
+    it = byIndex.erase(it);
+  }
+  for (Record& record : moved) {
+    record.Index = static_cast<unsigned>(static_cast<int>(record.Index) + shift);
+    m_RealizedItems.insert(record);
+  }
+  return taken;
+}
+
+template <class T>
+void ItemGeneratorBase<T>::ShiftPending(unsigned first, unsigned count, int shift) {
+  std::set<unsigned> pending;
+  for (unsigned index : m_PendingCleanup) {
+    if (index < first)
+      pending.insert(index);
+    else if (index - first >= count)
+      pending.insert(static_cast<unsigned>(static_cast<int>(index) + shift));
+  }
+  m_PendingCleanup = std::move(pending);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::OnItemsAdded(int index, int count) {
+  const unsigned first = static_cast<unsigned>(index) + HeadOffset();
+  TakeAndShift(first, 0, count);
+  ShiftPending(first, 0, count);
+  ItemsAdded.Fire(static_cast<int>(first), count);
+  if (m_SelectedIndex >= static_cast<int>(first)) SelectIndex(m_SelectedIndex + count);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
+  const unsigned first = static_cast<unsigned>(index) + HeadOffset();
+  for (const Record& record : TakeAndShift(first, static_cast<unsigned>(count), -count)) DestroyRecord(record);
+  ShiftPending(first, static_cast<unsigned>(count), -count);
+  ItemsRemoved.Fire(static_cast<int>(first), count);
+  const int firstIndex = static_cast<int>(first);
+  if (m_SelectedIndex < firstIndex) return;
+  if (m_SelectedIndex >= firstIndex + count)
+    SelectIndex(m_SelectedIndex - count);
+  else
+    SelectIndex(firstIndex < GetCount() ? firstIndex : -1);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::OnItemsReplaced(int index, int count) {
+  const unsigned first = static_cast<unsigned>(index) + HeadOffset();
+  for (const Record& record : TakeAndShift(first, static_cast<unsigned>(count), 0)) DestroyRecord(record);
+  ShiftPending(first, static_cast<unsigned>(count), 0);
+  ItemsReplaced.Fire(static_cast<int>(first), count);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::OnItemsMoved(int from, int to, int count) {
+  Assert(u"false", 1935);
+  const int h = static_cast<int>(HeadOffset());
+  ItemsMoved.Fire(from + h, to + h, count);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::OnCollectionReset() {
+  Reset();
+  CollectionReset.Fire();
+}
+
+template class ItemGeneratorBase<int>;
+template class ItemGeneratorBase<Bstrlib::BString>;
+
+}  // namespace tessel7

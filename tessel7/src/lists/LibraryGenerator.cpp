@@ -1,0 +1,58 @@
+// LibraryGenerator.cpp - list items made from library components.
+#include "tessel7/LibraryGenerator.h"
+
+#include "tessel7/ComponentListItem.h"
+#include "tessel7/IItemHost.h"
+
+namespace tessel7 {
+
+template <class T>
+SwigTypeInfo* LibraryGenerator<T>::s_pvSwigType = nullptr;
+
+template <class T>
+LibraryGenerator<T>::LibraryGenerator(ICollection<T>* collection, Movie* movie, const Bstrlib::BString& library,
+                                      int id)
+    : ItemGeneratorBase<T>(collection) {
+  m_ItemComponent.Initialize(movie, library, id);
+}
+
+template <class T>
+LibraryGenerator<T>::~LibraryGenerator() {
+  m_ItemComponent.Clear();
+  m_HeadItemComponent.Clear();
+  m_TailItemComponent.Clear();
+}
+
+template <class T>
+void LibraryGenerator<T>::SetHeadItemComponent(Movie* movie, const Bstrlib::BString& library, int id) {
+  m_HeadItemComponent.Initialize(movie, library, id);
+}
+
+template <class T>
+void LibraryGenerator<T>::SetTailItemComponent(Movie* movie, const Bstrlib::BString& library, int id) {
+  m_TailItemComponent.Initialize(movie, library, id);
+}
+
+template <class T>
+ostrim::SwigScriptObject LibraryGenerator<T>::GetScriptObject() {
+  return {s_pvSwigType, this, 0};
+}
+
+template <class T>
+IListItem* LibraryGenerator<T>::CreateItemNode(const T&) {
+  return MakeItem(m_ItemComponent);
+}
+
+template <class T>
+IListItem* LibraryGenerator<T>::MakeItem(const ComponentReference& component) {
+  auto* item = new ComponentListItem;
+  item->SetComponentClipCharacter(component.Get());
+  IItemHost* host = this->GetHost();
+  if (Node* hostNode = host ? host->GetHostObject() : nullptr) item->SetDuration(hostNode->GetDuration());
+  return item;
+}
+
+template class LibraryGenerator<int>;
+template class LibraryGenerator<Bstrlib::BString>;
+
+}  // namespace tessel7

@@ -1,0 +1,140 @@
+// Tests of the script classes of list items, collections, generators, layouts and item hosts:
+// items made by scripts and their read-only selection, collections shared by scripts and
+// generators through their counts, entries handed out as objects without members, out-of-range
+// calls, and the interfaces of generators, layouts and hosts as scripts reach them.
+#include <gtest/gtest.h>
+
+#include "ModuleState.h"
+#include "lists/ListTestDoubles.h"
+#include "lists/StandInLayout.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/ComponentListItem.h"
+#include "tessel7/LibraryGenerator.h"
+#include "tessel7/VectorNotify.h"
+
+namespace {
+
+using bindingtest::ModuleState;
+using tessel7::ComponentListItem;
+
+TEST(ListBinding, ItemsMadeByScriptsAnnounceTheirSelection) {
+  ModuleState state;
+  ASSERT_EQ(state.Run("item = ComponentListItem()\n"
+                      "assert(swig_type(item) == 'tessel7::ComponentListItem *')\n"
+                      "assert(item:TypeOf('Component') and item.Selected == false and not item:GetSelected())\n"
+                      "item.OnSelected:connect(function(i) seen = i.Selected end)\n"
+                      "assert(item:GetOnDeselected().count == 0)"),
+            "");
+  auto* item = state.Object<ComponentListItem>("item", state.Type(u"_p_tessel7__ComponentListItem"));
+  ASSERT_NE(item, nullptr);
+  item->SetSelected(true);
+  EXPECT_EQ(state.Run("assert(seen == true and item.Selected)"), "");
+  EXPECT_NE(state.Run("item.Selected = false").find("Selected"), std::string::npos);
+  EXPECT_NE(state.Run("item.OnSelected = nil").find("OnSelected"), std::string::npos);
+  EXPECT_EQ(state.Run("item = nil collectgarbage() collectgarbage()"), "");
+}
+
+TEST(ListBinding, ACollectionLivesWhileAScriptObjectOrAGeneratorHoldsIt) {
+  ModuleState state;
+  ASSERT_EQ(state.Run("v = VectorNotifyint()\n"
+                      "added = {}\n"
+                      "v.ItemsAdded:connect(function(i, n) added[#added + 1] = i .. ',' .. n end)\n"
+                      "v:push_back(3) v:insert(0, 5)\n"
+                      "assert(v:GetCount() == 2 and table.concat(added, ' ') == '0,1 0,1')\n"
+                      "assert(swig_type(v:GetItem(0)) == 'int *')\n"
+                      "g = LibraryGeneratorint(v, nil, 'main', 4)\n"
+                      "assert(g:GetCount() == 2 and g.SelectedIndex == -1)\n"
+                      "c1, c2 = g.Collection, g:GetCollectionSwig()\n"
+                      "assert(swig_type(c1) == 'ICollection<int > *' and not rawequal(c1, c2))\n"
+                      "assert(c1:GetCount() == 2)"),
+            "");
+  auto* collection = state.Object<VectorNotify<int>>("v", state.Type(u"_p_VectorNotifyTint_t"));
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(collection->RefCount(), 4);
+  EXPECT_EQ(state.Run("v, c1, c2 = nil, nil, nil for i = 1, 3 do collectgarbage() end"), "");
+  EXPECT_EQ(collection->RefCount(), 1) << "the generator's";
+  EXPECT_EQ(state.Run("assert(g:GetCount() == 2)\n"
+                      "local w = VectorNotifyint()\n"
+                      "g.Collection = w\n"
+                      "assert(g:GetCount() == 0)\n"
+                      "g = nil collectgarbage() collectgarbage()"),
+            "");
+}
+
+TEST(ListBinding, CollectionCallsOutOfRangeTraceAndChangeNothing) {
+  ModuleState state;
+  t7test::CapturedTrace trace;
+  EXPECT_EQ(state.Run("local s = VectorNotifystring()\n"
+                      "s:push_back(12) s:push_back(nil)\n"
+                      "s:remove(5) s:insert(-1, 'x')\n"
+                      "assert(s:GetCount() == 2 and swig_type(s:GetItem(9)) == 'string *')\n"
+                      "local o = VectorNotifyLuaObject()\n"
+                      "o:pop_back() o:push_back({})\n"
+                      "assert(o:GetCount() == 1 and swig_type(o:GetItem(0)) == 'LuaObjectRef *')"),
+            "");
+  EXPECT_TRUE(trace.Contains("VectorNotify::remove: index 5 out of range (count 2)"));
+  EXPECT_TRUE(trace.Contains("VectorNotify::insert: index -1 out of range (count 2)"));
+  EXPECT_TRUE(trace.Contains("VectorNotify::GetItem: index 9 out of range (count 2)"));
+  EXPECT_TRUE(trace.Contains("VectorNotify::pop_back: empty"));
+}
+
+TEST(ListBinding, GeneratorsAsScriptsReachThem) {
+  ModuleState state;
+  t7test::CapturedTrace trace;
+  EXPECT_EQ(state.Run("local v = VectorNotifystring()\n"
+                      "v:push_back('a') v:push_back('b')\n"
+                      "local g = LibraryGeneratorstring(v, nil, 'main', 1)\n"
+                      "assert(g.MaximumItemsPendingCleanup == 10 and g.CleanupIdleDelay == 1000)\n"
+                      "g.ForceImmediateCleanup = true g.CleanupIdleDelay = 250.7\n"
+                      "assert(g:GetForceImmediateCleanup() and g:GetCleanupIdleDelay() == 250)\n"
+                      "g.SelectedIndex = 1\n"
+                      "assert(g:GetSelectedIndex() == 1)\n"
+                      "assert(g:GetItem(0) == nil and g.RecycleItems == false)\n"
+                      "local ok, message = pcall(g.RealizeItem, g, 0, {})\n"
+                      "assert(not ok and message:find('Invalid argument 3'), message)\n"
+                      "local ok, message = pcall(g.GetIndexForItem, g, ComponentListItem())\n"
+                      "assert(not ok and message:find('no realized item'), message)\n"
+                      "local ok, message = pcall(function() g.ItemCreated = nil end)\n"
+                      "assert(not ok and message:find('ItemCreated'), message)\n"
+                      "assert(g.ItemCreated.count == 0 and g:GetSelectedIndexChanged().count == 0)\n"
+                      "assert(swig_type(g:GetData(0)) == 'string *')\n"
+                      "g:SetHeadItemComponent(nil, 'main', 2)"),
+            "");
+}
+
+TEST(ListBinding, LayoutsAndHostsThroughTheirInterfaces) {
+  ModuleState state;
+  listtest::StandInLayout layout;
+  listtest::StandInHost host;
+  state.Lend(state.Type(u"_p_tessel7__IListLayout"), static_cast<tessel7::IListLayout*>(&layout), u"layout");
+  state.Lend(state.Type(u"_p_tessel7__IItemHost"), static_cast<tessel7::IItemHost*>(&host), u"host");
+  EXPECT_EQ(state.Run("layout:JumpToIndex(3)\n"
+                      "assert(layout:GetScrollOffset().y == 120)\n"
+                      "layout:JumpToIndex(4, 2, 0)\n"
+                      "local offset = layout:GetScrollOffset()\n"
+                      "offset.y = 0\n"
+                      "assert(layout:GetScrollOffset().y == 161, 'a copy of the offset')\n"
+                      "local ok, message = pcall(layout.JumpToIndex, layout, 1, 2)\n"
+                      "assert(not ok and message:find(\"No matching function for overloaded 'ILayout_JumpToIndex'\"))\n"
+                      "layout.LowMomentumThreshold = 2.9\n"
+                      "assert(layout.LowMomentumThreshold == 2)\n"
+                      "layout:SetLowMomentumThreshold(-0.5)\n"
+                      "assert(layout:GetLowMomentumThreshold() == -1)\n"
+                      "assert(layout.onUpdateLayout.count == 0 and not pcall(function() layout.onUpdateLayout = nil end))\n"
+                      "assert(swig_type(host:GetHostObject()) == 'tessel7::Asset *')\n"
+                      "local viewport = host:GetViewport()\n"
+                      "assert(viewport.x == 240 and viewport.y == 320)\n"
+                      "host:HostItem(nil)\n"
+                      "local v = VectorNotifyint()\n"
+                      "v:push_back(1) v:push_back(2)\n"
+                      "local g = LibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "assert(layout:GetIndexAtPoint(10.5, -20.25) == -1)\n"
+                      "layout:ResetScrolling()\n"
+                      "layout:Initialize(g, host)\n"
+                      "assert(layout:IsInitialized() and layout:GetItemCount() == 2)\n"
+                      "assert(layout:GetIndexAtPoint(10.5, -60.25) == 1)\n"
+                      "layout:Finalize()"),
+            "");
+}
+
+}  // namespace

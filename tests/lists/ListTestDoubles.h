@@ -1,0 +1,101 @@
+// ListTestDoubles.h - stand-ins for the parties around layouts and generators: the list that hosts
+// items (its dispatcher pumped by the tests), a platform, a collection whose count and
+// notifications the tests set by hand, and a generator over int that makes plain component items,
+// with head and tail items at will, counting the ones it frees.
+#pragma once
+
+#include <functional>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel7/ComponentListItem.h"
+#include "tessel7/IItemHost.h"
+#include "tessel7/ItemGeneratorBase.h"
+#include "tessel7/Platform.h"
+#include "tessel7/ThreadDispatcher.h"
+
+namespace listtest {
+
+using namespace tessel7;
+
+// The list: items become children of its node; the dispatcher is pumped by the tests.
+struct StandInHost : IItemHost {
+  void HostItem(Node* item) override {
+    if (item) node.Attach(item);
+  }
+  void UnhostItem(Node* item) override {
+    if (item) node.Detach(item);
+  }
+  Vector3F GetViewport() override { return Vector3F(240, 320, 0); }
+  Node* GetHostObject() override { return &node; }
+  void RequestUpdate() override { ++updates; }
+  CThreadDispatcher* GetDispatcher() override {
+    ++dispatcherAsked;
+    return withDispatcher ? &dispatcher : nullptr;
+  }
+
+  Node node;
+  CThreadDispatcher dispatcher;
+  bool withDispatcher = true;
+  int dispatcherAsked = 0;
+  int updates = 0;
+};
+
+struct StandInPlatform : Platform {
+  bool RegisterPlugins() override { return false; }
+  bool CreateStage(Stage**) override { return false; }
+  bool CreateAsset(const char16_t*, Asset**) override { return false; }
+  bool CreateCharacter(const char16_t*, boost::intrusive_ptr<BaseCharacter>&) override { return false; }
+  bool OpenScriptBindings(lua_State*) override { return false; }
+};
+
+// A collection whose count and notifications the tests set by hand; entry k is 10 * k.
+struct ScriptedCollection : ICollection<int> {
+  int GetCount() const override { return count; }
+  const int& GetItem(int index) const override {
+    entry = 10 * index;
+    return entry;
+  }
+  int count = 0;
+  mutable int entry = 0;
+};
+
+// Entry, head and tail items are plain component items; every one freed is counted.
+class TestGenerator : public ItemGeneratorBase<int> {
+ public:
+  using ItemGeneratorBase::ItemGeneratorBase;
+  using ItemGeneratorBase::GetPendingCleanup;
+  using ItemGeneratorBase::IsCleanupPending;
+
+  ostrim::SwigScriptObject GetScriptObject() override { return {nullptr, this, 0}; }
+  IListItem* CreateItemNode(const int&) override { return new ComponentListItem; }
+  bool HasHeadItem() const override { return head; }
+  IListItem* CreateHeadItem() override { return new ComponentListItem; }
+  bool HasTailItem() const override { return tail; }
+  IListItem* CreateTailItem() override { return new ComponentListItem; }
+  void FreeItem(IListItem* item) override {
+    Freeing(item);
+    ItemGeneratorBase::FreeItem(item);
+  }
+  void FreeHeadItem(IListItem* item) override {
+    Freeing(item);
+    ItemGeneratorBase::FreeHeadItem(item);
+  }
+  void FreeTailItem(IListItem* item) override {
+    Freeing(item);
+    ItemGeneratorBase::FreeTailItem(item);
+  }
+
+  bool head = false;
+  bool tail = false;
+  int freed = 0;                           // items deleted by the generator
+  std::function<void(IListItem*)> onFree;  // told of each before it goes
+
+ private:
+  void Freeing(IListItem* item) {
+    ++freed;
+    if (onFree) onFree(item);
+  }
+};
+
+}  // namespace listtest
