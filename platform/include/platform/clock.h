@@ -1,7 +1,8 @@
-// clock.h - the clock service: performance counter, the wrapping millisecond tick, local time, sleep.
-// Stands in for the phone's performance counter, tick count and local time. Every reading goes
-// through one clock object, so tests can install a VirtualClock and move time by hand (and start
-// the 32-bit tick close to its wrap).
+// clock.h - the clock service: performance counter, the wrapping millisecond tick, local and UTC
+// time, sleep.
+// Stands in for the phone's performance counter, tick count, local and system time. Every reading
+// goes through one clock object, so tests can install a VirtualClock and move time by hand (and
+// start the 32-bit tick close to its wrap).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class PLATFORM_API Clock {
   virtual ~Clock() = default;
   virtual int64_t MonotonicNanoseconds() = 0;  // never goes back
   virtual LocalTime Local() = 0;
+  // The calendar time in UTC; a clock without a time zone (the virtual one) gives its Local().
+  virtual LocalTime Utc() { return Local(); }
   virtual void Sleep(uint32_t milliseconds) = 0;
 };
 
@@ -39,6 +42,7 @@ PLATFORM_API int64_t PerformanceCounter();    // in counts of PerformanceFrequen
 PLATFORM_API int64_t PerformanceFrequency();  // 1,000,000,000
 PLATFORM_API uint32_t TickCount();            // milliseconds, wraps at 2^32
 PLATFORM_API LocalTime GetLocalTime();
+PLATFORM_API LocalTime GetSystemTime();  // UTC, in the same record
 PLATFORM_API void Sleep(uint32_t milliseconds);
 
 // A clock that moves only when told. Sleep advances it by the time slept (so code that polls with
