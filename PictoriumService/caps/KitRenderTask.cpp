@@ -158,54 +158,82 @@ KitResult KitRenderTask::DecodeWhole() {
   return result;
 }
 
+namespace {
+
+// One bilinear tap along an axis of the decoded picture: two neighbouring pixels and the weight of
+// the second.
+struct Tap {
+  int first, second;
+  float weight;
+};
+
+// The taps of `count` target pixels, `samples` each, along one axis: the target pixel t covers
+// [start + t * step, start + (t + 1) * step) of the turned picture, which lies along an axis of the
+// picture's own `extent` (read from its far end when `flipped`), decoded at `toDecoded` pixels a
+// pixel into `decodedSize` pixels.
+std::vector<Tap> AxisTaps(int count, int samples, float start, float step, bool flipped, float extent,
+                          float toDecoded, int decodedSize) {
+  std::vector<Tap> taps(size_t(count) * size_t(samples));
+  for (int t = 0; t < count; ++t) {
+    for (int i = 0; i < samples; ++i) {
+      float p = start + (float(t) + (float(i) + 0.5f) / float(samples)) * step;
+      if (flipped) p = extent - p;
+      const float s = std::clamp(p * toDecoded - 0.5f, 0.0f, float(decodedSize - 1));
+      const int first = int(s);
+      taps[size_t(t) * size_t(samples) + size_t(i)] = {first, std::min(first + 1, decodedSize - 1), s - float(first)};
+    }
+  }
+  return taps;
+}
+
+}  // namespace
+
 // Each target pixel averages a grid of bilinear samples over the part of the decoded picture it
-// covers (one sample when it covers no more than a decoded pixel).
+// covers (one sample when it covers no more than a decoded pixel). A turn of 90 or 270 degrees
+// makes the target's columns run down the picture and its rows across it.
 KitResult KitRenderTask::Finish() {
   const KitSource& source = *m_source;
   const Decoding& d = *m_decoding;
   const int degrees = m_plan.degrees;
+  const bool turned = Turned(degrees);
   const float toDecodedX = float(d.width) / float(source.width);
   const float toDecodedY = float(d.height) / float(source.height);
   const float du = float(m_plan.cropWidth) / float(m_target.width);
   const float dv = float(m_plan.cropHeight) / float(m_target.height);
-  const float spanU = du * (Turned(degrees) ? toDecodedY : toDecodedX);
-  const float spanV = dv * (Turned(degrees) ? toDecodedX : toDecodedY);
-  const int samplesU = std::clamp(int(std::ceil(spanU - 1e-3f)), 1, kMaxSamplesPerAxis);
-  const int samplesV = std::clamp(int(std::ceil(spanV - 1e-3f)), 1, kMaxSamplesPerAxis);
+  // The target's columns (u) and rows (v) along the picture's own axes.
+  const float uToDecoded = turned ? toDecodedY : toDecodedX;
+  const float vToDecoded = turned ? toDecodedX : toDecodedY;
+  const int samplesU = std::clamp(int(std::ceil(du * uToDecoded - 1e-3f)), 1, kMaxSamplesPerAxis);
+  const int samplesV = std::clamp(int(std::ceil(dv * vToDecoded - 1e-3f)), 1, kMaxSamplesPerAxis);
+  const std::vector<Tap> columns =
+      AxisTaps(m_target.width, samplesU, float(m_plan.cropX), du, degrees == 90 || degrees == 180,
+               float(turned ? source.height : source.width), uToDecoded, turned ? d.height : d.width);
+  const std::vector<Tap> rows =
+      AxisTaps(m_target.height, samplesV, float(m_plan.cropY), dv, degrees == 180 || degrees == 270,
+               float(turned ? source.width : source.height), vToDecoded, turned ? d.width : d.height);
   const float weight = 1.0f / float(samplesU * samplesV);
-  const float w0 = float(source.width), h0 = float(source.height);
-
-  const auto sample = [&](float x, float y, float* sum) {
-    const float sx = std::clamp(x * toDecodedX - 0.5f, 0.0f, float(d.width - 1));
-    const float sy = std::clamp(y * toDecodedY - 0.5f, 0.0f, float(d.height - 1));
-    const int x0 = int(sx), y0 = int(sy);
-    const int x1 = std::min(x0 + 1, d.width - 1), y1 = std::min(y0 + 1, d.height - 1);
-    const float fx = sx - float(x0), fy = sy - float(y0);
-    const uint8_t* p00 = &d.rgb[(size_t(y0) * size_t(d.width) + size_t(x0)) * 3];
-    const uint8_t* p01 = &d.rgb[(size_t(y0) * size_t(d.width) + size_t(x1)) * 3];
-    const uint8_t* p10 = &d.rgb[(size_t(y1) * size_t(d.width) + size_t(x0)) * 3];
-    const uint8_t* p11 = &d.rgb[(size_t(y1) * size_t(d.width) + size_t(x1)) * 3];
-    for (int c = 0; c < 3; ++c) {
-      const float top = float(p00[c]) + (float(p01[c]) - float(p00[c])) * fx;
-      const float below = float(p10[c]) + (float(p11[c]) - float(p10[c])) * fx;
-      sum[c] += top + (below - top) * fy;
-    }
-  };
+  const size_t line = size_t(d.width) * 3;
 
   for (int ty = 0; ty < m_target.height; ++ty) {
-    uint8_t* row = m_target.buffer.data + size_t(ty) * size_t(m_target.stride);
+    uint8_t* out = m_target.buffer.data + size_t(ty) * size_t(m_target.stride);
     for (int tx = 0; tx < m_target.width; ++tx) {
       float sum[3] = {0, 0, 0};
       for (int j = 0; j < samplesV; ++j) {
-        const float v = float(m_plan.cropY) + (float(ty) + (float(j) + 0.5f) / float(samplesV)) * dv;
+        const Tap& row = rows[size_t(ty) * size_t(samplesV) + size_t(j)];
         for (int i = 0; i < samplesU; ++i) {
-          const float u = float(m_plan.cropX) + (float(tx) + (float(i) + 0.5f) / float(samplesU)) * du;
-          // From the turned picture back to the picture's own coordinates.
-          switch (degrees) {
-            case 90: sample(v, h0 - u, sum); break;
-            case 180: sample(w0 - u, h0 - v, sum); break;
-            case 270: sample(w0 - v, u, sum); break;
-            default: sample(u, v, sum); break;
+          const Tap& column = columns[size_t(tx) * size_t(samplesU) + size_t(i)];
+          const Tap& across = turned ? row : column;
+          const Tap& down = turned ? column : row;
+          const uint8_t* top = d.rgb.data() + size_t(down.first) * line;
+          const uint8_t* below = d.rgb.data() + size_t(down.second) * line;
+          for (int c = 0; c < 3; ++c) {
+            const float a = float(top[3 * across.first + c]);
+            const float b = float(top[3 * across.second + c]);
+            const float e = float(below[3 * across.first + c]);
+            const float f = float(below[3 * across.second + c]);
+            const float upper = a + (b - a) * across.weight;
+            const float lower = e + (f - e) * across.weight;
+            sum[c] += upper + (lower - upper) * down.weight;
           }
         }
       }
@@ -213,10 +241,10 @@ KitResult KitRenderTask::Finish() {
       for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(std::clamp(sum[c] * weight + 0.5f, 0.0f, 255.0f));
       if (m_target.format == kColourRgb565Target) {
         const uint16_t p = static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
-        row[2 * tx] = static_cast<uint8_t>(p & 0xFF);
-        row[2 * tx + 1] = static_cast<uint8_t>(p >> 8);
+        out[2 * tx] = static_cast<uint8_t>(p & 0xFF);
+        out[2 * tx + 1] = static_cast<uint8_t>(p >> 8);
       } else {
-        std::copy(rgb, rgb + 3, row + 3 * tx);
+        std::copy(rgb, rgb + 3, out + 3 * tx);
       }
     }
   }
