@@ -158,6 +158,13 @@ KitResult ReadExifOrientation(const uint8_t* data, size_t size, int* orientation
   return CERR_OK;
 }
 
+KitResult ReadExifOrientation(std::u16string_view path, int* orientation) {
+  *orientation = 1;
+  std::vector<uint8_t> bytes;
+  const KitResult read = ReadKitFile(path, &bytes);
+  return read == CERR_OK ? ReadExifOrientation(bytes.data(), bytes.size(), orientation) : read;
+}
+
 KitResult ReadExifThumbnail(const uint8_t* data, size_t size, KitBuffer** out) {
   *out = nullptr;
   const ExifPointer exif = LoadExif(data, size);

@@ -35,8 +35,10 @@ KitResult ReadQuickView(const uint8_t* data, size_t size, KitBuffer** out);
 // Whether a kit buffer holds a quick-view block.
 bool IsQuickView(const KitBuffer* block);
 
-// The Exif orientation (1 to 8) of a JPEG; 1 when it has no Exif data or no orientation.
+// The Exif orientation (1 to 8) of a JPEG; 1 when it has no Exif data or no orientation. The file
+// form fails only when the file can't be read.
 KitResult ReadExifOrientation(const uint8_t* data, size_t size, int* orientation);
+KitResult ReadExifOrientation(std::u16string_view path, int* orientation);
 // The JPEG thumbnail of a JPEG's Exif data; CERR_ITEM_NOT_FOUND when there is none.
 KitResult ReadExifThumbnail(const uint8_t* data, size_t size, KitBuffer** out);
 

@@ -19,7 +19,7 @@ bool Turned(int degrees) { return degrees == 90 || degrees == 270; }
 
 // Raw pixels as RGB rows.
 void RawToRgb(const KitSource& source, uint8_t* rgb) {
-  const bool fourBytes = source.colour == kColourBgr && source.stride >= source.width * 4;
+  const bool fourBytes = source.bytesPerPixel == 4;
   for (int y = 0; y < source.height; ++y) {
     const uint8_t* row = source.bytes.data() + size_t(y) * size_t(source.stride);
     uint8_t* out = rgb + size_t(y) * size_t(source.width) * 3;

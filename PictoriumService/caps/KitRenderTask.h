@@ -24,8 +24,9 @@ struct KitSource {
   std::vector<uint8_t> bytes;
   int width = 0;
   int height = 0;
-  int stride = 0;           // raw pixels only
-  uint32_t colour = 0;      // raw pixels only
+  int stride = 0;            // raw pixels only
+  uint32_t colour = 0;       // raw pixels only
+  int bytesPerPixel = 0;     // raw pixels only
 };
 
 // How to render: the turn (clockwise degrees) and the crop, in the turned picture's coordinates.

@@ -35,6 +35,14 @@ bool ReadSize(KitSource* source) {
   return source->width > 0 && source->height > 0;
 }
 
+// The bytes a pixel of raw pixels takes: 2 for 5-6-5; for kColourBgr 4 when the stride has room for
+// four, else 3; 0 for another format.
+int RawBytesPerPixel(const KitPicture& picture) {
+  if (picture.format == kColourRgb565) return 2;
+  if (picture.format != kColourBgr) return 0;
+  return int64_t{picture.stride} >= int64_t{picture.width} * 4 ? 4 : 3;
+}
+
 }  // namespace
 
 KitSession::KitSession(std::shared_ptr<const KitSource> source) : m_source(std::move(source)) {}
@@ -71,7 +79,7 @@ KitResult KitSession::OpenMemory(const uint8_t* data, size_t size, int format, c
 
 KitResult KitSession::OpenRaw(const KitPicture& picture, std::unique_ptr<KitSession>* out) {
   out->reset();
-  const int bytesPerPixel = picture.format == kColourRgb565 ? 2 : picture.format == kColourBgr ? 3 : 0;
+  const int bytesPerPixel = RawBytesPerPixel(picture);
   if (bytesPerPixel == 0 || !picture.buffer.data || picture.width <= 0 || picture.height <= 0 ||
       picture.stride < picture.width * bytesPerPixel) {
     return CERR_INVALID_PARAMETER;
@@ -86,6 +94,7 @@ KitResult KitSession::OpenRaw(const KitPicture& picture, std::unique_ptr<KitSess
   source->height = picture.height;
   source->stride = picture.stride;
   source->colour = picture.format;
+  source->bytesPerPixel = bytesPerPixel;
   out->reset(new KitSession(std::move(source)));
   return CERR_OK;
 }

@@ -2,6 +2,7 @@
 // of its slot in another process, a process that dies holding a mutex, the sentinel of a live and
 // of a killed process, and processes killed at random moments while they store and fetch.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,9 +40,11 @@ class Channel {
     ::close(m_fds[1]);
   }
   void Send(char c) { EXPECT_EQ(::write(m_fds[1], &c, 1), 1); }
+  // The next byte, or 0 when none comes within 20 seconds.
   char Receive() {
+    pollfd ready = {m_fds[0], POLLIN, 0};
     char c = 0;
-    return ::read(m_fds[0], &c, 1) == 1 ? c : 0;
+    return ::poll(&ready, 1, 20000) == 1 && ::read(m_fds[0], &c, 1) == 1 ? c : 0;
   }
 
  private:
@@ -217,15 +220,20 @@ TEST_F(FileCacheProcessesTest, ProcessesKilledAtAnyMomentNeverLeaveAnotherPictur
   while (rounds < 5 || std::chrono::steady_clock::now() < end) {
     ++rounds;
     pid_t workers[2];
+    Channel started;
     for (pid_t& worker : workers) {
       const unsigned seed = random();
-      worker = Spawn([seed] {
+      worker = Spawn([seed, &started] {
         std::mt19937 own(seed);
         ShareImageCacher cacher;
+        bool told = false;
         for (;;) {
           const int id = static_cast<int>(own() % kKeys);
           if (own() % 2) {
-            StorePicture(cacher, id);
+            if (StorePicture(cacher, id) && !told) {
+              started.Send('s');
+              told = true;
+            }
           } else {
             CheckPicture(cacher, id);
           }
@@ -233,7 +241,9 @@ TEST_F(FileCacheProcessesTest, ProcessesKilledAtAnyMomentNeverLeaveAnotherPictur
         return 0;
       });
     }
-    ::usleep(static_cast<useconds_t>(5000 + random() % 40000));
+    // Killed at a random moment once each has stored a picture.
+    for (int i = 0; i < 2; ++i) started.Receive();
+    ::usleep(static_cast<useconds_t>(random() % 40000));
     for (pid_t worker : workers) ::kill(worker, SIGKILL);
     for (pid_t worker : workers) WaitFor(worker);
     // Another process opens the cache and fetches every key.

@@ -247,11 +247,22 @@ TEST_F(SessionTest, RawBitmapsOfThreeAndFourBytesAPixel) {
 }
 
 TEST_F(SessionTest, RawPixelsShorterThanTheirDescriptionAreRefused) {
-  Bytes pixels(100);
-  caps::KitPicture raw{{static_cast<uint32_t>(pixels.size()), pixels.data()}, 20, 10, 40, caps::kColourRgb565};
-  EXPECT_FALSE(session.OpenRaw(raw));
-  EXPECT_TRUE(log.HasRecord("elog 4 .\\caps\\Session 480"));
-  EXPECT_EQ(session.Kit(), nullptr);
+  Bytes pixels(400);
+  struct Case {
+    int width, height, stride;
+    uint32_t format;
+    uint32_t size;
+  } cases[] = {{20, 10, 40, caps::kColourRgb565, 100},
+               {20, 10, 40, caps::kColourRgb565, 40 * 9 + 39},
+               // Four bytes a pixel by the stride: the last row needs all 80 of its bytes.
+               {20, 4, 80, caps::kColourBgr, 80 * 3 + 60}};
+  for (const Case& c : cases) {
+    caps::KitPicture raw{{c.size, pixels.data()}, c.width, c.height, c.stride, c.format};
+    log.Clear();
+    EXPECT_FALSE(session.OpenRaw(raw)) << c.size;
+    EXPECT_TRUE(log.HasRecord("elog 4 .\\caps\\Session 480"));
+    EXPECT_EQ(session.Kit(), nullptr);
+  }
 }
 
 TEST_F(SessionTest, QuickViewDataOpensTheFilesOwnPicture) {
@@ -287,11 +298,16 @@ TEST_F(SessionTest, WithoutQuickViewDataTheFileFormLogsAndTheBufferFormIsSilent)
   EXPECT_EQ(session.Kit(), nullptr);
 }
 
-TEST_F(SessionTest, TheExifThumbnailOpensInPlaceOfThePicture) {
+TEST_F(SessionTest, TheExifThumbnailOpensInPlaceOfThePictureAndTheOrientationIsReadFromTheFile) {
   const Bytes thumbnail = albumtest::PlainJpeg(16, 12, kGreen);
   const std::u16string path = Put(
       "e.jpg", albumtest::SpliceAfterStart(albumtest::QuartersPicture(caps::kFormatJpeg, 64, 48),
                                            albumtest::ExifSegment(6, thumbnail)));
+  int orientation = 0;
+  EXPECT_EQ(caps::ReadExifOrientation(path, &orientation), caps::CERR_OK);
+  EXPECT_EQ(orientation, 6);
+  EXPECT_EQ(caps::ReadExifOrientation(u"\\missing.jpg", &orientation), caps::CERR_IO);
+  EXPECT_EQ(orientation, 1);
   ASSERT_TRUE(session.OpenExifThumbnail(path));
   EXPECT_EQ(session.m_Width, 16);
   EXPECT_EQ(session.m_Height, 12);
