@@ -1,14 +1,16 @@
 // Tests of the thumbnail cache's files in one process: the key, the files made on first open, store
 // and fetch, the size limit, eviction of the least recently used slot, times within one
 // millisecond, the sentinel with and without a live holder, an index that can't be trusted, a
-// content file without its verify code, and torn slots.
+// content file without its verify code, torn slots, and two threads sharing the content file.
 #include "FileCache.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "CacheFiles.h"
 #include "InstalledLogger.h"
@@ -245,6 +247,24 @@ TEST_F(FileCacheTest, AFetchDuringAStoreOfItsSlotFails) {
   EXPECT_TRUE(during.empty());
   EXPECT_TRUE(log.HasRecord("FileCacheManager - CheckVersion0() : Version different 0 !"));
   EXPECT_EQ(Fetch(*reader, u"\\a.jpg"), EntryBytes(2, 64));
+}
+
+TEST_F(FileCacheTest, TwoThreadsStoringAndFetchingOtherSlotsReadOnlyTheirOwnBytes) {
+  // The decode thread and the interface thread share one cache and its content file.
+  auto cache = OpenCache();
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(Store(*cache, u"\\kept.jpg", EntryBytes(1, 4000)));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) Store(*cache, u"\\busy.jpg", EntryBytes(2 + i % 2, 6000));
+  });
+  int wrong = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (Fetch(*cache, u"\\kept.jpg") != EntryBytes(1, 4000)) ++wrong;
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
