@@ -23,15 +23,6 @@ bool FailureAsked(size_t size) {
   return g_failure && g_failure(size);
 }
 
-void* GuardedAlloc(size_t size, const char16_t* source, int line) {
-  try {
-    return CountedAlloc(size);
-  } catch (...) {
-    PhotoLog(u"elog %d %s %d", static_cast<int>(size), source, line);
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 void* CountedAlloc(size_t size) {
@@ -62,7 +53,16 @@ void ReportUsedSize() {
                         platform::Utf8ToUtf16(std::to_string(g_UsedSize.load())) + u"\n");
 }
 
-void* CountedAllocDecodeBuffer(size_t size) { return GuardedAlloc(size, u".\\BufferSource", 24); }
+void* CountedAllocGuarded(size_t size, const char16_t* source, int line) {
+  try {
+    return CountedAlloc(size);
+  } catch (...) {
+    PhotoLog(u"elog %d %s %d", static_cast<int>(size), source, line);
+    return nullptr;
+  }
+}
+
+void* CountedAllocDecodeBuffer(size_t size) { return CountedAllocGuarded(size, u".\\BufferSource", 24); }
 
 void SetCountedAllocFailure(CountedAllocFailure failure) {
   std::lock_guard<std::mutex> guard(g_failureLock);

@@ -20,6 +20,8 @@ void CountedFree(void* block);
 void* CountedRealloc(void* block, size_t size);
 // Writes the service's fast-heap usage to the debug output; registered with the fast heap.
 void ReportUsedSize();
+// CountedAlloc under the guard: an exception inside logs "elog <size> <source> <line>" and gives null.
+void* CountedAllocGuarded(size_t size, const char16_t* source, int line);
 // The decode buffers' member: CountedAlloc under the guard, logged at ".\BufferSource" 24.
 void* CountedAllocDecodeBuffer(size_t size);
 

@@ -8,49 +8,18 @@
 // Goal: the engine within 1.5x of the floor. No GL: the upload is the same for both and left out.
 #include <benchmark/benchmark.h>
 
-#include <FreeImage.h>
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "PhotoJpeg.h"
 #include "TexelPacking.h"
 #include "tessel7/Image.h"
 
 namespace {
 
-constexpr int kWidth = 2048;
-constexpr int kHeight = 1536;
-
-// A photo-like 2048 x 1536 JPEG: smooth gradients with fine detail, quality 90.
-const std::vector<uint8_t>& Jpeg() {
-  static const std::vector<uint8_t> bytes = [] {
-    FIBITMAP* picture = FreeImage_Allocate(kWidth, kHeight, 24);
-    for (int y = 0; y < kHeight; ++y) {
-      BYTE* line = FreeImage_GetScanLine(picture, y);
-      for (int x = 0; x < kWidth; ++x) {
-        line[3 * x + FI_RGBA_RED] = static_cast<BYTE>(x * 255 / kWidth);
-        line[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(y * 255 / kHeight);
-        line[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(((x ^ y) & 31) * 8);
-      }
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-    FreeImage_SaveToMemory(FIF_JPEG, picture, memory, 90);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    std::vector<uint8_t> out(data, data + size);
-    FreeImage_CloseMemory(memory);
-    FreeImage_Unload(picture);
-    return out;
-  }();
-  return bytes;
-}
-
 void BM_ImageTo512Texture(benchmark::State& state) {
-  std::vector<uint8_t> bytes = Jpeg();
+  std::vector<uint8_t> bytes = PhotoJpeg();
   for (auto _ : state) {
     tessel7::Image image;
     image.TextureOnly(true);
@@ -83,7 +52,7 @@ struct BoxAxis {
 };
 
 void BM_LibjpegScaledDecodeFloor(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = Jpeg();
+  const std::vector<uint8_t>& bytes = PhotoJpeg();
   std::vector<uint8_t> line, pixels;
   std::vector<uint32_t> across;
   std::vector<uint64_t> rows[2];
@@ -97,13 +66,7 @@ void BM_LibjpegScaledDecodeFloor(benchmark::State& state) {
     jpeg_read_header(&decoder, TRUE);
     const int tw = tessel7::Image::TextureSide(static_cast<int>(decoder.image_width));
     const int th = tessel7::Image::TextureSide(static_cast<int>(decoder.image_height));
-    decoder.scale_num = 1;
-    decoder.scale_denom = 1;
-    while (decoder.scale_denom < 8 &&
-           (decoder.image_width + 2 * decoder.scale_denom - 1) / (2 * decoder.scale_denom) >= unsigned(tw) &&
-           (decoder.image_height + 2 * decoder.scale_denom - 1) / (2 * decoder.scale_denom) >= unsigned(th)) {
-      decoder.scale_denom *= 2;
-    }
+    ScaleToCover(&decoder, unsigned(tw), unsigned(th));
     decoder.dct_method = JDCT_IFAST;
     decoder.do_fancy_upsampling = FALSE;
     decoder.out_color_space = JCS_EXT_BGR;  // the byte order the packing takes

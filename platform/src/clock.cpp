@@ -28,18 +28,21 @@ LocalTime FromTm(const std::tm& tm, uint16_t milliseconds) {
 
 class RealClock final : public Clock {
  public:
+  // The time now, broken down by localtime_r or gmtime_r.
+  static LocalTime Calendar(std::tm* (*breakDown)(const time_t*, std::tm*)) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm;
+    breakDown(&ts.tv_sec, &tm);
+    return FromTm(tm, static_cast<uint16_t>(ts.tv_nsec / 1000000));
+  }
   int64_t MonotonicNanoseconds() override {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
   }
-  LocalTime Local() override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm;
-    localtime_r(&ts.tv_sec, &tm);
-    return FromTm(tm, static_cast<uint16_t>(ts.tv_nsec / 1000000));
-  }
+  LocalTime Local() override { return Calendar(localtime_r); }
+  LocalTime Utc() override { return Calendar(gmtime_r); }
   void Sleep(uint32_t milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
@@ -70,6 +73,7 @@ int64_t PerformanceCounter() { return g_clock.load()->MonotonicNanoseconds(); }
 int64_t PerformanceFrequency() { return 1000000000; }
 uint32_t TickCount() { return static_cast<uint32_t>(g_clock.load()->MonotonicNanoseconds() / 1000000); }
 LocalTime GetLocalTime() { return g_clock.load()->Local(); }
+LocalTime GetSystemTime() { return g_clock.load()->Utc(); }
 void Sleep(uint32_t milliseconds) { g_clock.load()->Sleep(milliseconds); }
 uint32_t IdleTime() { return g_clock.load()->IdleMilliseconds(); }
 

@@ -16,6 +16,7 @@ std::u16string ErrorText(long code) {
       {6, u"The handle is not valid."},
       {8, u"There is not enough memory to complete the operation."},
       {32, u"The file is in use by another process."},
+      {33, u"Another process has locked a portion of the file."},
       {80, u"The file exists."},
       {87, u"A parameter is not valid."},
       {112, u"There is not enough space on the disk."},

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -381,6 +382,17 @@ bool File::Flush() { return ::fsync(m_fd) == 0 ? Succeed() : FailWith(errno); }
 const std::u16string& File::Path() const { return m_path; }
 
 int File::Descriptor() const { return m_fd; }
+
+bool File::Lock(LockKind kind, bool wait) {
+  const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
+  int rc;
+  do rc = ::flock(m_fd, operation);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return Succeed();
+  return errno == EWOULDBLOCK ? Fail(kLockViolation) : FailWith(errno);
+}
+
+bool File::Unlock() { return ::flock(m_fd, LOCK_UN) == 0 ? Succeed() : FailWith(errno); }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath) {
   const auto file = File::Open(devicePath, kRead, kOpenExisting);

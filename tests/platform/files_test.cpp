@@ -1,6 +1,6 @@
 // Tests of the device files: canonical paths, case-insensitive resolution, open dispositions and
 // their error codes, the read-open redirect, whole-file writes, attributes, folder operations,
-// listings, mappings shared with another process, and module paths.
+// listings, mappings shared with another process, whole-file locks, and module paths.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -410,6 +410,35 @@ TEST(FileMappings, SharedWithAForkedChild) {
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
   EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_C", 0, true));  // nothing to map
   EXPECT_EQ(files::LastError(), files::kInvalidParameter);
+}
+
+TEST(FileLocks, SharedLocksCoexistAndAnExclusiveOneWaitsForThemAll) {
+  t7test::TempDeviceRoot root;
+  const auto open = [] { return files::File::Open(u"\\lock", files::kRead | files::kWrite, files::kOpenAlways); };
+  auto first = open(), second = open(), third = open();
+  ASSERT_TRUE(first && second && third);
+  EXPECT_TRUE(first->Lock(files::File::LockKind::Shared, false));
+  EXPECT_TRUE(second->Lock(files::File::LockKind::Shared, false));
+  EXPECT_FALSE(third->Lock(files::File::LockKind::Exclusive, false));
+  EXPECT_EQ(files::LastError(), files::kLockViolation);
+  EXPECT_TRUE(first->Unlock());
+  EXPECT_FALSE(third->Lock(files::File::LockKind::Exclusive, false));
+  // A process that dies holding a lock leaves nothing held.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto own = files::File::Open(u"\\lock", files::kRead, files::kOpenExisting);
+    ::_exit(own && own->Lock(files::File::LockKind::Shared, false) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  second.reset();  // closing the file drops its lock
+  EXPECT_TRUE(third->Lock(files::File::LockKind::Exclusive, false));
+  EXPECT_FALSE(first->Lock(files::File::LockKind::Shared, false));
+  // Changed in place to a shared lock, others may share it again.
+  EXPECT_TRUE(third->Lock(files::File::LockKind::Shared, false));
+  EXPECT_TRUE(first->Lock(files::File::LockKind::Shared, false));
 }
 
 TEST(ModulePaths, ReportedUnderWindows) {

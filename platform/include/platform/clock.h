@@ -1,8 +1,8 @@
-// clock.h - the clock service: performance counter, the wrapping millisecond tick, local time, sleep
-// and the system's idle time.
-// Stands in for the phone's performance counter, tick count, local time and idle time. Every reading goes
-// through one clock object, so tests can install a VirtualClock and move time by hand (and start
-// the 32-bit tick close to its wrap).
+// clock.h - the clock service: performance counter, the wrapping millisecond tick, local and UTC
+// time, sleep and the system's idle time.
+// Stands in for the phone's performance counter, tick count, local and system time and idle time.
+// Every reading goes through one clock object, so tests can install a VirtualClock and move time by
+// hand (and start the 32-bit tick close to its wrap).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ class PLATFORM_API Clock {
   virtual ~Clock() = default;
   virtual int64_t MonotonicNanoseconds() = 0;  // never goes back
   virtual LocalTime Local() = 0;
+  // The calendar time in UTC; a clock without a time zone (the virtual one) gives its Local().
+  virtual LocalTime Utc() { return Local(); }
   virtual void Sleep(uint32_t milliseconds) = 0;
   // The time the processors spent idle, in milliseconds (per processor: all of them idle for a
   // second counts one second); it wraps at 2^32 as the tick does.
@@ -43,6 +45,7 @@ PLATFORM_API int64_t PerformanceCounter();    // in counts of PerformanceFrequen
 PLATFORM_API int64_t PerformanceFrequency();  // 1,000,000,000
 PLATFORM_API uint32_t TickCount();            // milliseconds, wraps at 2^32
 PLATFORM_API LocalTime GetLocalTime();
+PLATFORM_API LocalTime GetSystemTime();  // UTC, in the same record
 PLATFORM_API void Sleep(uint32_t milliseconds);
 PLATFORM_API uint32_t IdleTime();             // milliseconds, wraps at 2^32
 

@@ -29,6 +29,7 @@ enum Error : long {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kSharingViolation = 32,
+  kLockViolation = 33,
   kFileExists = 80,
   kInvalidParameter = 87,
   kDiskFull = 112,
@@ -89,6 +90,14 @@ class PLATFORM_API File {
   bool Flush();
   const std::u16string& Path() const;  // the device path actually opened
   int Descriptor() const;              // for the platform's own use (mappings, locks)
+
+  // An advisory lock on the whole file, shared or exclusive, kept by this open file until Unlock,
+  // until it closes, or until its process dies (the system then drops it). A lock already held is
+  // changed to the kind asked. Without `wait` a lock another open file holds fails at once with
+  // kLockViolation. Opens of the same file in one process conflict as another process's would.
+  enum class LockKind { Shared, Exclusive };
+  bool Lock(LockKind kind, bool wait);
+  bool Unlock();
 
  private:
   File(int descriptor, std::u16string path);

@@ -1,0 +1,39 @@
+// KitBuffer.cpp - the kit's own buffers.
+#include "caps/KitBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace caps {
+
+KitResult KitBufferCreate(uint32_t size, KitBuffer** out) {
+  *out = nullptr;
+  if (size > kMaxKitBytes) return CERR_MEMORY;
+  auto* buffer = new (std::nothrow) KitBuffer;
+  if (!buffer) return CERR_MEMORY;
+  if (size) {
+    buffer->data = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (!buffer->data) {
+      delete buffer;
+      return CERR_MEMORY;
+    }
+  }
+  buffer->size = size;
+  *out = buffer;
+  return CERR_OK;
+}
+
+KitResult KitBufferCreateCopy(const uint8_t* data, uint32_t size, KitBuffer** out) {
+  const KitResult result = KitBufferCreate(size, out);
+  if (result == CERR_OK && size) std::memcpy((*out)->data, data, size);
+  return result;
+}
+
+void KitBufferDestroy(KitBuffer* buffer) {
+  if (!buffer) return;
+  std::free(buffer->data);
+  delete buffer;
+}
+
+}  // namespace caps

@@ -1,0 +1,46 @@
+// Tests of the cache's tables on their own: a slot given to a new key reads as being written until
+// its versions are set, so a process that dies in between leaves no slot that serves another key's
+// entry.
+#include "FileCacheManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "InstalledLogger.h"
+#include "platform/text.h"
+
+namespace {
+
+std::u16string Key(int i) { return platform::Utf8ToUtf16("KEY" + std::to_string(1000 + i)); }
+
+TEST(FileCacheManager, ASlotGivenToANewKeyIsTornUntilItsVersionsAreWritten) {
+  albumtest::InstalledLogger log;
+  std::vector<uint8_t> index(cacheindex::kIndexSize);
+  FileCacheManager tables(index.data(), {2026, 1, 4, 1, 0, 0, 0, 0});
+  tables.Reset();
+  // Every slot stored and written: both versions set.
+  for (int i = 0; i < 94; ++i) {
+    uint32_t slot = 0, version = 0;
+    ASSERT_TRUE(tables.Add(Key(i).c_str(), 100, &slot));
+    ASSERT_TRUE(tables.WriteVersion(Key(i).c_str(), 0, &version));
+    ASSERT_TRUE(tables.WriteVersion(Key(i).c_str(), 1, &version));
+    ASSERT_TRUE(tables.CheckVersion(Key(i).c_str(), 0));
+  }
+  // A new key takes the least recently used slot, which still holds the old key's entry.
+  uint32_t slot = 99;
+  ASSERT_TRUE(tables.Add(Key(94).c_str(), 100, &slot));
+  EXPECT_EQ(slot, 0u);
+  EXPECT_FALSE(tables.CheckVersion(Key(94).c_str(), 0));
+  EXPECT_TRUE(log.HasRecord("FileCacheManager - CheckVersion0() : Version different 0 !"));
+  uint32_t index0 = 0;
+  EXPECT_EQ(tables.GetCacheSizeAndIndex(Key(0).c_str(), &index0), 0u);  // the old key is gone
+  uint32_t version = 0;
+  ASSERT_TRUE(tables.WriteVersion(Key(94).c_str(), 0, &version));
+  ASSERT_TRUE(tables.WriteVersion(Key(94).c_str(), 1, &version));
+  EXPECT_TRUE(tables.CheckVersion(Key(94).c_str(), version));
+  EXPECT_TRUE(tables.Valid());
+}
+
+}  // namespace
