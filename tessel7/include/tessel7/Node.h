@@ -228,8 +228,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   void ClearTransformDirty() { m_bTransformDirty = false; }
   Matrix4& MutableWorldTransform() { return m_WorldTransform; }
   ostrim::fixed* MutableRenderOpacity() { return &m_RenderOpacity; }
-  // False once the node is destroyed: kinds with their own input handling hold it across slots.
-  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
 
  private:
   void ConnectTransformSlots();
