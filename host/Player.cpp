@@ -194,6 +194,9 @@ bool Player::Start() {
     return false;
   }
   FitContextToWindow();
+  // Headless, the window is still the screen's: shown once EGL has settled on no display, so the
+  // native windows over it count as shown and the screen is composed as on the device.
+  if (!m_options.windowed) window::Show(m_window, true);
   return true;
 }
 

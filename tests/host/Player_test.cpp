@@ -155,6 +155,41 @@ TEST_F(PlayerTest, ReplayedTapsOnTheHelloContactLineTraceItsLinks) {
   EXPECT_TRUE(trace.Contains("hello: the link 555-0123 (type 1) was tapped")) << trace.Text();
 }
 
+// Text typed into the Hello sample's edit box stays in its captured look once a tap elsewhere has
+// closed it: the box (x 43 to 120, y 660 to 688) holds dark glyph pixels, where the light grey hint
+// alone holds none. Headless too, the player's window is the screen the native windows are shown on.
+int DarkPixelsInTheEditBox(const std::string& root, const std::string& replay, const std::string& shot) {
+  player::Options options;
+  options.root = root;
+  options.frames = 30;
+  options.quiet = true;
+  options.scene = "/Samples/Hello/hello.t7";
+  options.replay = replay;
+  options.screenshots[30] = shot;
+  {
+    player::Player player(options);
+    if (!player.Start() || !player.Run()) return -1;
+  }
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+  if (picture == nullptr) return -1;
+  int dark = 0;
+  for (unsigned y = 660; y <= 688; ++y) {
+    for (unsigned x = 43; x <= 120; ++x) {
+      RGBQUAD pixel{};
+      FreeImage_GetPixelColor(picture, x, FreeImage_GetHeight(picture) - 1 - y, &pixel);
+      dark += pixel.rgbRed < 80 && pixel.rgbGreen < 80 && pixel.rgbBlue < 80;
+    }
+  }
+  FreeImage_Unload(picture);
+  return dark;
+}
+
+TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  EXPECT_EQ(DarkPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
+  EXPECT_GT(DarkPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
+}
+
 TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {
   player::Options options;
   options.root = m_folder;
