@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "X11Input.h"
 #include "platform/debug.h"
+#include "platform/gdi.h"
 #include "platform/text.h"
 
 namespace platform::egl::x11 {
@@ -192,6 +194,62 @@ EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Han
   return surface;
 }
 
+namespace {
+
+// Where a mask's channel lies: its shift and its width in bits.
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(unsigned long mask) {
+    for (; mask && !(mask & 1); mask >>= 1) ++shift;
+    for (; mask & 1; mask >>= 1) ++bits;
+  }
+  unsigned long Put(unsigned value, int valueBits) const {
+    const unsigned scaled = bits >= valueBits ? value << (bits - valueBits) : value >> (valueBits - bits);
+    return static_cast<unsigned long>(scaled) << shift;
+  }
+};
+
+// Puts the shown native windows inside `window` (each before its own children, as the screen
+// framebuffer composes them) over its X window, whose frame was just swapped in: X shows what the
+// device's screen would, the scene with the native windows over it.
+void PutChildren(::Display* x, const NativeWindow& native, window::Handle window, const window::Rect& origin,
+                 GC* gc, XWindowAttributes* attributes) {
+  for (window::Handle child : window::Children(window)) {
+    if (!window::IsVisible(child)) continue;
+    std::vector<uint16_t> pixels;
+    int32_t width = 0, height = 0;
+    window::Rect rect;
+    if (gdi::ReadWindowPixels(child, &pixels, &width, &height) && window::GetScreenRect(child, &rect) &&
+        width > 0 && height > 0) {
+      if (!*gc) {
+        if (!XGetWindowAttributes(x, native.id, attributes)) return;
+        *gc = XCreateGC(x, native.id, 0, nullptr);
+      }
+      XImage* image = XCreateImage(x, attributes->visual, static_cast<unsigned>(attributes->depth), ZPixmap, 0,
+                                   nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+      if (!image) return;
+      image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
+      if (!image->data) {
+        XDestroyImage(image);
+        return;
+      }
+      const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+      for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column) {
+          const uint16_t p = pixels[size_t(row) * size_t(width) + size_t(column)];
+          XPutPixel(image, column, row, red.Put(p >> 11, 5) | green.Put((p >> 5) & 0x3F, 6) | blue.Put(p & 0x1F, 5));
+        }
+      XPutImage(x, native.id, *gc, image, 0, 0, rect.left - origin.left, rect.top - origin.top,
+                static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XDestroyImage(image);
+    }
+    PutChildren(x, native, child, origin, gc, attributes);
+  }
+}
+
+}  // namespace
+
 void Follow(NativeWindow* native, window::Handle window) {
   ::Display* x = Shared().x;
   window::Rect client;
@@ -209,6 +267,13 @@ void Follow(NativeWindow* native, window::Handle window) {
       XMapWindow(x, native->id);
     else
       XUnmapWindow(x, native->id);
+  }
+  window::Rect origin;
+  if (shown && window::GetScreenRect(window, &origin)) {
+    GC gc = nullptr;
+    XWindowAttributes attributes{};
+    PutChildren(x, *native, window, origin, &gc, &attributes);
+    if (gc) XFreeGC(x, gc);
   }
   XFlush(x);
 }

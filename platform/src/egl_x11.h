@@ -39,7 +39,8 @@ WindowFit FitForWindows(EGLDisplay display, EGLConfig config);
 EGLSurface CreateWindowSurface(EGLDisplay display, EGLConfig config, window::Handle window,
                                const EGLint* attributes, NativeWindow* native);
 
-// Brings the X window to the platform window's current client size and visibility.
+// Brings the X window to the platform window's current client size and visibility, and puts the
+// shown native windows inside it over the frame just swapped in.
 void Follow(NativeWindow* native, window::Handle window);
 
 void DestroyWindow(NativeWindow* native);

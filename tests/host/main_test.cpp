@@ -246,4 +246,36 @@ TEST_P(PlayerWindowOnX, ShowsTheFrameTheHeadlessRunDraws) {
 INSTANTIATE_TEST_SUITE_P(Depths, PlayerWindowOnX, ::testing::Values(24, 16),
                          [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
+// The X window shows the native windows over the scene, as the device's screen does: the Hello
+// sample's edit box, opened by a tap and typed into, shows the typed text's dark glyphs in the box
+// (x 43 to 120, y 660 to 688) while the scene's own picture of it still holds the light grey hint.
+TEST(PlayerWindowOnXWithNativeWindows, ShowsAnOpenEditBoxAndWhatWasTypedIntoIt) {
+  t7test::XvfbServer server(480 + 40, 800 + 40, 24);
+  if (!server.Running()) GTEST_SKIP() << server.Failure();
+  TempFolder folder;
+  const fs::path replay = folder.path / "type.replay";
+  std::ofstream(replay) << "5 tap 100 675\n20 type hi\n";
+  PlayerProcess windowed(folder.path,
+                         {"--window", "--quiet", "--size", "480x800", "--frames", "30", "--replay", replay.string(), kHello},
+                         server.Display(), {"TESSEL7_PLAYER_HOLD=1"});
+  ASSERT_TRUE(windowed.WaitForOutput("tessel7-player: 30 frames")) << windowed.Err();
+
+  Display* x = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(x, nullptr);
+  const ::Window window = t7test::XWindowByName(x, DefaultRootWindow(x), "tessel7");
+  ASSERT_NE(window, 0u);
+  XImage* image = XGetImage(x, window, 43, 660, 78, 29, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int dark = 0;
+  for (int y = 0; y < 29; ++y)
+    for (int xPos = 0; xPos < 78; ++xPos) {
+      const unsigned long pixel = XGetPixel(image, xPos, y);
+      dark += Channel(pixel, image->red_mask) < 80 && Channel(pixel, image->green_mask) < 80 &&
+              Channel(pixel, image->blue_mask) < 80;
+    }
+  XDestroyImage(image);
+  XCloseDisplay(x);
+  EXPECT_GT(dark, 20);
+}
+
 }  // namespace
