@@ -106,12 +106,14 @@ void Select(Handle window, intptr_t start, intptr_t end) {
     if (c.selStart > c.selEnd) std::swap(c.selStart, c.selEnd);
   }
   Write(window, c);
+  window::Invalidate(window, false);
 }
 
 void MoveCaret(Handle window, uint32_t position) {
   Control c = Read(window);
   c.selStart = c.selEnd = std::min<uint32_t>(position, static_cast<uint32_t>(c.text.size()));
   Write(window, c);
+  window::Invalidate(window, false);
 }
 
 std::u16string Selected(const Control& c) {
@@ -227,6 +229,19 @@ uint32_t PositionAt(Handle window, int32_t x, int32_t y) {
   return starts[line] + static_cast<uint32_t>(fit);
 }
 
+constexpr gdi::Colour kHighlight = gdi::Rgb(0, 0, 128);
+
+// The width of a text in the context's font.
+int32_t Extent(gdi::Dc dc, std::u16string_view text) {
+  gdi::Size size;
+  return text.empty() || !gdi::GetTextExtentExPoint(dc, text, 0, nullptr, nullptr, &size) ? 0 : size.cx;
+}
+
+window::Rect Clip(const window::Rect& r, const window::Rect& bounds) {
+  return {std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
+          std::min(r.bottom, bounds.bottom)};
+}
+
 void Paint(Handle window, gdi::Dc dc) {
   const Control c = Read(window);
   window::Rect client;
@@ -245,10 +260,34 @@ void Paint(Handle window, gdi::Dc dc) {
   const window::Rect format = FormattingRect(window);
   const int32_t height = LineHeight(dc);
   const auto starts = LineStarts(c.text, Style(window) & kMultiLine);
+  // The selection and the caret show while the control has the focus.
+  const bool focused = window::GetFocus() == window;
+  const uint32_t from = std::min(c.selStart, c.selEnd), to = std::max(c.selStart, c.selEnd);
+  const uint32_t caretLine = LineOf(starts, c.selEnd);
   for (uint32_t line = 0; line < starts.size(); ++line) {
     std::u16string shown = LineText(c.text, starts, line);
     if (c.passwordChar) shown.assign(shown.size(), c.passwordChar);
-    gdi::ExtTextOut(dc, format.left, format.top + int32_t(line) * height, gdi::kClipped, &format, shown, nullptr);
+    const int32_t y = format.top + int32_t(line) * height;
+    gdi::ExtTextOut(dc, format.left, y, gdi::kClipped, &format, shown, nullptr);
+    if (!focused) continue;
+    const uint32_t begin = starts[line], end = begin + static_cast<uint32_t>(shown.size());
+    if (from < to && from < end && to > begin) {
+      // The selected run in white on the highlight.
+      const uint32_t a = std::max(from, begin) - begin, b = std::min(to, end) - begin;
+      const int32_t x0 = format.left + Extent(dc, shown.substr(0, a));
+      const int32_t x1 = format.left + Extent(dc, shown.substr(0, b));
+      gdi::Object highlight = gdi::CreateSolidBrush(kHighlight);
+      gdi::FillRect(dc, Clip({x0, y, x1, y + height}, format), highlight);
+      gdi::DeleteObject(highlight);
+      const gdi::Colour text = gdi::SetTextColour(dc, gdi::Rgb(255, 255, 255));
+      const int mode = gdi::SetBackgroundMode(dc, gdi::kTransparent);
+      gdi::ExtTextOut(dc, x0, y, gdi::kClipped, &format, shown.substr(a, b - a), nullptr);
+      gdi::SetBackgroundMode(dc, mode);
+      gdi::SetTextColour(dc, text);
+    } else if (from == to && line == caretLine && window::IsCaretShown(window)) {
+      const int32_t x = format.left + Extent(dc, shown.substr(0, std::min<size_t>(c.selEnd - begin, shown.size())));
+      gdi::FillRect(dc, Clip({x, y, x + 1, y + height}, format), gdi::GetStockObject(gdi::kBlackBrush));
+    }
   }
   if (oldFont) gdi::SelectObject(dc, oldFont);
   if (Style(window) & window::kStyleBorder) {
@@ -367,6 +406,10 @@ intptr_t Procedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t l
       window::SetFocus(window);
       MoveCaret(window, PositionAt(window, window::PointX(lParam), window::PointY(lParam)));
       return 0;
+    case wm::kSetFocus:
+    case wm::kKillFocus:
+      window::Invalidate(window, false);  // the caret and the selection show only with the focus
+      return window::DefaultProcedure(window, message, wParam, lParam);
     case wm::kEraseBackground: {
       window::Rect client;
       window::GetClientRect(window, &client);

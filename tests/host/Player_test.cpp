@@ -156,9 +156,11 @@ TEST_F(PlayerTest, ReplayedTapsOnTheHelloContactLineTraceItsLinks) {
 }
 
 // Text typed into the Hello sample's edit box stays in its captured look once a tap elsewhere has
-// closed it: the box (x 43 to 120, y 660 to 688) holds dark glyph pixels, where the light grey hint
-// alone holds none. Headless too, the player's window is the screen the native windows are shown on.
-int DarkPixelsInTheEditBox(const std::string& root, const std::string& replay, const std::string& shot) {
+// closed it: the box (x 43 to 120, y 660 to 688) holds pixels of little red, the typed glyphs (and
+// the selection's highlight, as the replay selects all before closing), where the light grey hint
+// on white alone holds none. Headless too, the player's window is the screen the native windows are
+// shown on.
+int InkedPixelsInTheEditBox(const std::string& root, const std::string& replay, const std::string& shot) {
   player::Options options;
   options.root = root;
   options.frames = 30;
@@ -172,22 +174,22 @@ int DarkPixelsInTheEditBox(const std::string& root, const std::string& replay, c
   }
   FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
   if (picture == nullptr) return -1;
-  int dark = 0;
+  int inked = 0;
   for (unsigned y = 660; y <= 688; ++y) {
     for (unsigned x = 43; x <= 120; ++x) {
       RGBQUAD pixel{};
       FreeImage_GetPixelColor(picture, x, FreeImage_GetHeight(picture) - 1 - y, &pixel);
-      dark += pixel.rgbRed < 80 && pixel.rgbGreen < 80 && pixel.rgbBlue < 80;
+      inked += pixel.rgbRed < 128;
     }
   }
   FreeImage_Unload(picture);
-  return dark;
+  return inked;
 }
 
 TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed) {
   std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
-  EXPECT_EQ(DarkPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
-  EXPECT_GT(DarkPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
+  EXPECT_EQ(InkedPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
+  EXPECT_GT(InkedPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
 }
 
 TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {

@@ -190,3 +190,60 @@ TEST_F(EditTest, PaintsWithTheParentsBrushAndColourIntoTheGivenContext) {
 }
 
 }  // namespace
+
+// The selection (white on the highlight) and the caret (a one-pixel bar) show only while the control
+// has the focus, and the caret only while it is not hidden.
+TEST_F(EditTest, TheSelectionAndTheCaretShowOnlyWithTheFocus) {
+  struct Case {
+    const char* name;
+    bool focused;
+    bool caretHidden;
+    intptr_t selStart, selEnd;
+    bool highlight, caret;
+  };
+  const Case cases[] = {
+      {"focused, a selection", true, false, 0, 2, true, false},
+      {"not focused, a selection", false, false, 0, 2, false, false},
+      {"focused, the caret after the text", true, false, 2, 2, false, true},
+      {"focused, the caret hidden", true, true, 2, 2, false, false},
+      {"not focused, the caret", false, false, 2, 2, false, false},
+  };
+  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+  gdi::BitmapInfo info;
+  info.width = 120;
+  info.height = -60;
+  void* bits = nullptr;
+  gdi::Object dib = gdi::CreateDibSection(dc, info, &bits);
+  gdi::Object old = gdi::SelectObject(dc, dib);
+  const auto* pixels = static_cast<const uint16_t*>(bits);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window::Handle e = Make(u"ab");
+    window::Send(e, edit::msg::kSetSel, static_cast<uintptr_t>(c.selStart), c.selEnd);
+    window::SetFocus(c.focused ? e : m_parent);
+    if (c.caretHidden) window::HideCaret(e);
+    window::Send(e, window::msg::kPaint, reinterpret_cast<uintptr_t>(dc), 0);
+    int highlight = 0, black = 0;
+    int blackRight = -1;  // the rightmost column with a black pixel
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const uint16_t p = pixels[y * 120 + x];
+        highlight += p == 0x0010;  // navy in 5-6-5
+        if (p == 0) {
+          ++black;
+          blackRight = std::max(blackRight, x);
+        }
+      }
+    EXPECT_EQ(highlight > 20, c.highlight);
+    if (c.highlight) EXPECT_EQ(black, 0) << "the selected text is white";
+    // The caret stands after the glyphs: a column right of them that is black from top to bottom of
+    // the line.
+    bool bar = blackRight > 0;
+    for (int y = 1; bar && y < 14; ++y) bar = pixels[y * 120 + blackRight] == 0;
+    EXPECT_EQ(bar, c.caret);
+    window::Destroy(e);
+  }
+  gdi::SelectObject(dc, old);
+  gdi::DeleteObject(dib);
+  gdi::DeleteDc(dc);
+}
