@@ -162,6 +162,27 @@ TEST_F(ImageDecodeTest, AFileThatVanishesAfterItsFormatFailsWithTheTwoOpenLines)
   EXPECT_TRUE(log.HasRecord("elog 2 .\\QTask_ImageDecode 252"));
 }
 
+TEST_F(ImageDecodeTest, TheFullImageIsNeitherCroppedNorBorderedButReportsItsCrop) {
+  SetResolutions(0);
+  WriteFile(u"\\full.jpg", albumtest::QuartersPicture(caps::kFormatJpeg, 1000, 1000));
+  Prepare(u"\\full.jpg");
+  task.m_FullImage = true;
+  RunInSlices();
+  ASSERT_EQ(task.m_Result, QDecodeTask::kSucceeded);
+  EXPECT_EQ(task.m_Crop.height, 749);
+  // Uncropped: the red quarter reaches the top-left corner, with no border over it.
+  EXPECT_TRUE(albumtest::Near(At(0, 0), albumtest::kRed, 32)) << albumtest::ToString(At(0, 0));
+  EXPECT_TRUE(albumtest::Near(At(2, 60), albumtest::kRed, 32));
+}
+
+TEST_F(ImageDecodeTest, AFileThatIsNoPictureFailsAtItsFormat) {
+  WriteFile(u"\\bad.jpg", Bytes(5000, 0x42));
+  Prepare(u"\\bad.jpg");
+  RunInSlices();
+  EXPECT_EQ(task.m_Result, QDecodeTask::kFailed);
+  EXPECT_TRUE(log.HasRecord("elog \\bad.jpg .\\QTask_ImageDecode 228"));
+}
+
 class CachedDecodeTest : public ImageDecodeTest {
  protected:
   t7test::TempDeviceRoot root;  // the cache's files, apart from the logger's registry
