@@ -1,0 +1,59 @@
+// QDecodeTask.h - what the picture and the video decode tasks share: the item, the shared
+// thumbnail cache with the record exchanged with it, the output buffer (a pool buffer the task
+// manager hands in) and the result. The steps both tasks take (the cache lookup, the output
+// buffer, the store) are here; each task logs under its own source name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CacheRequest.h"
+#include "QTask.h"
+#include "Session.h"
+
+class ShareImageCacher;
+
+class QDecodeTask : public QTask {
+ public:
+  enum Result : unsigned { kNotEnded = 0, kFailed = 1, kSucceeded = 2 };
+
+  // The largest output the task writes: a pool buffer's bytes (512 x 256 or 256 x 512 pixels).
+  static constexpr uint32_t kMaxOutputBytes = 0x40000;
+
+  // Clears everything back to a fresh task; the output buffer is freed unless outside-owned.
+  virtual void Reset() = 0;
+
+  std::u16string m_Path;
+  ShareImageCacher* m_pImageCacher = nullptr;
+  std::u16string m_ThumbnailPath;
+  uint32_t m_FileTime[2] = {};  // low, high
+  CacheRequest m_CacheRequest;
+  bool m_UsedCache = false;
+  bool m_SaveToCache = false;
+  unsigned m_Result = kNotEnded;
+
+ protected:
+  explicit QDecodeTask(const char16_t* source) : m_Source(source) {}
+
+  void ResetDecode();
+  // "elog <source> <line>", the task failed; false, for Step to return.
+  bool Fail(int line);
+  // The task succeeded; false, for Step to return.
+  bool Succeed();
+  // Keeps the file's last-write time; false when it can't be read.
+  bool ReadFileTime(std::u16string_view path);
+  // Looks the item up in the shared cache. A miss, or an entry whose output would not fit a pool
+  // buffer, sets m_SaveToCache.
+  bool FetchCached();
+  // Opens the session on the cached JPEG; a failure sets m_SaveToCache.
+  bool OpenCached(Session* session);
+  // The output buffer for the output size in the record: an outside-owned one takes its stride and
+  // size (it must hold them), another is allocated.
+  bool PrepareOutput();
+  // The render target over the output buffer.
+  caps::KitPicture Target() const;
+  // Stores the output in the shared cache when the lookup asked for it.
+  void StoreIfAsked();
+
+  const char16_t* m_Source;
+};
