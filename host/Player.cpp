@@ -144,6 +144,15 @@ bool Player::Start() {
   window::SetLong(m_window, window::kLongUserData, reinterpret_cast<intptr_t>(this));
   m_orientationWatch = platform::display::WatchOrientation(
       [window = m_window] { platform::window::Post(window, kDisplayTurnedMessage, 0, 0); });
+  // The shell's own windows: the desktop behind everything, and the task bar, hidden and of no
+  // height while the player fills the screen (scenes measure it to place what they report).
+  const int screenWidth = platform::process::GetMetric(platform::process::kScreenWidth);
+  const int screenHeight = platform::process::GetMetric(platform::process::kScreenHeight);
+  const std::pair<const char16_t*, int> shellWindows[] = {{u"DesktopExplorerWindow", screenHeight}, {u"HHTaskBar", 0}};
+  for (const auto& [shellClass, height] : shellWindows) {
+    window::RegisterClass({shellClass, window::DefaultProcedure, 0});
+    m_shellWindows.push_back(window::Create(shellClass, u"", 0, 0, 0, screenWidth, height, nullptr, nullptr));
+  }
   // The player is the program the user works with; its menu bar raises the input panel.
   window::SetForeground(m_window);
   platform::shell::StartInputPanel();
@@ -354,6 +363,8 @@ void Player::Shutdown() {
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;
+  for (platform::window::Handle shellWindow : m_shellWindows) platform::window::Destroy(shellWindow);
+  m_shellWindows.clear();
   platform::shell::StopInputPanel();
   platform::shell::SetMenuChooser(nullptr);
   platform::shell::SetGestureHook(nullptr);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/signals2/connection.hpp>
 
@@ -81,6 +82,7 @@ class Player {
 
   const Options m_options;
   platform::window::Handle m_window = nullptr;
+  std::vector<platform::window::Handle> m_shellWindows;  // the desktop and the task bar
   std::unique_ptr<ServiceHost> m_serviceHost;
   std::unique_ptr<tessel7::Movie> m_movie;
   std::unique_ptr<tessel7::Stage> m_stage;
