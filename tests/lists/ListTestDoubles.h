@@ -18,7 +18,8 @@ namespace listtest {
 
 using namespace tessel7;
 
-// The list: items become children of its node; the dispatcher is pumped by the tests.
+// The list: items become children of its node; the viewport is set and the dispatcher pumped by
+// the tests.
 struct StandInHost : IItemHost {
   void HostItem(Node* item) override {
     if (item) node.Attach(item);
@@ -26,7 +27,7 @@ struct StandInHost : IItemHost {
   void UnhostItem(Node* item) override {
     if (item) node.Detach(item);
   }
-  Vector3F GetViewport() override { return Vector3F(240, 320, 0); }
+  Vector3F GetViewport() override { return viewport; }
   Node* GetHostObject() override { return &node; }
   void RequestUpdate() override { ++updates; }
   CThreadDispatcher* GetDispatcher() override {
@@ -34,6 +35,7 @@ struct StandInHost : IItemHost {
     return withDispatcher ? &dispatcher : nullptr;
   }
 
+  Vector3F viewport{240, 320, 0};  // set by the tests
   Node node;
   CThreadDispatcher dispatcher;
   bool withDispatcher = true;

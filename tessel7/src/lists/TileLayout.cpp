@@ -1,0 +1,767 @@
+// TileLayout.cpp - the grid layout: geometry, the layout pass, the selection node, focus, keys and
+// the built-in scrolling (offset range, glide, settling, jumps).
+#include "tessel7/TileLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "tessel7/Debug.h"
+#include "tessel7/IItemGenerator.h"
+#include "tessel7/IItemHost.h"
+#include "tessel7/IListItem.h"
+#include "tessel7/Key.h"
+#include "tessel7/Node.h"
+
+namespace tessel7 {
+
+SwigTypeInfo* TileLayout::s_pvSwigType = nullptr;
+
+namespace {
+
+// A side read from a scene or a script: negative and not finite count as 0.
+float Side(float value) { return std::isfinite(value) && value > 0 ? value : 0; }
+
+// A float quotient truncated to an unsigned count, kept within int range.
+unsigned TruncatedCount(double value) {
+  if (!(value >= 1)) return 1;
+  return static_cast<unsigned>(std::min(value, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+int Truncate(float value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Realized items updated from the highest index down.
+struct UpdateWalker : IRealizedItemCallback {
+  explicit UpdateWalker(UpdateContext& context) : context(context) {}
+  void RealizedItemCallback(unsigned, IListItem* item, bool, void*) override {
+    if (item) item->Update(context);
+  }
+  UpdateContext& context;
+};
+
+}  // namespace
+
+struct TileLayout::PassRecord {
+  Vector3F viewport;
+  Vector3F offset;
+  Vector3F cell;
+  unsigned rows;
+  unsigned columns;
+  bool selectionPlaced;
+};
+
+struct TileLayout::ScrollGeometry {
+  Vector3F viewport{0, 0, 0};
+  Vector3F cell{0, 0, 0};
+  unsigned count = 0;
+  unsigned rows = 0;
+  unsigned columns = 0;
+};
+
+TileLayout::TileLayout() : m_LogFriction(std::log(0.998f)) {}
+
+TileLayout::TileLayout(const TileLayout& other) = default;
+
+TileLayout::~TileLayout() = default;
+
+void TileLayout::Assert(const char16_t* expression, int line) {
+  Debug::AssertFailure(expression, u".\\src\\ListTileLayout", line);
+}
+
+// ---- binding ------------------------------------------------------------------------------------
+
+bool TileLayout::IsInitialized() { return m_Initialized; }
+
+void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
+  if (m_Initialized) {
+    Assert(u"!m_Initialized", __LINE__);
+    Finalize();
+  }
+  if (!generator) Assert(u"pGenerator != NULL", __LINE__);
+  if (!host) Assert(u"pHost != NULL", __LINE__);
+  if (!generator || !host) return;
+  m_pGenerator = generator;
+  m_pHost = host;
+  ConnectGeneratorEvents(generator);
+  m_Initialized = true;
+  RequestLayout();
+  if (m_pSelectionNode) SetSelectionNode(m_pSelectionNode);
+}
+
+void TileLayout::Finalize() {
+  if (!m_Initialized) {
+    Assert(u"m_Initialized", __LINE__);
+    return;
+  }
+  DisconnectGeneratorEvents(m_pGenerator);
+  m_pGenerator->Reset();
+  RequestLayout();
+  m_pGenerator = nullptr;
+  m_pHost = nullptr;
+  m_VirtualizationDelayed = false;
+  m_Initialized = false;
+}
+
+void TileLayout::ConnectGeneratorEvents(IItemGenerator* generator) {
+  if (!generator) return;
+  generator->Listen(this, true, &TileLayout::OnItemsAdded, &TileLayout::OnItemsRemoved, &TileLayout::OnItemsReplaced,
+                    &TileLayout::OnItemsMoved, &TileLayout::OnCollectionReset);
+  generator->SelectedIndexChanged.ConnectMember(this, &TileLayout::OnSelectionChanged);
+}
+
+void TileLayout::DisconnectGeneratorEvents(IItemGenerator* generator) {
+  if (!generator) return;
+  generator->Listen(this, false, &TileLayout::OnItemsAdded, &TileLayout::OnItemsRemoved, &TileLayout::OnItemsReplaced,
+                    &TileLayout::OnItemsMoved, &TileLayout::OnCollectionReset);
+  generator->SelectedIndexChanged.DisconnectMember(this, &TileLayout::OnSelectionChanged);
+}
+
+void TileLayout::OnItemsAdded(int, int) { RequestLayout(); }
+void TileLayout::OnItemsRemoved(int, int) { RequestLayout(); }
+void TileLayout::OnItemsReplaced(int, int) { RequestLayout(); }
+
+void TileLayout::OnItemsMoved(int, int, int) {
+  RequestLayout();
+  OnCollectionReset();
+}
+
+void TileLayout::OnCollectionReset() {
+  if (m_pGenerator) m_pGenerator->Reset();
+  RequestLayout();
+}
+
+void TileLayout::OnSelectionChanged(int, int index) {
+  if (m_pSelectionNode && index >= 0)
+    ShowSelectionNode(index);
+  else
+    HideSelectionNode();
+  RequestLayout();
+}
+
+ostrim::SwigScriptObject TileLayout::GetScriptObject() { return {s_pvSwigType, this, 0}; }
+
+// ---- settings -----------------------------------------------------------------------------------
+
+void TileLayout::SetItemSize(float x, float y, float z) { SetItemSize(Vector3F(x, y, z)); }
+
+void TileLayout::SetItemSize(Vector3F size) {
+  m_ItemSize = size;
+  RequestLayout();
+}
+
+void TileLayout::SetOrientation(Orientation::Value orientation) {
+  m_Orientation = orientation;
+  RequestLayout();
+}
+
+void TileLayout::SetScrollBehavior(ScrollBehavior::Value behavior) {
+  m_ScrollBehavior = behavior;
+  RequestLayout();
+}
+
+bool TileLayout::GetBringSelectedIntoView() { return m_BringSelectedIntoView; }
+void TileLayout::SetBringSelectedIntoView(bool bring) { m_BringSelectedIntoView = bring; }
+bool TileLayout::GetRenderSelectionFirst() { return m_RenderSelectionFirst; }
+void TileLayout::SetRenderSelectionFirst(bool first) { m_RenderSelectionFirst = first; }
+bool TileLayout::GetDisableScrollClamping() { return m_DisableScrollClamping; }
+
+void TileLayout::SetDisableScrollClamping(bool disable) {
+  m_DisableScrollClamping = disable;
+  RequestLayout();
+}
+
+bool TileLayout::GetDisableVirtualization() { return m_DisableVirtualization; }
+
+void TileLayout::SetDisableVirtualization(bool disable) {
+  m_DisableVirtualization = disable;
+  RequestLayout();
+}
+
+bool TileLayout::GetAllowScrollToEnd() { return m_AllowScrollToEnd; }
+
+void TileLayout::SetAllowScrollToEnd(bool allow) {
+  m_AllowScrollToEnd = allow;
+  RequestLayout();
+}
+
+void TileLayout::RequestLayout() {
+  m_RequiresLayout = true;
+  if (m_pHost) m_pHost->RequestUpdate();
+}
+
+bool TileLayout::RequiresLayout() { return m_RequiresLayout; }
+
+int TileLayout::GetVisibleHeadIndex() { return m_VisibleHeadIndex; }
+int TileLayout::GetVisibleCount() { return m_VisibleCount; }
+int TileLayout::GetItemCount() { return m_pGenerator ? m_pGenerator->GetCount() : 0; }
+
+// ---- geometry -----------------------------------------------------------------------------------
+
+Vector3F TileLayout::GetViewport() {
+  if (!m_pHost) return Vector3F(0, 0, 0);
+  const Vector3F viewport = m_pHost->GetViewport();
+  return Vector3F(Side(viewport.x), Side(viewport.y), Side(viewport.z));
+}
+
+Vector3F TileLayout::CalculateItemSize(const Vector3F& viewport) {
+  Vector3F cell = m_ItemSize;
+  if (cell.x == 0) cell.x = viewport.x;
+  if (cell.y == 0) cell.y = viewport.y;
+  // A side that cannot be a size stops the pass as a zero one does.
+  cell.x = Side(cell.x);
+  cell.y = Side(cell.y);
+  return cell;
+}
+
+void TileLayout::CalculateRowsAndColumns(const Vector3F& viewport, const Vector3F& cell, unsigned count,
+                                         unsigned& rows, unsigned& columns) {
+  if (m_Orientation == Orientation::Vertical) {
+    columns = TruncatedCount(cell.x > 0 ? static_cast<double>(viewport.x) / cell.x : 1);
+    rows = count / columns + (count % columns ? 1 : 0);
+  } else {
+    rows = TruncatedCount(cell.y > 0 ? static_cast<double>(viewport.y) / cell.y : 1);
+    columns = count / rows + (count % rows ? 1 : 0);
+  }
+}
+
+Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, const Vector3F& origin,
+                                           const Vector3F& cell, unsigned rows, unsigned columns) {
+  unsigned row, column;
+  if (m_Orientation == Orientation::Vertical) {
+    row = index / std::max(columns, 1u);
+    column = index % std::max(columns, 1u);
+  } else {
+    column = index / std::max(rows, 1u);
+    row = index % std::max(rows, 1u);
+  }
+  return Vector3F(static_cast<float>(column) * cell.x - origin.x, origin.y - static_cast<float>(row) * cell.y,
+                  origin.z);
+}
+
+Vector3F TileLayout::CalculateItemPosition(unsigned index) {
+  ScrollGeometry geometry;
+  if (!Geometry(geometry) || index >= geometry.count) return Vector3F(0, 0, 0);
+  return CalculateItemPosition(index, geometry.viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows,
+                               geometry.columns);
+}
+
+bool TileLayout::Geometry(ScrollGeometry& geometry) {
+  if (!m_pGenerator) return false;
+  const int count = m_pGenerator->GetCount();
+  if (count <= 0) return false;
+  geometry.count = static_cast<unsigned>(count);
+  geometry.viewport = GetViewport();
+  geometry.cell = CalculateItemSize(geometry.viewport);
+  if (geometry.cell.x == 0 || geometry.cell.y == 0) return false;
+  CalculateRowsAndColumns(geometry.viewport, geometry.cell, geometry.count, geometry.rows, geometry.columns);
+  return true;
+}
+
+Vector3F TileLayout::GetExtent(Vector3F viewport) {
+  if (!m_pGenerator) return Vector3F(0, 0, 0);
+  const int count = m_pGenerator->GetCount();
+  const Vector3F cell = CalculateItemSize(viewport);
+  if (count <= 0 || cell.x == 0 || cell.y == 0) return Vector3F(0, 0, 0);
+  unsigned rows, columns;
+  CalculateRowsAndColumns(viewport, cell, static_cast<unsigned>(count), rows, columns);
+  return Vector3F(static_cast<float>(columns) * cell.x, static_cast<float>(rows) * cell.y, 0);
+}
+
+void TileLayout::CalcHeight() {
+  m_AllItemsHeight = 0;
+  ScrollGeometry geometry;
+  if (!Geometry(geometry)) return;
+  int64_t height = static_cast<int64_t>(geometry.rows) * Truncate(geometry.cell.y);
+  if (m_SnappingEnabled && m_AllowScrollToEnd) height += Truncate(geometry.viewport.y - geometry.cell.y);
+  m_AllItemsHeight = static_cast<int>(std::clamp<int64_t>(height, 0, std::numeric_limits<int>::max()));
+}
+
+int TileLayout::GetAllItemsHeight() {
+  CalcHeight();
+  return m_AllItemsHeight;
+}
+
+int TileLayout::GetScrollPos() { return Truncate(m_ScrollOffset.y); }
+int TileLayout::GetViewportHeight() { return Truncate(GetViewport().y); }
+
+void TileLayout::GetRealizedViewport(Vector3F&, Vector3F&) {}
+
+void TileLayout::CalculateVisibleIndices(const Vector3F& origin, const Vector3F& size, const Vector3F& offset,
+                                         unsigned rows, unsigned columns, const Vector3F& cell, unsigned count,
+                                         int& head, int& visible) {
+  const bool vertical = m_Orientation == Orientation::Vertical;
+  const double start = vertical ? static_cast<double>(origin.y) + offset.y : static_cast<double>(origin.x) + offset.x;
+  const double end = start + (vertical ? size.y : size.x);
+  const double side = vertical ? cell.y : cell.x;
+  const double perLine = std::max(vertical ? columns : rows, 1u);
+  const double firstLine = std::max(0.0, std::floor(start / side));
+  const double endLine = std::ceil(end / side);
+  const double first = firstLine * perLine;
+  if (!(first < count) || endLine < 0) {
+    head = 0;
+    visible = 0;
+    return;
+  }
+  head = static_cast<int>(first);
+  const double span = endLine == firstLine ? 1 : endLine - firstLine;
+  visible = static_cast<int>(std::min(span * perLine, static_cast<double>(count) - first));
+}
+
+// ---- the pass -----------------------------------------------------------------------------------
+
+void TileLayout::PerformLayout() {
+  const Vector3F viewport = GetViewport();
+  if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
+    m_RequiresLayout = true;
+  m_LastViewport = viewport;
+  if (!RequiresLayout() || !m_pGenerator) {
+    EnableVirtualization();
+    return;
+  }
+  m_RequiresLayout = false;
+  const int count = m_pGenerator->GetCount();
+  if (count <= 0) {
+    HideSelectionNode();
+    return;
+  }
+  const Vector3F cell = CalculateItemSize(viewport);
+  if (cell.x == 0 || cell.y == 0) return;
+  unsigned rows, columns;
+  CalculateRowsAndColumns(viewport, cell, static_cast<unsigned>(count), rows, columns);
+  if (m_MomentumEnabled) {
+    ScrollGeometry geometry;
+    geometry.viewport = viewport;
+    geometry.cell = cell;
+    geometry.count = static_cast<unsigned>(count);
+    geometry.rows = rows;
+    geometry.columns = columns;
+    AdvanceScrolling(MaxScroll(geometry));
+  }
+  Vector3F origin(0, 0, 0);
+  Vector3F size = viewport;
+  GetRealizedViewport(origin, size);
+  int head = 0;
+  int visible = count;
+  if (!m_DisableVirtualization) {
+    CalculateVisibleIndices(origin, size, m_ScrollOffset, rows, columns, cell, static_cast<unsigned>(count), head,
+                            visible);
+    if (head > 0) m_pGenerator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
+    m_pGenerator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
+  }
+  m_VisibleHeadIndex = head;
+  m_VisibleCount = visible;
+  RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, m_ScrollOffset, cell, rows,
+               columns);
+  PassRecord record{viewport, m_ScrollOffset, cell, rows, columns, false};
+  m_pGenerator->ForEachRealizedItem(this, &record);
+  if (!record.selectionPlaced) HideSelectionNode();
+  onUpdateLayout.Fire();
+}
+
+void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, const Vector3F&, const Vector3F&,
+                              unsigned, unsigned) {
+  m_pGenerator->RealizeItemRange(head, count);
+}
+
+void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) {
+  auto& record = *static_cast<PassRecord*>(context);
+  ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
+  if (m_pSelectionNode && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
+    m_pSelectionNode->SetVisible(true);
+    ArrangeItem(index, m_pSelectionNode, record.viewport, record.offset, record.cell, record.rows, record.columns,
+                false);
+    record.selectionPlaced = true;
+  }
+}
+
+void TileLayout::ArrangeItem(unsigned index, Node* node, const Vector3F& viewport, const Vector3F& offset,
+                             const Vector3F& cell, unsigned rows, unsigned columns, bool immediate) {
+  if (!node) return;
+  const Vector3F position = CalculateItemPosition(index, viewport, offset, cell, rows, columns);
+  SetItemPosition(index, node, viewport, offset, cell, rows, columns, position, immediate);
+  const int64_t top = Truncate(-position.y);
+  const int64_t bottom = top + Truncate(cell.y);
+  const int64_t shown = std::min<int64_t>(Truncate(viewport.y), bottom);
+  node->SetVisible(shown >= std::max<int64_t>(top, 0) || node->HasFocus());
+}
+
+void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Vector3F&, const Vector3F&, unsigned,
+                                 unsigned, const Vector3F& position, bool) {
+  node->GetPosition().Set(Vector3(ostrim::FixedFromFloat(position.x), ostrim::FixedFromFloat(position.y),
+                                  ostrim::FixedFromFloat(position.z)));
+}
+
+void TileLayout::UpdateItems(UpdateContext& context) {
+  if (m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  if (m_pGenerator && m_pGenerator->IsInitialized()) {
+    UpdateWalker walker(context);
+    m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
+  }
+  if (!m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+}
+
+// ---- selection node -----------------------------------------------------------------------------
+
+void TileLayout::SetSelectionNode(Node* node) {
+  m_pSelectionNode = node;
+  if (node && m_pHost) {
+    Node* holder = m_pHost->GetHostObject();
+    if (node->GetParent() != holder) {
+      if (Asset* parent = node->GetParent()) parent->Detach(node);
+      m_pHost->HostItem(node);
+    }
+  }
+  RequestLayout();
+  if (m_pGenerator && m_pGenerator->GetSelectedIndex() != -1)
+    ShowSelectionNode(m_pGenerator->GetSelectedIndex());
+  else
+    HideSelectionNode();
+}
+
+Node* TileLayout::GetSelectionNode() { return m_pSelectionNode; }
+
+void TileLayout::ShowSelectionNode(int) {
+  if (!m_pSelectionNode) return;
+  if (!ostrim::OfferHook(ExtendShowSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(true);
+  RequestLayout();
+}
+
+void TileLayout::HideSelectionNode() {
+  if (!m_pSelectionNode || !m_pSelectionNode->GetVisible()) return;
+  if (!ostrim::OfferHook(ExtendHideSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(false);
+}
+
+// ---- focus and keys -----------------------------------------------------------------------------
+
+int TileLayout::GetIndexAtPoint(float x, float y) {
+  const float v = -y;
+  const Vector3F viewport = GetViewport();
+  if (!(x >= 0 && x <= viewport.x && v >= 0 && v <= viewport.y)) return -1;
+  ScrollGeometry geometry;
+  if (!Geometry(geometry)) return -1;
+  const double column = std::trunc((static_cast<double>(m_ScrollOffset.x) + x) / geometry.cell.x);
+  const double row = std::trunc((static_cast<double>(m_ScrollOffset.y) + v) / geometry.cell.y);
+  // A point in the margin beyond the last line of cells hits no cell (not one of the next line).
+  if (m_Orientation == Orientation::Vertical ? column >= geometry.columns : row >= geometry.rows) return -1;
+  const double index = m_Orientation == Orientation::Vertical ? row * geometry.columns + column
+                                                              : column * geometry.rows + row;
+  return index >= 0 && index < geometry.count ? static_cast<int>(index) : -1;
+}
+
+bool TileLayout::AcceptsFocus() {
+  return m_pGenerator && m_pGenerator->IsInitialized() && m_pGenerator->GetCount() > 0;
+}
+
+bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
+  if (!AcceptsFocus()) return false;
+  const int last = m_VisibleCount > 0 ? m_VisibleHeadIndex + m_VisibleCount - 1 : 0;
+  const int first = m_VisibleCount > 0 ? m_VisibleHeadIndex : 0;
+  switch (direction) {
+    case FocusMovedDirection::None: {
+      const int selected = m_pGenerator->GetSelectedIndex();
+      return FocusIndex(selected < 0 ? 0 : selected);
+    }
+    case FocusMovedDirection::Up:
+    case FocusMovedDirection::Left:
+      return FocusIndex(last);
+    case FocusMovedDirection::Down:
+    case FocusMovedDirection::Right:
+      return FocusIndex(first);
+  }
+  return false;
+}
+
+bool TileLayout::FocusIndex(int index) {
+  if (!m_pGenerator || !m_pGenerator->IsInitialized() || index < 0 || index >= m_pGenerator->GetCount()) return false;
+  IListItem* item = m_pGenerator->RealizeItem(static_cast<unsigned>(index));
+  if (!item) {
+    Debug::Trace("RealizeItem failed\n");
+    return false;
+  }
+  Debug::Trace("HasFocus : %d\n", item->HasFocus() ? 1 : 0);
+  if (item->HasFocus()) {
+    m_pGenerator->SelectIndex(index);
+    return true;
+  }
+  const bool wasVisible = item->GetVisible();
+  item->SetVisible(true);
+  if (item->Focus()) return true;
+  item->SetVisible(wasVisible);
+  return false;
+}
+
+void TileLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
+  if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
+  if (!m_pGenerator->SelectObject(child) || !m_BringSelectedIntoView) return;
+  const int selected = m_pGenerator->GetSelectedIndex();
+  if (selected >= 0) JumpToIndex(static_cast<unsigned>(selected), ListAlignment::ClosestVertical,
+                                 ListAlignmentOptions::Animate);
+}
+
+void TileLayout::JumpToFirstVisible() {
+  if (m_VisibleCount > 0) FocusIndex(m_VisibleHeadIndex);
+}
+
+bool TileLayout::FocusVisible(bool last) {
+  if (m_VisibleCount <= 0) return false;
+  return FocusIndex(last ? m_VisibleHeadIndex + m_VisibleCount - 1 : m_VisibleHeadIndex);
+}
+
+bool TileLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
+  if (event != KeyboardEvent::Down || !m_pGenerator || !m_pGenerator->IsInitialized() || !m_pHost) return false;
+  enum : int32_t { kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSwipeLeft = 230, kSwipeRight = 231 };
+  const int s = m_pGenerator->GetSelectedIndex();
+  const int32_t code = key.Code;
+  if (m_ScrollBehavior == ScrollBehavior::Snake) {
+    if (code == kUp) return s < 0 ? FocusVisible(true) : FocusIndex(s - 1);
+    if (code == kDown) return s < 0 ? FocusVisible(false) : FocusIndex(s + 1);
+    return false;
+  }
+  if (m_ScrollBehavior != ScrollBehavior::Normal) return false;
+  const bool left = code == kLeft || code == kSwipeLeft;
+  const bool right = code == kRight || code == kSwipeRight;
+  if (!left && !right && code != kUp && code != kDown) return false;
+  if (s < 0) return FocusVisible(code == kUp);
+  unsigned rowsU = 1, columnsU = 1;
+  const Vector3F viewport = GetViewport();
+  CalculateRowsAndColumns(viewport, CalculateItemSize(viewport), static_cast<unsigned>(m_pGenerator->GetCount()),
+                          rowsU, columnsU);
+  const int64_t rows = rowsU, columns = columnsU;
+  const bool vertical = m_Orientation == Orientation::Vertical;
+  int64_t target;
+  if (left)
+    target = vertical ? (s % columns == 0 ? -1 : s - 1) : s - rows;
+  else if (right)
+    target = vertical ? (s % columns == columns - 1 ? -1 : s + 1) : s + rows;
+  else if (code == kUp)
+    target = vertical ? s - columns : (s % rows == 0 ? -1 : s - 1);
+  else
+    target = vertical ? s + columns : (s % rows == rows - 1 ? -1 : s + 1);
+  if (target < 0 || target > std::numeric_limits<int>::max()) return false;
+  return FocusIndex(static_cast<int>(target));
+}
+
+// ---- scrolling ----------------------------------------------------------------------------------
+
+Vector3F TileLayout::MaxScroll(const ScrollGeometry& geometry) const {
+  const float width = static_cast<float>(geometry.columns) * geometry.cell.x;
+  const float height = static_cast<float>(geometry.rows) * geometry.cell.y;
+  return Vector3F(std::max(0.0f, width - (m_AllowScrollToEnd ? geometry.cell.x : geometry.viewport.x)),
+                  std::max(0.0f, height - (m_AllowScrollToEnd ? geometry.cell.y : geometry.viewport.y)), 0);
+}
+
+Vector3F TileLayout::GetMaxScrollOffset() {
+  ScrollGeometry geometry;
+  if (!Geometry(geometry)) return Vector3F(0, 0, 0);
+  return MaxScroll(geometry);
+}
+
+Vector3F TileLayout::GetScrollOffset() { return m_ScrollOffset; }
+Vector3F TileLayout::GetMomentum() { return m_Momentum; }
+bool TileLayout::SupportsRelativeScrolling() { return true; }
+bool TileLayout::SupportsAbsoluteScrolling() { return true; }
+bool TileLayout::SupportsMomentum() { return true; }
+
+void TileLayout::ResetGlide() {
+  m_SettlingX = false;
+  m_SettlingY = false;
+  m_GlideTime = 0;
+  m_GlideStart = m_ScrollOffset;
+  m_LastStepX = kNoStep;
+  m_LastStepY = kNoStep;
+  m_LibraryAnimating = false;
+  m_Snapping = false;
+}
+
+void TileLayout::SetScrollOffset(Vector3F offset) {
+  if (m_DisableScrollClamping) {
+    // Unclamped, a value that is not finite would poison every later pass.
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) {
+      Debug::Trace("TileLayout::SetScrollOffset: the offset is not finite\n");
+      return;
+    }
+    m_ScrollOffset = offset;
+  } else {
+    const Vector3F max = GetMaxScrollOffset();
+    m_ScrollOffset.x = std::isfinite(offset.x) ? std::clamp(offset.x, 0.0f, max.x) : (offset.x > 0 ? max.x : 0);
+    m_ScrollOffset.y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0f, max.y) : (offset.y > 0 ? max.y : 0);
+  }
+  ResetGlide();
+  RequestLayout();
+}
+
+void TileLayout::ApplyScrollDelta(Vector3F delta) {
+  SetScrollOffset(Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z));
+}
+
+void TileLayout::ResetScrolling() {
+  m_ScrollOffset = Vector3F(0, 0, 0);
+  RequestLayout();
+}
+
+void TileLayout::ApplyMomentum(Vector3F velocity) {
+  m_Momentum = velocity;
+  m_LowMomentumFired = false;
+  ResetGlide();
+  RequestLayout();
+}
+
+void TileLayout::ClearMomentum() { ApplyMomentum(Vector3F(0, 0, 0)); }
+
+void TileLayout::EnableMomentum() {
+  m_MomentumEnabled = true;
+  ClearMomentum();
+}
+
+void TileLayout::DisableMomentum() {
+  m_MomentumEnabled = false;
+  ClearMomentum();
+}
+
+bool TileLayout::IsScrolling() {
+  if (!m_MomentumEnabled) return false;
+  return m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0;
+}
+
+bool TileLayout::SupportsSnapping() { return false; }
+
+void TileLayout::EnableSnapping() {
+  if (SupportsSnapping()) m_SnappingEnabled = true;
+}
+
+void TileLayout::DisableSnapping() { m_SnappingEnabled = false; }
+
+void TileLayout::StartSettling(float Vector3F::*axis, bool& settling, float& lastStep, float target,
+                               float milliseconds) {
+  settling = true;
+  m_SettleTarget.*axis = target;
+  m_Momentum.*axis = (target - m_ScrollOffset.*axis) * m_LogFriction / (std::pow(m_Friction, milliseconds) - 1);
+  m_GlideTime = 0;
+  m_GlideStart = m_ScrollOffset;
+  lastStep = kNoStep;
+}
+
+void TileLayout::StepAxis(float Vector3F::*axis, bool& settling, float& lastStep) {
+  if (m_Momentum.*axis == 0) {
+    settling = false;
+    return;
+  }
+  const float step = (std::pow(m_Friction, m_GlideTime) - 1) / m_LogFriction * m_Momentum.*axis;
+  const float start = m_GlideStart.*axis;
+  const float next = start + step;
+  if (!m_LowMomentumFired && lastStep != kNoStep && std::fabs(lastStep - step) < LowMomentumThreshold) {
+    m_LowMomentumFired = true;
+    onLowMomentum.Fire();
+  }
+  if (settling) {
+    m_ScrollOffset.*axis = next;
+    lastStep = step;
+    const float target = m_SettleTarget.*axis;
+    if (next == target || (start < target && next > target) || (start > target && next < target)) {
+      settling = false;
+      m_Momentum.*axis = 0;
+      m_ScrollOffset.*axis = target;
+    }
+  } else if (lastStep != kNoStep && std::fabs(lastStep - step) < m_StopThreshold) {
+    m_Momentum.*axis = 0;
+  } else {
+    m_ScrollOffset.*axis = next;
+    lastStep = step;
+  }
+}
+
+void TileLayout::AdvanceScrolling(const Vector3F& max) {
+  constexpr float kSettleMilliseconds = 400;
+  if (m_ScrollOffset.x < 0 && !m_SettlingX) {
+    m_LowMomentumFired = false;
+    StartSettling(&Vector3F::x, m_SettlingX, m_LastStepX, 0, kSettleMilliseconds);
+  }
+  if (m_ScrollOffset.x > max.x && !m_SettlingX) {
+    m_LowMomentumFired = false;
+    StartSettling(&Vector3F::x, m_SettlingX, m_LastStepX, max.x, kSettleMilliseconds);
+  }
+  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, 0, kSettleMilliseconds);
+  if (m_ScrollOffset.y > max.y && !m_SettlingY)
+    StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, max.y, kSettleMilliseconds);
+  m_GlideTime += kFrameMilliseconds;
+  StepAxis(&Vector3F::x, m_SettlingX, m_LastStepX);
+  StepAxis(&Vector3F::y, m_SettlingY, m_LastStepY);
+  if (m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0 || m_ScrollOffset.y < 0 ||
+      m_ScrollOffset.y > max.y) {
+    RequestLayout();
+    DelayVirtualization();
+  } else {
+    onMomentumFinish.Fire();
+    EnableVirtualization();
+  }
+}
+
+void TileLayout::DelayVirtualization() {
+  if (m_VirtualizationDelayed || !m_pGenerator) return;
+  m_VirtualizationDelayed = true;
+  m_pGenerator->HintDelayVirtualization();
+}
+
+void TileLayout::EnableVirtualization() {
+  if (!m_VirtualizationDelayed) return;
+  m_VirtualizationDelayed = false;
+  if (m_pGenerator) m_pGenerator->HintEnableVirtualization();
+}
+
+void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) {
+  ScrollGeometry geometry;
+  if (!Geometry(geometry) || index >= geometry.count) return;
+  const Vector3F max = MaxScroll(geometry);
+  const Vector3F& viewport = geometry.viewport;
+  const Vector3F place =
+      CalculateItemPosition(index, viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows, geometry.columns);
+  const float left = place.x, top = -place.y;
+  const float right = left + geometry.cell.x, bottom = top + geometry.cell.y;
+  Vector3F target = m_ScrollOffset;
+  if (viewport.x > 0) {
+    switch (alignment & ListAlignment::kHorizontalMask) {
+      case ListAlignment::Left:
+        target.x = left < max.x ? left : max.x;
+        break;
+      case ListAlignment::Right:
+        target.x = std::max(0.0f, right - viewport.x);
+        break;
+      default:
+        if (left < m_ScrollOffset.x)
+          target.x = left;
+        else if (right > m_ScrollOffset.x + viewport.x)
+          target.x = right - viewport.x;
+    }
+  }
+  if (viewport.y > 0) {
+    switch (alignment & ListAlignment::kVerticalMask) {
+      case ListAlignment::Top:
+        target.y = top < max.y ? top : max.y;
+        break;
+      case ListAlignment::Bottom:
+        target.y = std::max(0.0f, bottom - viewport.y);
+        break;
+      default:
+        if (top < m_ScrollOffset.y)
+          target.y = top;
+        else if (bottom > m_ScrollOffset.y + viewport.y)
+          target.y = bottom - viewport.y;
+    }
+  }
+  if ((options & ListAlignmentOptions::Animate) == 0) {
+    ClearMomentum();
+    SetScrollOffset(target);
+    return;
+  }
+  if (m_SettlingY) ClearMomentum();
+  m_SettleTarget = target;
+  constexpr float kJumpMilliseconds = 100;
+  StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, target.y, kJumpMilliseconds);
+  RequestLayout();
+}
+
+}  // namespace tessel7

@@ -1,0 +1,93 @@
+// bind_layout.cpp - the script classes of the grid layouts: "TileLayout" (cell size, selection
+// node, key handling, scrolling options, the snapping constants and the selector hooks) and
+// "PathLayout" (the path switches, smoothing factors and path hooks). Scripts make them with their
+// constructors and own them until a list view takes them. Vectors come back as new "Vector3F"
+// copies; events are read-only attributes; writing a switch or factor asks for no pass.
+#include "Tessel7Module.h"
+#include "tessel7/Node.h"
+#include "tessel7/PathLayout.h"
+#include "tessel7/swig/SwigBinding.h"
+
+namespace {
+
+using namespace ostrim::swig;
+using tessel7::IListLayout;
+using tessel7::ILayout;
+using tessel7::PathLayout;
+using tessel7::TileLayout;
+
+using SetItemSizeVector = Call<static_cast<void (TileLayout::*)(Vector3F)>(&TileLayout::SetItemSize)>;
+using SetItemSizeComponents =
+    Call<static_cast<void (TileLayout::*)(float, float, float)>(&TileLayout::SetItemSize)>;
+constexpr auto kSetItemSize = static_cast<void (TileLayout::*)(Vector3F)>(&TileLayout::SetItemSize);
+constexpr auto kCalculateItemPosition =
+    static_cast<Vector3F (TileLayout::*)(unsigned)>(&TileLayout::CalculateItemPosition);
+
+const bool kRegistered = [] {
+  SwigModuleTable& module = Tessel7Module();
+  module.Add(ClassTable<TileLayout>(u"TileLayout", u"_p_tessel7__TileLayout", u"tessel7::TileLayout *")
+                 .Bases<IListLayout>()
+                 .Ancestors<ILayout>()
+                 .Constructors<Constructor<TileLayout>>()
+                 .Methods({
+                     Method<kCalculateItemPosition>(u"CalculateItemPosition"),
+                     Method<&TileLayout::GetItemSize>(u"GetItemSize"),
+                     Overloaded<SetItemSizeVector, SetItemSizeComponents>(u"SetItemSize"),
+                     Method<&TileLayout::GetSelectionNode>(u"GetSelectionNode"),
+                     Method<&TileLayout::SetSelectionNode>(u"SetSelectionNode"),
+                     Method<&TileLayout::GetRenderSelectionFirst>(u"GetRenderSelectionFirst"),
+                     Method<&TileLayout::SetRenderSelectionFirst>(u"SetRenderSelectionFirst"),
+                     Method<&TileLayout::GetScrollBehavior>(u"GetScrollBehavior"),
+                     Method<&TileLayout::SetScrollBehavior>(u"SetScrollBehavior"),
+                     Method<&TileLayout::GetBringSelectedIntoView>(u"GetBringSelectedIntoView"),
+                     Method<&TileLayout::SetBringSelectedIntoView>(u"SetBringSelectedIntoView"),
+                     Method<&TileLayout::GetDisableScrollClamping>(u"GetDisableScrollClamping"),
+                     Method<&TileLayout::SetDisableScrollClamping>(u"SetDisableScrollClamping"),
+                 })
+                 .Attributes({
+                     Attribute<&TileLayout::GetItemSize, kSetItemSize>(u"ItemSize"),
+                     Attribute<&TileLayout::GetSelectionNode, &TileLayout::SetSelectionNode>(u"SelectionNode"),
+                     Attribute<&TileLayout::GetRenderSelectionFirst, &TileLayout::SetRenderSelectionFirst>(
+                         u"RenderSelectionFirst"),
+                     Attribute<&TileLayout::GetScrollBehavior, &TileLayout::SetScrollBehavior>(u"ScrollBehavior"),
+                     Attribute<&TileLayout::GetBringSelectedIntoView, &TileLayout::SetBringSelectedIntoView>(
+                         u"BringSelectedIntoView"),
+                     Attribute<&TileLayout::GetDisableScrollClamping, &TileLayout::SetDisableScrollClamping>(
+                         u"DisableScrollClamping"),
+                     Attribute<&TileLayout::SnapDelta>(u"SnapDelta"),
+                     Attribute<&TileLayout::MinSnapMomentum>(u"MinSnapMomentum"),
+                     Attribute<&TileLayout::MinDistanceMultiplier>(u"MinDistanceMultiplier"),
+                     Attribute<&TileLayout::MinSnapVelocity>(u"MinSnapVelocity"),
+                     Attribute<&TileLayout::ExtendShowSelector>(u"ExtendShowSelector"),
+                     Attribute<&TileLayout::ExtendHideSelector>(u"ExtendHideSelector"),
+                     Attribute<&ILayout::onMomentumFinish>(u"onMomentumFinish"),
+                 }));
+  module.Add(ClassTable<PathLayout>(u"PathLayout", u"_p_tessel7__PathLayout", u"tessel7::PathLayout *")
+                 .Bases<TileLayout>()
+                 .Ancestors<IListLayout, ILayout>()
+                 .Constructors<Constructor<PathLayout>>()
+                 .Methods({Method<&PathLayout::NotifyPathChanged>(u"NotifyPathChanged")})
+                 .Attributes({
+                     Attribute<&PathLayout::UsePositionPath>(u"UsePositionPath"),
+                     Attribute<&PathLayout::UseOpacityPath>(u"UseOpacityPath"),
+                     Attribute<&PathLayout::UseScalePath>(u"UseScalePath"),
+                     Attribute<&PathLayout::UseRotationPath>(u"UseRotationPath"),
+                     Attribute<&PathLayout::SmoothPosition>(u"SmoothPosition"),
+                     Attribute<&PathLayout::SmoothOpacity>(u"SmoothOpacity"),
+                     Attribute<&PathLayout::SmoothScale>(u"SmoothScale"),
+                     Attribute<&PathLayout::SmoothRotation>(u"SmoothRotation"),
+                     Attribute<&PathLayout::PositionSmoothFactor>(u"PositionSmoothFactor"),
+                     Attribute<&PathLayout::OpacitySmoothFactor>(u"OpacitySmoothFactor"),
+                     Attribute<&PathLayout::ScaleSmoothFactor>(u"ScaleSmoothFactor"),
+                     Attribute<&PathLayout::RotationSmoothFactor>(u"RotationSmoothFactor"),
+                     Attribute<&PathLayout::ExtendGetRealizedViewport>(u"ExtendGetRealizedViewport"),
+                     Attribute<&PathLayout::ExtendGetPositionAtPoint>(u"ExtendGetPositionAtPoint"),
+                     Attribute<&PathLayout::ExtendGetOpacityAtPoint>(u"ExtendGetOpacityAtPoint"),
+                     Attribute<&PathLayout::ExtendGetScaleAtPoint>(u"ExtendGetScaleAtPoint"),
+                     Attribute<&PathLayout::ExtendGetRotationAtPoint>(u"ExtendGetRotationAtPoint"),
+                     Attribute<&PathLayout::OnItemArranged>(u"OnItemArranged"),
+                 }));
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,352 @@
+// TileLayout_test.cpp - the grid layout over a generator of plain items and a stand-in list whose
+// viewport the tests set: grid geometry, the layout pass and visibility, hit testing, keys, the
+// selection node and the built-in scrolling (glide, settling, range, jumps).
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "ListLayoutContract.h"
+#include "ListTestDoubles.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/Key.h"
+#include "tessel7/Library.h"
+#include "tessel7/TileLayout.h"
+
+namespace {
+
+using namespace tessel7;
+using namespace listtest;
+
+struct MakeTile {
+  static std::unique_ptr<IListLayout> Make() {
+    auto layout = std::make_unique<TileLayout>();
+    layout->SetItemSize(0, 40, 0);
+    return layout;
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeTile);
+
+// An item that takes the focus when asked (no movie needed) and remembers the last one that did.
+struct FocusItem : ComponentListItem {
+  using ComponentListItem::Focus;
+  bool Focus() override {
+    focused = this;
+    return true;
+  }
+  static inline Node* focused = nullptr;
+};
+
+struct FocusGenerator : TestGenerator {
+  using TestGenerator::TestGenerator;
+  IListItem* CreateItemNode(const int&) override { return new FocusItem; }
+};
+
+class TileLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { generator.Initialize(&host, &platform, &library); }
+  TileLayout& Bind(int count, Vector3F cell, Orientation::Value orientation = Orientation::Vertical) {
+    collection->count = count;
+    layout.SetItemSize(cell);
+    layout.SetOrientation(orientation);
+    layout.Initialize(&generator, &host);
+    return layout;
+  }
+  void TearDown() override {
+    if (layout.IsInitialized()) layout.Finalize();
+    generator.Reset();
+  }
+  Node* Item(unsigned index) { return generator.GetItem(index); }
+  // Node y of the item's cell, in pixels.
+  float NodeY(unsigned index) { return Vector3F(Item(index)->GetPosition().Get()).y; }
+
+  t7test::CapturedTrace trace;
+  StandInHost host;
+  StandInPlatform platform;
+  Library library;
+  boost::intrusive_ptr<ScriptedCollection> collection{new ScriptedCollection};
+  FocusGenerator generator{collection.get()};
+  TileLayout layout;
+};
+
+// ---- grid geometry --------------------------------------------------------------------------------
+
+struct GridCase {
+  const char* name;
+  Vector3F viewport;
+  Vector3F cell;
+  int count;
+  Orientation::Value orientation;
+  Vector3F extent;
+  unsigned probe;
+  Vector3F position;  // node position of the probe's cell without scrolling
+};
+
+TEST_F(TileLayoutTest, GridGeometry) {
+  const GridCase cases[] = {
+      {"cell (0, 0): one cell per viewport", {240, 320, 0}, {0, 0, 0}, 5, Orientation::Vertical, {240, 1600, 0}, 3,
+       {0, -960, 0}},
+      {"240 wide, 100-wide cells, 7 items", {240, 320, 0}, {100, 50, 0}, 7, Orientation::Vertical, {200, 200, 0}, 5,
+       {100, -100, 0}},
+      {"horizontal: rows from the height", {240, 320, 0}, {100, 100, 0}, 7, Orientation::Horizontal,
+       {300, 300, 0}, 4, {100, -100, 0}},
+      {"a negative viewport width counts as 0", {-50, 320, 0}, {0, 80, 0}, 3, Orientation::Vertical, {0, 0, 0}, 1,
+       {0, 0, 0}},
+      {"a cell side that is not a number stops the pass", {240, 320, 0}, {NAN, 80, 0}, 3, Orientation::Vertical,
+       {0, 0, 0}, 1, {0, 0, 0}},
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.viewport = c.viewport;
+    Bind(c.count, c.cell, c.orientation);
+    const Vector3F extent = layout.GetExtent(layout.GetViewport());
+    EXPECT_EQ(extent.x, c.extent.x);
+    EXPECT_EQ(extent.y, c.extent.y);
+    const Vector3F position = layout.CalculateItemPosition(c.probe);
+    EXPECT_EQ(position.x, c.position.x);
+    EXPECT_EQ(position.y, c.position.y);
+    EXPECT_EQ(layout.CalculateItemPosition(static_cast<unsigned>(c.count)).y, 0) << "past the count";
+    layout.PerformLayout();
+    layout.Finalize();
+  }
+}
+
+TEST_F(TileLayoutTest, APassPlacesTheVisibleCellsAndHidesThoseBelowTheViewport) {
+  Bind(10, {240, 80, 0});
+  layout.SetDisableVirtualization(true);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleCount(), 10);
+  EXPECT_EQ(NodeY(2), -160);
+  EXPECT_TRUE(Item(4)->GetVisible()) << "the cell touching the bottom edge";
+  EXPECT_FALSE(Item(5)->GetVisible()) << "the cell below it";
+  Item(5)->SetFocusable(true);
+  Item(5)->SetVisible(true);
+  ASSERT_TRUE(Item(5)->AcceptFocus(FocusMovedDirection::None));
+  layout.RequestLayout();
+  layout.PerformLayout();
+  EXPECT_TRUE(Item(5)->GetVisible()) << "a focused cell stays visible";
+}
+
+TEST_F(TileLayoutTest, APartlyVisibleFirstLineStartsTheVisibleRange) {
+  // Two columns of 80-pixel rows, scrolled 100 pixels: lines 1 (partly) to 5.
+  Bind(30, {120, 80, 0});
+  layout.SetScrollOffset({0, 100, 0});
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleHeadIndex(), 2);
+  EXPECT_EQ(layout.GetVisibleCount(), 10);
+  EXPECT_EQ(Item(0), nullptr) << "the line above is virtualized";
+  EXPECT_EQ(NodeY(2), 20) << "its top is 20 pixels above the viewport";
+  EXPECT_EQ(Item(12), nullptr);
+}
+
+TEST_F(TileLayoutTest, AViewportChangeAloneTriggersAPass) {
+  Bind(30, {240, 80, 0});
+  int passes = 0;
+  layout.onUpdateLayout.ConnectMember(&passes, +[](int* n) { ++*n; });
+  layout.PerformLayout();
+  layout.PerformLayout();
+  EXPECT_EQ(passes, 1);
+  host.viewport.y = 480;
+  layout.PerformLayout();
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(layout.GetVisibleCount(), 6);
+}
+
+TEST_F(TileLayoutTest, MovedEntriesVirtualizeEveryItemBeforeTheNextPass) {
+  Bind(10, {240, 80, 0});
+  layout.PerformLayout();
+  ASSERT_NE(Item(1), nullptr);
+  collection->ItemsMoved.Fire(1, 3, 1);
+  EXPECT_EQ(Item(1), nullptr);
+  EXPECT_TRUE(layout.RequiresLayout());
+}
+
+// ---- hit testing ----------------------------------------------------------------------------------
+
+struct PointCase {
+  Orientation::Value orientation;
+  float x, y;
+  int index;
+};
+
+TEST_F(TileLayoutTest, IndexAtPoint) {
+  // 240 x 320, cells 100 x 50, 7 items: vertical 2 columns of 4 rows (a 40-pixel right margin),
+  // horizontal 6 rows of 2 columns.
+  const PointCase cases[] = {
+      {Orientation::Vertical, 10, -10, 0},    {Orientation::Vertical, 110, -10, 1},
+      {Orientation::Vertical, 10, -160, 6},   {Orientation::Vertical, 110, -160, -1},
+      {Orientation::Vertical, 220, -10, -1},  {Orientation::Vertical, 250, -10, -1},
+      {Orientation::Vertical, 10, 5, -1},     {Orientation::Vertical, -1, -10, -1},
+      {Orientation::Horizontal, 110, -10, 6}, {Orientation::Horizontal, 10, -260, 5},
+      {Orientation::Horizontal, 10, -310, -1}, {Orientation::Horizontal, 110, -60, -1},
+  };
+  for (const PointCase& c : cases) {
+    Bind(7, {100, 50, 0}, c.orientation);
+    EXPECT_EQ(layout.GetIndexAtPoint(c.x, c.y), c.index) << c.orientation << " (" << c.x << ", " << c.y << ")";
+    layout.Finalize();
+  }
+  Bind(20, {240, 50, 0});
+  layout.SetScrollOffset({0, 75, 0});
+  EXPECT_EQ(layout.GetIndexAtPoint(10, -30), 2) << "scrolled by a line and a half";
+}
+
+// ---- keys -----------------------------------------------------------------------------------------
+
+struct KeyCase {
+  ScrollBehavior::Value behavior;
+  Orientation::Value orientation;
+  int selected;
+  int code;
+  int focused;  // -1: the key is refused
+};
+
+TEST_F(TileLayoutTest, KeysMoveThroughTheGridAndStopAtItsEdges) {
+  // 7 items of 100 x 100 in 240 x 320: vertical 2 columns, horizontal 3 rows.
+  constexpr auto N = ScrollBehavior::Normal;
+  constexpr auto S = ScrollBehavior::Snake;
+  constexpr auto V = Orientation::Vertical;
+  constexpr auto H = Orientation::Horizontal;
+  const KeyCase cases[] = {
+      {N, V, 0, 37, -1}, {N, V, 1, 37, 0},  {N, V, 1, 39, -1}, {N, V, 0, 231, 1}, {N, V, 2, 38, 0},
+      {N, V, 0, 38, -1}, {N, V, 4, 40, 6},  {N, V, 5, 40, -1}, {N, V, -1, 40, 0}, {N, V, -1, 38, 6},
+      {N, H, 0, 38, -1}, {N, H, 2, 40, -1}, {N, H, 1, 40, 2},  {N, H, 4, 37, 1},  {N, H, 4, 39, -1},
+      {N, H, 1, 231, 4}, {N, H, 3, 230, 0}, {N, V, 0, 13, -1},
+      {S, V, 6, 40, -1}, {S, V, 6, 38, 5},  {S, H, 2, 40, 3},  {S, V, -1, 40, 0}, {S, V, 3, 37, -1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "behavior " << c.behavior << " orientation " << c.orientation
+                                      << " selected " << c.selected << " key " << c.code);
+    Bind(7, {100, 100, 0}, c.orientation);
+    layout.SetScrollBehavior(c.behavior);
+    layout.PerformLayout();
+    generator.SelectIndex(c.selected);
+    FocusItem::focused = nullptr;
+    Key key(c.code);
+    EXPECT_EQ(layout.ProcessKey(KeyboardEvent::Down, key), c.focused >= 0);
+    EXPECT_EQ(FocusItem::focused, c.focused >= 0 ? Item(static_cast<unsigned>(c.focused)) : nullptr);
+    EXPECT_FALSE(layout.ProcessKey(KeyboardEvent::Up, key)) << "only key downs move";
+    layout.Finalize();
+  }
+  EXPECT_TRUE(trace.Contains("HasFocus : 0"));
+}
+
+// ---- selection node -------------------------------------------------------------------------------
+
+TEST_F(TileLayoutTest, TheSelectionNodeFollowsTheSelectedItemUnlessAScriptHandlesIt) {
+  Bind(10, {240, 80, 0});
+  Node selector;
+  layout.SetSelectionNode(&selector);
+  EXPECT_EQ(selector.GetParent(), &host.node) << "hosted in the list";
+  EXPECT_FALSE(selector.GetVisible()) << "nothing selected";
+  generator.SelectIndex(2);
+  layout.PerformLayout();
+  EXPECT_TRUE(selector.GetVisible());
+  EXPECT_EQ(Vector3F(selector.GetPosition().Get()).y, -160);
+  layout.ExtendHideSelector.ConnectMember(&selector, +[](Node*, Node*, out_param<bool> handled) { handled.set(true); });
+  generator.SelectIndex(-1);
+  EXPECT_TRUE(selector.GetVisible()) << "the script kept it";
+  layout.SetSelectionNode(nullptr);
+  host.node.Detach(&selector);
+}
+
+// ---- scrolling ------------------------------------------------------------------------------------
+
+TEST_F(TileLayoutTest, AGlideOfOnePixelPerMillisecondCoversAboutHalfAThousandPixels) {
+  Bind(1000, {240, 50, 0});
+  layout.PerformLayout();
+  layout.ApplyMomentum({0, 1, 0});
+  float previous = 0;
+  float lastMove = 0;
+  int passes = 0;
+  while (layout.IsScrolling() && passes < 1000) {
+    layout.PerformLayout();
+    const float now = layout.GetScrollOffset().y;
+    if (now != previous) lastMove = now - previous;
+    previous = now;
+    ++passes;
+  }
+  EXPECT_FALSE(layout.IsScrolling());
+  EXPECT_NEAR(layout.GetScrollOffset().y, 499.5, 1.5);
+  EXPECT_GE(lastMove, 0.05f) << "the glide stops at the first step below the threshold";
+  EXPECT_LT(lastMove, 0.1f);
+}
+
+TEST_F(TileLayoutTest, AnOverscrolledListSettlesExactlyIntoRangeThenReportsRest) {
+  Bind(30, {240, 50, 0});
+  int finished = 0;
+  layout.onMomentumFinish.ConnectMember(&finished, +[](int* n) { ++*n; });
+  layout.SetDisableScrollClamping(true);
+  layout.SetScrollOffset({0, -50, 0});
+  int passes = 0;
+  while (finished == 0 && passes < 50) {
+    layout.PerformLayout();
+    ++passes;
+  }
+  EXPECT_LE(passes, 13);
+  EXPECT_EQ(layout.GetScrollOffset().y, 0.0f);
+  EXPECT_FALSE(layout.IsScrolling());
+}
+
+TEST_F(TileLayoutTest, UnclampedOffsetsMustBeFinite) {
+  Bind(30, {240, 50, 0});
+  layout.SetDisableScrollClamping(true);
+  layout.SetScrollOffset({0, -20, 0});
+  layout.SetScrollOffset({0, NAN, 0});
+  EXPECT_EQ(layout.GetScrollOffset().y, -20);
+  layout.SetScrollOffset({INFINITY, 0, 0});
+  EXPECT_EQ(layout.GetScrollOffset().x, 0);
+  layout.SetDisableScrollClamping(false);
+  layout.SetScrollOffset({0, INFINITY, 0});
+  EXPECT_EQ(layout.GetScrollOffset().y, layout.GetMaxScrollOffset().y);
+}
+
+TEST_F(TileLayoutTest, AllowingScrollToEndLetsTheLastRowReachTheTop) {
+  host.viewport = {240, 200, 0};
+  Bind(10, {240, 50, 0});
+  EXPECT_EQ(layout.GetMaxScrollOffset().y, 300);
+  layout.SetAllowScrollToEnd(true);
+  EXPECT_EQ(layout.GetMaxScrollOffset().y, 450);
+  layout.SetScrollOffset({0, 1000, 0});
+  EXPECT_EQ(layout.GetScrollOffset().y, 450);
+}
+
+struct JumpCase {
+  unsigned index;
+  int alignment;
+  float from;
+  float to;
+};
+
+TEST_F(TileLayoutTest, JumpAlignments) {
+  // 10 rows of 50 in a 200-pixel viewport: offsets 0 to 300.
+  host.viewport = {240, 200, 0};
+  const JumpCase cases[] = {
+      {5, ListAlignment::Top, 0, 250},       {9, ListAlignment::Top | ListAlignment::Left, 0, 300},
+      {5, ListAlignment::Bottom, 0, 100},    {2, ListAlignment::Bottom, 100, 0},
+      {5, ListAlignment::ClosestVertical, 0, 100}, {1, ListAlignment::ClosestVertical, 100, 50},
+      {3, ListAlignment::ClosestVertical, 100, 100}, {10, ListAlignment::Top, 100, 100},
+  };
+  Bind(10, {240, 50, 0});
+  for (const JumpCase& c : cases) {
+    layout.SetScrollOffset({0, c.from, 0});
+    layout.JumpToIndex(c.index, static_cast<ListAlignment::Value>(c.alignment), ListAlignmentOptions::Snap);
+    EXPECT_EQ(layout.GetScrollOffset().y, c.to) << "index " << c.index << " alignment " << c.alignment;
+    layout.SetScrollOffset({0, c.from, 0});
+    layout.JumpToIndex(c.index, static_cast<ListAlignment::Value>(c.alignment), ListAlignmentOptions::Animate);
+    for (int pass = 0; pass < 5; ++pass) layout.PerformLayout();
+    EXPECT_EQ(layout.GetScrollOffset().y, c.to) << "animated: index " << c.index << " alignment " << c.alignment;
+  }
+}
+
+TEST_F(TileLayoutTest, AnAnimatedJumpDoesNotMoveWithMomentumDisabled) {
+  host.viewport = {240, 200, 0};
+  Bind(10, {240, 50, 0});
+  layout.DisableMomentum();
+  layout.JumpToIndex(5, ListAlignment::Top, ListAlignmentOptions::Animate);
+  for (int pass = 0; pass < 5; ++pass) layout.PerformLayout();
+  EXPECT_EQ(layout.GetScrollOffset().y, 0);
+  EXPECT_FALSE(layout.IsScrolling());
+  EXPECT_EQ(layout.m_SettleTarget.y, 250) << "the animation is set up";
+}
+
+}  // namespace
