@@ -113,23 +113,34 @@ struct Tint {
   int green = -1;
 };
 
-Tint PlayHello(const std::string& root, const std::string& replay, const std::string& shot) {
+// Runs the Hello sample for `frames` frames with the replay (none when empty) and loads the frame
+// written at the end; null when the run or the picture failed.
+FIBITMAP* PlayHelloFrame(const std::string& root, const std::string& replay, long frames, const std::string& shot) {
   player::Options options;
   options.root = root;
-  options.frames = 12;
+  options.frames = frames;
   options.quiet = true;
   options.scene = "/Samples/Hello/hello.t7";
   options.replay = replay;
-  options.screenshots[12] = shot;
+  options.screenshots[frames] = shot;
   {
     player::Player player(options);
-    if (!player.Start() || !player.Run()) return {};
+    if (!player.Start() || !player.Run()) return nullptr;
   }
-  FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
-  if (picture == nullptr) return {};
+  return FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+}
+
+// A pixel of a picture at (x, y) counted from the top (FreeImage stores rows bottom up).
+RGBQUAD PixelAt(FIBITMAP* picture, unsigned x, unsigned y) {
   RGBQUAD pixel{};
-  // Rows are stored bottom up.
-  FreeImage_GetPixelColor(picture, 390, FreeImage_GetHeight(picture) - 1 - 130, &pixel);
+  FreeImage_GetPixelColor(picture, x, FreeImage_GetHeight(picture) - 1 - y, &pixel);
+  return pixel;
+}
+
+Tint PlayHello(const std::string& root, const std::string& replay, const std::string& shot) {
+  FIBITMAP* picture = PlayHelloFrame(root, replay, 12, shot);
+  if (picture == nullptr) return {};
+  const RGBQUAD pixel = PixelAt(picture, 390, 130);
   FreeImage_Unload(picture);
   return {pixel.rgbRed, pixel.rgbGreen};
 }
@@ -161,27 +172,11 @@ TEST_F(PlayerTest, ReplayedTapsOnTheHelloContactLineTraceItsLinks) {
 // on white alone holds none. Headless too, the player's window is the screen the native windows are
 // shown on.
 int InkedPixelsInTheEditBox(const std::string& root, const std::string& replay, const std::string& shot) {
-  player::Options options;
-  options.root = root;
-  options.frames = 30;
-  options.quiet = true;
-  options.scene = "/Samples/Hello/hello.t7";
-  options.replay = replay;
-  options.screenshots[30] = shot;
-  {
-    player::Player player(options);
-    if (!player.Start() || !player.Run()) return -1;
-  }
-  FIBITMAP* picture = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+  FIBITMAP* picture = PlayHelloFrame(root, replay, 30, shot);
   if (picture == nullptr) return -1;
   int inked = 0;
-  for (unsigned y = 660; y <= 688; ++y) {
-    for (unsigned x = 43; x <= 120; ++x) {
-      RGBQUAD pixel{};
-      FreeImage_GetPixelColor(picture, x, FreeImage_GetHeight(picture) - 1 - y, &pixel);
-      inked += pixel.rgbRed < 128;
-    }
-  }
+  for (unsigned y = 660; y <= 688; ++y)
+    for (unsigned x = 43; x <= 120; ++x) inked += PixelAt(picture, x, y).rgbRed < 128;
   FreeImage_Unload(picture);
   return inked;
 }

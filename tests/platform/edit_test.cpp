@@ -160,18 +160,33 @@ TEST_F(EditTest, LineQueriesAndFormattingRectangle) {
   EXPECT_EQ(window::Send(single, edit::msg::kGetLineCount, 0, 0), 1);
 }
 
+// A 120 x 60 top-down 5-6-5 bitmap in a memory context, the size of the controls made here.
+struct Canvas {
+  Canvas() {
+    gdi::BitmapInfo info;
+    info.width = 120;
+    info.height = -60;
+    dib = gdi::CreateDibSection(dc, info, &bits);
+    old = gdi::SelectObject(dc, dib);
+  }
+  ~Canvas() {
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(dib);
+    gdi::DeleteDc(dc);
+  }
+  const uint16_t* Pixels() const { return static_cast<const uint16_t*>(bits); }
+  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+  void* bits = nullptr;
+  gdi::Object dib = nullptr, old = nullptr;
+};
+
 TEST_F(EditTest, PaintsWithTheParentsBrushAndColourIntoTheGivenContext) {
   window::Handle e = Make(u"WWWW");
   g_brush = gdi::CreateSolidBrush(gdi::Rgb(255, 0, 0));
-  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
-  gdi::BitmapInfo info;
-  info.width = 120;
-  info.height = -60;
-  void* bits = nullptr;
-  gdi::Object dib = gdi::CreateDibSection(dc, info, &bits);
-  gdi::Object old = gdi::SelectObject(dc, dib);
+  Canvas canvas;
+  gdi::Dc dc = canvas.dc;
   window::Send(e, window::msg::kPaint, reinterpret_cast<uintptr_t>(dc), 0);
-  const auto* pixels = static_cast<const uint16_t*>(bits);
+  const uint16_t* pixels = canvas.Pixels();
   EXPECT_EQ(pixels[59 * 120 + 119], 0xF800);  // the background is the parent's brush
   int blueish = 0;  // the text is the parent's colour
   for (int i = 0; i < 120 * 20; ++i) blueish += (pixels[i] & 0x1F) > 0x10 && (pixels[i] >> 11) < 0x10;
@@ -182,9 +197,6 @@ TEST_F(EditTest, PaintsWithTheParentsBrushAndColourIntoTheGivenContext) {
   int starred = 0;
   for (int i = 0; i < 120 * 20; ++i) starred += (pixels[i] & 0x1F) > 0x10 && (pixels[i] >> 11) < 0x10;
   EXPECT_LT(starred, blueish);
-  gdi::SelectObject(dc, old);
-  gdi::DeleteObject(dib);
-  gdi::DeleteDc(dc);
   window::Destroy(e);
   gdi::DeleteObject(g_brush);
 }
@@ -208,14 +220,9 @@ TEST_F(EditTest, TheSelectionAndTheCaretShowOnlyWithTheFocus) {
       {"focused, the caret hidden", true, true, 2, 2, false, false},
       {"not focused, the caret", false, false, 2, 2, false, false},
   };
-  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
-  gdi::BitmapInfo info;
-  info.width = 120;
-  info.height = -60;
-  void* bits = nullptr;
-  gdi::Object dib = gdi::CreateDibSection(dc, info, &bits);
-  gdi::Object old = gdi::SelectObject(dc, dib);
-  const auto* pixels = static_cast<const uint16_t*>(bits);
+  Canvas canvas;
+  gdi::Dc dc = canvas.dc;
+  const uint16_t* pixels = canvas.Pixels();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window::Handle e = Make(u"ab");
@@ -235,7 +242,9 @@ TEST_F(EditTest, TheSelectionAndTheCaretShowOnlyWithTheFocus) {
         }
       }
     EXPECT_EQ(highlight > 20, c.highlight);
-    if (c.highlight) EXPECT_EQ(black, 0) << "the selected text is white";
+    if (c.highlight) {
+      EXPECT_EQ(black, 0) << "the selected text is white";
+    }
     // The caret stands after the glyphs: a column right of them that is black from top to bottom of
     // the line.
     bool bar = blackRight > 0;
@@ -243,7 +252,4 @@ TEST_F(EditTest, TheSelectionAndTheCaretShowOnlyWithTheFocus) {
     EXPECT_EQ(bar, c.caret);
     window::Destroy(e);
   }
-  gdi::SelectObject(dc, old);
-  gdi::DeleteObject(dib);
-  gdi::DeleteDc(dc);
 }
