@@ -1,7 +1,8 @@
 // Child window tests: the edit box and Today window behind window sprites, in a host window that
 // forwards the edit control's notifications. The popup menu from its definition (a table), the two
 // cached background images, the keys the engine takes from the edit box, the hint text, the edit
-// box's operations for scripts, and a Today window partly off the screen painting from the snapshot.
+// box's operations for scripts, a Today window partly off the screen painting from the snapshot,
+// and a Today window without the registry showing its one item at the sprite's size.
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
@@ -321,6 +322,29 @@ TEST_F(ChildWindowTest, AMovableTodayWindowIsDraggedAndWithoutASnapshotPaintsGre
   const std::vector<uint16_t> pixels = ShownAndPainted(w);
   ASSERT_FALSE(pixels.empty());
   EXPECT_EQ(pixels[0], 0x8410) << "the grey stock brush";
+}
+
+TEST_F(ChildWindowTest, ATodayWindowWithoutTheRegistryLoadsItsOneItemAndSizesItWithTheSprite) {
+  auto* sprite = Add<CWindowSprite>();
+  sprite->GetWindowTypeProperty().Set(CWindowSprite::kTodayPluginNoRegistry);
+  sprite->GetExtendedString().Set(u"TodayTestItem.dll");
+  sprite->GetSize().Set(Size{Fixed(40), Fixed(20)});
+  Frame();
+  Frame();
+  const window::Handle item = sprite->GetDLLChildHWND();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(window::Parent(item), sprite->GetChildHWND());
+  sprite->SetWindowSize(50, 24);
+  window::Rect rect;
+  window::GetRect(item, &rect);
+  EXPECT_EQ(rect.Width(), 50);
+  EXPECT_EQ(rect.Height(), 24);
+
+  // The item draws its line of text in the colour it asks its host for.
+  window::Show(sprite->GetChildHWND(), true);
+  const std::vector<uint16_t> pixels = ShownAndPainted(item);
+  ASSERT_EQ(pixels.size(), 50u * 24u);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), uint16_t{0}), 10) << "black text";
 }
 
 }  // namespace
