@@ -127,6 +127,7 @@ bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   ThreadQueue* queue = data ? state.QueueOf(data->owner) : nullptr;
   if (!queue) return false;
   queue->posted.push_back({window, message, wParam, lParam, TickCount()});
+  if (state.logging) state.log.push_back({window, message, wParam, lParam, true});
   queue->wake.notify_all();
   return true;
 }

@@ -21,11 +21,15 @@ intptr_t PackPair(int32_t low, int32_t high) {
   return static_cast<intptr_t>(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16);
 }
 
-Procedure ProcedureOf(Handle window) {
+// The procedure of a window that is sent a message (null for no window); the message goes into
+// the log when that is on.
+Procedure ProcedureFor(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
   const WindowData* data = state.Find(window);
-  return data ? data->procedure : nullptr;
+  if (!data) return nullptr;
+  if (state.logging) state.log.push_back({window, message, wParam, lParam, false});
+  return data->procedure;
 }
 
 // The window and its descendants, the window first and each parent before its children.
@@ -46,13 +50,24 @@ bool DestroyTree(Handle window, bool notifyRoot) {
   {
     std::lock_guard<std::mutex> guard(state.lock);
     WindowData* data = state.Find(window);
-    if (!data || data->destroying) return false;
+    // A window already told is on its way. One whose turn has not come yet (a parent being
+    // destroyed destroys it while handling its own kDestroy) goes now, with its descendants.
+    if (!data || data->notified) return false;
     CollectTree(state, window, &tree);
-    tree.erase(std::remove_if(tree.begin() + 1, tree.end(), [&](Handle h) { return state.Find(h)->destroying; }),
+    tree.erase(std::remove_if(tree.begin() + 1, tree.end(), [&](Handle h) { return state.Find(h)->notified; }),
                tree.end());
     for (Handle h : tree) state.Find(h)->destroying = true;
+    if (!notifyRoot) data->notified = true;
   }
-  for (size_t i = notifyRoot ? 0 : 1; i < tree.size(); ++i) Send(tree[i], msg::kDestroy, 0, 0);
+  for (size_t i = notifyRoot ? 0 : 1; i < tree.size(); ++i) {
+    {
+      std::lock_guard<std::mutex> guard(state.lock);
+      WindowData* data = state.Find(tree[i]);
+      if (!data) continue;  // destroyed meanwhile by a parent's kDestroy
+      data->notified = true;
+    }
+    Send(tree[i], msg::kDestroy, 0, 0);
+  }
   std::lock_guard<std::mutex> guard(state.lock);
   state.Forget(std::unordered_set<Handle>(tree.begin(), tree.end()));
   return true;
@@ -130,7 +145,21 @@ uint32_t OwnerThread(Handle window) {
 }
 
 intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return CallProcedure(ProcedureOf(window), window, message, wParam, lParam);
+  return CallProcedure(ProcedureFor(window, message, wParam, lParam), window, message, wParam, lParam);
+}
+
+void StartMessageLog() {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.logging = true;
+  state.log.clear();
+}
+
+std::vector<LoggedMessage> StopMessageLog() {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.logging = false;
+  return std::exchange(state.log, {});
 }
 
 intptr_t CallProcedure(Procedure procedure, Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

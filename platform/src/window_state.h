@@ -33,6 +33,7 @@ struct WindowData {
   bool needsErase = false;  // the pending paint erases the background first
   int caretHides = 0;
   bool destroying = false;  // kDestroy is on its way; gone once that is done
+  bool notified = false;    // kDestroy was sent
 };
 
 struct Timer {
@@ -61,6 +62,8 @@ class State {
   Handle focus = nullptr;
   Handle capture = nullptr;
   Handle foreground = nullptr;
+  bool logging = false;
+  std::vector<LoggedMessage> log;  // while logging: the messages sent and posted to windows
 
   // The one state of the process (never destroyed, so threads ending late still find it).
   static State& Get();

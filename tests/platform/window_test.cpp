@@ -1,6 +1,6 @@
 // Tests of the window manager: creation and destruction, Send and Post, queue order and filters,
 // posts from other threads, subclassing, timers under the virtual clock, find-by-class, focus and
-// capture, rectangles, text and the paint cycle.
+// capture, rectangles, text, the paint cycle and the message log.
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,34 @@ intptr_t CopyCreateInfo(Handle window, uint32_t message, uintptr_t wParam, intpt
   return DefaultProcedure(window, message, wParam, lParam);
 }
 
+// A parent that destroys its child while handling its own kDestroy, as a host unloads what it
+// loaded: the child goes at once (before the parent's handling ends) and hears kDestroy only once.
+Handle g_doomedChild = nullptr;
+intptr_t DestroysItsChild(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == msg::kDestroy && g_doomedChild) {
+    EXPECT_TRUE(Destroy(g_doomedChild));
+    EXPECT_FALSE(IsWindow(g_doomedChild));
+    Record(window, message, wParam, lParam);
+    return 0;
+  }
+  return Recorder(window, message, wParam, lParam);
+}
+
+TEST_F(WindowTest, AParentDestroyingItsChildInItsOwnDestroyTakesItAtOnce) {
+  ASSERT_TRUE(RegisterClass({u"DestroysItsChild", DestroysItsChild, 0}));
+  Handle parent = Create(u"DestroysItsChild", u"", 0, 0, 0, 10, 10, nullptr, nullptr);
+  g_doomedChild = Make(parent);
+  Handle grandchild = Make(g_doomedChild);
+  Clear();
+  EXPECT_TRUE(Destroy(parent));
+  std::vector<Handle> order;
+  for (const Seen& s : SeenAll())
+    if (s.message == msg::kDestroy) order.push_back(s.window);
+  EXPECT_EQ(order, (std::vector<Handle>{g_doomedChild, grandchild, parent}));
+  g_doomedChild = nullptr;
+  EXPECT_TRUE(UnregisterClass(u"DestroysItsChild"));
+}
+
 TEST_F(WindowTest, CreateInfoReachesTheProcedure) {
   ASSERT_TRUE(RegisterClass({u"CopyInfo", CopyCreateInfo, 0}));
   Handle parent = Make();
@@ -188,6 +216,26 @@ TEST_F(WindowTest, SendCallsTheProcedureDirectlyOnTheCallingThread) {
   const auto seen = SeenAll();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].thread, worker);
+}
+
+TEST_F(WindowTest, TheMessageLogTellsSentFromPostedWhileItIsOn) {
+  Handle w = Make();
+  Send(w, kPing, 1, 0);  // before the log is on
+  StartMessageLog();
+  Send(w, kPing, 2, 3);
+  Post(w, kPong, 4, 5);
+  Send(reinterpret_cast<Handle>(0x1), kPing, 0, 0);  // not a window: nothing reaches anyone
+  const std::vector<LoggedMessage> log = StopMessageLog();
+  Send(w, kPing, 6, 0);  // after it is off
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].window, w);
+  EXPECT_EQ(log[0].message, kPing);
+  EXPECT_EQ(log[0].wParam, 2u);
+  EXPECT_EQ(log[0].lParam, 3);
+  EXPECT_FALSE(log[0].posted);
+  EXPECT_EQ(log[1].message, kPong);
+  EXPECT_TRUE(log[1].posted);
+  EXPECT_TRUE(StopMessageLog().empty());
 }
 
 TEST_F(WindowTest, QueueKeepsPostOrderThenPaintThenTimers) {

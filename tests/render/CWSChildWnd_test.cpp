@@ -1,7 +1,9 @@
 // Child window tests: the edit box and Today window behind window sprites, in a host window that
 // forwards the edit control's notifications. The popup menu from its definition (a table), the two
 // cached background images, the keys the engine takes from the edit box, the hint text, the edit
-// box's operations for scripts, and a Today window partly off the screen painting from the snapshot.
+// box's operations for scripts, a Today window partly off the screen painting from the snapshot,
+// a Today window loading its white-listed items, stacking them and repainting them while dragged,
+// and a Today window without the registry showing its one item at the sprite's size.
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
@@ -12,8 +14,10 @@
 #include "support/MessagePump.h"
 #include "support/NativeHost.h"
 #include "support/ScopedVirtualClock.h"
+#include "support/SeededRegistry.h"
 #include "tessel7/CWSChildWnd.h"
 #include "tessel7/CWindowSprite.h"
+#include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
 
 namespace t7test {
@@ -321,6 +325,69 @@ TEST_F(ChildWindowTest, AMovableTodayWindowIsDraggedAndWithoutASnapshotPaintsGre
   const std::vector<uint16_t> pixels = ShownAndPainted(w);
   ASSERT_FALSE(pixels.empty());
   EXPECT_EQ(pixels[0], 0x8410) << "the grey stock brush";
+}
+
+TEST_F(ChildWindowTest, ATodayWindowWithoutTheRegistryLoadsItsOneItemAndSizesItWithTheSprite) {
+  auto* sprite = Add<CWindowSprite>();
+  sprite->GetWindowTypeProperty().Set(CWindowSprite::kTodayPluginNoRegistry);
+  sprite->GetExtendedString().Set(u"TodayTestItem.dll");
+  sprite->GetSize().Set(Size{Fixed(40), Fixed(20)});
+  Frame();
+  Frame();
+  const window::Handle item = sprite->GetDLLChildHWND();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(window::Parent(item), sprite->GetChildHWND());
+  sprite->SetWindowSize(50, 24);
+  window::Rect rect;
+  window::GetRect(item, &rect);
+  EXPECT_EQ(rect.Width(), 50);
+  EXPECT_EQ(rect.Height(), 24);
+
+  // The item draws its line of text in the colour it asks its host for.
+  window::Show(sprite->GetChildHWND(), true);
+  const std::vector<uint16_t> pixels = ShownAndPainted(item);
+  ASSERT_EQ(pixels.size(), 50u * 24u);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), uint16_t{0}), 10) << "black text";
+}
+
+TEST_F(ChildWindowTest, ATodayWindowLoadsTheWhiteListedItemsStacksThemOnItsTimerAndRepaintsThemWhenDragged) {
+  SeededRegistry registry;
+  for (const auto& [name, order] : {std::pair{u"second", 2u}, std::pair{u"first", 1u}}) {
+    const std::u16string path = std::u16string(u"Software\\Microsoft\\Today\\Items\\") + name;
+    registry.SetString(platform::registry::kLocalMachine, path, u"Dll", u"TodayTestItem.dll");
+    registry.SetDword(platform::registry::kLocalMachine, path, u"Order", order);
+    registry.SetDword(platform::registry::kLocalMachine, path, u"Options", 8);
+  }
+  auto* sprite = Add<CWindowSprite>();
+  sprite->GetWindowTypeProperty().Set(CWindowSprite::kTodayPlugin);
+  sprite->GetExtendedString().Set(u"Other.dll,TODAYTESTITEM.DLL");
+  sprite->GetSize().Set(Size{Fixed(40), Fixed(30)});
+  sprite->GetMovable().Set(true);
+  Frame();
+  Frame();
+  const tessel7::TodayPluginLoader* loader = sprite->GetImpl()->GetChildWindow()->GetTodayHost();
+  ASSERT_NE(loader, nullptr);
+  ASSERT_EQ(loader->GetItems().size(), 2u);
+  const window::Handle first = loader->GetItems()[0].item.hwndCustom, second = loader->GetItems()[1].item.hwndCustom;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::u16string(loader->GetItems()[0].item.szName), u"first");
+
+  AdvanceWhilePumping(m_clock, 2100, 50);  // the refresh timer lays them out
+  window::Rect rect;
+  window::GetRect(second, &rect);
+  EXPECT_EQ(rect.top, 8);
+  EXPECT_EQ(rect.Width(), 40);
+  EXPECT_EQ(loader->GetTotalHeight(), 16);
+
+  const window::Handle w = sprite->GetChildHWND();
+  PumpPending();
+  for (window::Handle item : {first, second}) window::TakeEraseRequest(item);
+  window::Send(w, window::msg::kLButtonDown, 0, window::MakeLong(5, 4));
+  window::Send(w, window::msg::kMouseMove, 0, window::MakeLong(9, 6));
+  EXPECT_TRUE(window::TakeEraseRequest(first));
+  EXPECT_TRUE(window::TakeEraseRequest(second));
+  window::Send(w, window::msg::kLButtonUp, 0, window::MakeLong(9, 6));
 }
 
 }  // namespace

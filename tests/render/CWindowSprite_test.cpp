@@ -3,12 +3,16 @@
 // without a native window, a foreign foreground window, key-up codes around 223, tint and opacity
 // read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
 // with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
-// and the snapshot refresh at most once a second while a transparent window is shown.
+// the snapshot refresh at most once a second while a transparent window is shown, and how the edit
+// box's commands and queries reach the edit control (posted or sent) and answer.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "SceneRenderTest.h"
 #include "platform/edit.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "support/MessagePump.h"
 #include "support/NativeHost.h"
 #include "support/ScopedVirtualClock.h"
@@ -266,6 +270,79 @@ TEST_F(WindowSpriteTest, TheSnapshotIsRefreshedAtMostOnceASecondWhileATransparen
   platform::process::SetScreenSize(480, 640);
   sprite->SetShowWindowFlag(false);
   WindowSpriteSnapshot::Delete();
+}
+
+TEST_F(WindowSpriteTest, EditCommandsReachTheControlPostedOrSent) {
+  namespace edit = platform::edit;
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  sprite->SetWindowTextW(u"abc");
+  Frame();
+  const window::Handle w = Native(sprite);
+  struct Case {
+    const char* name;
+    void (CWindowSprite::*command)();
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    bool posted;
+  };
+  const Case cases[] = {
+      {"Copy", &CWindowSprite::Copy, window::msg::kCopy, 0, 0, true},
+      {"Undo", &CWindowSprite::Undo, window::msg::kUndo, 0, 0, true},
+      {"Paste", &CWindowSprite::Paste, window::msg::kPaste, 0, 0, true},
+      {"Cut", &CWindowSprite::Cut, window::msg::kCut, 0, 0, false},
+      {"Clear", &CWindowSprite::Clear, window::msg::kClear, 0, 0, false},
+      {"SelectAll", &CWindowSprite::SelectAll, edit::msg::kSetSel, 0, -1, true},
+      {"SetCursorAtEnd", &CWindowSprite::SetCursorAtEnd, edit::msg::kSetSel, 3, 3, true},
+  };
+  for (const Case& c : cases) {
+    window::StartMessageLog();
+    (sprite->*c.command)();
+    const std::vector<window::LoggedMessage> log = window::StopMessageLog();
+    PumpPending();
+    // The command's own message is the last of its kind (showing the window may select first).
+    const auto it = std::find_if(log.rbegin(), log.rend(), [&](const window::LoggedMessage& m) {
+      return m.window == w && m.message == c.message;
+    });
+    ASSERT_NE(it, log.rend()) << c.name;
+    EXPECT_EQ(it->posted, c.posted) << c.name;
+    EXPECT_EQ(it->wParam, c.wParam) << c.name;
+    EXPECT_EQ(it->lParam, c.lParam) << c.name;
+  }
+  EXPECT_TRUE(sprite->GetShowWindowFlag()) << "the caret at the end shows the window";
+
+  // The limit goes to the control as sent, cut to what a single-line box can hold.
+  window::StartMessageLog();
+  sprite->SetInputTextLimit(100000);
+  const std::vector<window::LoggedMessage> limit = window::StopMessageLog();
+  ASSERT_EQ(limit.size(), 1u);
+  EXPECT_EQ(limit[0].message, edit::msg::kLimitText);
+  EXPECT_EQ(limit[0].wParam, 65535u);
+  EXPECT_FALSE(limit[0].posted);
+}
+
+TEST_F(WindowSpriteTest, PasteIsEnabledOnlyWithTextOnTheClipboard) {
+  namespace shell = platform::shell;
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  Frame();
+  const auto clipboard = [](const std::u16string& text) {
+    shell::OpenClipboard(nullptr);
+    shell::EmptyClipboard();
+    if (!text.empty()) shell::SetClipboardText(text);
+    shell::CloseClipboard();
+  };
+  clipboard(u"");
+  EXPECT_FALSE(sprite->IsPasteEnable());
+  clipboard(u"x");
+  EXPECT_TRUE(sprite->IsPasteEnable());
+  // A clipboard another window holds open can't be read.
+  const window::Handle other = m_host.Window();
+  ASSERT_TRUE(shell::OpenClipboard(other));
+  EXPECT_FALSE(sprite->IsPasteEnable());
+  shell::CloseClipboard();
+  CWindowSprite unloaded;
+  EXPECT_FALSE(unloaded.IsPasteEnable());
+  clipboard(u"");
 }
 
 }  // namespace

@@ -275,4 +275,17 @@ constexpr uint32_t kKeyEventUp = 0x2;
 constexpr uint32_t kKeyEventSilent = 0x4;
 PLATFORM_API bool KeyEvent(uint8_t virtualKey, uint32_t flags);
 
+// A log of the messages sent and posted to windows, for tests that check how a message reached a
+// window. While it is on, every Send to a window and every Post that reaches a window's queue is
+// recorded, in call order; stopping hands the records over and turns the log off.
+struct LoggedMessage {
+  Handle window = nullptr;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  bool posted = false;
+};
+PLATFORM_API void StartMessageLog();
+PLATFORM_API std::vector<LoggedMessage> StopMessageLog();
+
 }  // namespace platform::window

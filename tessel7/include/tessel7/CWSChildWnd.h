@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
+#include "tessel7/TodayItem.h"
 
 namespace tessel7 {
 
@@ -149,7 +150,7 @@ class TESSEL7_API CWSChildWnd {
   // The window's rectangle in its parent's client space, copied from the snapshot into the context.
   static void PaintFromSnapshot(platform::window::Handle window, platform::gdi::Dc dc);
   static void DrawWatermark(void* userData, platform::window::Handle window, platform::gdi::Dc dc,
-                            const struct TodayDrawWatermarkInfo* info);
+                            const today::TodayDrawWatermarkInfo* info);
   bool BuildMenu(void* menu);
   void MoveByDrag(int x, int y);
   void AddToRefreshList();

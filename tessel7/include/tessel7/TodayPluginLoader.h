@@ -4,9 +4,10 @@
 // between them with the keys and answers their requests to their host; or, for a sprite of type
 // "Today Plugin no registry", it loads the one library the sprite names.
 //
-// This build declares the host whole but loads no item: ReadItems finds none, both loads load
-// nothing (LoadSingleItem answers false), and HandleMessage handles nothing, so a Today window
-// stays empty and shows the scene behind it.
+// The registry list is HKLM "Software\Microsoft\Today\Items", one subkey per item, read once by
+// the constructor and sorted by "Order". An item is loaded only when its library is on the white
+// list (whatever its "Enabled" says); its library's entry point at ordinal 240 makes its window.
+// UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,32 +19,12 @@
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
+#include "tessel7/TodayItem.h"
 
 namespace tessel7 {
 
-// The platform's item record, handed to an item's library.
-struct TodayListItem {
-  char16_t szName[32] = {};
-  uint32_t tlit = 0;
-  uint32_t dwOrder = 0;
-  uint32_t cyp = 0;
-  int32_t fEnabled = 0;
-  int32_t fOptions = 0;
-  uint32_t grfFlags = 0;
-  char16_t szDLLPath[260] = {};
-  void* hinstDLL = nullptr;
-  platform::window::Handle hwndCustom = nullptr;
-  int32_t fSizeOnDraw = 0;
-  uint8_t* prgbCachedData = nullptr;
-  uint32_t cbCachedData = 0;
-};
-
-// What an item asks its host to draw behind it.
-struct TodayDrawWatermarkInfo {
-  platform::gdi::Dc hdc = nullptr;
-  platform::window::Rect rc;
-  platform::window::Handle hwnd = nullptr;
-};
+using today::TodayDrawWatermarkInfo;
+using today::TodayListItem;
 
 class TESSEL7_API TodayPluginLoader {
  public:
@@ -72,6 +53,7 @@ class TESSEL7_API TodayPluginLoader {
   int NextSelectable(int index) const;
   int PreviousSelectable(int index) const;
 
+  // Paths are given case-folded; each is kept once.
   void AddWhiteList(const std::u16string& foldedPath);
   const std::vector<std::u16string>& GetWhiteList() const { return m_WhiteList; }
   void SetDrawCallback(DrawCallback callback, void* userData) {
@@ -79,6 +61,7 @@ class TESSEL7_API TodayPluginLoader {
     m_pUserData = userData;
   }
   int GetTotalHeight() const { return m_TotalHeight; }
+  int GetSelection() const { return m_Selection; }
   platform::window::Handle GetSingleWindow() const { return m_SingleWindow; }
   const std::vector<Item>& GetItems() const { return m_Items; }
 
@@ -92,6 +75,11 @@ class TESSEL7_API TodayPluginLoader {
   void* m_pUserData = nullptr;
   std::vector<Item> m_Items;
   std::vector<std::u16string> m_WhiteList;
+  TodayListItem m_SingleItem;  // the record the single library was given
+
+  bool IsSelectable(int index) const;
+  void LoseSelection(int index);
+  platform::window::Handle WindowOf(int index) const { return m_Items[index].item.hwndCustom; }
 };
 
 }  // namespace tessel7

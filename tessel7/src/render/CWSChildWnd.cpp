@@ -34,7 +34,6 @@ namespace {
 
 constexpr char16_t kSourceFile[] = u".\\src\\wschildwnd";
 constexpr char16_t kTaskBarClass[] = u"HHTaskBar";
-constexpr uint32_t kDrawWatermark = 0x465;
 constexpr uint32_t kKeyBackslash = 0x5C;
 constexpr uint32_t kKeyF4 = 0x73;
 
@@ -202,7 +201,7 @@ intptr_t CWSChildWnd::WindowProcedure(window::Handle hwnd, uint32_t message, uin
 intptr_t CWSChildWnd::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (m_pTPL) {
     if (const intptr_t answer = m_pTPL->HandleMessage(m_hWnd, message, wParam, lParam))
-      return message == kDrawWatermark ? 0 : answer;
+      return message == today::TODAYM_DRAWWATERMARK ? 0 : answer;
   }
   switch (m_pSprite->GetWindowType()) {
     case CWindowSprite::kTodayPlugin:
