@@ -11,20 +11,16 @@
 #include <GLES/gl.h>
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
-#include "platform/process.h"
-#include "platform/window.h"
+#include "HeadlessStage.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/GLESOrthographicCamera.h"
 #include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESStage.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
-#include "tessel7/RenderContext.h"
 #include "tessel7/TextureResource.h"
 #include "tessel7/UpdateContext.h"
 
@@ -48,17 +44,8 @@ Corner Place(int i) { return {i * 37 % (kWidth - kSide), i * 53 % (kHeight - kSi
 
 // One stage, one texture and the scene of 1,000 sprites for the whole run. The scene is only
 // built here: its matrices come from the engine's update, which only the engine frame runs.
-struct Fixture {
-  Fixture() {
-    platform::window::ClassInfo info;
-    info.name = u"bench.SpriteWindow";
-    info.procedure = platform::window::DefaultProcedure;
-    platform::window::RegisterClass(info);
-    window = platform::window::Create(info.name, u"sprites", 0, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    platform::process::SetScreenSize(kWidth, kHeight);
-    if (!window || !stage.Initialize(window, false)) std::abort();
-    context.GetSurfaceRect()->width = kWidth;
-    context.GetSurfaceRect()->height = kHeight;
+struct Fixture : HeadlessStage {
+  Fixture() : HeadlessStage(u"bench.SpriteWindow", kWidth, kHeight) {
 
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -83,9 +70,6 @@ struct Fixture {
       camera->Attach(sprite);
     }
   }
-  platform::window::Handle window = nullptr;
-  tessel7::GLESStage stage;
-  tessel7::RenderContext context;
   tessel7::MovieClip clip;
   boost::shared_ptr<TextureResource> texture;
 };

@@ -13,34 +13,17 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-#include <cstdlib>
 
+#include "HeadlessStage.h"
 #include "platform/clock.h"
 #include "platform/egl.h"
-#include "platform/process.h"
-#include "platform/window.h"
-#include "tessel7/GLESStage.h"
 #include "tessel7/Movie.h"
-#include "tessel7/RenderContext.h"
 
 namespace {
 
 // One stage for the whole run, current on the benchmark thread.
-struct Fixture {
-  Fixture() {
-    platform::window::ClassInfo info;
-    info.name = u"bench.StageWindow";
-    info.procedure = platform::window::DefaultProcedure;
-    platform::window::RegisterClass(info);
-    window = platform::window::Create(info.name, u"stage", 0, 0, 0, 480, 800, nullptr, nullptr);
-    platform::process::SetScreenSize(480, 800);
-    if (!window || !stage.Initialize(window, false)) std::abort();
-    context.GetSurfaceRect()->width = 480;
-    context.GetSurfaceRect()->height = 800;
-  }
-  platform::window::Handle window = nullptr;
-  tessel7::GLESStage stage;
-  tessel7::RenderContext context;
+struct Fixture : HeadlessStage {
+  Fixture() : HeadlessStage(u"bench.StageWindow", 480, 800) {}
   tessel7::Movie movie;
 };
 

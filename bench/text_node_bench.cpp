@@ -13,24 +13,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "HeadlessStage.h"
 #include "platform/gdi.h"
-#include "platform/process.h"
 #include "platform/text.h"
-#include "platform/window.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/GLESOrthographicCamera.h"
 #include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESStage.h"
 #include "tessel7/GLESText.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
-#include "tessel7/RenderContext.h"
 #include "tessel7/TextureResource.h"
 #include "tessel7/UpdateContext.h"
 
@@ -53,17 +49,8 @@ tessel7::GLESOrthographicCamera* ScreenCamera(tessel7::MovieClip& clip) {
   return camera;
 }
 
-struct Fixture {
-  Fixture() {
-    platform::window::ClassInfo info;
-    info.name = u"bench.TextWindow";
-    info.procedure = platform::window::DefaultProcedure;
-    platform::window::RegisterClass(info);
-    window = platform::window::Create(info.name, u"texts", 0, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    platform::process::SetScreenSize(kWidth, kHeight);
-    if (!window || !stage.Initialize(window, false)) std::abort();
-    context.GetSurfaceRect()->width = kWidth;
-    context.GetSurfaceRect()->height = kHeight;
+struct Fixture : HeadlessStage {
+  Fixture() : HeadlessStage(u"bench.TextWindow", kWidth, kHeight) {
 
     tessel7::GLESOrthographicCamera* camera = ScreenCamera(texts);
     for (int i = 0; i < kTexts; ++i) {
@@ -110,9 +97,6 @@ struct Fixture {
     glFinish();
   }
 
-  platform::window::Handle window = nullptr;
-  tessel7::GLESStage stage;
-  tessel7::RenderContext context;
   tessel7::UpdateContext update;
   tessel7::MovieClip texts;
   tessel7::MovieClip sprites;
