@@ -122,9 +122,13 @@ Timer* FindTimer(State& state, Handle window, uintptr_t id) {
 bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!window) return PostThread(CurrentThreadId(), message, wParam, lParam);
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
+  std::unique_lock<std::mutex> guard(state.lock);
   const WindowData* data = state.Find(window);
-  ThreadQueue* queue = data ? state.QueueOf(data->owner) : nullptr;
+  if (!data) {  // perhaps another process's window
+    guard.unlock();
+    return detail::DeliverShared(window, detail::Request::kPost, message, wParam, lParam);
+  }
+  ThreadQueue* queue = state.QueueOf(data->owner);
   if (!queue) return false;
   queue->posted.push_back({window, message, wParam, lParam, TickCount()});
   if (state.logging) state.log.push_back({window, message, wParam, lParam, true});
@@ -206,6 +210,7 @@ intptr_t Dispatch(const Message& message) {
     return 0;
   }
   if (!message.window) return 0;
+  if (message.message == detail::kBringToFrontRequest) return BringToFront(message.window);
   return Send(message.window, message.message, message.wParam, message.lParam);
 }
 

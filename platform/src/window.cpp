@@ -68,8 +68,14 @@ bool DestroyTree(Handle window, bool notifyRoot) {
     }
     Send(tree[i], msg::kDestroy, 0, 0);
   }
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.Forget(std::unordered_set<Handle>(tree.begin(), tree.end()));
+  std::vector<std::pair<Handle, std::string>> shared;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (Handle h : tree)
+      if (WindowData* data = state.Find(h); data && !data->sharedIn.empty()) shared.emplace_back(h, data->sharedIn);
+    state.Forget(std::unordered_set<Handle>(tree.begin(), tree.end()));
+  }
+  detail::Unshare(shared);
   return true;
 }
 
@@ -126,6 +132,7 @@ Handle Create(std::u16string_view className, std::u16string_view text, uint32_t 
     DestroyTree(window, false);
     return nullptr;
   }
+  if (!parent) detail::ShareWindow(window);
   return IsWindow(window) ? window : nullptr;
 }
 
@@ -133,8 +140,11 @@ bool Destroy(Handle window) { return DestroyTree(window, true); }
 
 bool IsWindow(Handle window) {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.Find(window) != nullptr;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.Find(window)) return true;
+  }
+  return detail::LookupShared(window).has_value();
 }
 
 uint32_t OwnerThread(Handle window) {
@@ -217,10 +227,13 @@ intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, int
   switch (message) {
     case msg::kSetText: {
       const auto* text = reinterpret_cast<const char16_t*>(lParam);
-      std::lock_guard<std::mutex> guard(state.lock);
-      WindowData* data = state.Find(window);
-      if (!data) return 0;
-      data->text.assign(text ? text : u"", Length(text));
+      {
+        std::lock_guard<std::mutex> guard(state.lock);
+        WindowData* data = state.Find(window);
+        if (!data) return 0;
+        data->text.assign(text ? text : u"", Length(text));
+      }
+      detail::ShareWindow(window);
       return 1;
     }
     case msg::kGetText: {
@@ -248,14 +261,16 @@ intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, int
 
 Handle Find(std::u16string_view className, std::u16string_view text) {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  for (const auto& [handle, data] : state.windows) {
-    if (data.parent || data.destroying) continue;
-    if (!className.empty() && !EqualsNoCase(data.className, className)) continue;
-    if (!text.empty() && !EqualsNoCase(data.text, text)) continue;
-    return reinterpret_cast<Handle>(handle);
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (const auto& [handle, data] : state.windows) {
+      if (data.parent || data.destroying) continue;
+      if (!className.empty() && !EqualsNoCase(data.className, className)) continue;
+      if (!text.empty() && !EqualsNoCase(data.text, text)) continue;
+      return reinterpret_cast<Handle>(handle);
+    }
   }
-  return nullptr;
+  return detail::FindShared(className, text);
 }
 
 Handle Parent(Handle window) {
@@ -267,9 +282,12 @@ Handle Parent(Handle window) {
 
 std::u16string ClassName(Handle window) {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  const WindowData* data = state.Find(window);
-  return data ? data->className : std::u16string();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (const WindowData* data = state.Find(window)) return data->className;
+  }
+  const auto shared = detail::LookupShared(window);
+  return shared ? shared->className : std::u16string();
 }
 
 bool GetRect(Handle window, Rect* rect) {
@@ -318,22 +336,29 @@ bool Show(Handle window, bool shown) {
     if (((data->style & kStyleVisible) != 0) == shown) return shown;
   }
   Send(window, msg::kShowWindow, shown, 0);
-  std::lock_guard<std::mutex> guard(state.lock);
-  WindowData* data = state.Find(window);
-  if (data) {
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    WindowData* data = state.Find(window);
+    if (!data) return !shown;
     data->style = shown ? data->style | kStyleVisible : data->style & ~kStyleVisible;
     if (shown) {
       data->needsPaint = true;
       if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
     }
+    if (data->parent) return !shown;
   }
+  detail::ShareWindow(window);
   return !shown;
 }
 
 bool IsVisible(Handle window) {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.IsVisible(window);
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.Find(window)) return state.IsVisible(window);
+  }
+  const auto shared = detail::LookupShared(window);
+  return shared && shared->shown;
 }
 
 Handle SetFocus(Handle window) {
@@ -393,6 +418,7 @@ bool SetText(Handle window, std::u16string_view text) {
 }
 
 std::u16string GetText(Handle window) {
+  if (const auto shared = detail::LookupShared(window)) return shared->text;
   const intptr_t length = Send(window, msg::kGetTextLength, 0, 0);
   if (length <= 0) return {};
   std::u16string text(static_cast<size_t>(length) + 1, u'\0');

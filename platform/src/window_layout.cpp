@@ -121,35 +121,56 @@ bool ScreenToClient(Handle window, Point* point) { return ShiftByClientOrigin(wi
 
 Handle SetParent(Handle window, Handle parent) {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  WindowData* data = state.Find(window);
-  if (!data || (parent && (!state.Find(parent) || state.IsSelfOrDescendant(parent, window)))) return nullptr;
-  const Handle old = data->parent;
-  if (WindowData* oldParent = state.Find(old)) {
-    auto& siblings = oldParent->children;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+  Handle old;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    WindowData* data = state.Find(window);
+    if (!data || (parent && (!state.Find(parent) || state.IsSelfOrDescendant(parent, window)))) return nullptr;
+    old = data->parent;
+    if (WindowData* oldParent = state.Find(old)) {
+      auto& siblings = oldParent->children;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    data->parent = parent;
+    if (WindowData* newParent = state.Find(parent)) newParent->children.push_back(window);
   }
-  data->parent = parent;
-  if (WindowData* newParent = state.Find(parent)) newParent->children.push_back(window);
+  detail::ShareWindow(window);  // a top-level window is found by other processes, a child is not
   return old;
 }
 
 bool SetForeground(Handle window) {
   State& state = State::Get();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!window || state.Find(window)) {
+      state.foreground = window;
+      return true;
+    }
+  }
+  if (!detail::LookupShared(window)) return false;
   std::lock_guard<std::mutex> guard(state.lock);
-  if (window && !state.Find(window)) return false;
   state.foreground = window;
   return true;
 }
 
 Handle GetForeground() {
   State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.foreground;
+  Handle foreground;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    foreground = state.foreground;
+    if (!state.FindRemote(foreground)) return foreground;
+  }
+  // Another process's window stays in front only while it is there.
+  return detail::LookupShared(foreground) ? foreground : nullptr;
 }
 
 bool BringToFront(Handle window) {
   if (!window || !IsWindow(window)) return false;
+  if (detail::LookupShared(window)) {
+    // Its own process shows it and gives it the focus; here it becomes the window in front.
+    return detail::DeliverShared(window, detail::Request::kBringToFront, 0, 0, 0) && SetForeground(window);
+  }
   Show(window, true);
   SetFocus(window);
   return SetForeground(window);

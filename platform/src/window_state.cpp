@@ -108,4 +108,18 @@ void State::Forget(const std::unordered_set<Handle>& gone) {
   if (gone.count(foreground)) foreground = nullptr;
 }
 
+Handle State::RemoteHandle(const std::string& table, const SharedWindow& window) {
+  for (const auto& [value, known] : remotes)
+    if (known.table == table && known.process == window.process && known.handle == window.handle)
+      return reinterpret_cast<Handle>(value);
+  const Handle handle = NewHandle();
+  remotes[reinterpret_cast<uintptr_t>(handle)] = {table, window.process, window.handle};
+  return handle;
+}
+
+const RemoteWindow* State::FindRemote(Handle window) const {
+  auto it = remotes.find(reinterpret_cast<uintptr_t>(window));
+  return it == remotes.end() ? nullptr : &it->second;
+}
+
 }  // namespace platform::window::detail

@@ -9,14 +9,21 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "WindowDirectory.h"
 #include "platform/window.h"
 
 namespace platform::window::detail {
+
+// Posted to a window whose process is asked by another to bring it to the front; Dispatch does so on
+// the window's own thread (no window procedure sees it).
+constexpr uint32_t kBringToFrontRequest = 0x7FFF0001;
 
 struct WindowData {
   std::u16string className;  // as the class was registered
@@ -34,6 +41,14 @@ struct WindowData {
   int caretHides = 0;
   bool destroying = false;  // kDestroy is on its way; gone once that is done
   bool notified = false;    // kDestroy was sent
+  std::string sharedIn;     // the table of windows it is published in (see WindowDirectory.h), if any
+};
+
+// A window of another process, as this process knows it.
+struct RemoteWindow {
+  std::string table;
+  ProcessKey process;
+  uint64_t handle = 0;  // in its own process
 };
 
 struct Timer {
@@ -64,6 +79,7 @@ class State {
   Handle foreground = nullptr;
   bool logging = false;
   std::vector<LoggedMessage> log;  // while logging: the messages sent and posted to windows
+  std::map<uintptr_t, RemoteWindow> remotes;  // by the handle this process gave each
 
   // The one state of the process (never destroyed, so threads ending late still find it).
   static State& Get();
@@ -81,10 +97,29 @@ class State {
   bool IsSelfOrDescendant(Handle window, Handle ancestor);
   // Drops windows: their records, timers, posted messages, focus and capture.
   void Forget(const std::unordered_set<Handle>& gone);
+  // The handle of another process's window (the same one each time it is found).
+  Handle RemoteHandle(const std::string& table, const SharedWindow& window);
+  const RemoteWindow* FindRemote(Handle window) const;
 
  private:
   uintptr_t m_nextHandle = 0x10000;
   uintptr_t m_nextTimerId = 1;
 };
+
+}  // namespace platform::window::detail
+
+namespace platform::window::detail {
+
+// Sharing with other processes (window_sharing.cpp); called without the lock.
+// Publishes a top-level window (its class, text and shown state) or withdraws one that no longer is.
+void ShareWindow(Handle window);
+// Withdraws windows that are gone: their handles and the tables they were in.
+void Unshare(const std::vector<std::pair<Handle, std::string>>& windows);
+// The first window of another process with that class and text (either may be empty for any).
+Handle FindShared(std::u16string_view className, std::u16string_view text);
+// Another process's window as the table has it now; nothing for a handle that is none (any longer).
+std::optional<SharedWindow> LookupShared(Handle window);
+// Hands a request to another process's window; false when it is none.
+bool DeliverShared(Handle window, Request request, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 }  // namespace platform::window::detail

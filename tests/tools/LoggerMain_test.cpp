@@ -21,6 +21,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/Eventually.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/SeededRegistry.h"
@@ -316,11 +317,21 @@ TEST_F(BatteryLogger, ASecondInstanceInThisProcessBringsTheFirstsWindowForward) 
   window::Destroy(firstWindow);
 }
 
-TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessEnds) {
+TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessBringsTheFirstsWindowForwardAndEnds) {
   Open();
+  const window::Handle mainWindow = State().mainWindow;
+  window::Show(mainWindow, false);
+  window::SetForeground(nullptr);
   platform::process::Started started;
   ASSERT_TRUE(platform::process::Start(u"Battery.exe", u"", &started));
   EXPECT_EQ(platform::process::Wait(started.processId, 10000), 0);
+  // The request reaches this process's queue; the first's loop carries it out.
+  EXPECT_TRUE(t7test::Eventually([&] {
+    window::Message message;
+    while (window::Peek(&message)) HandleLoggerMessage(message);
+    return window::GetForeground() == mainWindow;
+  }));
+  EXPECT_TRUE(window::IsVisible(mainWindow));
   EXPECT_TRUE(window::IsWindow(m_panel)) << "the first goes on";
 }
 

@@ -4,7 +4,10 @@
 // call) and Post (to the queue of the thread that made the window), get/peek/dispatch, window timers
 // and timers without a window (both delivered through the owning thread's queue when it is pumped
 // and the clock says they are due), find-by-class, rectangles, visibility, focus, capture, window
-// text and a paint cycle. Windows live in this process; there is no drawing here (see egl.h).
+// text and a paint cycle. Windows live in their process, but the top-level ones are found by the
+// other processes of the same device root, which can post to them, ask their class, text and shown
+// state and bring them to the front (a table the processes share; a process that ends takes its
+// windows with it). There is no drawing here (see egl.h).
 #pragma once
 
 #include <cstdint>
@@ -89,7 +92,8 @@ PLATFORM_API uint32_t OwnerThread(Handle window);
 // Calls the window procedure on the calling thread, whichever thread owns the window.
 PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends to the queue of the window's owner thread, from any thread. A null window posts to the
-// calling thread. False when the window (or the owner's queue) is gone.
+// calling thread. Another process's window gets it in its own process, where wParam and lParam are
+// only numbers. False when the window (or the owner's queue) is gone.
 PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends a message for no window. False when that thread has no queue (a thread has one once it
 // made a window or a timer or looked at its queue, until it ends).
@@ -142,8 +146,10 @@ PLATFORM_API intptr_t CallProcedure(Procedure procedure, Handle window, uint32_t
 // The default answers: kSetText/kGetText/kGetTextLength on the window's text, kClose destroys it.
 PLATFORM_API intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// The first top-level window of this process with that class (any class when empty) and, when
-// given, that text (without regard to case).
+// The first top-level window with that class (any class when empty) and, when given, that text
+// (without regard to case): this process's windows first, then those of the other processes of the
+// device root. Of another process's window, IsWindow, ClassName, GetText, IsVisible, Post,
+// SetForeground and BringToFront answer; the rest treat it as no window.
 PLATFORM_API Handle Find(std::u16string_view className, std::u16string_view text = {});
 PLATFORM_API Handle Parent(Handle window);
 PLATFORM_API std::u16string ClassName(Handle window);
@@ -251,11 +257,13 @@ PLATFORM_API bool ScreenToClient(Handle window, Point* point);
 PLATFORM_API Handle SetParent(Handle window, Handle parent);
 
 // The foreground window: the top-level window the user works with (the host shell's, or another
-// program's). Null until one is set; a destroyed one is forgotten.
+// program's). Null until one is set (so headless, where nothing sets it, there is none); a destroyed
+// one is forgotten.
 PLATFORM_API bool SetForeground(Handle window);
 PLATFORM_API Handle GetForeground();
 // Brings a window to the front as the user would: shows it, gives it the focus and makes it the
-// foreground window; false when it is not a window.
+// foreground window; false when it is not a window. Another process's window is shown and focused
+// by its own process (when it next dispatches its messages) and is this process's foreground.
 PLATFORM_API bool BringToFront(Handle window);
 
 // The caret of a window: hiding counts, and each ShowCaret takes one hiding back (never below 0).
