@@ -1,0 +1,108 @@
+// Scoutling.cpp - the stand-in for the media indexer that the album service starts as
+// "\windows\Scoutling.exe": it makes the window of class "Scoutling" that the service looks for,
+// lists the pictures and videos of a media folder of the device (its argument, else
+// "\My Documents\My Pictures") in the album's media list, tells the album by changing "sg_update"
+// and "tickcount" under the album's key, and waits until the album posts it 0x466.
+//
+// The media list is "\Application Data\Quenro\QUENRO ALBUM\SG_MediaList.db": UTF-16 little-endian
+// with a byte-order mark, a line per file "path:width:height" ended by CR LF, the paths as device
+// paths and the size of a picture as FreeImage reads it (0 for a video). It is written under the
+// named mutex "PICTORIUM_MUTEX", which the album takes to read it.
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "StandInWindow.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace {
+
+namespace files = platform::files;
+
+constexpr char16_t kDefaultFolder[] = u"\\My Documents\\My Pictures";
+constexpr char16_t kListFolder[] = u"\\Application Data\\Quenro\\QUENRO ALBUM";
+constexpr char16_t kListFile[] = u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db";
+constexpr uint32_t kMutexWaitMs = 5000;
+
+const char16_t* const kPictureExtensions[] = {u"jpg", u"jpeg", u"png", u"gif", u"bmp"};
+const char16_t* const kVideoExtensions[] = {u"avi", u"3gp", u"mp4", u"m4v", u"skm", u"wmv", u"3g2"};
+
+template <size_t N>
+bool HasExtension(const std::u16string& name, const char16_t* const (&extensions)[N]) {
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string::npos) return false;
+  for (const char16_t* extension : extensions)
+    if (platform::EqualsNoCase(name.substr(dot + 1), extension)) return true;
+  return false;
+}
+
+// The picture's size as FreeImage reads it from the header; 0 x 0 when it can't.
+void PictureSize(const std::u16string& devicePath, int* width, int* height) {
+  *width = *height = 0;
+  const std::string hostPath = files::HostPath(devicePath);
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(hostPath.c_str(), 0);
+  if (format == FIF_UNKNOWN) return;
+  FIBITMAP* bitmap = FreeImage_Load(format, hostPath.c_str(), FIF_LOAD_NOPIXELS);
+  if (!bitmap) return;
+  *width = static_cast<int>(FreeImage_GetWidth(bitmap));
+  *height = static_cast<int>(FreeImage_GetHeight(bitmap));
+  FreeImage_Unload(bitmap);
+}
+
+// The media list's content: the byte-order mark and a line for each picture or video of the folder.
+std::u16string MediaList(const std::u16string& folder) {
+  std::u16string list(1, u'\xFEFF');
+  for (const std::u16string& name : files::ListDirectory(folder)) {
+    const std::u16string path = files::CanonicalPath(folder + u"\\" + name);
+    int width = 0, height = 0;
+    if (HasExtension(name, kPictureExtensions))
+      PictureSize(path, &width, &height);
+    else if (!HasExtension(name, kVideoExtensions))
+      continue;
+    list += path + u":" + platform::Utf8ToUtf16(std::to_string(width)) + u":" +
+            platform::Utf8ToUtf16(std::to_string(height)) + u"\r\n";
+  }
+  return list;
+}
+
+// Writes the list while holding the album's mutex; false when it could not.
+bool WriteMediaList(const std::u16string& list) {
+  platform::NamedMutex mutex(u"PICTORIUM_MUTEX");
+  const platform::WaitResult locked = mutex.Lock(kMutexWaitMs);
+  if (locked != platform::WaitResult::Acquired && locked != platform::WaitResult::Abandoned) return false;
+  std::vector<uint8_t> bytes;
+  for (char16_t unit : list) {
+    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  const bool written = files::CreateDirectories(kListFolder) && files::WriteWholeFile(kListFile, bytes.data(), bytes.size());
+  mutex.Unlock();
+  return written;
+}
+
+// Counts the lists written in "sg_update" and notes the time in "tickcount".
+bool TellTheAlbum() {
+  namespace registry = platform::registry;
+  const uint32_t updates = registry::ReadDword(registry::kLocalMachine, standin::kAlbumKey, u"sg_update").value_or(0);
+  return registry::WriteDword(registry::kLocalMachine, standin::kAlbumKey, u"sg_update", updates + 1) == 0 &&
+         standin::WriteTickCount();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::u16string folder = argc > 1 ? platform::Utf8ToUtf16(argv[1]) : std::u16string(kDefaultFolder);
+  FreeImage_Initialise();
+  const std::u16string list = MediaList(folder);
+  FreeImage_DeInitialise();
+  if (!WriteMediaList(list))
+    std::fputs("Scoutling: the media list can't be written\n", stderr);
+  else if (!TellTheAlbum())
+    std::fputs("Scoutling: the registry can't be written\n", stderr);
+  return standin::RunWindow(u"Scoutling");
+}

@@ -1,0 +1,22 @@
+// StandInWindow.h - what the album's two stand-in programs (the media indexer and the album program)
+// share: a hidden top-level window of their class, found by the album from its process, and a message
+// loop that ends when the window is told to close (message 0x466, or kClose).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace standin {
+
+// The message the album posts to close the program.
+constexpr uint32_t kCloseMessage = 0x466;
+// The album's registry key, where the programs say what they did.
+constexpr char16_t kAlbumKey[] = u"Software\\Quenro\\QuenroAlbum";
+
+// Writes the tick count as the DWORD "tickcount" under the album's key; false when it can't.
+bool WriteTickCount();
+// Registers the class, makes the window and pumps messages until it closes; the exit code (1 when
+// the window could not be made).
+int RunWindow(std::u16string_view className);
+
+}  // namespace standin

@@ -1,0 +1,89 @@
+// Tests of the programs the album starts, as it starts them: the media indexer writes the media list
+// of its folder under the album's mutex and counts it in the registry, the album program notes the
+// time; both make the window the album looks for and end on the album's 0x466.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TestPictures.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "support/Eventually.h"
+#include "support/SeededRegistry.h"
+
+namespace {
+
+using t7test::Eventually;
+
+namespace files = platform::files;
+namespace process = platform::process;
+namespace registry = platform::registry;
+namespace window = platform::window;
+
+constexpr char16_t kAlbumKey[] = u"Software\\Quenro\\QuenroAlbum";
+
+std::optional<uint32_t> AlbumValue(std::u16string_view name) {
+  registry::Reload();
+  return registry::ReadDword(registry::kLocalMachine, kAlbumKey, name);
+}
+
+// The program's window once it has made it, told to close; the program's exit code.
+int CloseProgram(std::u16string_view className, const process::Started& started) {
+  const window::Handle found = window::Find(className);
+  EXPECT_TRUE(window::Post(found, 0x466, 0, 0));
+  return process::Wait(started.processId, 10000);
+}
+
+class StandInPrograms : public ::testing::Test {
+ protected:
+  void WriteBytes(const std::string& relativePath, const albumtest::Bytes& bytes) {
+    m_registry.Root().Write(relativePath, std::string(bytes.begin(), bytes.end()));
+  }
+
+  t7test::SeededRegistry m_registry;
+};
+
+TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
+  WriteBytes("My Documents/My Pictures/wide.jpg", albumtest::QuartersPicture(caps::kFormatJpeg, 64, 48));
+  WriteBytes("My Documents/My Pictures/Clip.MP4", {0, 0, 0, 0x18});
+  WriteBytes("My Documents/My Pictures/notes.txt", {'h', 'i'});
+  m_registry.SetDword(registry::kLocalMachine, kAlbumKey, u"sg_update", 4);
+  platform::NamedMutex mutex(u"PICTORIUM_MUTEX");
+  ASSERT_EQ(mutex.Lock(), platform::WaitResult::Acquired);
+
+  process::Started started;
+  ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &started));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(files::Exists(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"))
+      << "not while the album holds the mutex";
+  mutex.Unlock();
+
+  ASSERT_TRUE(Eventually([] { return window::Find(u"Scoutling") != nullptr; }));
+  const std::u16string expected =
+      u"\xFEFF\\My Documents\\My Pictures\\Clip.MP4:0:0\r\n\\My Documents\\My Pictures\\wide.jpg:64:48\r\n";
+  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), expected.size() * 2);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
+      << "UTF-16 little-endian";
+  EXPECT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 5u; }));
+  EXPECT_TRUE(AlbumValue(u"tickcount"));
+  EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);
+  EXPECT_EQ(window::Find(u"Scoutling"), nullptr);
+}
+
+TEST_F(StandInPrograms, TheAlbumProgramNotesTheTimeAndWaitsForTheAlbum) {
+  process::Started started;
+  ASSERT_TRUE(process::Start(u"\\windows\\QuenroAlbum.exe", u"-mode:rezor -show:mini", &started));
+  ASSERT_TRUE(Eventually([] { return window::Find(u"QuenroAlbumClass") != nullptr; }));
+  EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));
+  EXPECT_FALSE(AlbumValue(u"sg_update"));
+  EXPECT_EQ(process::Wait(started.processId, 200), -1) << "it waits";
+  EXPECT_EQ(CloseProgram(u"QuenroAlbumClass", started), 0);
+}
+
+}  // namespace
