@@ -1,0 +1,120 @@
+// Tests of the album's photo stack layout over a generator of plain items, without a host (so in the
+// default mode): the place, opacity and turn of each item by its offset from the selected one, the
+// edge shadows by depth, the random lean of each item and its reflection, the realized viewport.
+#include "AlbumPathLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "lists/ListTestDoubles.h"
+#include "platform/random.h"
+#include "tessel7/Library.h"
+
+namespace {
+
+using Orvanta::Services::Pictorium::AlbumPathLayout;
+using namespace listtest;
+
+class AlbumPathLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    collection->count = 12;
+    generator.Initialize(&host, &platform, &library);
+    layout.Initialize(&generator, &host);
+    generator.SelectIndex(3);
+  }
+  void TearDown() override {
+    layout.Finalize();
+    generator.Reset();
+  }
+
+  StandInHost host;
+  StandInPlatform platform;
+  Library library;
+  boost::intrusive_ptr<ScriptedCollection> collection{new ScriptedCollection};
+  TestGenerator generator{collection.get()};
+  AlbumPathLayout layout;
+};
+
+TEST_F(AlbumPathLayoutTest, TheSelectedItemAndTheFourBehindItFormTheStackTheRestLeaveSight) {
+  ASSERT_EQ(layout.CurrentMode(), AlbumPathLayout::Mode::kDefault) << "no host: neither landscape nor VGA";
+  EXPECT_TRUE(layout.UsePositionPath && layout.UseOpacityPath && layout.UseScalePath && layout.UseRotationPath);
+  struct Case {
+    unsigned index;
+    float y, opacity;
+    Vector3F rotation;
+  };
+  const Vector3F out(0, -90, 0);
+  const Case cases[] = {
+      {2, 500, 0, out},
+      {3, 80, 100, {0, 0, layout.GetItemZRotation(3)}},
+      {4, -80, 100, {-93, 10, 0}},
+      {5, -90, 100, {-93, 20, 0}},
+      {6, -100, 100, {-93, -10, 0}},
+      {7, -110, 100, {-93, -15, 0}},
+      {8, 500, 0, out},
+      {0, 500, 0, out},
+  };
+  const Vector3F anywhere(12, 34, 56);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const Vector3F position = layout.GetPositionAtPoint(c.index, anywhere, anywhere);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, c.y);
+    EXPECT_EQ(position.z, 100);
+    EXPECT_EQ(layout.GetOpacityAtPoint(c.index, anywhere, anywhere), c.opacity);
+    const Vector3F scale = layout.GetScaleAtPoint(c.index, anywhere, anywhere);
+    EXPECT_EQ(scale.x * scale.y * scale.z, 1);
+    const Vector3F rotation = layout.GetRotationAtPoint(c.index, anywhere, anywhere);
+    EXPECT_EQ(rotation.x, c.rotation.x);
+    EXPECT_EQ(rotation.y, c.rotation.y);
+    EXPECT_EQ(rotation.z, c.rotation.z);
+  }
+}
+
+TEST(AlbumPathLayoutShadow, TheEdgeShadowDarkensWithTheDepthInTheStack) {
+  struct Case {
+    int y, opacity;
+  };
+  for (Case c : {Case{80, 20}, Case{0, 20}, Case{-80, 55}, Case{-90, 60}, Case{-100, 64}, Case{-110, 68},
+                 Case{-180, 100}, Case{-181, 100}, Case{-1, 20}}) {
+    EXPECT_EQ(AlbumPathLayout::EdgeShadowOpacity(c.y), c.opacity) << c.y;
+  }
+}
+
+TEST_F(AlbumPathLayoutTest, EachItemLeansByItsOwnAngleOneWayOrTheOther) {
+  platform::SeedRandom(1);
+  layout.ResetItemsZRotation();
+  // The second numbers of the seeded sequence are 18467 and 26500: leans of 1 and 2 beyond -2.
+  EXPECT_EQ(layout.GetItemZRotation(0), 18467 % 4 - 2 + 7);
+  EXPECT_EQ(layout.GetItemZRotation(1), 26500 % 4 - 2 - 7);
+  for (int index = 0; index < AlbumPathLayout::kAngleCount; ++index) {
+    const float angle = layout.GetItemZRotation(index);
+    if (index % 2 == 0) {
+      EXPECT_TRUE(angle >= 5 && angle <= 8) << index << ": " << angle;
+    } else {
+      EXPECT_TRUE(angle >= -9 && angle <= -6) << index << ": " << angle;
+    }
+  }
+  const float fourth = layout.GetItemZRotation(4);
+  layout.ReflectItemZRotation(4);
+  EXPECT_EQ(layout.GetItemZRotation(4), -fourth);
+  layout.ReflectItemZRotation(4);
+  EXPECT_EQ(layout.GetItemZRotation(4), fourth);
+  layout.ReflectItemZRotation(150);
+  EXPECT_EQ(layout.GetItemZRotation(150), 7);
+  EXPECT_EQ(layout.GetItemZRotation(151), -7);
+  EXPECT_EQ(layout.GetItemZRotation(-1), -7) << "a negative index counts as out of the table";
+}
+
+TEST_F(AlbumPathLayoutTest, ItemsAreRealizedFurtherBeyondTheLowEdgeOnly) {
+  Vector3F origin(0, 0, 0), size(240, 320, 0);
+  layout.GetRealizedViewport(origin, size);
+  EXPECT_EQ(origin.y, -200);
+  EXPECT_EQ(size.y, 520);
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(size.x, 240);
+}
+
+}  // namespace
