@@ -1,11 +1,25 @@
-// AlbumTestChild.cpp - a program the album's tests start as "AlbumTestChild.exe": it writes its
-// argument as the DWORD "tickcount" under HKLM "Software\Quenro\QuenroAlbum" of the device it
-// shares with its parent, as the media indexer does.
+// AlbumTestChild.cpp - a program the album's tests start as "AlbumTestChild.exe", in the device they
+// share with it:
+//   AlbumTestChild <n>          writes n as the DWORD "tickcount" under HKLM
+//                               "Software\Quenro\QuenroAlbum", as the media indexer does;
+//   AlbumTestChild hold <ms>    takes the named mutex "PICTORIUM_MUTEX", says so by writing the file
+//                               "\held", and keeps it for that many milliseconds.
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/thread.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) {
+    platform::NamedMutex mutex(u"PICTORIUM_MUTEX");
+    if (mutex.Lock() != platform::WaitResult::Acquired || !platform::files::WriteWholeFile(u"\\held", "", 0)) return 1;
+    platform::Sleep(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
+    mutex.Unlock();
+    return 0;
+  }
   if (argc < 2) return 2;
   const auto value = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   return platform::registry::WriteDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",

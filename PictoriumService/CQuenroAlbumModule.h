@@ -1,0 +1,61 @@
+// CQuenroAlbumModule.h - the album's media list: the pictures and videos that the media indexer has
+// found, read from its UTF-16 list file under the named mutex it writes the file under; the item
+// source of the image provider. While the object lives, HKLM "Software\Quenro\QuenroAlbum"
+// "photo_rezor_on" is 1 for the shell's other programs to read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "MediaItemArray.h"
+#include "platform/thread.h"
+
+class CQuenroAlbumModule {
+ public:
+  // The indexer's list.
+  static constexpr char16_t kMediaListPath[] = u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db";
+  // The named mutex the indexer writes the list under, and how long a reader waits for it.
+  static constexpr char16_t kMutexName[] = u"PICTORIUM_MUTEX";
+  static constexpr uint32_t kMutexWaitMs = 5000;
+  // At most this many items are read from the list.
+  static constexpr int kMaximumItems = 99;
+  // Only the first bytes of a GIF are looked at for its frames.
+  static constexpr size_t kGifReadLimit = 4 * 1024 * 1024;
+
+  CQuenroAlbumModule();
+  virtual ~CQuenroAlbumModule();
+  CQuenroAlbumModule(const CQuenroAlbumModule&) = delete;
+  CQuenroAlbumModule& operator=(const CQuenroAlbumModule&) = delete;
+
+  // --- The media list.
+  // Reads the list file again; false (the items held kept) when the file is not there, the mutex
+  // was not had within kMutexWaitMs or the file can't be opened.
+  bool ReadMediaList();
+  // The kind of a path by its extension: a video, a GIF or (anything else) a picture.
+  static uint32_t GetFileType(std::u16string_view path);
+  // Whether the file is a GIF of at least two frames.
+  static bool IsAnimatedGif(std::u16string_view path);
+  // Removes one item; false for an index out of range.
+  bool RemoveItem(int index) { return m_Items.Remove(index); }
+  bool HasPicture() const { return m_HasPicture; }
+  const MediaItemArray& Items() const { return m_Items; }
+
+  // --- The image provider's item source.
+  virtual unsigned GetItemCount();
+  // The item's path (260 units with the terminator) and kind.
+  virtual bool GetItemFileInfo(unsigned index, char16_t* path, uint32_t* type);
+  // The indexer's thumbnail file of the item and the item's size; false unless the list names a
+  // thumbnail and a size that is not 0.
+  virtual bool GetItemThumbnailInfo(unsigned index, char16_t* path, int32_t* width, int32_t* height);
+
+ private:
+  // Reads the list's lines into the items (the file open, the mutex held).
+  void ReadItems(class TextFileReader& reader);
+
+  MediaItemArray m_Items;
+  std::unique_ptr<platform::NamedMutex> m_hMutex;
+  std::mutex m_ListLock;
+  bool m_HasPicture = true;
+};
