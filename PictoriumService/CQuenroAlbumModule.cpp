@@ -1,14 +1,19 @@
-// CQuenroAlbumModule.cpp - the media list: reading the indexer's file, the kinds of media and the
-// item source.
+// CQuenroAlbumModule.cpp - the media list: reading the indexer's file, the kinds of media, the
+// synchronous picture loader and the item source.
 #include "CQuenroAlbumModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <vector>
 
+#include "ImageProvider.h"
 #include "PhotoLog.h"
+#include "Session.h"
 #include "TextFileReader.h"
+#include "caps/KitPictureFile.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -16,6 +21,46 @@
 namespace {
 
 constexpr char16_t kAlbumKey[] = u"Software\\Quenro\\QuenroAlbum";
+constexpr char16_t kSource[] = u".\\QuenroAlbumModule";
+// A cached entry's output size comes from a file other processes write: larger ones are no entry.
+constexpr int kLargestCachedSide = 512;
+
+float FromBits(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The standard ratios as their single-precision values.
+const float k44To15 = FromBits(0x403BBBBC);
+const float k5To3 = FromBits(0x3FD55555);
+const float k4To3 = FromBits(0x3FAAAAAB);
+const float k3To4 = FromBits(0x3F400000);
+const float k20To33 = FromBits(0x3F1B26CA);
+
+// Whether Exif thumbnails may stand in for pictures: "rezor_no_exif_thumb" is not 1, read once.
+bool ExifThumbnailsAllowed() {
+  static const bool allowed =
+      platform::registry::ReadDword(platform::registry::kLocalMachine, kAlbumKey, u"rezor_no_exif_thumb") != 1u;
+  return allowed;
+}
+
+// The turn the file's Exif orientation asks for, in degrees.
+int ExifRotation(std::u16string_view path) {
+  int orientation = 1;
+  if (caps::ReadExifOrientation(path, &orientation) != caps::CERR_OK) return 0;
+  switch (orientation) {
+    case 3: return 180;
+    case 6: return 90;
+    case 8: return 270;
+    default: return 0;
+  }
+}
+
+bool LoadFailed(const std::u16string& path, int line) {
+  PhotoLog(u"elog %s %s %d", path.c_str(), kSource, line);
+  return false;
+}
 
 void SetPhotoRezorOn(uint32_t on) {
   platform::registry::WriteDword(platform::registry::kLocalMachine, kAlbumKey, u"photo_rezor_on", on);
@@ -199,4 +244,171 @@ bool CQuenroAlbumModule::GetItemThumbnailInfo(unsigned index, char16_t* path, in
   if (width) *width = item->width;
   if (height) *height = item->height;
   return true;
+}
+
+CQuenroAlbumModule::CropPlan CQuenroAlbumModule::PlanCrop(int width, int height) {
+  CropPlan plan;
+  plan.width = width;
+  plan.height = height;
+  const float r = static_cast<float>(width) / static_cast<float>(height);
+  plan.target = r;
+  if (r == k44To15 || r == k5To3 || r == k4To3 || r == k3To4 || r == k20To33) return plan;
+  bool cutWidth;
+  if (r > k44To15) {
+    plan.target = k44To15, cutWidth = true;
+  } else if (r > k5To3) {
+    plan.target = k5To3, cutWidth = true;
+  } else if (r > k4To3) {
+    plan.target = k4To3, cutWidth = true;
+  } else if (r >= 1.0f) {
+    plan.target = k4To3, cutWidth = false;
+  } else if (r > k3To4) {
+    plan.target = k3To4, cutWidth = true;
+  } else if (r > k20To33) {
+    plan.target = k3To4, cutWidth = false;
+  } else {
+    plan.target = k20To33, cutWidth = false;
+  }
+  // In single precision, as the ratios are, then truncated.
+  if (cutWidth) {
+    plan.width = static_cast<int>(static_cast<float>(height) * plan.target);
+    plan.x = (width - plan.width) / 2;
+  } else {
+    plan.height = static_cast<int>(static_cast<float>(width) / plan.target);
+    plan.y = (height - plan.height) / 2;
+  }
+  return plan;
+}
+
+void CQuenroAlbumModule::ChooseOutputSize(float target, float r, int* width, int* height) {
+  int w = 256, h = 256;
+  const uint32_t v = ImageProvider::GetTextureResolutions();
+  if (v == 0) {
+    if (r >= 2.0f) {
+      h = 128;
+    } else if (r < 0.5f) {
+      w = 128;
+    }
+  } else if (target == k44To15) {
+    if ((v & 0x00F00000) == 0x00100000) {
+      w = 512;
+    } else {
+      h = 128;
+    }
+  } else if (target == k5To3) {
+    if ((v & 0x0F000000) == 0x01000000) w = 512;
+  } else if (target == k4To3) {
+    if ((v & 0x000F0000) == 0x00010000) w = 512;
+  } else if (target == k3To4) {
+    if ((v & 0x0000F000) == 0x00001000) h = 512;
+  } else if (target == k20To33) {
+    if ((v & 0x00000F00) == 0x00000100) h = 512;
+  }
+  *width = w;
+  *height = h;
+}
+
+bool CQuenroAlbumModule::GetImageBitmap(std::u16string_view path, uint8_t** bitmap, uint32_t* size) {
+  *bitmap = nullptr;
+  *size = 0;
+  const std::u16string file(path);
+  const uint32_t start = platform::TickCount();
+  PhotoLog(u"GIB %s", file.c_str());
+  m_LastSourceWidth = m_LastSourceHeight = 0;
+
+  // The picture's memory and the cache's outlive the session opened on them.
+  Buffer data;
+  CacheRequest request;
+  Session session;
+  int format = 0;
+  if (!session.GetFileFormat(file, &format)) return LoadFailed(file, 670);
+  const int rotation = ExifRotation(file);
+  if (format == caps::kFormatJpeg && !session.OpenQuickViewFile(file, format) && ExifThumbnailsAllowed())
+    session.OpenExifThumbnail(file);
+
+  uint32_t fileTime[2] = {0, 0};
+  bool fromCache = false;
+  if (!session.Kit()) {
+    if (const auto info = platform::files::GetFileInfo(file)) {
+      fileTime[0] = static_cast<uint32_t>(info->lastWriteTime);
+      fileTime[1] = static_cast<uint32_t>(info->lastWriteTime >> 32);
+    }
+    if (!m_pImageCacher) m_pImageCacher = std::make_unique<ShareImageCacher>();
+    request.m_Quality = 0;
+    request.m_Width = request.m_Height = 128;
+    if (m_pImageCacher->GetImageCache(file, fileTime[0], fileTime[1], &request) && request.m_pCached &&
+        request.m_OutputWidth > 0 && request.m_OutputWidth <= kLargestCachedSide && request.m_OutputHeight > 0 &&
+        request.m_OutputHeight <= kLargestCachedSide) {
+      Buffer cached;
+      cached.m_pData = request.m_pCached->data;
+      cached.m_Size = request.m_pCached->size;
+      cached.m_OutsideOwned = true;
+      fromCache = session.OpenBuffer(cached, caps::kFormatJpeg);
+    }
+    if (fromCache)
+      PhotoLog(u"GIB Use Cache %d,%d %d,%d", request.m_SourceWidth, request.m_SourceHeight, request.m_OutputWidth,
+               request.m_OutputHeight);
+  }
+  const bool fromFile = !session.Kit();
+  if (fromFile && !(data.LoadFile(file) && session.OpenBuffer(data, format)) && !session.OpenFile(file, format))
+    return LoadFailed(file, 752);
+
+  const caps::KitResult option = session.Kit()->SetRenderOption(0);
+  if (option != caps::CERR_OK) PhotoLog(u"elog %d %s %d", static_cast<int>(option), u".\\caps\\Session", 567);
+  const bool turned = rotation == 90 || rotation == 270;
+  m_LastSourceWidth = fromCache ? request.m_SourceWidth : turned ? session.m_Height : session.m_Width;
+  m_LastSourceHeight = fromCache ? request.m_SourceHeight : turned ? session.m_Width : session.m_Height;
+  if (m_LastSourceWidth == 0 || m_LastSourceHeight == 0) return LoadFailed(file, 787);
+
+  CropPlan plan;
+  plan.target = static_cast<float>(m_LastSourceWidth) / static_cast<float>(m_LastSourceHeight);
+  const float r = plan.target;
+  int outputWidth = request.m_OutputWidth, outputHeight = request.m_OutputHeight;
+  if (!fromCache) {
+    const caps::KitResult second = session.Kit()->SetSecondOption(0);
+    if (second != caps::CERR_OK) PhotoLog(u"elog %d %s %d", static_cast<int>(second), u".\\caps\\Session", 579);
+    if (rotation != 0 && !(session.EnableRotation() && session.SetRotation(rotation))) LoadFailed(file, 812);
+    plan = PlanCrop(m_LastSourceWidth, m_LastSourceHeight);
+    if ((plan.width != m_LastSourceWidth || plan.height != m_LastSourceHeight) &&
+        session.Kit()->SetCrop(plan.x, plan.y, plan.width, plan.height) != caps::CERR_OK) {
+      PhotoLog(u"elog %s %d", u".\\caps\\Session", 645);
+      LoadFailed(file, 919);
+    }
+    ChooseOutputSize(plan.target, r, &outputWidth, &outputHeight);
+  }
+
+  Buffer& output = request.m_Output;
+  if (!output.Create(outputWidth, outputHeight)) return LoadFailed(file, 1000);
+  caps::KitPicture target;
+  target.buffer = output.Kit();
+  target.width = outputWidth;
+  target.height = outputHeight;
+  target.stride = output.m_Stride;
+  target.format = caps::kColourRgb565Target;
+  if (!session.Render(target, nullptr)) return LoadFailed(file, 1013);
+  session.Close();
+  const uint32_t rendered = platform::TickCount();
+
+  if (fromFile) {
+    request.m_Quality = 0;
+    request.m_Width = request.m_Height = 512;
+    request.m_SourceWidth = m_LastSourceWidth;
+    request.m_SourceHeight = m_LastSourceHeight;
+    request.m_OutputWidth = outputWidth;
+    request.m_OutputHeight = outputHeight;
+    m_pImageCacher->SaveImageCache(file, fileTime[0], fileTime[1], &request);
+  }
+  ImageProvider::DrawWhiteBorder(output.m_pData, outputWidth, outputHeight);
+  if (!MakeBitmapFile(outputWidth, outputHeight, output.m_pData, bitmap, size)) return LoadFailed(file, 1043);
+  PhotoLog(u"GIB %u %u", rendered - start, platform::TickCount() - rendered);
+  return true;
+}
+
+bool CQuenroAlbumModule::MakeBitmapFile(int width, int height, const uint8_t* pixels, uint8_t** bitmap,
+                                        uint32_t* size) {
+  *bitmap = nullptr;
+  *size = 0;
+  if (width <= 0 || height <= 0 || !pixels) return false;
+  *bitmap = ImageProvider::WriteBitmapFile(width, height, pixels, 0, kSource, 1105, size);
+  return *bitmap != nullptr;
 }

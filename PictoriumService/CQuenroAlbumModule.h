@@ -1,6 +1,7 @@
 // CQuenroAlbumModule.h - the album's media list: the pictures and videos that the media indexer has
 // found, read from its UTF-16 list file under the named mutex it writes the file under; the item
-// source of the image provider. While the object lives, HKLM "Software\Quenro\QuenroAlbum"
+// source of the image provider; and the synchronous loader of one picture into a bitmap file. While
+// the object lives, HKLM "Software\Quenro\QuenroAlbum"
 // "photo_rezor_on" is 1 for the shell's other programs to read.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "MediaItemArray.h"
+#include "ShareImageCacher.h"
 #include "platform/thread.h"
 
 class CQuenroAlbumModule {
@@ -42,6 +44,30 @@ class CQuenroAlbumModule {
   bool HasPicture() const { return m_HasPicture; }
   const MediaItemArray& Items() const { return m_Items; }
 
+  // --- Loading one picture at once.
+  // How a picture of that size is cropped to the nearest standard ratio (44:15, 5:3, 4:3, 3:4 or
+  // 20:33, in single precision): the target ratio and the part kept (the whole picture when it has
+  // one of those ratios already).
+  struct CropPlan {
+    float target = 1;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  static CropPlan PlanCrop(int width, int height);
+  // The output size for a target ratio (r the picture's own ratio), chosen by the texture resolutions
+  // setting: 256 x 256 unless the setting or a very wide or tall picture asks for another.
+  static void ChooseOutputSize(float target, float r, int* width, int* height);
+  // Decodes the picture (turned by its Exif orientation, cropped, scaled, bordered) into a new bitmap
+  // file in counted memory that the caller frees; false with no bitmap when it can't. The quick-view
+  // data or the Exif thumbnail of a JPEG is used when there is one, else the shared cache, else the
+  // file, which is then stored in the cache.
+  bool GetImageBitmap(std::u16string_view path, uint8_t** bitmap, uint32_t* size);
+  // A bitmap file of top-down 5-6-5 rows (width x 2 bytes rounded up to four), written bottom-up
+  // behind its 66-byte headers, in counted memory; false for an empty size or without memory.
+  static bool MakeBitmapFile(int width, int height, const uint8_t* pixels, uint8_t** bitmap, uint32_t* size);
+  // The source size of the last picture loaded (0 x 0 when it failed).
+  int LastSourceWidth() const { return m_LastSourceWidth; }
+  int LastSourceHeight() const { return m_LastSourceHeight; }
+
   // --- The image provider's item source.
   virtual unsigned GetItemCount();
   // The item's path (260 units with the terminator) and kind.
@@ -58,4 +84,7 @@ class CQuenroAlbumModule {
   std::unique_ptr<platform::NamedMutex> m_hMutex;
   std::mutex m_ListLock;
   bool m_HasPicture = true;
+  int m_LastSourceWidth = 0;
+  int m_LastSourceHeight = 0;
+  std::unique_ptr<ShareImageCacher> m_pImageCacher;  // made at the first picture loaded
 };

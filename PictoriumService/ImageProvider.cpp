@@ -70,17 +70,19 @@ bool ImageProvider::MakeBitmapFile(int width, int height, const uint8_t* pixels,
   *bitmap = nullptr;
   *size = 0;
   if (width <= 0 || height <= 0 || !pixels) return false;
+  *bitmap = WriteBitmapFile(width, height, pixels, 3, u".\\ImageProvider", 1024, size);
+  if (!*bitmap) PhotoLog(u"No Memory !!!");
+  return *bitmap != nullptr;
+}
+
+uint8_t* ImageProvider::WriteBitmapFile(int width, int height, const uint8_t* pixels, uint32_t coloursUsed,
+                                        const char16_t* source, int line, uint32_t* size) {
   const uint64_t stride = (uint64_t(width) * 2 + 3) & ~uint64_t{3};
   const uint64_t imageBytes = stride * uint64_t(height);
   const uint64_t total = imageBytes + kBitmapHeaderBytes;
-  uint8_t* file = nullptr;
-  if (total <= UINT32_MAX) {
-    file = static_cast<uint8_t*>(CountedAllocGuarded(static_cast<size_t>(total), u".\\ImageProvider", 1024));
-  }
-  if (!file) {
-    PhotoLog(u"No Memory !!!");
-    return false;
-  }
+  if (total > UINT32_MAX) return nullptr;
+  auto* file = static_cast<uint8_t*>(CountedAllocGuarded(static_cast<size_t>(total), source, line));
+  if (!file) return nullptr;
   uint8_t* at = file;
   *at++ = 'B';
   *at++ = 'M';
@@ -96,7 +98,7 @@ bool ImageProvider::MakeBitmapFile(int width, int height, const uint8_t* pixels,
   at = Put32(at, static_cast<uint32_t>(imageBytes));
   at = Put32(at, 0);
   at = Put32(at, 0);
-  at = Put32(at, 3);
+  at = Put32(at, coloursUsed);
   at = Put32(at, 0);
   at = Put32(at, 0xF800);
   at = Put32(at, 0x07E0);
@@ -104,7 +106,6 @@ bool ImageProvider::MakeBitmapFile(int width, int height, const uint8_t* pixels,
   for (int y = 0; y < height; ++y) {
     std::memcpy(at + stride * (height - 1 - y), pixels + stride * y, static_cast<size_t>(stride));
   }
-  *bitmap = file;
   *size = static_cast<uint32_t>(total);
-  return true;
+  return file;
 }

@@ -19,4 +19,8 @@ class ImageProvider {
   // with the three colour masks, then the rows bottom-up. The memory is the service's counted heap
   // and belongs to the caller. False for an empty size or when the memory can't be had.
   static bool MakeBitmapFile(int width, int height, const uint8_t* pixels, uint8_t** bitmap, uint32_t* size);
+  // The bitmap file of the same layout with that colours-used field, its memory had under the guard
+  // that logs the caller's place; null when the memory can't be had. The size must not be empty.
+  static uint8_t* WriteBitmapFile(int width, int height, const uint8_t* pixels, uint32_t coloursUsed,
+                                  const char16_t* source, int line, uint32_t* size);
 };

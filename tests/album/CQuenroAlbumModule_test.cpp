@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "CountedAlloc.h"
 #include "InstalledLogger.h"
+#include "TestPictures.h"
 #include "TextFileReader.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -19,6 +21,7 @@
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
+#include "tessel7/Image.h"
 
 namespace {
 
@@ -196,6 +199,107 @@ TEST_F(MediaList, PhotoRezorOnTellsWhetherAListObjectLivesAndItsMemoryGoesWithIt
   m_album.reset();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software\\Quenro\\QuenroAlbum", u"photo_rezor_on"), 0u);
   EXPECT_EQ(g_UsedSize.load(), m_usedBefore);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlbumLoaderCrop, APictureIsCutToTheNearestStandardRatioUnlessItHasOne) {
+  struct Case {
+    int width, height;
+    int x, y, keptWidth, keptHeight;
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, 640, 480},    // 4:3 exactly
+      {800, 480, 0, 0, 800, 480},    // 5:3 exactly
+      {480, 640, 0, 0, 480, 640},    // 3:4 exactly
+      {1000, 480, 100, 0, 800, 480},  // beyond 5:3: the width is cut to 5:3, centred
+      {3000, 1000, 33, 0, 2933, 1000},  // beyond 44:15
+      {500, 480, 0, 52, 500, 375},   // square-ish: the height is cut to 4:3
+      {400, 480, 20, 0, 360, 480},   // between 3:4 and 1: the width is cut to 3:4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const auto plan = CQuenroAlbumModule::PlanCrop(c.width, c.height);
+    EXPECT_EQ(plan.x, c.x);
+    EXPECT_EQ(plan.y, c.y);
+    EXPECT_EQ(plan.width, c.keptWidth);
+    EXPECT_EQ(plan.height, c.keptHeight);
+  }
+}
+
+TEST(AlbumLoaderBitmap, TheBitmapFileHoldsItsHeadersAndTheRowsBottomUp) {
+  const int32_t usedBefore = g_UsedSize.load();
+  // Three pixels a row (a stride of 8 bytes), two rows.
+  const uint8_t pixels[16] = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8, 0, 0};
+  uint8_t* bitmap = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(CQuenroAlbumModule::MakeBitmapFile(3, 2, pixels, &bitmap, &size));
+  ASSERT_EQ(size, 66u + 16u);
+  auto at32 = [&](int offset) {
+    return uint32_t(bitmap[offset]) | uint32_t(bitmap[offset + 1]) << 8 | uint32_t(bitmap[offset + 2]) << 16 |
+           uint32_t(bitmap[offset + 3]) << 24;
+  };
+  EXPECT_EQ(bitmap[0], 'B');
+  EXPECT_EQ(bitmap[1], 'M');
+  EXPECT_EQ(at32(2), 82u);
+  EXPECT_EQ(at32(10), 66u) << "the pixels' offset";
+  EXPECT_EQ(at32(14), 40u);
+  EXPECT_EQ(at32(18), 3u);
+  EXPECT_EQ(at32(22), 2u) << "positive: bottom-up";
+  EXPECT_EQ(at32(28) & 0xFFFF, 16u);
+  EXPECT_EQ(at32(30), 3u) << "bit fields";
+  EXPECT_EQ(at32(34), 16u);
+  EXPECT_EQ(at32(46), 0u) << "no colours used";
+  EXPECT_EQ(at32(54), 0xF800u);
+  EXPECT_EQ(at32(58), 0x07E0u);
+  EXPECT_EQ(at32(62), 0x001Fu);
+  EXPECT_EQ(std::memcmp(bitmap + 66, pixels + 8, 8), 0) << "the last row first";
+  EXPECT_EQ(std::memcmp(bitmap + 74, pixels, 8), 0);
+
+  tessel7::Image image;
+  ASSERT_TRUE(image.LoadMemory(bitmap, size));
+  EXPECT_EQ(image.GetWidth(), 3);
+  EXPECT_EQ(image.GetHeight(), 2);
+  CountedFree(bitmap);
+  EXPECT_FALSE(CQuenroAlbumModule::MakeBitmapFile(0, 2, pixels, &bitmap, &size));
+  EXPECT_EQ(bitmap, nullptr);
+  EXPECT_EQ(g_UsedSize.load(), usedBefore);
+}
+
+TEST_F(MediaList, APictureLoadsCroppedScaledAndBorderedAndComesFromTheCacheTheSecondTime) {
+  albumtest::InstalledLogger log;
+  const albumtest::Bytes png = albumtest::QuartersPicture(caps::kFormatPng, 1000, 480);
+  ASSERT_TRUE(platform::files::WriteWholeFile(u"\\wide.png", png.data(), png.size()));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    log.Clear();
+    uint8_t* bitmap = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(m_album->GetImageBitmap(u"\\wide.png", &bitmap, &size));
+    EXPECT_EQ(m_album->LastSourceWidth(), 1000);
+    EXPECT_EQ(m_album->LastSourceHeight(), 480);
+    ASSERT_EQ(size, 66u + 512u * 128u) << "256 x 128 for a picture twice as wide as high";
+    tessel7::Image image;
+    ASSERT_TRUE(image.LoadMemory(bitmap, size));
+    EXPECT_EQ(image.GetWidth(), 256);
+    EXPECT_EQ(image.GetHeight(), 128);
+    // Top-down row y is bitmap row 127 - y; the border is white, the inside the quarters.
+    const uint8_t* rows = bitmap + 66;
+    auto pixel = [&](int x, int y) { return albumtest::PixelAt(rows, 512, x, 127 - y); };
+    EXPECT_TRUE(albumtest::Near(pixel(0, 64), albumtest::kWhite, 8));
+    EXPECT_TRUE(albumtest::Near(pixel(20, 20), albumtest::kRed, 40)) << albumtest::ToString(pixel(20, 20));
+    EXPECT_TRUE(albumtest::Near(pixel(235, 107), albumtest::kWhite, 40));
+    EXPECT_TRUE(albumtest::Near(pixel(20, 107), albumtest::kBlue, 40));
+    EXPECT_EQ(log.HasRecord("GIB Use Cache 1000,480 256,128"), pass == 1);
+    CountedFree(bitmap);
+  }
+  uint8_t* bitmap = nullptr;
+  uint32_t size = 0;
+  EXPECT_FALSE(m_album->GetImageBitmap(u"\\missing.png", &bitmap, &size));
+  EXPECT_EQ(bitmap, nullptr);
+  EXPECT_TRUE(log.HasRecord("elog \\missing.png .\\QuenroAlbumModule 670"));
 }
 
 }  // namespace
