@@ -137,6 +137,7 @@ void AlbumPathLayout::UserItemArrange(unsigned, tessel7::Node* node, const Vecto
   tessel7::Asset* shadow = nullptr;
   if (names && names->FindObject(u"edgeShadowSprit", &shadow) && shadow && shadow->TypeOf(u"GLESSprite2D"))
     static_cast<tessel7::Node*>(shadow)->GetOpacity().Set(ostrim::fixed::FromInt(EdgeShadowOpacity(y)));
+  QuenroPictorium::PhotoItemMultiSampling(node);
 }
 
 }  // namespace Orvanta::Services::Pictorium

@@ -42,7 +42,8 @@ class AlbumPathLayout : public tessel7::PathLayout {
                                     const Vector3F& point) override;
   Vector3F GetRotationAtPoint(unsigned index, const Vector3F& position,
                                        const Vector3F& point) override;
-  // Sets the opacity of the item's "edgeShadowSprit" by the Y the item was just given.
+  // Sets the opacity of the item's "edgeShadowSprit" by the Y the item was just given, and the
+  // smoothing of its pictures.
   void UserItemArrange(unsigned index, tessel7::Node* node, const Vector3F& position,
                        const Vector3F& point) override;
 

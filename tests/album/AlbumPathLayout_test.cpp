@@ -1,6 +1,7 @@
 // Tests of the album's photo stack layout over a generator of plain items, without a host (so in the
 // default mode): the place, opacity and turn of each item by its offset from the selected one, the
-// edge shadows by depth, the random lean of each item and its reflection, the realized viewport.
+// edge shadows by depth, the smoothing of an arranged item's pictures, the random lean of each item
+// and its reflection, the realized viewport.
 #include "AlbumPathLayout.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 
 #include "lists/ListTestDoubles.h"
 #include "platform/random.h"
+#include "tessel7/GLESSprite2D.h"
 #include "tessel7/Library.h"
+#include "tessel7/ObjectNamespace.h"
 
 namespace {
 
@@ -81,6 +84,52 @@ TEST(AlbumPathLayoutShadow, TheEdgeShadowDarkensWithTheDepthInTheStack) {
                  Case{-180, 100}, Case{-181, 100}, Case{-1, 20}}) {
     EXPECT_EQ(AlbumPathLayout::EdgeShadowOpacity(c.y), c.opacity) << c.y;
   }
+}
+
+// An item whose namespace names its sprites, as an item of the album's list has them.
+struct ArrangedItem {
+  ArrangedItem() {
+    tessel7::ObjectContext context;
+    context.m_pNamespace = new tessel7::ObjectNamespace;
+    item.OnAttached(context);
+    picture.GetSize().Set(Size{ostrim::fixed::FromInt(30), ostrim::fixed::FromInt(40)});  // higher than wide
+    board.SetVisible(true);
+    video.SetVisible(true);
+    for (auto [name, asset] : {std::pair<const char16_t*, tessel7::Asset*>{u"edgeShadowSprit", &shadow},
+                               {u"WhiteBoard", &board}, {u"videoBKSprit", &video}, {u"TmpPic", &picture}})
+      item.GetNamespace()->RegisterName(name, asset);
+  }
+  void PlaceAt(int y) { item.GetPosition().Set(Vector3(ostrim::fixed(), ostrim::fixed::FromInt(y), ostrim::fixed())); }
+
+  tessel7::GLESSprite2D shadow, board, video, picture;
+  tessel7::Node item;
+};
+
+TEST_F(AlbumPathLayoutTest, AnArrangedItemsEdgeShadowAndPicturesFollowItsDepth) {
+  ArrangedItem arranged;
+  const Vector3F anywhere(0, 0, 0);
+  arranged.PlaceAt(-90);
+  layout.UserItemArrange(5, &arranged.item, anywhere, anywhere);
+  EXPECT_EQ(arranged.shadow.GetOpacity().Get().ToInt(), 60);
+  EXPECT_TRUE(arranged.board.GetMultiSampling());
+  EXPECT_EQ(arranged.board.GetOverDrawingUShrink().Get(), ostrim::FixedFromFloat(0.0028f));
+  EXPECT_EQ(arranged.board.GetOverDrawingVShrink().Get(), ostrim::FixedFromFloat(0.0038f));
+  EXPECT_FALSE(arranged.video.GetMultiSampling()) << "only behind a hidden white board";
+  EXPECT_TRUE(arranged.picture.GetMultiSampling());
+  EXPECT_EQ(arranged.picture.GetOverDrawingUShrink().Get(), ostrim::FixedFromFloat(0.004f));
+  EXPECT_EQ(arranged.picture.GetOverDrawingVShrink().Get(), ostrim::FixedFromFloat(0.002f));
+
+  arranged.board.SetVisible(false);
+  layout.UserItemArrange(5, &arranged.item, anywhere, anywhere);
+  EXPECT_TRUE(arranged.video.GetMultiSampling());
+  EXPECT_EQ(arranged.video.GetOverDrawingVShrink().Get(), ostrim::FixedFromFloat(0.004f));
+
+  arranged.PlaceAt(80);
+  layout.UserItemArrange(3, &arranged.item, anywhere, anywhere);
+  EXPECT_EQ(arranged.shadow.GetOpacity().Get().ToInt(), 20);
+  EXPECT_FALSE(arranged.video.GetMultiSampling());
+  EXPECT_FALSE(arranged.picture.GetMultiSampling());
+  EXPECT_TRUE(arranged.board.GetMultiSampling()) << "a hidden white board is left as it is";
 }
 
 TEST_F(AlbumPathLayoutTest, EachItemLeansByItsOwnAngleOneWayOrTheOther) {
