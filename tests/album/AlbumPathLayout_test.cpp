@@ -1,14 +1,21 @@
-// Tests of the album's photo stack layout over a generator of plain items, without a host (so in the
-// default mode): the place, opacity and turn of each item by its offset from the selected one, the
-// edge shadows by depth, the smoothing of an arranged item's pictures, the random lean of each item
+// Tests of the album's photo stack layout over a generator of plain items: the modes chosen by the
+// host's settings, its screen and the panel; the place, opacity and turn of each item by its offset
+// from the selected one in each mode, the edge shadows by depth, the smoothing of an arranged item's pictures, the random lean of each item
 // and its reflection, the realized viewport.
 #include "AlbumPathLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include <boost/intrusive_ptr.hpp>
 
+#include "PictoriumServiceObject.h"
+#include "QuenroPictorium.h"
+#include "ServiceDoubles.h"
 #include "lists/ListTestDoubles.h"
+#include "platform/process.h"
 #include "platform/random.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/Library.h"
@@ -24,12 +31,16 @@ class AlbumPathLayoutTest : public ::testing::Test {
   void SetUp() override {
     collection->count = 12;
     generator.Initialize(&host, &platform, &library);
-    layout.Initialize(&generator, &host);
-    generator.SelectIndex(3);
+    Attach(layout);
   }
   void TearDown() override {
     layout.Finalize();
     generator.Reset();
+  }
+  // Item 3 selected (a layout that goes lets go of the generator's items and selection).
+  void Attach(AlbumPathLayout& attached) {
+    attached.Initialize(&generator, &host);
+    generator.SelectIndex(3);
   }
 
   StandInHost host;
@@ -73,6 +84,80 @@ TEST_F(AlbumPathLayoutTest, TheSelectedItemAndTheFourBehindItFormTheStackTheRest
     EXPECT_EQ(rotation.x, c.rotation.x);
     EXPECT_EQ(rotation.y, c.rotation.y);
     EXPECT_EQ(rotation.z, c.rotation.z);
+  }
+}
+
+// The album service bound to a host that offers the shell's screen and settings.
+class AlbumPathLayoutHosted : public AlbumPathLayoutTest {
+ protected:
+  void SetUp() override {
+    AlbumPathLayoutTest::SetUp();
+    m_host.services[u"OrvantaApplication"] = &m_application;
+    m_host.services[u"OrvantaStore"] = &m_store;
+    m_service = createServiceInstance();
+    ASSERT_EQ(m_service->Initialize(&m_host), 1);
+  }
+  void TearDown() override {
+    m_service->Release();
+    QuenroPictorium::ForgetPanelForTest();
+    platform::process::SetScreenSize(480, 640);
+    AlbumPathLayoutTest::TearDown();
+  }
+  // A layout made with these host settings, attached to the generator, in the mode it chooses now.
+  AlbumPathLayout::Mode ModeWith(const std::map<std::u16string, std::u16string>& settings) {
+    m_store.settings = settings;
+    AlbumPathLayout made;
+    Attach(made);
+    const AlbumPathLayout::Mode mode = made.CurrentMode();
+    made.Finalize();
+    return mode;
+  }
+
+  albumtest::TestApplication m_application;
+  albumtest::TestStore m_store;
+  albumtest::TestHost m_host;
+  ServiceObject* m_service = nullptr;
+};
+
+TEST_F(AlbumPathLayoutHosted, TheModeComesFromTheHostsSettingsItsScreenAndThePanel) {
+  using Mode = AlbumPathLayout::Mode;
+  EXPECT_EQ(ModeWith({}), Mode::kDefault);
+  EXPECT_EQ(ModeWith({{u"EnableLandscape", u"true"}}), Mode::kLandscape) << "the screen is in landscape";
+  EXPECT_EQ(ModeWith({{u"EnableLandscape", u"True"}}), Mode::kDefault) << "exactly \"true\"";
+  EXPECT_EQ(ModeWith({{u"VGAOrvanta", u"true"}}), Mode::kVga);
+  EXPECT_EQ(ModeWith({{u"EnableLandscape", u"true"}, {u"VGAOrvanta", u"true"}}), Mode::kLandscape);
+  m_application.screenMode = 0;
+  EXPECT_EQ(ModeWith({{u"EnableLandscape", u"true"}, {u"VGAOrvanta", u"true"}}), Mode::kVga)
+      << "the screen is asked at each request";
+  QuenroPictorium::ForgetPanelForTest();
+  platform::process::SetScreenSize(320, 480);
+  EXPECT_EQ(ModeWith({}), Mode::kHvga);
+}
+
+TEST_F(AlbumPathLayoutHosted, EachModeHasItsStackPlaces) {
+  struct Case {
+    std::map<std::u16string, std::u16string> settings;
+    bool hvga;
+    float y[5];
+    float leanX;
+  };
+  const Case cases[] = {
+      {{{u"EnableLandscape", u"true"}}, false, {55, -60, -70, -80, -90}, -93},
+      {{{u"VGAOrvanta", u"true"}}, false, {23, -130, -140, -150, -160}, -87},
+      {{}, true, {80, -60, -70, -80, -90}, -93},
+      {{}, false, {80, -80, -90, -100, -110}, -93},
+  };
+  const Vector3F anywhere(0, 0, 0);
+  for (const Case& c : cases) {
+    m_store.settings = c.settings;
+    QuenroPictorium::ForgetPanelForTest();
+    platform::process::SetScreenSize(c.hvga ? 320 : 480, c.hvga ? 480 : 640);
+    AlbumPathLayout made;
+    Attach(made);
+    for (unsigned k = 0; k < 5; ++k) EXPECT_EQ(made.GetPositionAtPoint(3 + k, anywhere, anywhere).y, c.y[k]) << k;
+    EXPECT_EQ(made.GetPositionAtPoint(8, anywhere, anywhere).y, 500);
+    EXPECT_EQ(made.GetRotationAtPoint(4, anywhere, anywhere).x, c.leanX);
+    made.Finalize();
   }
 }
 

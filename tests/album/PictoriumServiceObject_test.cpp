@@ -9,54 +9,14 @@
 #include <vector>
 
 #include "CountedAlloc.h"
+#include "ServiceDoubles.h"
 #include "support/CapturedDebugOutput.h"
 
 namespace {
 
-// A reference-counted test object; the count starts at 1 for the test that owns it.
-template <typename Interface>
-class Counted : public Interface {
- public:
-  int32_t AddRef() override { return ++count; }
-  int32_t Release() override { return --count; }
-  int32_t QueryInterface(uint32_t id, void** out) override {
-    if (id != answers) return 0;
-    AddRef();
-    *out = static_cast<Interface*>(this);
-    return 1;
-  }
-  int32_t count = 1;
-  uint32_t answers = 0;
-};
-
-class TestApplication : public Counted<ApplicationService> {
- public:
-  TestApplication() { answers = kApplicationServiceId; }
-  platform::window::Handle GetOwnerWindow() override { return nullptr; }
-  int32_t GetScreenMode() override { return 1; }
-};
-
-class TestStore : public Counted<StoreService> {
- public:
-  TestStore() { answers = kStoreServiceId; }
-  int32_t GetString(int32_t, const char16_t*, char16_t*, uint32_t*) override { return 0; }
-};
-
-// A host that offers the services put into `services` and records the modules registered.
-class TestHost : public Counted<ServiceHost> {
- public:
-  ServiceUnknown* FindService(const char16_t* name) override {
-    auto found = services.find(name);
-    return found == services.end() ? nullptr : found->second;
-  }
-  void RegisterScriptModule(const char16_t* name, ScriptModuleOpen open) override {
-    modules[name] = open;
-  }
-  void UnregisterScriptModule(const char16_t* name) override { modules.erase(name); }
-
-  std::map<std::u16string, ServiceUnknown*> services;
-  std::map<std::u16string, ScriptModuleOpen> modules;
-};
+using albumtest::TestApplication;
+using albumtest::TestHost;
+using albumtest::TestStore;
 
 class PictoriumServiceObjectTest : public ::testing::Test {
  protected:
