@@ -302,4 +302,32 @@ TEST_F(MediaList, APictureLoadsCroppedScaledAndBorderedAndComesFromTheCacheTheSe
   EXPECT_TRUE(log.HasRecord("elog \\missing.png .\\QuenroAlbumModule 670"));
 }
 
+TEST_F(MediaList, AJpegIsTurnedByItsExifOrientationAndItsExifThumbnailStandsInForIt) {
+  using albumtest::Bytes;
+  const Bytes jpeg = albumtest::QuartersPicture(caps::kFormatJpeg, 200, 100);
+  const Bytes turned = albumtest::SpliceAfterStart(jpeg, albumtest::ExifSegment(6, {}));
+  const Bytes small = albumtest::PlainJpeg(64, 48, albumtest::kGreen);
+  const Bytes withThumbnail = albumtest::SpliceAfterStart(jpeg, albumtest::ExifSegment(1, small));
+  ASSERT_TRUE(platform::files::WriteWholeFile(u"\\turned.jpg", turned.data(), turned.size()));
+  ASSERT_TRUE(platform::files::WriteWholeFile(u"\\thumbed.jpg", withThumbnail.data(), withThumbnail.size()));
+  uint8_t* bitmap = nullptr;
+  uint32_t size = 0;
+
+  ASSERT_TRUE(m_album->GetImageBitmap(u"\\turned.jpg", &bitmap, &size));
+  EXPECT_EQ(m_album->LastSourceWidth(), 100) << "a quarter turn clockwise";
+  EXPECT_EQ(m_album->LastSourceHeight(), 200);
+  ASSERT_EQ(size, 66u + 512u * 256u);
+  // Turned clockwise, the red quarter lies top right and the blue one top left.
+  auto pixel = [&](int x, int y) { return albumtest::PixelAt(bitmap + 66, 512, x, 255 - y); };
+  EXPECT_TRUE(albumtest::Near(pixel(200, 60), albumtest::kRed, 40)) << albumtest::ToString(pixel(200, 60));
+  EXPECT_TRUE(albumtest::Near(pixel(50, 60), albumtest::kBlue, 40)) << albumtest::ToString(pixel(50, 60));
+  CountedFree(bitmap);
+
+  ASSERT_TRUE(m_album->GetImageBitmap(u"\\thumbed.jpg", &bitmap, &size));
+  EXPECT_EQ(m_album->LastSourceWidth(), 64) << "the Exif thumbnail's size";
+  EXPECT_EQ(m_album->LastSourceHeight(), 48);
+  EXPECT_TRUE(albumtest::Near(albumtest::PixelAt(bitmap + 66, 512, 128, 128), albumtest::kGreen, 40));
+  CountedFree(bitmap);
+}
+
 }  // namespace
