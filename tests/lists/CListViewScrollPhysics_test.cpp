@@ -234,6 +234,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, TheWindowFormMakesAnInstanceForTheList
     EXPECT_EQ(physics.m_Layout, &layout);
   }
   EXPECT_EQ(releases, 1) << "released through the library";
+  EXPECT_EQ(layout.GetScrollInstance(), nullptr) << "and no longer the layout's";
 
   CListViewScrollPhysics loose(&name, nullptr);
   ASSERT_NE(loose.m_Instance, nullptr);

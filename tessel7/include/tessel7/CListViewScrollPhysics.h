@@ -51,7 +51,7 @@ class TESSEL7_API CListViewScrollPhysics {
   // For the window whose handle `windowName` gives as decimal text (null, text that is no number,
   // or no window: "HWND is invalid!" and no instance) and the list's layout (may be null; not owned).
   explicit CListViewScrollPhysics(const Bstrlib::BString* windowName, ILayout* layout = nullptr);
-  // Releases the library instance through the library.
+  // Releases the library instance through the library, after taking it out of the layout.
   ~CListViewScrollPhysics();
   CListViewScrollPhysics(const CListViewScrollPhysics&) = delete;
   CListViewScrollPhysics& operator=(const CListViewScrollPhysics&) = delete;

@@ -84,7 +84,10 @@ CListViewScrollPhysics::CListViewScrollPhysics(const Bstrlib::BString* windowNam
 }
 
 CListViewScrollPhysics::~CListViewScrollPhysics() {
-  if (m_Instance) QuenroScrollWrap::Instance()->DestroyQuenroScrollInstance(m_Instance);
+  if (!m_Instance) return;
+  // The layout, which the physics uses while it lives, must not keep driving a released instance.
+  if (m_Layout && m_Layout->GetScrollInstance() == m_Instance) m_Layout->SetScrollInstance(nullptr, nullptr);
+  QuenroScrollWrap::Instance()->DestroyQuenroScrollInstance(m_Instance);
 }
 
 void CListViewScrollPhysics::ChooseScreenDefaults() {
