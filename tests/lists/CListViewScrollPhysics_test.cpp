@@ -61,9 +61,10 @@ TEST(CListViewScrollPhysicsTest, GesturesAnnounceTheirBehavioursAndFlicksTheirVe
   const GestureCase cases[] = {
       {"a quick tap", {{kDown, 200, 0}, {kUp, 200, 50}}, {2, 3}, 0},
       {"held, then let go", {{kDown, 200, 0}, {kMove, 205, 150}, {kUp, 205, 200}}, {2, 3}, 0},
-      {"held, then panned slowly", {{kDown, 200, 0}, {kMove, 205, 150}, {kMove, 150, 600}, {kUp, 150, 900}}, {2, 4, 5}, 0},
-      {"exactly the pan distance is no pan, one more is", {{kDown, 200, 0}, {kMove, 158, 20}, {kMove, 157, 30}, {kUp, 157, 30}},
-       {4, 5}, 0},
+      {"held, then panned slowly",
+       {{kDown, 200, 0}, {kMove, 205, 150}, {kMove, 150, 600}, {kUp, 150, 900}}, {2, 4, 5}, 0},
+      {"exactly the pan distance is no pan, one more is",
+       {{kDown, 200, 0}, {kMove, 158, 20}, {kMove, 157, 30}, {kUp, 157, 30}}, {4, 5}, 0},
       {"the same height again adds nothing", {{kDown, 200, 0}, {kMove, 200, 150}, {kUp, 200, 160}}, {2, 3}, 0},
       {"a fast swipe up flicks at the highest velocity",
        {{kDown, 400, 0}, {kMove, 360, 10}, {kMove, 320, 20}, {kMove, 280, 30}, {kMove, 240, 40}, {kMove, 200, 50},
@@ -214,13 +215,6 @@ class CListViewScrollPhysicsLibraryTest : public ::testing::Test {
   ExtentLayout layout;
 };
 
-// What the instance is told of a message for the list's window.
-std::string Told(window::Handle list, uint32_t message, unsigned long wParam) {
-  char text[96];
-  std::snprintf(text, sizeof text, "HandleMessage(%p,%u,%lu,0)", static_cast<void*>(list), message, wParam);
-  return text;
-}
-
 TEST_F(CListViewScrollPhysicsLibraryTest, TheWindowFormMakesAnInstanceForTheListAndItsLayout) {
   int releases = 0;
   {
@@ -277,11 +271,12 @@ TEST_F(CListViewScrollPhysicsLibraryTest, TheFingerAndGestureMessagesGoToTheInst
   EXPECT_FALSE(physics.OnQuenroGesture(gesture));
   instance->messageAnswer = 0;
   EXPECT_TRUE(physics.OnQuenroGesture(gesture));
-  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{Told(list, 281, 10), Told(list, 281, 10)}));
+  const std::string told = ScriptedQuenroScroll::Message(list, 281, 10, 0);
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{told, told}));
   physics.SetHScroll(3);
   EXPECT_TRUE(physics.OnQuenroGesture(gesture));
   EXPECT_EQ(instance->TakeTold(),
-            (std::vector<std::string>{"SetHorizontal(1)", "SetHorizontal(1)", Told(list, 281, 10)}));
+            (std::vector<std::string>{"SetHorizontal(1)", "SetHorizontal(1)", told}));
   physics.SetHScroll(2);
   EXPECT_EQ(instance->TakeTold(), std::vector<std::string>{"SetHorizontal(0)"});
 

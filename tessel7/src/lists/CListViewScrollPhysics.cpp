@@ -270,8 +270,8 @@ void CListViewScrollPhysics::ComputeVelocity() {
     }
     velocity = m_MaxVelocity;
   } else {
-    velocity = static_cast<float>(m_VelocityFactor * static_cast<double>(Path(m_PanHistory, 0, m_PanHistory.size() - 1)) /
-                                  (newest.tick - oldest.tick));
+    const double path = static_cast<double>(Path(m_PanHistory, 0, m_PanHistory.size() - 1));
+    velocity = static_cast<float>(m_VelocityFactor * path / (newest.tick - oldest.tick));
   }
   velocity = std::min(velocity, m_MaxVelocity);
   if (velocity != 0 && velocity < m_MinVelocity) velocity = m_MinVelocity;

@@ -1,10 +1,11 @@
 // ScriptedQuenroScroll.h - the scroll library's instance as the stand-in library makes it, shared by
 // that library and the tests that reach its instances. Every command it is given (callback,
 // finger, limits, start, position, message, horizontal switch) is written to `told` in a fixed
-// text form; every answer it gives comes from the members the tests set: `positions` is the queue
-// of new positions it reports (one per ask, each counting as a movement; with the queue empty it
-// reports `position` unmoved; setting the limits or the position moves it there), `speed`, `scrolling`, `bouncing` and `messageAnswer`. `Notify` calls
-// the registered callback at once, on the caller's thread, as the library does on the UI thread.
+// text form (Message gives a window message's). Every answer comes from the members the tests set:
+// `positions` is the queue of new positions it reports (one per ask, each counting as a movement;
+// with the queue empty it reports `position` unmoved; setting the limits or the position moves it
+// there), then `speed`, `scrolling`, `bouncing` and `messageAnswer`. `Notify` calls the registered
+// callback at once, on the caller's thread, as the library does on the UI thread.
 #pragma once
 
 #include <cstdio>
@@ -48,8 +49,7 @@ class ScriptedQuenroScroll final : public IQuenroScroll {
   }
   int32_t HandleMessage(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                         intptr_t lParam) override {
-    Tell("HandleMessage(%p,%u,%lu,%ld)", static_cast<void*>(window), message, static_cast<unsigned long>(wParam),
-         static_cast<long>(lParam));
+    told.push_back(Message(window, message, wParam, lParam));
     return messageAnswer;
   }
   void SetHorizontal(bool horizontal) override { Tell("SetHorizontal(%d)", horizontal ? 1 : 0); }
@@ -60,6 +60,13 @@ class ScriptedQuenroScroll final : public IQuenroScroll {
     if (!m_callback) return false;
     m_callback(type, kind, a, b, m_context);
     return true;
+  }
+  // How `told` records a window message.
+  static std::string Message(platform::window::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    char text[96];
+    std::snprintf(text, sizeof text, "HandleMessage(%p,%u,%lu,%ld)", static_cast<void*>(window), message,
+                  static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    return text;
   }
   // The commands given since the last call, which forgets them.
   std::vector<std::string> TakeTold() {
