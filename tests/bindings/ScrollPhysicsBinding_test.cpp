@@ -79,6 +79,10 @@ TEST(ScrollPhysicsBinding, HoldersOfNodesVectorsAndRectanglesReachTheVariable) {
   state.Lend(node, u"node");
   ASSERT_EQ(state.Run("hook:connect(function(nodeSlot, vector, rect)\n"
                       "  assert(nodeSlot.value ~= nil and nodeSlot.value ~= node, 'the address, not the node')\n"
+                      "  local ok, message = pcall(nodeSlot.set, nodeSlot, vector)\n"
+                      "  assert(not ok and message:find('out_paramNodep_set', 1, true), message)\n"
+                      "  ok, message = pcall(vector.set, vector, node)\n"
+                      "  assert(not ok and message:find('Invalid argument 2', 1, true), message)\n"
                       "  nodeSlot:set(node)\n"
                       "  vector.value.x = 7\n"
                       "  vector:set(Vector3(vector.value.x, 8, 9))\n"
