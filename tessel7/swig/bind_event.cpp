@@ -2,11 +2,15 @@
 // "ILuaEvent" is the script face of every engine event: connect and disconnect a function (with an
 // optional context value, passed to it first), and ask whether the event fires and how many slots
 // it has. The out-parameter classes ("out_param_bool", "out_paramfloat", "out_paramVector3F",
-// "out_paramIListItemp") read and write the firing code's variable through "get", "set" and
-// "value" while the call that received them runs; afterwards the call scope has expired them, and
-// every use is an "Invalid argument 1". What a holder hands out that designates the variable itself
-// (the vector of "out_paramVector3F", the item slot of "out_paramIListItemp") expires with it.
+// "out_paramIListItemp", "out_paramNodep", "out_paramVector3", "out_paramRectFProperty") read and
+// write the firing code's variable through "get", "set" and "value" while the call that received
+// them runs; afterwards the call scope has expired them, and every use is an "Invalid argument 1".
+// What a holder hands out that designates the variable itself (the vectors, the property, the item
+// and node slots) expires with it.
 #include "Tessel7Module.h"
+#include "tessel7/Node.h"
+#include "tessel7/RectFProperty.h"
+#include "tessel7/Vector3.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/detail/ILuaEvent.h"
 #include "tessel7/detail/LuaCallScope.h"
@@ -20,6 +24,7 @@ using ostrim::LuaObjectRef;
 using ostrim::detail::ILuaEvent;
 using ostrim::detail::LuaCallScope;
 using tessel7::IListItem;
+using tessel7::Node;
 
 constexpr auto kConnect = static_cast<void (ILuaEvent::*)(LuaObjectRef)>(&ILuaEvent::connect);
 constexpr auto kConnectWithContext = static_cast<void (ILuaEvent::*)(LuaObjectRef, LuaObjectRef)>(&ILuaEvent::connect);
@@ -41,14 +46,25 @@ int PushExpiringWithHolder(lua_State* L, void* pointer, SwigTypeInfo* type) {
   return 1;
 }
 
-// The answer vector itself: writing its fields writes the answer.
-int GetVector(lua_State* L) {
-  return PushExpiringWithHolder(L, Holder<Vector3F>(L).m_pValue, TypeSlot<Vector3F>::type);
+// The holder's variable itself, as an object of its own class (the answer vector: writing its
+// fields writes the answer), or, for a pointer variable, its address: an object without members
+// that scripts only pass back.
+template <class T>
+int GetVariable(lua_State* L) {
+  return PushExpiringWithHolder(L, Holder<T>(L).m_pValue, TypeSlot<T>::type);
 }
 
-// The address of the item variable, an object without members that scripts only pass back.
-int GetItemAddress(lua_State* L) {
-  return PushExpiringWithHolder(L, Holder<IListItem*>(L).m_pValue, TypeSlot<IListItem*>::type);
+// Stores a node (nil stores null); the script keeps its object.
+int SetNode(lua_State* L) {
+  const out_param<Node*>& holder = Holder<Node*>(L);
+  void* node = SwigMustGetPointer(L, 2, TypeSlot<Node>::type, 0, 2, u"out_paramNodep_set");
+  holder.set(static_cast<Node*>(node));
+  return 0;
+}
+
+// A property takes another's value through its own assignment, which announces a change.
+void AssignProperty(const out_param<RectFProperty>& holder, const RectFProperty& value) {
+  holder.m_pValue->Set(value);
 }
 
 // Stores an item (nil stores null). The firing code takes the item over, so a script-owned item
@@ -94,13 +110,22 @@ const bool kRegistered = [] {
   module.Add(ValueOutParam<bool>(u"out_param_bool", u"_p_out_paramTbool_t", u"out_param<bool > *"));
   module.Add(ValueOutParam<float>(u"out_paramfloat", u"_p_out_paramTfloat_t", u"out_param<float > *"));
   module.Add(OutParam<Vector3F>(u"out_paramVector3F", u"_p_out_paramTtessel7__Vector3F_t",
-                                u"out_param<tessel7::Vector3F > *", &GuardedNative<GetVector>,
+                                u"out_param<tessel7::Vector3F > *", &GuardedNative<GetVariable<Vector3F>>,
                                 &Call<&out_param<Vector3F>::set>::Guarded));
   module.Add(OutParam<IListItem*>(u"out_paramIListItemp", u"_p_out_paramTtessel7__IListItem_p_t",
-                                  u"out_param<tessel7::IListItem * > *", &GuardedNative<GetItemAddress>,
+                                  u"out_param<tessel7::IListItem * > *", &GuardedNative<GetVariable<IListItem*>>,
                                   &GuardedNative<SetItem>));
-  // The item variable's address is an unbound type.
+  module.Add(OutParam<Node*>(u"out_paramNodep", u"_p_out_paramTtessel7__Node_p_t", u"out_param<tessel7::Node * > *",
+                             &GuardedNative<GetVariable<Node*>>, &GuardedNative<SetNode>));
+  module.Add(OutParam<Vector3>(u"out_paramVector3", u"_p_out_paramTtessel7__Vector3_t",
+                               u"out_param<tessel7::Vector3 > *", &GuardedNative<GetVariable<Vector3>>,
+                               &Call<&out_param<Vector3>::set>::Guarded));
+  module.Add(OutParam<RectFProperty>(u"out_paramRectFProperty", u"_p_out_paramTtessel7__RectFProperty_t",
+                                     u"out_param<tessel7::RectFProperty > *",
+                                     &GuardedNative<GetVariable<RectFProperty>>, &Call<&AssignProperty>::Guarded));
+  // The item and node variables' addresses are unbound types.
   module.Add(PlainType<IListItem*>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
+  module.Add(PlainType<Node*>(u"_p_p_tessel7__Node", u"tessel7::Node **"));
   return true;
 }();
 

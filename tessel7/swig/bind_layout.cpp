@@ -1,4 +1,5 @@
-// bind_layout.cpp - the script classes of the grid layouts: "TileLayout" (cell size, selection
+// bind_layout.cpp - the script classes of the grid layouts: "ScrollBehavior" (the scope of its two
+// constants), "TileLayout" (cell size, selection
 // node, key handling, scrolling options, the snapping constants and the selector hooks) and
 // "PathLayout" (the path switches, smoothing factors and path hooks). Scripts make them with their
 // constructors and own them until a list view takes them. Vectors come back as new "Vector3F"
@@ -25,6 +26,8 @@ constexpr auto kCalculateItemPosition =
 
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
+  module.Add(Enumeration<tessel7::ScrollBehavior::Value>(u"ScrollBehavior", u"_p_tessel7__ScrollBehavior",
+                                                         u"tessel7::ScrollBehavior *"));
   module.Add(ClassTable<TileLayout>(u"TileLayout", u"_p_tessel7__TileLayout", u"tessel7::TileLayout *")
                  .Bases<IListLayout>()
                  .Ancestors<ILayout>()

@@ -1,13 +1,17 @@
 // TileLayout_test.cpp - the grid layout over a generator of plain items and a stand-in list whose
 // viewport the tests set: grid geometry, the layout pass and visibility, hit testing, keys, the
-// selection node and the built-in scrolling (glide, settling, range, jumps).
+// selection node, the built-in scrolling (glide, settling, range, jumps) and the scrolling that
+// follows the scroll library's stand-in (snapping, jumps, range correction).
 #include <gtest/gtest.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "ListLayoutContract.h"
 #include "ListTestDoubles.h"
+#include "platform/clock.h"
 #include "support/CapturedTrace.h"
+#include "support/ScopedVirtualClock.h"
+#include "support/ScrollLibraryInUse.h"
 #include "tessel7/Key.h"
 #include "tessel7/Library.h"
 #include "tessel7/TileLayout.h"
@@ -347,6 +351,194 @@ TEST_F(TileLayoutTest, AnAnimatedJumpDoesNotMoveWithMomentumDisabled) {
   EXPECT_EQ(layout.GetScrollOffset().y, 0);
   EXPECT_FALSE(layout.IsScrolling());
   EXPECT_EQ(layout.m_SettleTarget.y, 250) << "the animation is set up";
+}
+
+// ---- scrolling through the scroll library -------------------------------------------------------------
+
+class TileLayoutLibraryTest : public TileLayoutTest {
+ protected:
+  void SetUp() override {
+    TileLayoutTest::SetUp();
+    host.viewport = {240, 200, 0};
+    instance = scrollLibrary.Create();
+    ASSERT_NE(instance, nullptr);
+    layout.SetScrollInstance(instance, nullptr);
+  }
+  void TearDown() override {
+    layout.SetScrollInstance(nullptr, nullptr);
+    scrollLibrary.Release(instance);
+    TileLayoutTest::TearDown();
+  }
+  // Passes until the list reports rest (at most `limit`); the number run.
+  int PassesToRest(int limit = 20) {
+    const int before = finished;
+    int passes = 0;
+    while (finished == before && passes < limit) {
+      layout.PerformLayout();
+      ++passes;
+    }
+    return passes;
+  }
+  void CountRests() { layout.onMomentumFinish.ConnectMember(&finished, +[](int* n) { ++*n; }); }
+
+  t7test::ScrollLibraryInUse scrollLibrary;
+  ScriptedQuenroScroll* instance = nullptr;
+  int finished = 0;
+};
+
+TEST_F(TileLayoutLibraryTest, TheTargetSnapIsTheNearerRowOrTheOneTheListMovesTo) {
+  // 20 rows of 50 in one column.
+  Bind(20, {240, 50, 0});
+  const struct {
+    float offset, velocity;
+    bool bouncing;
+    bool snaps;
+    unsigned index;
+  } cases[] = {
+      {75, 0, false, true, 1},   // equally far: the row the offset is in
+      {76, 0, false, true, 2},   {74, 0, false, true, 1},  {75, 3, false, true, 2},
+      {75, -3, false, true, 1},  {75, 10, false, false, 0},  // too fast to snap
+      {75, 20, true, true, 19},  // bouncing at the end
+      {-30, -20, true, true, 0}, // bouncing at the top
+      {-60, 0, false, true, 0},  // pulled above the top: the first row, not the last
+  };
+  layout.SetDisableScrollClamping(true);
+  for (const auto& c : cases) {
+    layout.SetScrollOffset({0, c.offset, 0});
+    layout.m_Momentum.y = c.velocity;
+    instance->bouncing = c.bouncing;
+    unsigned index = 12345;
+    EXPECT_EQ(layout.CalculateTargetSnap(index), c.snaps) << "offset " << c.offset << " velocity " << c.velocity;
+    EXPECT_EQ(index, c.snaps ? c.index : 12345u) << "offset " << c.offset << " velocity " << c.velocity;
+  }
+  layout.SetOrientation(Orientation::Horizontal);
+  unsigned index = 0;
+  EXPECT_FALSE(layout.CalculateTargetSnap(index)) << "only vertical grids snap";
+  layout.SetOrientation(Orientation::Vertical);
+  layout.SetScrollInstance(nullptr, nullptr);
+  EXPECT_FALSE(layout.CalculateTargetSnap(index)) << "not without an instance";
+}
+
+TEST_F(TileLayoutLibraryTest, TheListFollowsTheLibrarysPositionsAndRestsWhenTheyStop) {
+  Bind(20, {240, 50, 0});
+  CountRests();
+  EXPECT_TRUE(layout.SupportsSnapping());
+  instance->positions = {{0, 30}, {0, 130}};
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetScrollOffset().y, 30);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetScrollOffset().y, 130);
+  EXPECT_EQ(layout.GetMomentum().y, 100) << "the last step";
+  EXPECT_EQ(layout.GetVisibleHeadIndex(), 2);
+  EXPECT_EQ(NodeY(3), -(150 - 130));
+  EXPECT_EQ(finished, 0);
+  instance->scrolling = true;
+  EXPECT_TRUE(layout.IsScrolling()) << "the instance's answer";
+  instance->scrolling = false;
+  EXPECT_EQ(PassesToRest(), 1);
+  EXPECT_TRUE(instance->TakeTold().empty()) << "nothing to tell it without snapping";
+}
+
+TEST_F(TileLayoutLibraryTest, ASlowListSnapsToTheRowItMovesTowards) {
+  Bind(20, {240, 50, 0});  // 1000 pixels in a 200-pixel viewport
+  CountRests();
+  layout.EnableSnapping();
+  instance->positions = {{0, 70}, {0, 76}};
+  layout.PerformLayout();
+  EXPECT_FALSE(layout.m_LibraryAnimating) << "too fast to snap";
+  // Moving down by 6: a jump to row 2, which the next pass starts in the library.
+  layout.PerformLayout();
+  EXPECT_EQ(layout.m_SettleTarget.y, 100);
+  EXPECT_TRUE(instance->TakeTold().empty());
+  layout.PerformLayout();
+  EXPECT_EQ(finished, 0) << "not at rest while the jump begins";
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,76)", "Start(1)"}));
+  // Slow and still far from the row: kept going at the least snapping speed.
+  instance->positions = {{0, 80}};
+  layout.PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,80)", "Start(0.3)"}));
+  // Passing the row ends the jump exactly on it and stops the library.
+  instance->positions = {{0, 95}, {0, 103}};
+  layout.PerformLayout();
+  EXPECT_TRUE(instance->TakeTold().empty());
+  EXPECT_EQ(finished, 0);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetScrollOffset().y, 100);
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,100)", "Start(0)"}));
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(layout.m_Snapping);
+}
+
+TEST_F(TileLayoutLibraryTest, AnAnimatedJumpRunsThroughTheLibraryAndEndsOnItsTarget) {
+  Bind(100, {240, 50, 0});
+  CountRests();
+  layout.JumpToIndex(60, ListAlignment::Top, ListAlignmentOptions::Animate);
+  EXPECT_EQ(layout.GetScrollOffset().y, 0) << "nothing moves before the library does";
+  layout.PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(5000,200,0)", "Start(2.5)"}));
+  EXPECT_EQ(finished, 0) << "not at rest while the jump begins";
+  // Still more than 1000 pixels away: the library is pushed again.
+  instance->positions = {{0, 900}};
+  layout.PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(5000,200,900)", "Start(2.5)"}));
+  instance->positions = {{0, 2400}, {0, 3100}};
+  layout.PerformLayout();
+  EXPECT_TRUE(instance->TakeTold().empty());
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetScrollOffset().y, 3000);
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(5000,200,3000)", "Start(0)"}));
+  EXPECT_EQ(finished, 1);
+
+  // Upwards, and a jump to where the list is only asks for a pass.
+  layout.JumpToIndex(60, ListAlignment::Top, ListAlignmentOptions::Animate);
+  EXPECT_FALSE(layout.m_LibraryAnimating);
+  layout.JumpToIndex(2, ListAlignment::Top, ListAlignmentOptions::Animate);
+  EXPECT_EQ(layout.m_LibraryDirection, -1);
+  layout.PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(5000,200,3000)", "Start(-2.5)"}));
+}
+
+TEST_F(TileLayoutLibraryTest, AListAtRestBeyondAnEndIsHandedBackToTheLibraryOnce) {
+  Bind(20, {240, 50, 0});
+  CountRests();
+  layout.SetDisableScrollClamping(true);
+  layout.SetScrollOffset({0, -40, 0});
+  instance->speed = -1.5f;
+  layout.PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,-40)", "Start(-1.5)"}));
+  layout.PerformLayout();
+  EXPECT_TRUE(instance->TakeTold().empty()) << "once until rest";
+  EXPECT_EQ(finished, 0) << "not at rest outside the range";
+  instance->positions = {{0, -10}, {0, 0}};
+  EXPECT_EQ(PassesToRest(), 3);
+  EXPECT_EQ(layout.GetScrollOffset().y, 0);
+  EXPECT_FALSE(layout.m_LibraryCorrected);
+}
+
+TEST_F(TileLayoutLibraryTest, AnImmediateJumpFirstLetsAMovingLibraryComeToRest) {
+  Bind(20, {240, 50, 0});
+  t7test::ScopedVirtualClock clock(1000);
+  instance->scrolling = true;
+  instance->positions = {{0, 10}, {0, 20}, {0, 25}};
+  layout.JumpToIndex(5, ListAlignment::Top, ListAlignmentOptions::Snap);
+  EXPECT_EQ(instance->TakeTold(), std::vector<std::string>{"Start(0)"});
+  EXPECT_EQ(instance->newPositionAsks, 4) << "until it reports no movement";
+  EXPECT_EQ(platform::TickCount(), 1030u) << "10 ms between asks";
+  EXPECT_EQ(layout.GetScrollOffset().y, 250);
+
+  instance->positions.assign(15, QuenroScrollPoint{0, 7});
+  instance->newPositionAsks = 0;
+  layout.JumpToIndex(1, ListAlignment::Top, ListAlignmentOptions::Snap);
+  EXPECT_EQ(instance->newPositionAsks, 10) << "at most ten asks";
+  EXPECT_EQ(instance->TakeTold(), std::vector<std::string>{"Start(0)"});
+  EXPECT_EQ(platform::TickCount(), 1120u);
+  EXPECT_EQ(layout.GetScrollOffset().y, 50);
+
+  instance->scrolling = false;
+  instance->newPositionAsks = 0;
+  layout.JumpToIndex(2, ListAlignment::Top, ListAlignmentOptions::Snap);
+  EXPECT_EQ(instance->newPositionAsks, 0) << "a library at rest is not stopped";
+  EXPECT_TRUE(instance->TakeTold().empty());
 }
 
 }  // namespace

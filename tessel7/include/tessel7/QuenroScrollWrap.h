@@ -12,8 +12,7 @@
 #include "platform/library.h"
 #include "tessel7/Export.h"
 
-// One scroll-physics instance of the library. Its table of operations belongs to the list views'
-// scroll physics, the only code that drives an instance.
+// One scroll-physics instance of the library (its operations: IQuenroScroll.h).
 struct IQuenroScroll;
 
 class TESSEL7_API QuenroScrollWrap {

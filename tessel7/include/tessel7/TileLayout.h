@@ -110,6 +110,13 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
 
   void RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) override;
 
+  // The pass while the scroll library is in use (PerformLayout runs it then): the library's
+  // positions replace the built-in motion, rows are snapped to and animated jumps run through it.
+  void PerformLayout2();
+  // The index whose row a list coming to rest should snap to; false without an instance, for a
+  // horizontal grid, while it moves too fast, or without items.
+  bool CalculateTargetSnap(unsigned& index);
+
   void SetItemSize(float x, float y, float z);
   void SetItemSize(Vector3F size);
   Vector3F GetItemSize() const { return m_ItemSize; }
@@ -193,6 +200,8 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
   static constexpr float kNoStep = -2147483648.0f;
   // Milliseconds the glide clock advances per pass, whatever time passed.
   static constexpr float kFrameMilliseconds = 33.333f;
+  // The library's speed for an animated jump, in its units, times the jump's direction.
+  static constexpr float kLibraryJumpSpeed = 2.5f;
 
  private:
   struct PassRecord;
@@ -206,6 +215,14 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
   void StepAxis(float Vector3F::*axis, bool& settling, float& lastStep);
   void StartSettling(float Vector3F::*axis, bool& settling, float& lastStep, float target, float milliseconds);
   void AdvanceScrolling(const Vector3F& max);
+  // Steps 2 to 11 of the pass; the scrolling step follows the library or runs the built-in motion.
+  void Pass(bool library);
+  // The scrolling step of the library pass.
+  void FollowLibrary(const Vector3F& viewport, float maxY);
+  // The library's limits from the content height, the viewport height and the position.
+  void SetLibraryLimits();
+  // Stops a scrolling instance and lets it report its last positions.
+  void StopLibrary();
   void ResetGlide();
   void DelayVirtualization();
   void EnableVirtualization();

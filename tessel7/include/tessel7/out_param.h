@@ -7,7 +7,8 @@
 //   hook.Fire(node, out_param<bool>(&handled));
 //
 // A script function receives its slot's copy of the record as a borrowed object of the script
-// class of T ("out_param_bool", "out_paramfloat", "out_paramVector3F", "out_paramIListItemp"),
+// class of T ("out_param_bool", "out_paramfloat", "out_paramVector3F", "out_paramIListItemp",
+// "out_paramNodep", "out_paramVector3", "out_paramRectFProperty"),
 // whose "get", "set" and "value" reach the variable. The object is valid only during that call: it
 // expires when the call returns (detail::LuaCallScope), so a script that keeps it cannot write
 // into the firing code's stack later.
@@ -18,9 +19,12 @@
 
 struct SwigTypeInfo;
 
+class RectFProperty;
+class Vector3;
 namespace tessel7 {
 class IListItem;
-}
+class Node;
+}  // namespace tessel7
 
 template <class T>
 struct out_param {
@@ -47,3 +51,9 @@ template <>
 TESSEL7_API SwigTypeInfo* out_param<Vector3F>::s_pvSwigType;
 template <>
 TESSEL7_API SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType;
+template <>
+TESSEL7_API SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType;
+template <>
+TESSEL7_API SwigTypeInfo* out_param<Vector3>::s_pvSwigType;
+template <>
+TESSEL7_API SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType;

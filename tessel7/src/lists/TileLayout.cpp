@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/clock.h"
 #include "tessel7/Debug.h"
 #include "tessel7/IItemGenerator.h"
 #include "tessel7/IItemHost.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/Key.h"
+#include "tessel7/IQuenroScroll.h"
 #include "tessel7/Node.h"
+#include "tessel7/QuenroScrollWrap.h"
 
 namespace tessel7 {
 
@@ -33,6 +36,8 @@ int Truncate(float value) {
   if (!std::isfinite(value)) return 0;
   return static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+bool LibraryInUse() { return QuenroScrollWrap::Instance()->IsApplyQuenroScroll(); }
 
 // Realized items updated from the highest index down.
 struct UpdateWalker : IRealizedItemCallback {
@@ -314,6 +319,15 @@ void TileLayout::CalculateVisibleIndices(const Vector3F& origin, const Vector3F&
 // ---- the pass -----------------------------------------------------------------------------------
 
 void TileLayout::PerformLayout() {
+  if (LibraryInUse())
+    PerformLayout2();
+  else
+    Pass(false);
+}
+
+void TileLayout::PerformLayout2() { Pass(true); }
+
+void TileLayout::Pass(bool library) {
   const Vector3F viewport = GetViewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
     m_RequiresLayout = true;
@@ -339,7 +353,10 @@ void TileLayout::PerformLayout() {
     geometry.count = static_cast<unsigned>(count);
     geometry.rows = rows;
     geometry.columns = columns;
-    AdvanceScrolling(MaxScroll(geometry));
+    if (library)
+      FollowLibrary(viewport, MaxScroll(geometry).y);
+    else
+      AdvanceScrolling(MaxScroll(geometry));
   }
   Vector3F origin(0, 0, 0);
   Vector3F size = viewport;
@@ -623,11 +640,12 @@ void TileLayout::DisableMomentum() {
 }
 
 bool TileLayout::IsScrolling() {
+  if (LibraryInUse()) return m_pScrollInstance && m_pScrollInstance->IsScrolling();
   if (!m_MomentumEnabled) return false;
   return m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0;
 }
 
-bool TileLayout::SupportsSnapping() { return false; }
+bool TileLayout::SupportsSnapping() { return LibraryInUse(); }
 
 void TileLayout::EnableSnapping() {
   if (SupportsSnapping()) m_SnappingEnabled = true;
@@ -753,8 +771,23 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
     }
   }
   if ((options & ListAlignmentOptions::Animate) == 0) {
+    if (LibraryInUse()) StopLibrary();
     ClearMomentum();
     SetScrollOffset(target);
+    return;
+  }
+  if (LibraryInUse()) {
+    // The library carries the list there; the library pass ends the jump at the target.
+    m_LibraryAnimating = false;
+    m_LibraryDirection = 0;
+    m_SettleTarget = target;
+    const float distance = target.y - m_ScrollOffset.y;
+    if (distance != 0) {
+      m_LibraryDirection = distance > 0 ? 1.0f : -1.0f;
+      m_LibraryAnimationRequested = true;
+      m_LibraryAnimating = true;
+    }
+    RequestLayout();
     return;
   }
   if (m_SettlingY) ClearMomentum();
@@ -762,6 +795,124 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   constexpr float kJumpMilliseconds = 100;
   StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, target.y, kJumpMilliseconds);
   RequestLayout();
+}
+
+// ---- the library-driven scrolling ---------------------------------------------------------------
+
+void TileLayout::SetLibraryLimits() {
+  m_pScrollInstance->SetLimits(GetAllItemsHeight(), GetViewportHeight(), GetScrollPos());
+}
+
+void TileLayout::StopLibrary() {
+  IQuenroScroll* instance = m_pScrollInstance;
+  if (!instance || !instance->IsScrolling()) return;
+  instance->Start(0);
+  // Let it come to rest, briefly: at most ten asks, 10 ms apart.
+  constexpr int kAsks = 10;
+  QuenroScrollPoint position;
+  for (int ask = 1; instance->GetNewPosition(&position) && ask < kAsks; ++ask) platform::Sleep(10);
+}
+
+bool TileLayout::CalculateTargetSnap(unsigned& index) {
+  IQuenroScroll* instance = m_pScrollInstance;
+  if (!instance || m_Orientation != Orientation::Vertical) return false;
+  const float velocity = m_Momentum.y;
+  const bool bouncing = velocity != 0 && instance->IsBouncing();
+  if (velocity != 0 && !bouncing && std::fabs(velocity) >= SnapDelta) return false;
+  ScrollGeometry geometry;
+  if (!Geometry(geometry)) return false;
+  const double row = std::trunc(static_cast<double>(m_ScrollOffset.y) * (1.0 / geometry.cell.y));
+  double target = std::trunc(static_cast<double>(m_ScrollOffset.x) / geometry.cell.x) + row * geometry.columns;
+  if (velocity == 0) {
+    const double before = m_ScrollOffset.y - row * geometry.cell.y;
+    const double after = (row + 1) * geometry.cell.y - m_ScrollOffset.y;
+    if (before > after) target += geometry.columns;
+  } else if (bouncing) {
+    target = m_ScrollOffset.y > 0 ? geometry.count - 1 : 0;
+  } else if (velocity > 0) {
+    target += geometry.columns;
+  }
+  // A list pulled above its top snaps to the first index, not (through a negative one) to the last.
+  index = static_cast<unsigned>(std::clamp(target, 0.0, static_cast<double>(geometry.count - 1)));
+  return true;
+}
+
+void TileLayout::FollowLibrary(const Vector3F& viewport, float maxY) {
+  IQuenroScroll* instance = m_pScrollInstance;
+  bool idle = true;
+  QuenroScrollPoint position;
+  if (instance && viewport.y > 0 && instance->GetNewPosition(&position)) {
+    const float y = static_cast<float>(position.y);
+    const float velocity = y - m_ScrollOffset.y;
+    m_Momentum.y = velocity;
+    m_ScrollOffset.y = y;
+    if (m_Snapping && velocity != 0) {
+      const float remaining = m_SettleTarget.y - y;
+      if (-MinSnapMomentum < velocity && velocity < MinSnapMomentum && remaining / velocity > MinDistanceMultiplier) {
+        // Slow, and still far from the row: keep it going at the least snapping speed.
+        SetLibraryLimits();
+        instance->Start(velocity < 0 ? -MinSnapVelocity : MinSnapVelocity);
+      } else if (m_LibraryAnimating && !m_LibraryAnimationRequested && std::fabs(remaining) > 1000) {
+        SetLibraryLimits();
+        instance->Start(m_LibraryDirection * kLibraryJumpSpeed);
+      }
+    }
+    idle = false;
+  }
+  if (m_LibraryAnimating) {
+    if (m_LibraryAnimationRequested) {
+      m_LibraryAnimationRequested = false;
+      if (instance) {
+        SetLibraryLimits();
+        if (!m_Snapping) {
+          instance->Start(m_LibraryDirection * kLibraryJumpSpeed);
+          m_Snapping = true;
+        } else if (!instance->IsScrolling()) {
+          instance->Start(m_LibraryDirection);
+        }
+      }
+      // The jump has only begun: the list is not at rest, and the snapping just set must last.
+      RequestLayout();
+      idle = false;
+    } else {
+      const float remaining = m_SettleTarget.y - m_ScrollOffset.y;
+      if ((m_LibraryDirection < 0 && remaining >= 0) || (m_LibraryDirection > 0 && remaining <= 0)) {
+        // Reached or passed: the jump ends exactly at its target.
+        m_LibraryAnimating = false;
+        m_ScrollOffset.y = m_SettleTarget.y;
+        if (instance) {
+          SetLibraryLimits();
+          instance->Start(0);
+        }
+        RequestLayout();
+        idle = true;
+      }
+    }
+  } else {
+    unsigned index = 0;
+    if (m_SnappingEnabled && !m_Snapping && CalculateTargetSnap(index)) {
+      JumpToIndex(index, ListAlignment::Top, ListAlignmentOptions::Animate);
+      m_Snapping = true;
+      idle = false;
+    }
+  }
+  const bool outside = m_ScrollOffset.y < 0 || m_ScrollOffset.y > maxY;
+  if (!m_LibraryCorrected && instance && idle && outside) {
+    // At rest beyond an end: the library is asked once to carry the list back.
+    m_LibraryCorrected = true;
+    SetLibraryLimits();
+    instance->Start(instance->GetSpeed());
+    idle = false;
+  }
+  if (!idle || outside) {
+    RequestLayout();
+    DelayVirtualization();
+  } else {
+    m_Snapping = false;
+    m_LibraryCorrected = false;
+    onMomentumFinish.Fire();
+    EnableVirtualization();
+  }
 }
 
 }  // namespace tessel7

@@ -9,3 +9,9 @@ template <>
 SwigTypeInfo* out_param<Vector3F>::s_pvSwigType = nullptr;
 template <>
 SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType = nullptr;
+template <>
+SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType = nullptr;
+template <>
+SwigTypeInfo* out_param<Vector3>::s_pvSwigType = nullptr;
+template <>
+SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType = nullptr;

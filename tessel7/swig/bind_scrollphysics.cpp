@@ -1,0 +1,65 @@
+// bind_scrollphysics.cpp - the script class "CListViewScrollPhysics": made with no argument, or
+// for a window name (the engine's string object, which no script can make: scripts pass nil or get
+// "Invalid argument 1") and an optional layout; fed a list's mouse events, it announces gestures
+// through "OnGestureNotify". Its settings are plain members: writing one does nothing else.
+#include "Tessel7Module.h"
+#include "tessel7/CListViewScrollPhysics.h"
+#include "tessel7/ILayout.h"
+#include "tessel7/WMMessage.h"
+#include "tessel7/swig/SwigBinding.h"
+
+namespace {
+
+using namespace ostrim::swig;
+using tessel7::CListViewScrollPhysics;
+using Physics = CListViewScrollPhysics;
+
+const bool kRegistered = [] {
+  SwigModuleTable& module = Tessel7Module();
+  module.Add(ClassTable<Physics>(u"CListViewScrollPhysics", u"_p_CListViewScrollPhysics", u"CListViewScrollPhysics *")
+                 .Constructors<Constructor<Physics>, Constructor<Physics, const Bstrlib::BString*>,
+                               Constructor<Physics, const Bstrlib::BString*, tessel7::ILayout*>>()
+                 .Methods({
+                     Method<&Physics::GetVelocityFactor>(u"GetVelocityFactor"),
+                     Method<&Physics::SetVelocityFactor>(u"SetVelocityFactor"),
+                     Method<&Physics::GetDistanceToPan>(u"GetDistanceToPan"),
+                     Method<&Physics::SetDistanceToPan>(u"SetDistanceToPan"),
+                     Method<&Physics::GetFlickUpThreshold>(u"GetFlickUpThreshold"),
+                     Method<&Physics::SetFlickUpThreshold>(u"SetFlickUpThreshold"),
+                     Method<&Physics::GetFlickDownThreshold>(u"GetFlickDownThreshold"),
+                     Method<&Physics::SetFlickDownThreshold>(u"SetFlickDownThreshold"),
+                     Method<&Physics::GetInitTimePeriod>(u"GetInitTimePeriod"),
+                     Method<&Physics::SetInitTimePeriod>(u"SetInitTimePeriod"),
+                     Method<&Physics::GetCurrentBehavior>(u"GetCurrentBehavior"),
+                     Method<&Physics::SetCurrentBehavior>(u"SetCurrentBehavior"),
+                     Method<&Physics::GetVelocity>(u"GetVelocity"),
+                     Method<&Physics::MouseButtonDown>(u"MouseButtonDown"),
+                     Method<&Physics::MouseButtonUp>(u"MouseButtonUp"),
+                     Method<&Physics::MouseMove>(u"MouseMove"),
+                     Method<&Physics::GetLastPosition>(u"GetLastPosition"),
+                     Method<&Physics::OnQuenroGesture>(u"OnQuenroGesture"),
+                     Method<&Physics::IsFlick>(u"IsFlick"),
+                     Method<&Physics::StopFlick>(u"StopFlick"),
+                     Method<&Physics::SetHScroll>(u"SetHScroll"),
+                     Method<&Physics::GetFlickDirection>(u"GetFlickDirection"),
+                     Method<&Physics::UpdateBehavior>(u"UpdateBehavior"),
+                     Method<&Physics::GetMovement>(u"GetMovement"),
+                 })
+                 .Attributes({
+                     Attribute<&Physics::GetVelocityFactor, &Physics::SetVelocityFactor>(u"VelocityFactor"),
+                     Attribute<&Physics::GetDistanceToPan, &Physics::SetDistanceToPan>(u"DistanceToPan"),
+                     Attribute<&Physics::GetFlickUpThreshold, &Physics::SetFlickUpThreshold>(u"FlickUpThreshold"),
+                     Attribute<&Physics::GetFlickDownThreshold, &Physics::SetFlickDownThreshold>(
+                         u"FlickDownThreshold"),
+                     Attribute<&Physics::GetInitTimePeriod, &Physics::SetInitTimePeriod>(u"InitTimePeriod"),
+                     Attribute<&Physics::GetCurrentBehavior, &Physics::SetCurrentBehavior>(u"CurrentBehavior"),
+                     Attribute<&Physics::GetVelocity>(u"Velocity"),
+                     Attribute<&Physics::OnGestureNotify>(u"OnGestureNotify"),
+                 }));
+  // Unbound types: the window name's string object and the latest sample's point.
+  module.Add(PlainType<Bstrlib::BString>(u"_p_ostrim__string", u"ostrim::string *"));
+  module.Add(PlainType<tessel7::Point>(u"_p_tessel7__Point", u"tessel7::Point *"));
+  return true;
+}();
+
+}  // namespace
