@@ -173,7 +173,7 @@ TEST_F(SceneScripts, SceneGraph) {
   ASSERT_NO_FATAL_FAILURE(Load("scene"));
   EXPECT_EQ(Call({"Names", "NodeState", "ClipsAndComponents", "Sounds"}), "");
   Update();
-  EXPECT_EQ(Call({"Collect"}), "");
+  EXPECT_EQ(Call({"Collect", "DropAttached"}), "");
   auto* group = Named<tessel7::Group>(u"group");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetPosition().Get().x.ToInt(), 3);

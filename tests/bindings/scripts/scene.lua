@@ -90,3 +90,15 @@ function Collect()
   collectgarbage()
   collectgarbage()
 end
+
+-- A node that the script made and still owns goes when collected, attached or not, and leaves its
+-- parent behind it whole.
+function DropAttached()
+  local dropped = GLESSprite2D()
+  assert(_root:Attach(dropped))
+  local count = _root.Nodes:size()
+  dropped = nil
+  collectgarbage()
+  collectgarbage()
+  assert(_root.Nodes:size() == count - 1, 'a collected node leaves its parent')
+end
