@@ -1,9 +1,10 @@
 // Every member of every class of the engine's script module, read from the module's class records
 // (so rows added later are covered too): each method, getter and setter given nil in the object's
 // place raises "Invalid argument 1" (or, for an overload set without a one-argument form, its
-// dispatcher's text) instead of reading through a null object; and each read-only attribute refuses
-// an assignment with the runtime's error naming it (the object there is a stand-in that no wrapper
-// reads, since a refused assignment reaches none).
+// dispatcher's text) instead of reading through a null object; overload sets name themselves after
+// their class and method; and each read-only attribute refuses an assignment with the runtime's
+// error naming it (the object there is a stand-in that no wrapper reads, since a refused assignment
+// reaches none).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +66,21 @@ TEST_F(MemberArguments, NilInTheObjectsPlaceIsRefused) {
     }
   });
   EXPECT_GT(members, 0);
+}
+
+// An overload set given more arguments than any of its forms takes names itself <class>_<method>.
+TEST_F(MemberArguments, OverloadSetsNameThemselvesByClassAndMethod) {
+  const std::string prefix = "No matching function for overloaded '";
+  int sets = 0;
+  ForEachClass([&](SwigTypeInfo*, const SwigClassRecord& record) {
+    for (const SwigMethodEntry* m = record.methods; m && m->name; ++m) {
+      const std::string error = CallWithNils(m->function, 12);
+      if (error.rfind(prefix, 0) != 0) continue;
+      EXPECT_EQ(error, prefix + Narrow(record.name) + "_" + Narrow(m->name) + "'");
+      ++sets;
+    }
+  });
+  EXPECT_GT(sets, 0);
 }
 
 TEST_F(MemberArguments, AssigningAReadOnlyAttributeRaisesTheImmutableErrorWithItsName) {
