@@ -1,7 +1,8 @@
 // bind_input.cpp - the script classes of the movie's input objects: the key record "Key", the
 // keyboard "Keyboard" with its two events, the pointer "Mouse" with its four events and last
-// position, and the scopes of the key and button constants. Every scene sees its movie's own keyboard and pointer as the globals "Keyboard" and
-// "Mouse" (borrowed); scripts may make further ones, which nothing fires.
+// position, and the scopes of the key and button constants. Every scene sees its movie's own
+// keyboard and pointer as the globals "Keyboard" and "Mouse" (borrowed); scripts may make further
+// ones, which nothing fires.
 // Also the raw window message "WMMessage" that gesture handlers receive: its four fields read and
 // write as boxes of the types HWND, UINT, WPARAM and LPARAM, script values without members that
 // hold one word each; a script can only copy a field out of one record into another. A box lives
