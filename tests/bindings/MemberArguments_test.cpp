@@ -1,7 +1,8 @@
 // Every member of every class of the engine's script module, read from the module's class records
 // (so rows added later are covered too): each method, getter and setter given nil in the object's
 // place raises "Invalid argument 1" (or, for an overload set without a one-argument form, its
-// dispatcher's text) instead of reading through a null object; overload sets name themselves after
+// dispatcher's text; a Vector3F's component setters do nothing) instead of reading through a null
+// object; overload sets name themselves after
 // their class and method; and each read-only attribute refuses an assignment with the runtime's
 // error naming it (the object there is a stand-in that no wrapper reads, since a refused assignment
 // reaches none).
@@ -60,9 +61,10 @@ TEST_F(MemberArguments, NilInTheObjectsPlaceIsRefused) {
     }
     for (const SwigAttributeEntry* a = record.attributes; a && a->name; ++a, ++members) {
       EXPECT_EQ(CallWithNils(a->getter, 1), refused) << owner << "." << Narrow(a->name);
-      if (a->setter != &SwigImmutableSet) {
-        EXPECT_EQ(CallWithNils(a->setter, 2), refused) << owner << "." << Narrow(a->name) << " =";
-      }
+      if (a->setter == &SwigImmutableSet) continue;
+      // A vector's component setter takes nil for the vector and does nothing.
+      const std::string expected = owner == "Vector3F" ? "" : refused;
+      EXPECT_EQ(CallWithNils(a->setter, 2), expected) << owner << "." << Narrow(a->name) << " =";
     }
   });
   EXPECT_GT(members, 0);
