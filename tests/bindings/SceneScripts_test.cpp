@@ -153,9 +153,15 @@ TEST_F(SceneScripts, ValuesAndProperties) {
   Update(3);
   EXPECT_EQ(sprite->GetPropertyList().AnimationCount(), 0) << "properties of scripts count in no node";
   EXPECT_EQ(Call({"StartTimer"}), "");
-  t7test::AdvanceWhilePumping(m_clock, 500);
-  m_ui.RunOperations();
-  EXPECT_EQ(Call({"CheckTimer"}), "");
+  const struct {
+    uint32_t ms;
+    const char* step;
+  } timeline[] = {{500, "CheckTimer"}, {250, "RestartTimer"}, {300, "CheckNotYet"}, {250, "CheckRestarted"}};
+  for (const auto& moment : timeline) {
+    t7test::AdvanceWhilePumping(m_clock, moment.ms);
+    m_ui.RunOperations();
+    EXPECT_EQ(Call({moment.step}), "");
+  }
 }
 
 TEST_F(SceneScripts, Utilities) {

@@ -99,6 +99,19 @@ end
 
 function CheckTimer()
   assert(#elapsed == 1 and elapsed[1] == 'tick', #elapsed)
+end
+
+-- A quarter of a second into the next wait: a new interval waits in full from now.
+function RestartTimer()
+  ticker:SetInterval(0.5)
+end
+
+function CheckNotYet()
+  assert(#elapsed == 1, #elapsed)
+end
+
+function CheckRestarted()
+  assert(#elapsed == 2, #elapsed)
   ticker:Stop()
   ticker = nil
   collectgarbage()
