@@ -13,7 +13,9 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/sound.h"
 #include "platform/text.h"
 #include "render/RenderTest.h"
 #include "support/LanguageFile.h"
@@ -21,6 +23,7 @@
 #include "support/SceneWriter.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/Utf16File.h"
+#include "support/WaveFile.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESText.h"
 #include "tessel7/Group.h"
@@ -74,6 +77,7 @@ SceneWriter SceneFile(const char16_t* script) {
   Place(groupChildren, u"GLESText", u"caption");
   Place(children, u"Component", u"badge").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
   Place(children, u"Sound", u"sound");
+  Property(Place(children, u"Sound", u"chime"), u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
   Place(children, u"2D Camera", u"flat");
   Place(children, u"3D Camera", u"deep");
   SceneWriter::Element& behavior = Place(children, u"Behavior", u"driver");
@@ -89,6 +93,7 @@ class SceneScripts : public t7test::RenderTest {
     WriteFile("pictures/bands.png",
               Encode(Picture24(8, 4, [](int x, int) { return x < 4 ? 0xFF0000u : 0x00FF00u; }), FIF_PNG));
     m_root.Write("strings/extra.xml", t7test::LanguageFile({{u"extra", u"Extra"}}));
+    m_root.Write("sounds/chime.wav", t7test::WaveFile(80));
     CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &m_ui);
   }
   ~SceneScripts() override { CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &m_ui); }
@@ -177,7 +182,13 @@ TEST_F(SceneScripts, Utilities) {
 
 TEST_F(SceneScripts, SceneGraph) {
   ASSERT_NO_FATAL_FAILURE(Load("scene"));
-  EXPECT_EQ(Call({"Names", "NodeState", "ClipsAndComponents", "Sounds"}), "");
+  EXPECT_EQ(Call({"Names", "NodeState", "ClipsAndComponents"}), "");
+  platform::sound::ClearRecorded();
+  EXPECT_EQ(Call({"Sounds"}), "");
+  std::vector<platform::sound::Action> actions;
+  for (const platform::sound::Record& record : platform::sound::Recorded()) actions.push_back(record.action);
+  EXPECT_EQ(actions, (std::vector<platform::sound::Action>{platform::sound::Action::kPlay,
+                                                           platform::sound::Action::kStop}));
   Update();
   EXPECT_EQ(Call({"Collect", "DropAttached"}), "");
   auto* group = Named<tessel7::Group>(u"group");
