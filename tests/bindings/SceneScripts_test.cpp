@@ -67,6 +67,10 @@ SceneWriter SceneFile(const char16_t* script) {
   SceneWriter::Element& library = movie.Add(u"LibraryManager").Add(u"Library");
   Character(library, 1, u"badge", u"label");
   Character(library, 2, u"other", u"otherLabel");
+  SceneWriter::Element& picture = library.Add(u"Character").String(u"Type", u"GLESTextureCharacter");
+  Property(picture, u"LibraryID").Int(u"Value", 3);
+  Property(picture, u"Name").String(u"Value", u"picture");
+  Property(picture, u"Path").String(u"Value", u"\\pictures\\bands.png");
   SceneWriter::Element& scene = movie.Add(u"Scene");
   SceneWriter::Element& children = scene.Add(u"Children");
   Property(Place(children, u"GLESSprite2D", u"sprite"), u"Focusable").Bool(u"Value", true);
@@ -206,7 +210,9 @@ TEST_F(SceneScripts, TextSpritesTexturesMasksWindowSpritesCamerasLibrariesAndGro
   EXPECT_EQ(Call({"Texts"}), "");
   EXPECT_EQ(stringChanges, 0) << "the same text again changes nothing";
   EXPECT_EQ(text->GetFontSize(), 12);
-  EXPECT_EQ(Call({"Sprites", "SpriteFromPath", "Masks", "Cameras", "WindowSprites", "LibrariesAndGroups"}), "");
+  EXPECT_EQ(Call({"Sprites", "SpritesFromPathsAndLibraries", "Masks", "Cameras", "WindowSprites",
+                  "LibrariesAndGroups"}),
+            "");
   auto* inner = Named<tessel7::GLESSprite2D>(u"inner");
   ASSERT_NE(inner, nullptr);
   EXPECT_TRUE(inner->IsTextureSet());

@@ -67,10 +67,15 @@ function Sprites()
   assert(stage.TextureCoords.height == 0.5)
 end
 
-function SpriteFromPath()
-  local path = space:FindName('inner')
-  assert(path:SetTexture('\\pictures\\bands.png') == true)
-  assert(path:SetTextureRef('nothing') == false)
+function SpritesFromPathsAndLibraries()
+  local inner = space:FindName('inner')
+  assert(inner:SetTexture('\\pictures\\bands.png') == true)
+  local caption = GLESSprite2D()
+  assert(_root:Attach(caption))
+  assert(caption:SetTextureRef('picture') == true and caption:IsTextureSet())
+  assert(caption:SetTextureRef('badge') == false, 'a component is no texture')
+  assert(caption:SetTextureRef('nothing') == false)
+  assert(_root:Detach(caption))
 end
 
 function Masks()
