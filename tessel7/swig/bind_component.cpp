@@ -22,7 +22,7 @@ using tessel7::SceneGraphObject;
 
 // The clip's own script object, as it is (nil while the clip is not attached).
 int GetComponentClip(lua_State* L) {
-  Component& component = *detail::ArgReader<Component*, word::Object>::Read(L, 1);
+  Component& component = *detail::ArgReader<Component&, word::Object>::Read(L, 1);
   component.GetComponentClipLUA().Push(L);
   return 1;
 }

@@ -1,7 +1,8 @@
 // bind_input.cpp - the script classes of the movie's input objects: the key record "Key", the
-// keyboard "Keyboard" with its two events, and the pointer "Mouse" with its four events and last
-// position. Every scene sees its movie's own keyboard and pointer as the globals "Keyboard" and
-// "Mouse" (borrowed); scripts may make further ones, which nothing fires.
+// keyboard "Keyboard" with its two events, the pointer "Mouse" with its four events and last
+// position, and the scopes of the key and button constants. Every scene sees its movie's own
+// keyboard and pointer as the globals "Keyboard" and "Mouse" (borrowed); scripts may make further
+// ones, which nothing fires.
 // Also the raw window message "WMMessage" that gesture handlers receive: its four fields read and
 // write as boxes of the types HWND, UINT, WPARAM and LPARAM, script values without members that
 // hold one word each; a script can only copy a field out of one record into another. A box lives
@@ -11,7 +12,10 @@
 #include "Tessel7Module.h"
 #include "tessel7/Key.h"
 #include "tessel7/Keyboard.h"
+#include "tessel7/KeyboardEvent.h"
 #include "tessel7/Mouse.h"
+#include "tessel7/MouseButton.h"
+#include "tessel7/MouseButtonEvent.h"
 #include "tessel7/WMMessage.h"
 #include "tessel7/swig/SwigBinding.h"
 
@@ -22,6 +26,9 @@ using tessel7::Key;
 using tessel7::Keyboard;
 using tessel7::Mouse;
 using tessel7::WMMessage;
+
+// The scope of the key codes (KeyCode_A...), which the engine keeps as plain integers.
+enum class KeyCode : int32_t {};
 
 // The box types, one per field (the window's is the module's).
 struct MessageBox {};
@@ -89,6 +96,13 @@ const bool kRegistered = [] {
                      Attribute<&Mouse::onDoubleClick>(u"onDoubleClick"),
                      Attribute<&Mouse::onMove>(u"onMove"),
                  }));
+  module.Add(Enumeration<tessel7::KeyboardEvent::Value>(u"KeyboardEvent", u"_p_tessel7__KeyboardEvent",
+                                                        u"tessel7::KeyboardEvent *"));
+  module.Add(Enumeration<KeyCode>(u"KeyCode", u"_p_tessel7__KeyCode", u"tessel7::KeyCode *"));
+  module.Add(Enumeration<tessel7::MouseButtonEvent::Value>(u"MouseButtonEvent", u"_p_tessel7__MouseButtonEvent",
+                                                           u"tessel7::MouseButtonEvent *"));
+  module.Add(Enumeration<tessel7::MouseButton::Value>(u"MouseButton", u"_p_tessel7__MouseButton",
+                                                      u"tessel7::MouseButton *"));
   module.Add(PlainType<WindowBox>(u"_p_HWND", u"HWND *"));
   module.Add(PlainType<MessageBox>(u"_p_UINT", u"UINT *"));
   module.Add(PlainType<WParamBox>(u"_p_WPARAM", u"WPARAM *"));

@@ -154,7 +154,12 @@ const bool kRegistered = [] {
   module.Add(Enumeration<Interpolate>(u"Interpolate", u"_p_Interpolate", u"Interpolate *"));
 
   ClassTable<FixedProperty> fixedProperty(u"FixedProperty", u"_p_tessel7__FixedProperty", u"tessel7::FixedProperty *");
-  fixedProperty.Constructors<Constructor<FixedProperty>, Constructor<FixedProperty, const FixedProperty&>>();
+  // An initial value comes only as an "ostrim::fixed *" object, which no script makes: a number
+  // is taken for the property to copy and refused.
+  module.Add(PlainType<fixed>(u"_p_ostrim__fixed", u"ostrim::fixed *"));
+  fixedProperty.Constructors<Constructor<FixedProperty>,
+                             Call<&detail::New<FixedProperty, const fixed&>, Arg<1, word::Object>, Ret<word::New>>,
+                             Constructor<FixedProperty, const FixedProperty&>>();
   module.Add(Animatable(fixedProperty));
 
   ClassTable<RectFProperty> rectProperty(u"RectFProperty", u"_p_tessel7__RectFProperty", u"tessel7::RectFProperty *");

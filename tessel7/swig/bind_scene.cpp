@@ -34,7 +34,7 @@ using tessel7::Selection;
 
 template <class T>
 T& Self(lua_State* L) {
-  return *detail::ArgReader<T*, word::Object>::Read(L, 1);
+  return *detail::ArgReader<T&, word::Object>::Read(L, 1);
 }
 
 // (namespace, name, object): false when the name is neither a string nor a number.

@@ -20,7 +20,7 @@ using ScriptObjects = std::vector<ostrim::SwigScriptObject>;
 // The largest item count, as the list reports it.
 constexpr lua_Number kMaxSize = 357913941;
 
-ScriptObjects& Self(lua_State* L) { return *detail::ArgReader<ScriptObjects*, word::Object>::Read(L, 1); }
+ScriptObjects& Self(lua_State* L) { return *detail::ArgReader<ScriptObjects&, word::Object>::Read(L, 1); }
 
 ostrim::SwigScriptObject ItemOf(lua_State* L, int index) {
   if (lua_isnil(L, index)) return {};

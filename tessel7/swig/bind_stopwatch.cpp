@@ -10,7 +10,8 @@ namespace {
 
 using namespace ostrim::swig;
 
-// A reset stopwatch runs from now, with every reading taken now.
+// A reset stopwatch runs from now, with every reading taken now: its time and its elapsed time
+// start again at 0, also when it was stopped (the time since its stop is not counted).
 void Reset(ElapsedTimer& timer) {
   timer = ElapsedTimer();
   timer.Start();

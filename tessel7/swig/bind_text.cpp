@@ -1,7 +1,7 @@
 // bind_text.cpp - the script class of the text node "GLESText" and the two scopes of its
 // constants, Alignment and LinkType (their values are registered with the module's constants).
 // Colours cross as new Color copies; "Size" pushes the node's own property. SetMatchData takes the
-// runtime's byte vector, which only other modules make.
+// runtime's byte vector, which only other modules make, or nil, which clears the match data.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "Tessel7Module.h"
 #include "tessel7/GLESText.h"
 #include "tessel7/SceneGraphObject.h"
+#include "tessel7/StringProperty.h"
 #include "tessel7/swig/SwigBinding.h"
 
 namespace {
@@ -18,6 +19,21 @@ using tessel7::Asset;
 using tessel7::GLESText;
 using tessel7::Node;
 using tessel7::SceneGraphObject;
+
+// Nil, the only match data a script of this module can give, clears the text's match data.
+void SetMatchData(GLESText& text, const std::vector<uint8_t>* data) {
+  text.SetMatchData(data != nullptr ? *data : std::vector<uint8_t>());
+}
+
+// Empties the match data and the highlight pattern (whose change event fires, also when it was
+// empty already), then what was highlighted.
+void ClearHighlightData(GLESText& text) {
+  text.SetMatchData({});
+  StringProperty& pattern = text.GetHLRegexProperty();
+  pattern.value = Bstrlib::BString();
+  pattern.FireChanged();
+  text.ClearHighlightData();
+}
 
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
@@ -58,8 +74,8 @@ const bool kRegistered = [] {
                      Method<&GLESText::SetHLBackgroundColor>(u"SetHLBackgroundColor"),
                      Method<&GLESText::GetURLHighlight>(u"GetURLHighlight"),
                      Method<&GLESText::SetURLHighlight>(u"SetURLHighlight"),
-                     Method<&GLESText::SetMatchData>(u"SetMatchData"),
-                     Method<&GLESText::ClearHighlightData>(u"ClearHighlightData"),
+                     Method<&SetMatchData>(u"SetMatchData"),
+                     Method<&ClearHighlightData>(u"ClearHighlightData"),
                  })
                  .Attributes({
                      PropertyAttribute<&GLESText::GetSize>(u"Size"),

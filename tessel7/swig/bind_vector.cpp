@@ -13,6 +13,20 @@ namespace {
 using namespace ostrim::swig;
 using ostrim::fixed;
 
+// A component of a Vector3F; its setter given nil for the vector does nothing.
+template <float Vector3F::*Member>
+float GetComponent(const Vector3F& vector) {
+  return vector.*Member;
+}
+template <float Vector3F::*Member>
+void SetComponent(Vector3F* vector, float value) {
+  if (vector != nullptr) vector->*Member = value;
+}
+template <float Vector3F::*Member>
+AttributeRow Component(const char16_t* name) {
+  return Attribute<&GetComponent<Member>, &SetComponent<Member>>(name);
+}
+
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
   module.Add(ClassTable<Vector2>(u"Vector2", u"_p_tessel7__Vector2", u"tessel7::Vector2 *")
@@ -40,9 +54,9 @@ const bool kRegistered = [] {
                      Method<&Vector3F::Normalize>(u"Normalize"),
                  })
                  .Attributes({
-                     Attribute<&Vector3F::x>(u"x"),
-                     Attribute<&Vector3F::y>(u"y"),
-                     Attribute<&Vector3F::z>(u"z"),
+                     Component<&Vector3F::x>(u"x"),
+                     Component<&Vector3F::y>(u"y"),
+                     Component<&Vector3F::z>(u"z"),
                  }));
   return true;
 }();

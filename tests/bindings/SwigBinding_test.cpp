@@ -188,6 +188,7 @@ TEST_F(SwigBinding, WordsConvertArgumentsAndResults) {
       {"w:Integer(40000)", "40000"},
       {"w:Integer()", "0"},
       {"w:Unsigned(-1)", "4294967295"},
+      {"w:Unsigned(3000000000.5)", "3000000000"},
       {"w:Enumeration(Mode_On)", "1"},
       {"w:Fixed(1.5)", "1.5"},
       {"w:Fixed(-0.25)", "-0.25"},

@@ -57,6 +57,22 @@ TEST_F(TextBindingTest, MatchDataComesAsTheByteVector) {
   EXPECT_EQ(m_state.Run("text:SetMatchData(data)"), "");
   EXPECT_EQ(m_text.GetMatchData(), data);
   EXPECT_EQ(m_state.Run("text:SetMatchData('01')"), "Invalid argument 2");
+  EXPECT_EQ(m_state.Run("text:SetMatchData(nil)"), "");
+  EXPECT_TRUE(m_text.GetMatchData().empty());
+}
+
+TEST_F(TextBindingTest, ClearingHighlightsEmptiesTheMatchDataAndThePatternTellingItEveryTime) {
+  int patternChanges = 0;
+  m_text.GetHLRegexProperty().changed.ConnectMember(&patternChanges, +[](int* n, const Bstrlib::BString&) { ++*n; });
+  m_text.SetMatchData({1, 0, 1});
+  m_text.SetHLRegex(Bstrlib::BString(u"[0-9]+"));
+  patternChanges = 0;
+  EXPECT_EQ(m_state.Run("text:ClearHighlightData()"), "");
+  EXPECT_TRUE(m_text.GetMatchData().empty());
+  EXPECT_EQ(m_text.GetHLRegex().length(), 0);
+  EXPECT_EQ(patternChanges, 1);
+  EXPECT_EQ(m_state.Run("text:ClearHighlightData()"), "");
+  EXPECT_EQ(patternChanges, 2) << "an empty pattern is told again";
 }
 
 TEST_F(TextBindingTest, LinkEventsHandAScriptTheLinkAndTheHandledFlag) {

@@ -85,6 +85,11 @@ TEST_F(PropertyBinding, ConstructorsTakeAValueOrCopyAProperty) {
                 "local v3 = Vector3Property(Vector3(1, 2, 3)) assert(v3.z == 3 and Vector3Property(v3).y == 2)\n"
                 "assert(Size(3, 4).width == 0 and FilepathProperty('x').value == '')"),
             "");
+  // A 16.16 value reaches the constructor only as an "ostrim::fixed *" object, which the engine
+  // can hand out but no script makes.
+  fixed initial = F(2.5);
+  module.Lend(module.Type(u"_p_ostrim__fixed"), &initial, u"initial");
+  EXPECT_EQ(Run("assert(FixedProperty(initial).value == 2.5)"), "");
   // One argument that is no object of the value's class is taken for a property to copy.
   EXPECT_EQ(Run("FixedProperty(5)"), "Invalid argument 1");
   EXPECT_EQ(Run("RectFProperty(5)"), "Invalid argument 1");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneTreeTest.h"
+#include "support/WaveFile.h"
 
 namespace t7test {
 namespace {
@@ -18,19 +19,6 @@ namespace sound = platform::sound;
 using sound::Action;
 using tessel7::MovieClip;
 using tessel7::Sound;
-
-// A playable WAV file: 16-bit mono PCM at 8 kHz, `frames` samples of silence.
-std::string Wave(uint32_t frames) {
-  auto le = [](uint32_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
-    return out;
-  };
-  const std::string format = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
-  const std::string data(frames * 2, '\0');
-  const std::string chunks = "fmt " + le(16, 4) + format + "data" + le(static_cast<uint32_t>(data.size()), 4) + data;
-  return "RIFF" + le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
-}
 
 struct Call {
   Action action;
@@ -46,8 +34,8 @@ void PrintTo(const Call& call, std::ostream* out) {
 class SoundTest : public SceneTreeTest {
  protected:
   SoundTest() {
-    m_registry.Root().Write("s/a.wav", Wave(800));
-    m_registry.Root().Write("s/b.wav", Wave(400));
+    m_registry.Root().Write("s/a.wav", WaveFile(800));
+    m_registry.Root().Write("s/b.wav", WaveFile(400));
     m_clip.Stop();
     AttachScene(m_clip);
     sound::ClearRecorded();

@@ -187,6 +187,9 @@ struct ArgReader<P, word::Integer> {
                                               std::remove_cv<Storage>>::type;
   static constexpr ArgKind kKind = ArgKind::Number;
   static Storage Read(lua_State* L, int index) {
+    // A 32-bit unsigned word (a window style) keeps its upper half; a negative number wraps.
+    if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(uint32_t))
+      if (lua_tonumber(L, index) >= 0) return static_cast<Storage>(static_cast<Integer>(luart::ToUnsigned(L, index)));
     return static_cast<Storage>(static_cast<Integer>(luart::ToInteger(L, index)));
   }
   static P Pass(Storage& value) { return value; }
