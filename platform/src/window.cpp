@@ -406,11 +406,18 @@ bool Invalidate(Handle window) { return Invalidate(window, false); }
 bool Invalidate(Handle window, bool erase) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
-  WindowData* data = state.Find(window);
-  if (!data) return false;
-  data->needsPaint = true;
-  data->needsErase = data->needsErase || erase;
-  if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
+  if (!state.Find(window)) return false;
+  // No window clips its children: what they show of it is invalid as well.
+  std::vector<Handle> pending{window};
+  while (!pending.empty()) {
+    WindowData* data = state.Find(pending.back());
+    pending.pop_back();
+    if (!data) continue;
+    data->needsPaint = true;
+    data->needsErase = data->needsErase || erase;
+    if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
+    pending.insert(pending.end(), data->children.begin(), data->children.end());
+  }
   return true;
 }
 
@@ -425,14 +432,17 @@ bool Validate(Handle window) {
 
 bool Update(Handle window) {
   State& state = State::Get();
+  bool paint = false;
   {
     std::lock_guard<std::mutex> guard(state.lock);
     WindowData* data = state.Find(window);
     if (!data) return false;
-    if (!data->needsPaint || !state.IsVisible(window)) return true;
-    data->needsPaint = false;
+    if (!state.IsVisible(window)) return true;
+    paint = std::exchange(data->needsPaint, false);
   }
-  Send(window, msg::kPaint, 0, 0);
+  if (paint) Send(window, msg::kPaint, 0, 0);
+  // Then the children that wait for a paint, each before its own.
+  for (Handle child : Children(window)) Update(child);
   return true;
 }
 

@@ -172,7 +172,9 @@ PLATFORM_API std::u16string GetText(Handle window);
 
 // Paint cycle: an invalidated window gets one kPaint when its thread's queue has no posted
 // message left and the window is visible (taking the kPaint ends the request); Update sends it at
-// once; Validate drops the request.
+// once, and then to each of its children that waits for one (each before its own children);
+// Validate drops the request. Invalidating a window invalidates its children too (no window clips
+// its children).
 PLATFORM_API bool Invalidate(Handle window);
 PLATFORM_API bool Validate(Handle window);
 PLATFORM_API bool Update(Handle window);
