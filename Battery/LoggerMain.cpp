@@ -16,6 +16,7 @@ namespace window = platform::window;
 
 constexpr char16_t kClassName[] = u"Voltery";
 constexpr uint32_t kSecondLookMs = 500;
+constexpr uint32_t kWhite = 0x00FFFFFF;
 
 // A second instance: the first's window comes to the front (looked for twice, half a second
 // apart, in case the first is still making it).
@@ -55,14 +56,14 @@ bool OpenLogger(int showState) {
     BringFirstForward(*title);
     return false;
   }
-  window::RegisterClass({kClassName, &MainWndProc, 0});
+  window::RegisterClass({kClassName, &MainWndProc, 0, kIconLogger, kWhite});
   state.mainWindow = window::Create(kClassName, *title, 0, 0, 0, platform::process::GetMetric(platform::process::kScreenWidth),
                                     platform::process::GetMetric(platform::process::kScreenHeight), nullptr, nullptr);
   if (!state.mainWindow) return false;
   window::Show(state.mainWindow, showState != 0);
 
   const uint32_t panelId = platform::process::PlatformType() == u"PocketPC" ? kPanelPocketPc : kPanelTwoColumns;
-  state.panel = window::CreateDialog(*PanelTemplate(panelId), &PanelDialogProc);
+  state.panel = window::CreateDialog(*PanelTemplate(panelId), &PanelDialogProc, 0, state.mainWindow);
   if (!state.panel) return false;
   window::Show(state.panel, true);
   window::Update(state.panel);

@@ -1,5 +1,6 @@
 // Tests of windows' contexts and the block copies: a window's surface and the paint cycle with
-// erasing, a window's context read with its shown children over it, compatible bitmaps, and
+// erasing, a window's context read with its shown children over it, the class background the
+// default procedure paints and erases with, compatible bitmaps, and
 // BitBlt, StretchDibBits and SetDibBitsToDevice clipped to their sources and destinations.
 #include <gtest/gtest.h>
 
@@ -169,6 +170,32 @@ TEST(GdiWindows, AWindowsContextReadsItsShownChildrenOverItsSurface) {
   EXPECT_EQ(screen[16 * 20 + 16], 0);
   EXPECT_EQ(screen[10 * 20 + 10], 0) << "the window itself is not drawn";
   window::Destroy(parent);
+}
+
+TEST(GdiWindows, TheDefaultProcedurePaintsAndErasesWithTheClassBackground) {
+  window::RegisterClass({u"WhiteClass", &window::DefaultProcedure, 0, 106, gdi::Rgb(255, 255, 255)});
+  window::ClassInfo info;
+  ASSERT_TRUE(window::GetClassInfo(u"whiteclass", &info));
+  EXPECT_EQ(info.icon, 106u);
+  EXPECT_FALSE(window::GetClassInfo(u"NoSuchClass", &info));
+  const window::Handle w = window::Create(u"WhiteClass", u"", window::kStyleVisible, 0, 0, 3, 2, nullptr, nullptr);
+  EXPECT_TRUE(window::Update(w));
+  std::vector<uint16_t> pixels;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(gdi::ReadWindowPixels(w, &pixels, &width, &height));
+  EXPECT_EQ(pixels, std::vector<uint16_t>(6, kWhite));
+
+  Canvas other(3, 2);
+  EXPECT_EQ(window::Send(w, window::msg::kEraseBackground, reinterpret_cast<uintptr_t>(other.dc), 0), 1);
+  EXPECT_EQ(other.At(2, 1), kWhite);
+  // A class without a background leaves both alone.
+  window::RegisterClass({u"PlainClass", &window::DefaultProcedure, 0});
+  const window::Handle plain = window::Create(u"PlainClass", u"", window::kStyleVisible, 0, 0, 3, 2, nullptr, nullptr);
+  EXPECT_EQ(window::Send(plain, window::msg::kEraseBackground, reinterpret_cast<uintptr_t>(other.dc), 0), 0);
+  window::Update(plain);
+  EXPECT_FALSE(gdi::ReadWindowPixels(plain, &pixels, &width, &height)) << "nothing drawn";
+  window::Destroy(w);
+  window::Destroy(plain);
 }
 
 TEST(GdiWindows, DibCopiesScaleAndStayInsideTheirSource) {
