@@ -6,6 +6,7 @@
 #include "Resources.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 
@@ -16,7 +17,6 @@ namespace window = platform::window;
 
 constexpr char16_t kClassName[] = u"Voltery";
 constexpr uint32_t kSecondLookMs = 500;
-constexpr uint32_t kWhite = 0x00FFFFFF;
 
 // A second instance: the first's window comes to the front (looked for twice, half a second
 // apart, in case the first is still making it).
@@ -56,7 +56,7 @@ bool OpenLogger(int showState) {
     BringFirstForward(*title);
     return false;
   }
-  window::RegisterClass({kClassName, &MainWndProc, 0, kIconLogger, kWhite});
+  window::RegisterClass({kClassName, &MainWndProc, 0, kIconLogger, platform::gdi::Rgb(255, 255, 255)});
   state.mainWindow = window::Create(kClassName, *title, 0, 0, 0, platform::process::GetMetric(platform::process::kScreenWidth),
                                     platform::process::GetMetric(platform::process::kScreenHeight), nullptr, nullptr);
   if (!state.mainWindow) return false;
