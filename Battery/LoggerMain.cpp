@@ -6,6 +6,7 @@
 #include "Resources.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 
@@ -55,14 +56,14 @@ bool OpenLogger(int showState) {
     BringFirstForward(*title);
     return false;
   }
-  window::RegisterClass({kClassName, &MainWndProc, 0});
+  window::RegisterClass({kClassName, &MainWndProc, 0, kIconLogger, platform::gdi::Rgb(255, 255, 255)});
   state.mainWindow = window::Create(kClassName, *title, 0, 0, 0, platform::process::GetMetric(platform::process::kScreenWidth),
                                     platform::process::GetMetric(platform::process::kScreenHeight), nullptr, nullptr);
   if (!state.mainWindow) return false;
   window::Show(state.mainWindow, showState != 0);
 
   const uint32_t panelId = platform::process::PlatformType() == u"PocketPC" ? kPanelPocketPc : kPanelTwoColumns;
-  state.panel = window::CreateDialog(*PanelTemplate(panelId), &PanelDialogProc);
+  state.panel = window::CreateDialog(*PanelTemplate(panelId), &PanelDialogProc, 0, state.mainWindow);
   if (!state.panel) return false;
   window::Show(state.panel, true);
   window::Update(state.panel);

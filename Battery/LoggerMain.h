@@ -13,8 +13,9 @@ namespace battery {
 int LoggerMain(int showState);
 
 // The steps before the loop: the title, the single-instance mutex "Voltery" (a second instance
-// brings the first's window forward here and answers false), the main window, and the panel of
-// the platform's type, shown. False when the program ends at once.
+// brings the first's window forward here and answers false), the main window (its class with icon
+// 106 and a white background), and the panel of the platform's type, owned by the main window,
+// shown. False when the program ends at once.
 bool OpenLogger(int showState);
 // One message of the loop: the panel's dialog handling first, else the window it is for.
 void HandleLoggerMessage(const platform::window::Message& message);

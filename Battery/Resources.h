@@ -19,6 +19,7 @@ constexpr uint32_t kStringLog = 104;
 constexpr uint32_t kMenuBar = 101;
 constexpr uint32_t kPanelPocketPc = 105;
 constexpr uint32_t kPanelTwoColumns = 107;
+constexpr uint32_t kIconLogger = 106;  // the main window class's icon
 
 // Commands.
 constexpr uint32_t kCommandQuit = 1;

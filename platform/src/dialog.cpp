@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/shell.h"
+#include "window_state.h"
 
 namespace platform::window {
 namespace {
@@ -63,12 +64,18 @@ bool IsOfDialog(Handle window, Handle dialog) {
 
 }  // namespace
 
-Handle CreateDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure, intptr_t initParam) {
-  if (!procedure) return nullptr;
+Handle CreateDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure, intptr_t initParam,
+                    Handle owner) {
+  if (!procedure || (owner && !IsWindow(owner))) return nullptr;
   RegisterClasses();
   Handle dialog = Create(kDialogClass, dialogTemplate.title, 0, 0, 0, dialogTemplate.width, dialogTemplate.height,
                          nullptr, nullptr);
   if (!dialog) return nullptr;
+  {
+    detail::State& state = detail::State::Get();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.Find(dialog)->ownerWindow = owner;
+  }
   DialogRecord record{procedure, {}};
   for (const ControlTemplate& control : dialogTemplate.controls) {
     Handle made = Create(kStaticClass, control.text, kStyleChild | (control.visible ? kStyleVisible : 0), control.x,

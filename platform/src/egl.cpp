@@ -401,37 +401,15 @@ bool ReadLastFrame(window::Handle window, Frame* frame) {
   return false;
 }
 
-namespace {
-
-// Puts the shown children of the window (bottom first, each before its own children) that have
-// drawn into their surfaces over the screen framebuffer; the next frame swapped there covers them
-// again. g_lock held.
-void ComposeChildrenLocked(window::Handle parent) {
-  for (window::Handle child : window::Children(parent)) {
-    if (!window::IsVisible(child)) continue;
-    std::vector<uint16_t> pixels;
-    int32_t width = 0, height = 0;
-    window::Rect rect;
-    if (gdi::ReadWindowPixels(child, &pixels, &width, &height) && window::GetScreenRect(child, &rect)) {
-      const int32_t x0 = std::max(0, rect.left), x1 = std::min(g_screenWidth, rect.left + width);
-      const int32_t y0 = std::max(0, rect.top), y1 = std::min(g_screenHeight, rect.top + height);
-      for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x)
-          g_screen[size_t(y) * size_t(g_screenWidth) + size_t(x)] =
-              pixels[size_t(y - rect.top) * size_t(width) + size_t(x - rect.left)];
-    }
-    ComposeChildrenLocked(child);
-  }
-}
-
-}  // namespace
-
 void ScreenFramebuffer(RawFramebuffer* out) {
   if (!out) return;
   std::lock_guard<std::mutex> guard(g_lock);
   FitScreenLocked();
+  // The shown native windows inside each shown window over the frame swapped there; the next frame
+  // swapped in covers them again.
   for (const auto& [surface, record] : g_surfaces)
-    if (record.window) ComposeChildrenLocked(record.window);
+    if (record.window && window::IsVisible(record.window))
+      gdi::DrawChildWindows(record.window, g_screen.data(), g_screenWidth, g_screenHeight, size_t(g_screenWidth), {});
   out->format = kFramebufferRgb565;
   out->bitsPerPixel = 16;
   out->frame = g_screen.data();

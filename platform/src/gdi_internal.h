@@ -107,6 +107,7 @@ struct DcState {
   Colour backgroundColour = Rgb(255, 255, 255);
   int backgroundMode = kOpaque;
   bool screen = false;
+  window::Handle window = nullptr;  // the window whose context this is (GetWindowDc)
 };
 
 // Gives an object its handle; ForgetObject drops it whatever holds it.

@@ -1,6 +1,7 @@
 // gdi_windows.cpp - the graphics service's side of windows: each window's surface and its
-// context, the paint cycle, compatible bitmaps, and the block copies between surfaces and from
-// device-independent bitmaps, each clipped to its source and its destination.
+// context, the paint cycle, compatible bitmaps, the block copies between surfaces and from
+// device-independent bitmaps, each clipped to its source and its destination, and the child
+// windows drawn over what their parent's context or the screen shows.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -99,6 +100,29 @@ Object WindowSurface(window::Handle window, const Rect& client) {
   return handle;
 }
 
+// Draws the children shown within `parent` over the image (see DrawChildWindows), each clipped
+// to `clip` (the part of the image its parent covers). Lock held.
+void DrawChildrenLocked(window::Handle parent, uint16_t* pixels, size_t rowLength, window::Point origin,
+                        const Rect& clip) {
+  for (window::Handle child : window::Children(parent)) {
+    if (!(window::GetLong(child, window::kLongStyle) & window::kStyleVisible)) continue;
+    window::Point at;
+    Rect client;
+    if (!window::ClientToScreen(child, &at) || !window::GetClientRect(child, &client)) continue;
+    const int32_t left = at.x - origin.x, top = at.y - origin.y;
+    const Rect area = Intersect({left, top, left + client.Width(), top + client.Height()}, clip);
+    const auto found = g_windowSurfaces.find(child);
+    if (found != g_windowSurfaces.end()) {
+      const Surface& surface = *FindObject(found->second)->surface;
+      const Rect drawn = Intersect(area, {left, top, left + surface.width, top + surface.height});
+      for (int32_t y = drawn.top; y < drawn.bottom && drawn.left < drawn.right; ++y)
+        std::memcpy(pixels + size_t(y) * rowLength + size_t(drawn.left), surface.Row(y - top) + (drawn.left - left),
+                    size_t(drawn.Width()) * 2);
+    }
+    DrawChildrenLocked(child, pixels, rowLength, origin, area);
+  }
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -113,7 +137,11 @@ Dc GetWindowDc(window::Handle window) {
   auto lock = Lock();
   const Object surface = WindowSurface(window, client);
   Dc dc = NewDc(true);
-  if (dc) Select(*FindDc(dc), surface);
+  if (dc) {
+    DcState& state = *FindDc(dc);
+    Select(state, surface);
+    state.window = window;
+  }
   return dc;
 }
 
@@ -169,11 +197,18 @@ bool BitBlt(Dc target, int32_t x, int32_t y, int32_t width, int32_t height, Dc s
   Surface& out = *to->bitmap->surface;
   const Surface& in = *from->bitmap->surface;
   PixelSource pixels = SourceOf(in);
+  // A window's own surface is read with its children over it; overlapping copies read the pixels
+  // as they were.
+  const auto surface = from->window ? g_windowSurfaces.find(from->window) : g_windowSurfaces.end();
+  const bool ownSurface = surface != g_windowSurfaces.end() && surface->second == from->bitmapHandle;
   std::vector<uint8_t> copy;
-  if (&out == &in && in.bits) {  // overlapping copies read the pixels as they were
+  if (in.bits && (&out == &in || ownSurface)) {
     copy.assign(in.bits.get(), in.bits.get() + in.stride * in.height);
     pixels.bits = copy.data();
   }
+  window::Point origin;
+  if (ownSurface && in.bits && window::ClientToScreen(from->window, &origin))
+    DrawChildrenLocked(from->window, reinterpret_cast<uint16_t*>(copy.data()), in.stride / 2, origin, in.Bounds());
   CopyPixels(out, {x, y, x + width, y + height}, pixels, {sx, sy, sx + width, sy + height});
   return true;
 }
@@ -210,6 +245,13 @@ bool ReadWindowPixels(window::Handle window, std::vector<uint16_t>* pixels, int3
   *width = surface.width;
   *height = surface.height;
   return true;
+}
+
+void DrawChildWindows(window::Handle window, uint16_t* pixels, int32_t width, int32_t height, size_t rowLength,
+                      window::Point origin) {
+  if (!pixels || width <= 0 || height <= 0 || rowLength < size_t(width)) return;
+  auto lock = Lock();
+  DrawChildrenLocked(window, pixels, rowLength, origin, {0, 0, width, height});
 }
 
 }  // namespace platform::gdi

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/gdi.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "window_state.h"
@@ -90,6 +91,15 @@ bool RegisterClass(const ClassInfo& info) {
   return true;
 }
 
+bool GetClassInfo(std::u16string_view name, ClassInfo* info) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const ClassInfo* found = state.FindClass(name);
+  if (!found || !info) return false;
+  *info = *found;
+  return true;
+}
+
 bool UnregisterClass(std::u16string_view name) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
@@ -136,7 +146,24 @@ Handle Create(std::u16string_view className, std::u16string_view text, uint32_t 
   return IsWindow(window) ? window : nullptr;
 }
 
-bool Destroy(Handle window) { return DestroyTree(window, true); }
+bool Destroy(Handle window) {
+  std::vector<Handle> owned;
+  {
+    State& state = State::Get();
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (const auto& [handle, data] : state.windows)
+      if (data.ownerWindow == window) owned.push_back(reinterpret_cast<Handle>(handle));
+  }
+  for (Handle h : owned) Destroy(h);
+  return DestroyTree(window, true);
+}
+
+Handle Owner(Handle window) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const WindowData* data = state.Find(window);
+  return data && state.Find(data->ownerWindow) ? data->ownerWindow : nullptr;
+}
 
 bool IsWindow(Handle window) {
   State& state = State::Get();
@@ -222,9 +249,44 @@ intptr_t SetLong(Handle window, int index, intptr_t value) {
   return old;
 }
 
+namespace {
+
+// The background colour of the window's class; kNoColour when it has none.
+uint32_t ClassBackground(Handle window) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const WindowData* data = state.Find(window);
+  const ClassInfo* info = data ? state.FindClass(data->className) : nullptr;
+  return info ? info->background : kNoColour;
+}
+
+// Fills the rectangle of the context with the colour.
+void FillWithColour(gdi::Dc dc, const Rect& rect, uint32_t colour) {
+  const gdi::Object brush = gdi::CreateSolidBrush(colour);
+  gdi::FillRect(dc, rect, brush);
+  gdi::DeleteObject(brush);
+}
+
+}  // namespace
+
 intptr_t DefaultProcedure(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   State& state = State::Get();
   switch (message) {
+    case msg::kEraseBackground: {
+      const uint32_t background = ClassBackground(window);
+      Rect client;
+      if (background == kNoColour || !wParam || !GetClientRect(window, &client)) return 0;
+      FillWithColour(reinterpret_cast<gdi::Dc>(wParam), client, background);
+      return 1;
+    }
+    case msg::kPaint: {
+      const uint32_t background = ClassBackground(window);
+      gdi::PaintInfo paint;
+      if (background == kNoColour || !gdi::BeginPaint(window, &paint)) return 0;
+      FillWithColour(paint.dc, paint.paint, background);
+      gdi::EndPaint(window, paint);
+      return 0;
+    }
     case msg::kSetText: {
       const auto* text = reinterpret_cast<const char16_t*>(lParam);
       {
@@ -432,11 +494,18 @@ bool Invalidate(Handle window) { return Invalidate(window, false); }
 bool Invalidate(Handle window, bool erase) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
-  WindowData* data = state.Find(window);
-  if (!data) return false;
-  data->needsPaint = true;
-  data->needsErase = data->needsErase || erase;
-  if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
+  if (!state.Find(window)) return false;
+  // No window clips its children: what they show of it is invalid as well.
+  std::vector<Handle> pending{window};
+  while (!pending.empty()) {
+    WindowData* data = state.Find(pending.back());
+    pending.pop_back();
+    if (!data) continue;
+    data->needsPaint = true;
+    data->needsErase = data->needsErase || erase;
+    if (detail::ThreadQueue* queue = state.QueueOf(data->owner)) queue->wake.notify_all();
+    pending.insert(pending.end(), data->children.begin(), data->children.end());
+  }
   return true;
 }
 
@@ -451,14 +520,17 @@ bool Validate(Handle window) {
 
 bool Update(Handle window) {
   State& state = State::Get();
+  bool paint = false;
   {
     std::lock_guard<std::mutex> guard(state.lock);
     WindowData* data = state.Find(window);
     if (!data) return false;
-    if (!data->needsPaint || !state.IsVisible(window)) return true;
-    data->needsPaint = false;
+    if (!state.IsVisible(window)) return true;
+    paint = std::exchange(data->needsPaint, false);
   }
-  Send(window, msg::kPaint, 0, 0);
+  if (paint) Send(window, msg::kPaint, 0, 0);
+  // Then the children that wait for a paint, each before its own.
+  for (Handle child : Children(window)) Update(child);
   return true;
 }
 

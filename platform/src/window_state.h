@@ -32,6 +32,7 @@ struct WindowData {
   intptr_t id = 0;
   intptr_t userData = 0;
   Handle parent = nullptr;
+  Handle ownerWindow = nullptr;  // the window that owns this one (see Owner)
   std::vector<Handle> children;  // bottom first; a new child goes on top
   std::u16string text;
   Rect rect;  // in the parent's client space

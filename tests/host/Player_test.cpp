@@ -187,6 +187,24 @@ TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed)
   EXPECT_GT(InkedPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
 }
 
+// The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the
+// item's white card with its name on it.
+TEST_F(PlayerTest, TheHelloTodayWindowShowsItsItem) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  FIBITMAP* picture = PlayHelloFrame(m_folder, "", 2, m_folder + "/today.png");
+  ASSERT_NE(picture, nullptr);
+  int white = 0, dark = 0;
+  for (unsigned y = 28; y < 52; ++y)
+    for (unsigned x = 44; x < 436; ++x) {
+      const RGBQUAD p = PixelAt(picture, x, y);
+      white += p.rgbRed > 240 && p.rgbGreen > 240 && p.rgbBlue > 240;
+      dark += p.rgbRed < 80 && p.rgbGreen < 80 && p.rgbBlue < 80;
+    }
+  FreeImage_Unload(picture);
+  EXPECT_GT(white, 5000) << "the card";
+  EXPECT_GT(dark, 100) << "the name";
+}
+
 TEST_F(PlayerTest, AReplayFileThatIsNotReadableStopsTheStart) {
   player::Options options;
   options.root = m_folder;

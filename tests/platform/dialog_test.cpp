@@ -1,7 +1,8 @@
 // Tests of dialogs from templates and the soft-key bar: controls are reached by id, the dialog
 // procedure sees kInitDialog once its controls exist and answers before the default handling; a
 // bar sends its commands to its owner, and a key it takes over reaches a dialog as kHotKey through
-// IsDialogMessage; SHInitDialog fills the screen; a window brought forward is shown and focused.
+// IsDialogMessage; SHInitDialog fills the screen; an owned dialog goes with its owner; a window
+// brought forward is shown and focused.
 #include "platform/dialog.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,19 @@ TEST_F(Dialogs, AFullScreenDialogTakesTheScreensSize) {
   EXPECT_EQ(rect.Width(), 240);
   EXPECT_EQ(rect.Height(), 320);
   platform::process::SetScreenSize(480, 640);
+}
+
+TEST_F(Dialogs, AnOwnedDialogGoesWithItsOwner) {
+  EXPECT_EQ(window::Owner(m_dialog), nullptr);
+  window::RegisterClass({u"DialogOwner", &window::DefaultProcedure, 0});
+  const window::Handle owner = window::Create(u"DialogOwner", u"", 0, 0, 0, 10, 10, nullptr, nullptr);
+  const window::Handle owned = window::CreateDialog(TwoControls(), &RecordingProcedure, 0, owner);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(window::Owner(owned), owner);
+  EXPECT_EQ(window::Parent(owned), nullptr) << "owned, not a child";
+  window::Destroy(owner);
+  EXPECT_FALSE(window::IsWindow(owned));
+  EXPECT_EQ(window::CreateDialog(TwoControls(), &RecordingProcedure, 0, owner), nullptr) << "the owner is gone";
 }
 
 TEST_F(Dialogs, AWindowBroughtForwardIsShownAndFocused) {

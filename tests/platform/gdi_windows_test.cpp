@@ -1,6 +1,7 @@
 // Tests of windows' contexts and the block copies: a window's surface and the paint cycle with
-// erasing, compatible bitmaps, and BitBlt, StretchDibBits and SetDibBitsToDevice clipped to their
-// sources and destinations.
+// erasing, a window's context read with its shown children over it, the class background the
+// default procedure paints and erases with, compatible bitmaps, and
+// BitBlt, StretchDibBits and SetDibBitsToDevice clipped to their sources and destinations.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,6 +126,76 @@ TEST(GdiWindows, BitBltCopiesOnlyWhatLiesInsideBoth) {
   EXPECT_EQ(source.At(2, 2), kGreen);
   EXPECT_EQ(source.At(0, 0), kWhite);
   gdi::DeleteObject(green);
+}
+
+TEST(GdiWindows, AWindowsContextReadsItsShownChildrenOverItsSurface) {
+  window::RegisterClass({u"PaintedClass", Painter, 0});
+  const window::Handle parent = window::Create(u"PaintedClass", u"", 0, 10, 10, 8, 8, nullptr, nullptr);
+  const window::Handle child = window::Create(u"PaintedClass", u"", window::kStyleChild | window::kStyleVisible, 2, 2,
+                                              4, 4, parent, nullptr);
+  const window::Handle grandchild = window::Create(u"PaintedClass", u"", window::kStyleChild | window::kStyleVisible,
+                                                   3, 3, 4, 4, child, nullptr);
+  const window::Handle hidden = window::Create(u"PaintedClass", u"", window::kStyleChild, 0, 0, 2, 2, parent, nullptr);
+  const auto fill = [](window::Handle w, gdi::Colour colour) {
+    const gdi::Dc dc = gdi::GetWindowDc(w);
+    const gdi::Object brush = gdi::CreateSolidBrush(colour);
+    gdi::FillRect(dc, {0, 0, 8, 8}, brush);
+    gdi::DeleteObject(brush);
+    gdi::ReleaseDc(dc);
+  };
+  fill(parent, gdi::Rgb(255, 255, 255));
+  fill(child, gdi::Rgb(255, 0, 0));
+  fill(grandchild, gdi::Rgb(0, 255, 0));
+  fill(hidden, gdi::Rgb(0, 0, 255));
+
+  // The parent itself is hidden: what is shown within it still counts.
+  Canvas copy(8, 8);
+  const gdi::Dc dc = gdi::GetWindowDc(parent);
+  EXPECT_TRUE(gdi::BitBlt(copy.dc, 0, 0, 8, 8, dc, 0, 0, gdi::kSourceCopy));
+  EXPECT_EQ(copy.At(0, 0), kWhite) << "the hidden child is left out";
+  EXPECT_EQ(copy.At(2, 2), kRed);
+  EXPECT_EQ(copy.At(5, 5), kGreen) << "the grandchild over its parent";
+  EXPECT_EQ(copy.At(6, 6), kWhite) << "the grandchild is clipped to its parent";
+  gdi::ReleaseDc(dc);
+  std::vector<uint16_t> pixels;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(gdi::ReadWindowPixels(parent, &pixels, &width, &height));
+  EXPECT_EQ(pixels[2 * 8 + 2], kWhite) << "the surface itself keeps only what the parent drew";
+
+  // The same over an image of the screen.
+  std::vector<uint16_t> screen(size_t(20) * 20, 0);
+  gdi::DrawChildWindows(parent, screen.data(), 20, 20, 20, {});
+  EXPECT_EQ(screen[12 * 20 + 12], kRed);
+  EXPECT_EQ(screen[15 * 20 + 15], kGreen);
+  EXPECT_EQ(screen[16 * 20 + 16], 0);
+  EXPECT_EQ(screen[10 * 20 + 10], 0) << "the window itself is not drawn";
+  window::Destroy(parent);
+}
+
+TEST(GdiWindows, TheDefaultProcedurePaintsAndErasesWithTheClassBackground) {
+  window::RegisterClass({u"WhiteClass", &window::DefaultProcedure, 0, 106, gdi::Rgb(255, 255, 255)});
+  window::ClassInfo info;
+  ASSERT_TRUE(window::GetClassInfo(u"whiteclass", &info));
+  EXPECT_EQ(info.icon, 106u);
+  EXPECT_FALSE(window::GetClassInfo(u"NoSuchClass", &info));
+  const window::Handle w = window::Create(u"WhiteClass", u"", window::kStyleVisible, 0, 0, 3, 2, nullptr, nullptr);
+  EXPECT_TRUE(window::Update(w));
+  std::vector<uint16_t> pixels;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(gdi::ReadWindowPixels(w, &pixels, &width, &height));
+  EXPECT_EQ(pixels, std::vector<uint16_t>(6, kWhite));
+
+  Canvas other(3, 2);
+  EXPECT_EQ(window::Send(w, window::msg::kEraseBackground, reinterpret_cast<uintptr_t>(other.dc), 0), 1);
+  EXPECT_EQ(other.At(2, 1), kWhite);
+  // A class without a background leaves both alone.
+  window::RegisterClass({u"PlainClass", &window::DefaultProcedure, 0});
+  const window::Handle plain = window::Create(u"PlainClass", u"", window::kStyleVisible, 0, 0, 3, 2, nullptr, nullptr);
+  EXPECT_EQ(window::Send(plain, window::msg::kEraseBackground, reinterpret_cast<uintptr_t>(other.dc), 0), 0);
+  window::Update(plain);
+  EXPECT_FALSE(gdi::ReadWindowPixels(plain, &pixels, &width, &height)) << "nothing drawn";
+  window::Destroy(w);
+  window::Destroy(plain);
 }
 
 TEST(GdiWindows, DibCopiesScaleAndStayInsideTheirSource) {

@@ -645,6 +645,18 @@ TEST_F(WindowTest, PaintCycle) {
   Invalidate(w);
   Validate(w);
   EXPECT_EQ(t7test::PumpPending(), 0u);
+
+  // The child shows part of its parent: invalidating the parent invalidates it too, and updating
+  // the parent paints the parent and then the child, at once.
+  Clear();
+  Invalidate(parent);
+  EXPECT_TRUE(Update(parent));
+  const std::vector<Seen> seen = SeenAll();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].window, parent);
+  EXPECT_EQ(seen[1].window, w);
+  EXPECT_EQ(seen[1].message, msg::kPaint);
+  EXPECT_EQ(t7test::PumpPending(), 0u);
   EXPECT_TRUE(Show(w, false));
   EXPECT_FALSE(IsVisible(w));
   EXPECT_EQ(GetLong(w, kLongStyle) & kStyleVisible, 0);

@@ -1,12 +1,14 @@
 // Child window tests: the edit box and Today window behind window sprites, in a host window that
 // forwards the edit control's notifications. The popup menu from its definition (a table), the two
 // cached background images, the keys the engine takes from the edit box, the hint text, the edit
-// box's operations for scripts, a Today window partly off the screen painting from the snapshot,
-// a Today window loading its white-listed items, stacking them and repainting them while dragged,
-// and a Today window without the registry showing its one item at the sprite's size.
+// box's operations for scripts, its whole style word through the script attribute, a Today window
+// partly off the screen painting from the snapshot, a Today window loading its white-listed items,
+// stacking them and repainting them while dragged, and a Today window without the registry
+// showing its one item at the sprite's size.
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
+#include "bindings/ModuleState.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
@@ -263,6 +265,21 @@ TEST_F(ChildWindowTest, EditBoxOperationsForScripts) {
   EXPECT_FALSE(single->QueryInputPanelState());
 }
 
+TEST_F(ChildWindowTest, TheStyleAttributeCarriesTheWholeStyleWordForScripts) {
+  CWindowSprite* box = AddBox(u"abc");
+  bindingtest::ModuleState state;
+  state.Lend(*box, u"box");
+  // A bit above the low 16 (0x00200000) set from a script comes back, with the child bit (2^30)
+  // the box keeps.
+  EXPECT_EQ(state.Run("box.Style = 0x00200020\n"
+                      "local style = box.Style\n"
+                      "assert(style >= 0x40000000, style)\n"
+                      "assert(math.floor(style / 0x200000) % 2 == 1, style)\n"
+                      "assert(box:GetStyle() == style)"),
+            "");
+  EXPECT_EQ(box->GetStyle() & 0x00200000u, 0x00200000u);
+}
+
 TEST_F(ChildWindowTest, ATodayWindowPartlyOffTheScreenPaintsTheSnapshotBehindIt) {
   WindowSpriteSnapshot::Rebuild();
   {
@@ -283,10 +300,16 @@ TEST_F(ChildWindowTest, ATodayWindowPartlyOffTheScreenPaintsTheSnapshotBehindIt)
   window::Rect rect;
   window::GetRect(w, &rect);
   EXPECT_EQ(rect.left, -8);
+  namespace gdi = platform::gdi;
+  const gdi::Dc dc = gdi::GetWindowDc(w);
+  const gdi::Object green = gdi::CreateSolidBrush(gdi::Rgb(0, 255, 0));
+  gdi::FillRect(dc, {0, 0, 20, 10}, green);
+  gdi::DeleteObject(green);
+  gdi::ReleaseDc(dc);
   const std::vector<uint16_t> pixels = ShownAndPainted(w);
   ASSERT_FALSE(pixels.empty());
-  EXPECT_EQ(pixels[0], 0) << "left of the screen there is nothing to copy";
-  EXPECT_EQ(pixels[7], 0);
+  EXPECT_EQ(pixels[0], 0x07E0) << "left of the screen there is nothing to copy: what was there stays";
+  EXPECT_EQ(pixels[7], 0x07E0);
   EXPECT_EQ(pixels[8], 0xF800);
   EXPECT_EQ(pixels[19 + 9 * 20], 0xF800);
   WindowSpriteSnapshot::Delete();

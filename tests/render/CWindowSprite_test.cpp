@@ -3,8 +3,9 @@
 // without a native window, a foreign foreground window, key-up codes around 223, tint and opacity
 // read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
 // with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
-// the snapshot refresh at most once a second while a transparent window is shown, and how the edit
-// box's commands and queries reach the edit control (posted or sent) and answer.
+// the snapshot refresh at most once a second while a transparent window is shown, a Today window
+// captured with what its item drew, and how the edit box's commands and queries reach the edit
+// control (posted or sent) and answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ namespace window = platform::window;
 
 constexpr Pixel kWhite{255, 255, 255, 255};
 constexpr Pixel kRed{255, 0, 0, 255};
+constexpr Pixel kBlack{0, 0, 0, 255};
 
 // Opens the node's pointer and key events to the tests.
 class Sprite : public CWindowSprite {
@@ -62,13 +64,16 @@ class WindowSpriteTest : public SceneRenderTest {
   }
   static window::Handle Native(CWindowSprite* sprite) { return sprite->GetChildHWND(); }
   static int32_t Raw(float f) { return ostrim::FixedFromFloat(f).raw(); }
-  // Pixels of the box's rectangle that are not near white.
-  int Marked(int x, int y, int width, int height) {
-    int marked = 0;
+  // Pixels of the rectangle near the colour (each channel within the tolerance).
+  int Count(const Pixel& colour, int x, int y, int width, int height, int tolerance = HeadlessGL::kTolerance565) {
+    int count = 0;
     for (int row = y; row < y + height; ++row)
-      for (int column = x; column < x + width; ++column) marked += !IsNear(At(column, row), kWhite);
-    return marked;
+      for (int column = x; column < x + width; ++column)
+        count += HeadlessGL::Near(At(column, row), colour, tolerance);
+    return count;
   }
+  // Pixels of the box's rectangle that are not near white.
+  int Marked(int x, int y, int width, int height) { return width * height - Count(kWhite, x, y, width, height); }
 
   ScopedVirtualClock m_clock{1000};
   NativeHost m_host{kSide, kSide};
@@ -269,6 +274,28 @@ TEST_F(WindowSpriteTest, TheSnapshotIsRefreshedAtMostOnceASecondWhileATransparen
   EXPECT_EQ(WindowSpriteSnapshot::Bitmap().width, 32) << "rebuilt at the new screen size";
   platform::process::SetScreenSize(480, 640);
   sprite->SetShowWindowFlag(false);
+  WindowSpriteSnapshot::Delete();
+}
+
+TEST_F(WindowSpriteTest, ATodayWindowIsCapturedWithWhatItsItemDrewOverIt) {
+  // The scene behind, which the Today window and its item draw under the item's card: red.
+  WindowSpriteSnapshot::Rebuild();
+  {
+    std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
+    const platform::egl::Bitmap565 snapshot = WindowSpriteSnapshot::Bitmap();
+    std::fill(snapshot.bits, snapshot.bits + snapshot.height * (snapshot.stride / 2), uint16_t{0xF800});
+  }
+  Sprite* sprite = Add<Sprite>();
+  sprite->GetWindowTypeProperty().Set(CWindowSprite::kTodayPluginNoRegistry);
+  sprite->GetExtendedString().Set(u"TodayTestItem.dll");
+  sprite->GetSize().Set(Size{Fixed(kSide), Fixed(32)});
+  Frame();
+  ASSERT_NE(sprite->GetDLLChildHWND(), nullptr);
+  EXPECT_FALSE(window::IsVisible(Native(sprite))) << "the Today window stays hidden";
+  EXPECT_GT(Count(kRed, 0, 0, kSide, 1), kSide / 2) << "the scene behind above the card";
+  EXPECT_GT(Count(kWhite, 4, 4, kSide - 8, 24), 500) << "the item's white card";
+  EXPECT_GT(Count(kBlack, 4, 4, kSide - 8, 24, 100), 100) << "the item's name on it, dark";
+  EXPECT_EQ(Count(kBlack, 0, 40, kSide, kSide - 40), kSide * (kSide - 40)) << "nothing below the sprite";
   WindowSpriteSnapshot::Delete();
 }
 

@@ -1,10 +1,10 @@
 // Today host tests over a seeded registry list of Today items, all served by the Today test item
 // library ("TodayTestItem.dll", whose "Options" is its height and whose "Flags" keep it flat or
 // keep the keys). The host window forwards every message to the loader first, as the Today window
-// does. What the white list loads (whatever "Enabled" says, ignoring case), the stacking by
-// "Order", the 32-character limit on item names, the selection scenarios as a table, the colours
-// and the background an item asks for, a tap taking the selection, and the items repainted while
-// the Today window is dragged.
+// does. What the white list loads (whatever "Enabled" says, ignoring case), a library that does not
+// load, the stacking by "Order", the 32-character limit on item names, the selection scenarios
+// (with where the focus goes) as a table, the colours and the background an item asks for, a tap
+// taking the selection, and the items repainted while the Today window is dragged.
 #include "tessel7/TodayPluginLoader.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
+#include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/MessagePump.h"
 #include "support/SeededRegistry.h"
@@ -124,6 +125,23 @@ TEST_F(TodayPluginLoaderTest, TheWhiteListAloneDecidesWhatLoadsIgnoringCase) {
   EXPECT_EQ(m_loader->GetItems()[0].item.fEnabled, 0);
 }
 
+TEST_F(TodayPluginLoaderTest, ALibraryThatDoesNotLoadIsToldAndLeavesItsItemWithoutAWindow) {
+  Seed({u"missing", 1, 1, 20, 0, 1, u"Missing.dll"});
+  Seed({u"present", 2});
+  CapturedTrace trace;
+  TodayPluginLoader& loader = Load({u"missing.dll", u"todaytestitem.dll"});
+  EXPECT_TRUE(trace.Contains("Load Missing.dll fail. i=0\n")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("Load TodayTestItem.dll OK. i=1\n")) << trace.Text();
+  EXPECT_EQ(loader.GetItems()[0].library, nullptr);
+  EXPECT_EQ(WindowOf(0), nullptr);
+  EXPECT_EQ(loader.NextSelectable(-1), 1) << "an item without a window is never selectable";
+
+  CapturedDebugOutput output;
+  EXPECT_FALSE(loader.LoadSingleItem(u"Missing.dll"));
+  EXPECT_EQ(loader.GetSingleWindow(), nullptr);
+  EXPECT_TRUE(output.Contains("Load Missing.dll fail.\n")) << output.Text();
+}
+
 TEST_F(TodayPluginLoaderTest, ItemsStackFromTheTopInOrderAndFlatOnesTakeNoRoom) {
   Seed({u"thirty", 30, 1, 30});
   Seed({u"ten", 10, 1, 10});
@@ -167,6 +185,7 @@ TEST_F(TodayPluginLoaderTest, SelectionScenarios) {
     bool handled;                   // what the last key answered
     int selection;                  // afterwards
     std::vector<Sent> sent;         // selection messages while the last key was handled
+    bool focusMoves;                // the newly selected item's window takes the focus
   };
   const Scenario scenarios[] = {
       {"any key with no selection selects the first selectable item, telling it with 0",
@@ -174,43 +193,50 @@ TEST_F(TodayPluginLoaderTest, SelectionScenarios) {
        {0x41},
        true,
        1,
-       {{1, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0}}},
+       {{1, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0}},
+       false},
       {"down from an item that draws its selection to a plain one",
        {{u"a", 1, 2}, {u"b", 2, 1}},
        {kDown, kDown},
        true,
        1,
-       {{0, WM_TODAYCUSTOM_USERNAVIGATION, kDown}, {0, WM_TODAYCUSTOM_LOSTSELECTION, 0}}},
+       {{0, WM_TODAYCUSTOM_USERNAVIGATION, kDown}, {0, WM_TODAYCUSTOM_LOSTSELECTION, 0}},
+       true},
       {"down to an item that draws its selection tells it the key",
        {{u"a", 1, 1}, {u"b", 2, 2}},
        {kDown, kDown},
        true,
        1,
-       {{1, WM_TODAYCUSTOM_RECEIVEDSELECTION, kDown}}},
+       {{1, WM_TODAYCUSTOM_RECEIVEDSELECTION, kDown}},
+       true},
       {"an item keeping the keys keeps the selection",
        {{u"a", 1, 2, 20, kKeepKeys}, {u"b", 2, 1}},
        {kDown, kDown},
        true,
        0,
-       {{0, WM_TODAYCUSTOM_USERNAVIGATION, kDown}}},
+       {{0, WM_TODAYCUSTOM_USERNAVIGATION, kDown}},
+       false},
       {"a flat item is never selectable",
        {{u"a", 1, 1}, {u"b", 2, 1, 20, kFlat}},
        {kDown, kDown},
        false,
        0,
-       {}},
+       {},
+       false},
       {"up from the first selectable item is not handled",
        {{u"a", 1, 1}, {u"b", 2, 1}},
        {kDown, kUp},
        false,
        0,
-       {}},
+       {},
+       false},
       {"no selectable item at all",
        {{u"a", 1, 0}},
        {kDown},
        false,
        -1,
-       {}},
+       {},
+       false},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -219,6 +245,7 @@ TEST_F(TodayPluginLoaderTest, SelectionScenarios) {
       for (const ItemSpec& item : s.items) Seed(item);
       TodayPluginLoader& loader = Load();
       for (size_t k = 0; k + 1 < s.keys.size(); ++k) loader.HandleKey(s.keys[k]);
+      window::SetFocus(m_host);
       window::StartMessageLog();
       EXPECT_EQ(window::Send(m_host, window::msg::kKeyDown, s.keys.back(), 0) != 0, s.handled);
       const std::vector<window::LoggedMessage> log = window::StopMessageLog();
@@ -232,6 +259,7 @@ TEST_F(TodayPluginLoaderTest, SelectionScenarios) {
       for (const Sent& e : s.sent) expected.emplace_back(e.item, e.message, e.wParam);
       EXPECT_EQ(sent, expected);
       if (s.selection >= 0 && s.handled) EXPECT_TRUE(window::TakeEraseRequest(WindowOf(s.selection)));
+      EXPECT_EQ(window::GetFocus(), s.focusMoves ? WindowOf(s.selection) : m_host);
       loader.UnloadAll();
     }
   }

@@ -2,7 +2,8 @@
 // id, the battery is the simulated one of a fresh registry, and time is a virtual clock. The panel
 // shows the readings in their formats, the "Log" menu changes the interval and starts and stops
 // the log, whose file is checked byte for byte; a missing battery driver is reported and logs
-// nothing; another platform type gets the two-column panel; a second instance only brings the
+// nothing; another platform type gets the two-column panel; the main window's class has its icon
+// and white background and the main window owns the panel; a second instance only brings the
 // first forward.
 #include "LoggerMain.h"
 
@@ -16,6 +17,7 @@
 #include "platform/devices.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -108,6 +110,18 @@ TEST_F(BatteryLogger, ThePanelStartsWithItsTitleTheFirstIntervalAndTheLogHidden)
   ASSERT_EQ(keys->right.menu.size(), 10u);
   EXPECT_EQ(keys->right.menu[5].label, u"= 5 Min");
   EXPECT_EQ(keys->right.menu[8].label, u"Start");
+
+  // The main window: its class's icon and white background, and it owns the panel.
+  window::ClassInfo info;
+  ASSERT_TRUE(window::GetClassInfo(u"Voltery", &info));
+  EXPECT_EQ(info.icon, 106u);
+  EXPECT_EQ(window::Owner(m_panel), State().mainWindow);
+  window::Update(State().mainWindow);
+  std::vector<uint16_t> pixels;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(platform::gdi::ReadWindowPixels(State().mainWindow, &pixels, &width, &height));
+  EXPECT_EQ(pixels.front(), 0xFFFF) << "white";
+  EXPECT_EQ(pixels.back(), 0xFFFF);
 }
 
 TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {

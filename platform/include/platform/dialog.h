@@ -43,10 +43,10 @@ struct DialogTemplate {
 
 using DialogProcedure = intptr_t (*)(Handle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// Makes the dialog (hidden) and its controls, then sends kInitDialog. Null when the procedure is
-// null or a window can't be made.
+// Makes the dialog (hidden, owned by `owner` when one is given) and its controls, then sends
+// kInitDialog. Null when the procedure is null or a window can't be made.
 PLATFORM_API Handle CreateDialog(const DialogTemplate& dialogTemplate, DialogProcedure procedure,
-                                 intptr_t initParam = 0);
+                                 intptr_t initParam = 0, Handle owner = nullptr);
 // The control of the dialog with that id; null when there is none.
 PLATFORM_API Handle GetDlgItem(Handle dialog, int32_t id);
 PLATFORM_API bool SetDlgItemText(Handle dialog, int32_t id, std::u16string_view text);

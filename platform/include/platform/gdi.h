@@ -195,7 +195,8 @@ PLATFORM_API Object GetCurrentObject(Dc dc, int kind);
 constexpr uint32_t kSourceCopy = 0x00CC0020;
 constexpr uint32_t kDibRgbColours = 0;
 // Copies w x h pixels from the source context at (sx, sy) to (x, y); kSourceCopy is the only
-// operation.
+// operation. A window's context (GetWindowDc, BeginPaint) reads what the screen shows of the
+// window: its own surface with the child windows shown within it over it (see DrawChildWindows).
 PLATFORM_API bool BitBlt(Dc target, int32_t x, int32_t y, int32_t width, int32_t height, Dc source, int32_t sx,
                          int32_t sy, uint32_t operation);
 // Copies the DIB pixels' rectangle (sx, sy, sw, sh; the origin at the top-left row as shown) into
@@ -213,5 +214,11 @@ PLATFORM_API int32_t SetDibBitsToDevice(Dc target, int32_t x, int32_t y, int32_t
 // into it).
 PLATFORM_API bool ReadWindowPixels(window::Handle window, std::vector<uint16_t>* pixels, int32_t* width,
                                    int32_t* height);
+// Draws the child windows shown within the window (those shown, whose parents up to it are shown;
+// bottom first, each before its own children), as far as they have drawn into their surfaces, over
+// a 5-6-5 image of width x height pixels, rows `rowLength` pixels apart, whose top-left pixel lies
+// at `origin` on the screen: what the screen shows of them there, as no window clips its children.
+PLATFORM_API void DrawChildWindows(window::Handle window, uint16_t* pixels, int32_t width, int32_t height,
+                                   size_t rowLength, window::Point origin);
 
 }  // namespace platform::gdi

@@ -69,13 +69,25 @@ struct CreateInfo {
 constexpr uint32_t kStyleChild = 0x40000000;
 constexpr uint32_t kStyleVisible = 0x10000000;
 
+// A colour as 0x00BBGGRR, or none.
+constexpr uint32_t kNoColour = 0xFFFFFFFF;
+
+// A class's icon is the id of an icon among its program's resources (0: none). A window of a class
+// with a background colour is painted and erased with it by DefaultProcedure.
 struct ClassInfo {
   std::u16string name;
   Procedure procedure = nullptr;
   uint32_t style = 0;
+  uint32_t icon = 0;
+  uint32_t background = kNoColour;
 };
 PLATFORM_API bool RegisterClass(const ClassInfo& info);
 PLATFORM_API bool UnregisterClass(std::u16string_view name);
+// The class as it was registered; false when there is none of that name.
+PLATFORM_API bool GetClassInfo(std::u16string_view name, ClassInfo* info);
+// The window that owns a top-level window (a dialog's, given when it was made), destroyed with it:
+// destroying a window destroys the windows it owns first. Null when it has none or it is gone.
+PLATFORM_API Handle Owner(Handle window);
 
 // Makes a window of a registered class, owned by the calling thread, and sends it kCreate.
 // Null when the class is unknown, the parent is not a window (or is being destroyed) or kCreate
@@ -178,7 +190,9 @@ PLATFORM_API std::u16string GetText(Handle window);
 
 // Paint cycle: an invalidated window gets one kPaint when its thread's queue has no posted
 // message left and the window is visible (taking the kPaint ends the request); Update sends it at
-// once; Validate drops the request.
+// once, and then to each of its children that waits for one (each before its own children);
+// Validate drops the request. Invalidating a window invalidates its children too (no window clips
+// its children).
 PLATFORM_API bool Invalidate(Handle window);
 PLATFORM_API bool Validate(Handle window);
 PLATFORM_API bool Update(Handle window);

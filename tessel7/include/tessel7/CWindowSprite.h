@@ -9,8 +9,9 @@
 // The captured texture is a power of two of at most 1024 x 1024 in 5-6-5, made only on demand:
 // load (once the native window is made), size change, text change while hidden, hide,
 // UpdateTexture and UpdateWindow, and only while the host window is the foreground window
-// (otherwise the last texture stays). While a node is visible it is the movie's highest-priority
-// pointer listener, so a tap anywhere reaches it first.
+// (otherwise the last texture stays). A hidden Today window is shown for the moment while it and
+// its items paint, so that the capture holds what its items drew. While a node is visible it is
+// the movie's highest-priority pointer listener, so a tap anywhere reaches it first.
 //
 // The node also carries the edit box's interface for scripts: text, hint text, style, input type
 // and limit, input context, caret, edit commands and their queries, the input panel, the popup

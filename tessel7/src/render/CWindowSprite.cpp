@@ -92,8 +92,13 @@ void WindowSpriteImpl::Capture() {
   window::Rect rect;
   window::GetScreenRect(hwnd, &rect);
   window::HideCaret(hwnd);
+  // A hidden window paints nothing: a Today window is shown while it and its items paint, so that
+  // its context holds what they drew.
+  const bool today = sprite->GetWindowType() != CWindowSprite::kEditBox;
+  const bool wasShown = !today || window::Show(hwnd, true);
   window::Invalidate(hwnd, true);
   window::Update(hwnd);
+  if (!wasShown) window::Show(hwnd, false);
   const int32_t w = rect.Width(), h = rect.Height();
   if (w <= 0 || h <= 0) return;
   const int32_t W = PowerOfTwoAtLeast(w), H = PowerOfTwoAtLeast(h);

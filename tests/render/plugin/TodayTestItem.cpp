@@ -1,10 +1,11 @@
 // TodayTestItem.cpp - a Today item for the tests and the samples, loaded as "TodayTestItem.dll".
-// Its entry point (ordinal 240) makes a child window of the host that draws its name (the
-// registry's item name, or "Today test item" for an item loaded alone) as a line of text over the
-// background its host draws, in the colours it asks its host for: the text colour, or the
-// highlighted text on the highlight colour while it holds the selection. It answers the refresh
-// request with its height and the selection messages, and a tap tells the host it took the
-// selection.
+// Its entry point (ordinal 240) makes a child window of the host (filling the host when the item
+// is loaded alone, else of no height until the host lays it out) that draws a white card inset by
+// kCardInset pixels over the background its host draws, and on it its name (the registry's item
+// name, or "Today test item" for an item loaded alone) as a line of text in the colours it asks
+// its host for: the text colour, or the highlighted text on a card of the highlight colour while
+// it holds the selection. It answers the refresh request with its height and the selection
+// messages, and a tap tells the host it took the selection.
 //
 // Its "Options" value, when not 0, is its height in pixels (24 otherwise); its "Flags" value
 // changes its behaviour: kFlatFlag keeps its height at 0, kKeepKeysFlag answers every navigation
@@ -28,6 +29,7 @@ constexpr char16_t kClassName[] = u"TodayTestItem";
 constexpr uint32_t kDefaultHeight = 24;
 constexpr uint32_t kFlatFlag = 0x1;
 constexpr uint32_t kKeepKeysFlag = 0x2;
+constexpr int32_t kCardInset = 2;
 
 struct ItemState {
   TodayListItem* item;
@@ -43,19 +45,21 @@ void Paint(window::Handle w, ItemState* state) {
   const window::Handle host = window::Parent(w);
   TodayDrawWatermarkInfo info{dc, paint.paint, w};
   window::Send(host, TODAYM_DRAWWATERMARK, 0, reinterpret_cast<intptr_t>(&info));
-  if (state->selected) {
-    const auto highlight = static_cast<gdi::Colour>(window::Send(host, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0));
-    const gdi::Object brush = gdi::CreateSolidBrush(highlight);
-    gdi::FillRect(dc, paint.paint, brush);
-    gdi::DeleteObject(brush);
-  }
+  const gdi::Colour card = state->selected
+                              ? static_cast<gdi::Colour>(window::Send(host, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0))
+                              : gdi::Rgb(255, 255, 255);
+  const gdi::Object brush = gdi::CreateSolidBrush(card);
+  const window::Rect inset{paint.paint.left + kCardInset, paint.paint.top + kCardInset,
+                           paint.paint.right - kCardInset, paint.paint.bottom - kCardInset};
+  gdi::FillRect(dc, inset, brush);
+  gdi::DeleteObject(brush);
   const uintptr_t which = state->selected ? TODAYCOLOR_HIGHLIGHTEDTEXT : TODAYCOLOR_TEXT;
   gdi::SetTextColour(dc, static_cast<gdi::Colour>(window::Send(host, TODAYM_GETCOLOR, which, 0)));
   gdi::SetBackgroundMode(dc, gdi::kTransparent);
   const TodayListItem* item = state->item;
   const std::u16string name = item->szName[0] ? std::u16string(item->szName) : u"Today test item";
-  window::Rect text = paint.paint;
-  text.left += 4;
+  window::Rect text = inset;
+  text.left += 2;
   gdi::DrawText(dc, name, &text, gdi::kLeft | gdi::kVerticalCentre | gdi::kSingleLine | gdi::kNoPrefix);
   gdi::EndPaint(w, paint);
 }
@@ -115,8 +119,10 @@ ITEM_API window::Handle TodayTestItemInitialize(TodayListItem* item, window::Han
   if (!item) return nullptr;
   window::RegisterClass({kClassName, &Procedure, 0});
   auto* state = new ItemState{item};
-  const window::Handle w = window::Create(kClassName, u"", window::kStyleChild | window::kStyleVisible, 0, 0, 0, 0,
-                                          parent, state);
+  window::Rect client;
+  if (item->szName[0] || !window::GetClientRect(parent, &client)) client = {};
+  const window::Handle w = window::Create(kClassName, u"", window::kStyleChild | window::kStyleVisible, 0, 0,
+                                          client.Width(), client.Height(), parent, state);
   if (!w) delete state;
   return w;
 }
