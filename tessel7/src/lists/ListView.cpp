@@ -12,6 +12,6 @@ ListView::ListView() {
 
 ListView::~ListView() = default;
 
-ostrim::SwigScriptObject ListView::CreateScriptObject() { return {s_pvSwigType, static_cast<Node*>(this), 0}; }
+ostrim::SwigScriptObject ListView::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
 
 }  // namespace tessel7

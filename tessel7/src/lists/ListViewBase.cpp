@@ -140,7 +140,7 @@ ListViewBase<G, L>::~ListViewBase() {
 
 template <class G, class L>
 ostrim::SwigScriptObject ListViewBase<G, L>::CreateScriptObject() {
-  return {s_pvSwigType, static_cast<Node*>(this), 0};
+  return {s_pvSwigType, this, 0};
 }
 
 // ---- hosting ------------------------------------------------------------------------------------

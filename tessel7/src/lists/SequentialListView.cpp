@@ -12,6 +12,6 @@ SequentialListView::SequentialListView() {
 
 SequentialListView::~SequentialListView() = default;
 
-ostrim::SwigScriptObject SequentialListView::CreateScriptObject() { return {s_pvSwigType, static_cast<Node*>(this), 0}; }
+ostrim::SwigScriptObject SequentialListView::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
 
 }  // namespace tessel7
