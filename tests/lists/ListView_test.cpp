@@ -272,18 +272,18 @@ TEST_F(ListViewTest, AGeneratorReplacedFromItsOwnEventIsDeletedAfterTheEvent) {
     ListView* list;
     CountedGenerator* next;
     std::shared_ptr<int> deleted;
-    bool done = false;
+    int calls = 0;
     int deletedInside = -1;
     void Changed(int, int) {
-      if (done) return;  // the old generator's reset fires the event again
-      done = true;
+      ++calls;  // again from the old generator's reset, while the first replacement runs
       list->SetGenerator(next);
-      deletedInside = *deleted;
+      if (deletedInside == -1) deletedInside = *deleted;
     }
-  } replacer{list, second, deletedGenerators, false, -1};
+  } replacer{list, second, deletedGenerators, 0, -1};
   first->SelectedIndexChanged.ConnectMember(&replacer, &Replacer::Changed);
 
   first->SelectIndex(3);
+  EXPECT_EQ(replacer.calls, 2);
   EXPECT_EQ(replacer.deletedInside, 0) << "not while its event runs";
   EXPECT_EQ(list->GetGeneratorObject(), second);
   EXPECT_EQ(*deletedGenerators, 0);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "tessel7/BoolProperty.h"
@@ -165,7 +166,11 @@ class ListViewBase : public Node, public IItemHost {
   void InitializeLayout();
   void KeepGeneratorHandle();
   void KeepLayoutHandle();
-  void ListenToGenerator(bool on);
+  void ListenToGenerator(Generator* generator, bool on);
+  // Keeps the object for after the replacement under way, if there is one.
+  template <class Object>
+  bool Queue(Object* object, std::optional<Object*>& next);
+  void ApplyQueued();
   void OnCollectionChanged(int, int) {}
   void OnCollectionMoved(int, int, int) {}
   void OnCollectionReset() {}
@@ -207,6 +212,9 @@ class ListViewBase : public Node, public IItemHost {
   uint8_t m_BarColours[32] = {};
   Movie* m_pAttachingMovie = nullptr;  // set while OnAttached runs
   int m_Calls = 0;                     // calls into the layout or generator under way
+  bool m_Setting = false;              // a generator or layout is being replaced
+  std::optional<Generator*> m_NextGenerator;  // set meanwhile, applied after
+  std::optional<Layout*> m_NextLayout;
   std::vector<Retired> m_Retired;      // replaced inside their own operation, deleted later
 };
 

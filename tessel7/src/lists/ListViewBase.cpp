@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "../render/QuadGeometry.h"
 #include "tessel7/CGLESStateMachine.h"
@@ -32,6 +33,18 @@ namespace {
 constexpr char16_t kSource[] = u"include\\ListView";
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
+
+// Marks a replacement of the generator or layout while it runs.
+class SettingScope {
+ public:
+  explicit SettingScope(bool& setting) : m_setting(setting) { m_setting = true; }
+  ~SettingScope() { m_setting = false; }
+  SettingScope(const SettingScope&) = delete;
+  SettingScope& operator=(const SettingScope&) = delete;
+
+ private:
+  bool& m_setting;
+};
 
 // Counts a call into the generator or layout while it runs.
 class CallScope {
@@ -131,7 +144,7 @@ ListViewBase<G, L>::~ListViewBase() {
   if (G* generator = m_Generator) {
     generator->Reset();
     if (generator->IsInitialized()) generator->Finalize();
-    ListenToGenerator(false);
+    ListenToGenerator(generator, false);
     m_Generator = nullptr;
     Owners().erase(dynamic_cast<const void*>(generator));
     delete generator;
@@ -233,10 +246,10 @@ void ListViewBase<G, L>::DeleteRetired() {
 }
 
 template <class G, class L>
-void ListViewBase<G, L>::ListenToGenerator(bool on) {
-  m_Generator->Listen(this, on, &ListViewBase::OnCollectionChanged, &ListViewBase::OnCollectionChanged,
-                      &ListViewBase::OnCollectionChanged, &ListViewBase::OnCollectionMoved,
-                      &ListViewBase::OnCollectionReset);
+void ListViewBase<G, L>::ListenToGenerator(G* generator, bool on) {
+  generator->Listen(this, on, &ListViewBase::OnCollectionChanged, &ListViewBase::OnCollectionChanged,
+                    &ListViewBase::OnCollectionChanged, &ListViewBase::OnCollectionMoved,
+                    &ListViewBase::OnCollectionReset);
 }
 
 template <class G, class L>
@@ -247,66 +260,101 @@ void ListViewBase<G, L>::InitializeGenerator(Movie* movie) {
 }
 
 template <class G, class L>
-void ListViewBase<G, L>::SetGenerator(G* generator) {
-  if (generator == m_Generator) return;
-  if (generator != nullptr && !Claim(generator)) return;
-  CallScope scope(m_Calls);
-  m_FocusChild = nullptr;
-  if (HasInitializedLayout()) m_Layout->Finalize();
-  if (G* old = m_Generator) {
-    if (old->IsInitialized()) {
-      old->Reset();
-      old->Finalize();
+template <class Object>
+bool ListViewBase<G, L>::Queue(Object* object, std::optional<Object*>& next) {
+  if (!m_Setting) return false;
+  // Only the last of several calls made meanwhile counts; one it replaces that nobody owns goes.
+  if (next && *next != object && *next != nullptr && Owners().count(dynamic_cast<const void*>(*next)) == 0)
+    delete *next;
+  next = object;
+  return true;
+}
+
+template <class G, class L>
+void ListViewBase<G, L>::ApplyQueued() {
+  while (m_NextGenerator || m_NextLayout) {
+    if (m_NextGenerator) {
+      G* generator = *m_NextGenerator;
+      m_NextGenerator.reset();
+      SetGenerator(generator);
     }
-    ListenToGenerator(false);
-    m_Generator = nullptr;
-    m_GeneratorScriptObject = {};
-    --m_Calls;
-    Dispose(old);
-    ++m_Calls;
-  }
-  m_Generator = generator;
-  if (generator == nullptr) return;
-  ListenToGenerator(true);
-  if (Movie* movie = HostMovie()) {
-    InitializeGenerator(movie);
-    if (GetLUAState() != nullptr) m_GeneratorScriptObject = generator->GetScriptObject();
-  }
-  if (m_Layout != nullptr) {
-    m_Layout->SetAllowScrollToEnd(m_AllowScrollToEnd);
-    m_Layout->ResetScrolling();
-    m_Layout->Initialize(m_Generator, this);
+    if (m_NextLayout) {
+      L* layout = *m_NextLayout;
+      m_NextLayout.reset();
+      SetLayout(layout);
+    }
   }
 }
 
 template <class G, class L>
+void ListViewBase<G, L>::SetGenerator(G* generator) {
+  // A call made by a handler while the generator or layout is being replaced waits for the end of
+  // the replacement.
+  if (Queue(generator, m_NextGenerator)) return;
+  if (generator == m_Generator) return;
+  if (generator != nullptr && !Claim(generator)) return;
+  {
+    SettingScope setting(m_Setting);
+    m_FocusChild = nullptr;
+    if (HasInitializedLayout()) m_Layout->Finalize();
+    if (G* old = m_Generator) {
+      if (old->IsInitialized()) {
+        old->Reset();
+        old->Finalize();
+      }
+      ListenToGenerator(old, false);
+      m_Generator = nullptr;
+      m_GeneratorScriptObject = {};
+      Dispose(old);
+    }
+    m_Generator = generator;
+    if (generator != nullptr) {
+      ListenToGenerator(generator, true);
+      if (Movie* movie = HostMovie()) {
+        InitializeGenerator(movie);
+        if (GetLUAState() != nullptr) m_GeneratorScriptObject = generator->GetScriptObject();
+      }
+      if (m_Layout != nullptr) {
+        m_Layout->SetAllowScrollToEnd(m_AllowScrollToEnd);
+        m_Layout->ResetScrolling();
+        m_Layout->Initialize(m_Generator, this);
+      }
+    }
+  }
+  ApplyQueued();
+}
+
+template <class G, class L>
 void ListViewBase<G, L>::SetLayout(L* layout) {
+  if (Queue(layout, m_NextLayout)) return;
   if (layout == m_Layout) return;
   if (layout != nullptr && !Claim(layout)) return;
-  CallScope scope(m_Calls);
-  m_FocusChild = nullptr;
-  if (L* old = m_Layout) {
-    if (old->IsInitialized()) old->Finalize();
-    m_Layout = nullptr;
-    m_LayoutScriptObject = {};
-    --m_Calls;
-    Dispose(old);
-    ++m_Calls;
-  }
-  if (m_Generator != nullptr && m_Generator->IsInitialized()) {
-    m_Generator->Reset();
-    m_Generator->Finalize();
-  }
-  m_Layout = layout;
-  if (layout == nullptr) return;
-  if (Movie* movie = HostMovie()) {
-    if (m_Generator != nullptr) {
-      InitializeGenerator(movie);
-      if (GetLUAState() != nullptr) m_GeneratorScriptObject = m_Generator->GetScriptObject();
+  {
+    SettingScope setting(m_Setting);
+    m_FocusChild = nullptr;
+    if (L* old = m_Layout) {
+      if (old->IsInitialized()) old->Finalize();
+      m_Layout = nullptr;
+      m_LayoutScriptObject = {};
+      Dispose(old);
     }
-    if (GetLUAState() != nullptr) m_LayoutScriptObject = layout->GetScriptObject();
+    if (m_Generator != nullptr && m_Generator->IsInitialized()) {
+      m_Generator->Reset();
+      m_Generator->Finalize();
+    }
+    m_Layout = layout;
+    if (layout != nullptr) {
+      if (Movie* movie = HostMovie()) {
+        if (m_Generator != nullptr) {
+          InitializeGenerator(movie);
+          if (GetLUAState() != nullptr) m_GeneratorScriptObject = m_Generator->GetScriptObject();
+        }
+        if (GetLUAState() != nullptr) m_LayoutScriptObject = layout->GetScriptObject();
+      }
+      if (m_Generator != nullptr) layout->Initialize(m_Generator, this);
+    }
   }
-  if (m_Generator != nullptr) layout->Initialize(m_Generator, this);
+  ApplyQueued();
 }
 
 template <class G, class L>
