@@ -16,6 +16,8 @@
 #include "support/CapturedTrace.h"
 #include "tessel7/ListView.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ISequentialItemGenerator.h"
+#include "tessel7/ISequentialListLayout.h"
 #include "tessel7/SequentialListView.h"
 #include "tessel7/UpdateContext.h"
 
@@ -551,6 +553,147 @@ TEST_F(ListViewTest, OnlyTheThumbOfTheDefaultColoursIsSeenOverTheItems) {
   Frame();
   EXPECT_EQ(CoverageOf(Pixel{70, 70, 70, 255}), (t7test::Coverage{34, 0, 5, 30, 150}));
   EXPECT_EQ(CoverageOf(Pixel{255, 255, 255, 255}).count, 0) << "the track is transparent";
+}
+
+// ---- the sequential list view ----------------------------------------------------------------------
+
+// A sequential generator that only records what the list view does with it.
+class SequentialGeneratorDouble : public ISequentialItemGenerator {
+ public:
+  explicit SequentialGeneratorDouble(std::shared_ptr<int> deleted) : m_deleted(std::move(deleted)) {}
+  ~SequentialGeneratorDouble() override { ++*m_deleted; }
+
+  int GetCount() const override { return 40; }
+  bool GetForceImmediateCleanup() override { return false; }
+  void SetForceImmediateCleanup(bool) override {}
+  void HintDelayVirtualization() override {}
+  void HintEnableVirtualization() override {}
+  int GetMaximumItemsPendingCleanup() override { return 0; }
+  void SetMaximumItemsPendingCleanup(int) override {}
+  int GetCleanupIdleDelay() override { return 0; }
+  void SetCleanupIdleDelay(int) override {}
+  bool RequestItemDataDump(unsigned index) override { return index == 2; }
+  bool IsInitialized() override { return host != nullptr; }
+  void Initialize(IItemHost* itemHost, Platform*, Library*) override { host = itemHost; }
+  void Finalize() override { host = nullptr; }
+  void SetStartIndex(int) override {}
+  bool HasItemsBeforeHead() override { return false; }
+  bool HasItemsAfterTail() override { return false; }
+  bool MovePreviousHead() override { return false; }
+  bool MoveNextTail() override { return false; }
+  bool MoveNextHead() override { return false; }
+  bool MovePreviousTail() override { return false; }
+  void Reset() override {}
+  int GetHeadIndex() override { return 0; }
+  int GetTailIndex() override { return 0; }
+  int GetRealizedItemCount() override { return 0; }
+  int RealizedIndexToCollectionIndex(int index) override { return index; }
+  IListItem* GetItem(int) override { return nullptr; }
+  bool IsRealizedItemAHeader(int) override { return false; }
+  int GetRealizedIndexForItem(Node*) override { return -1; }
+  IListItem* GetChildNodeFromObject(Node*) override { return nullptr; }
+  Vector3F GetRealizedItemSize(int, const Vector3F&, const Vector3F& size, const Vector3F&) override { return size; }
+  void SelectRealizedIndex(int) override {}
+  bool SelectObject(Node*) override { return true; }
+  int GetSelectedIndex() override { return -1; }
+  bool GetRecycleItems() override { return false; }
+  void SetRecycleItems(bool) override {}
+  bool GetRecycleHeaders() override { return false; }
+  void SetRecycleHeaders(bool) override {}
+  ostrim::SwigScriptObject GetScriptObject() override { return {nullptr, this, 0}; }
+
+  IItemHost* host = nullptr;
+
+ private:
+  std::shared_ptr<int> m_deleted;
+};
+
+// A sequential layout whose realized index under a point is its y in 10-pixel rows.
+class SequentialLayoutDouble : public ISequentialListLayout {
+ public:
+  explicit SequentialLayoutDouble(std::shared_ptr<int> deleted) : m_deleted(std::move(deleted)) {}
+  ~SequentialLayoutDouble() override { ++*m_deleted; }
+
+  bool IsInitialized() override { return generator != nullptr; }
+  void Initialize(ISequentialItemGenerator* g, IItemHost* h) override {
+    generator = g;
+    host = h;
+  }
+  void Finalize() override { generator = nullptr; }
+  int GetRealizedIndexAtPoint(float, float y) override { return static_cast<int>(-y / 10); }
+  void PerformLayout() override { ++passes; }
+  void UpdateItems(UpdateContext&) override {}
+  bool GetAllowScrollToEnd() override { return false; }
+  void SetAllowScrollToEnd(bool) override {}
+  void ResetScrolling() override {}
+  bool SupportsRelativeScrolling() override { return false; }
+  void ApplyScrollDelta(Vector3F) override {}
+  bool SupportsAbsoluteScrolling() override { return false; }
+  Vector3F GetScrollOffset() override { return Vector3F(0, 0, 0); }
+  void SetScrollOffset(Vector3F) override {}
+  Vector3F GetMaxScrollOffset() override { return Vector3F(0, 0, 0); }
+  bool SupportsMomentum() override { return false; }
+  void ApplyMomentum(Vector3F) override {}
+  Vector3F GetMomentum() override { return Vector3F(0, 0, 0); }
+  void ClearMomentum() override {}
+  void EnableMomentum() override {}
+  void DisableMomentum() override {}
+  bool IsScrolling() override { return false; }
+  bool SupportsSnapping() override { return false; }
+  void EnableSnapping() override {}
+  void DisableSnapping() override {}
+  bool AcceptsFocus() override { return false; }
+  bool AcceptFocus(FocusMovedDirection::Value) override { return false; }
+  void NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject*) override {}
+  bool ProcessKey(KeyboardEvent::Value, Key&) override { return false; }
+  using ILayout::JumpToIndex;
+  void JumpToIndex(unsigned, ListAlignment::Value, ListAlignmentOptions::Value) override {}
+  void JumpToFirstVisible() override {}
+  int GetVisibleHeadIndex() override { return 3; }
+  int GetVisibleCount() override { return 6; }
+  int GetItemCount() override { return 40; }
+  bool GetDisableVirtualization() override { return false; }
+  void SetDisableVirtualization(bool) override {}
+  int GetScrollPos() override { return 0; }
+  int GetAllItemsHeight() override { return 0; }
+  int GetViewportHeight() override { return 0; }
+
+  ISequentialItemGenerator* generator = nullptr;
+  IItemHost* host = nullptr;
+  int passes = 0;
+
+ private:
+  std::shared_ptr<int> m_deleted;
+};
+
+TEST_F(ListViewTest, ASequentialListViewDrivesItsSequentialGeneratorAndLayoutTheSameWay) {
+  SequentialListView* list = NewList<SequentialListView>(false);
+  auto* generator = new SequentialGeneratorDouble(deletedGenerators);
+  auto* layout = new SequentialLayoutDouble(deletedLayouts);
+  list->SetLayout(layout);
+  list->SetGenerator(generator);
+  EXPECT_FALSE(generator->IsInitialized()) << "no movie yet";
+  m_camera->Attach(list);
+  EXPECT_EQ(generator->host, list);
+  EXPECT_EQ(layout->generator, generator);
+  EXPECT_EQ(layout->host, list);
+  Frame();
+  EXPECT_EQ(layout->passes, 1);
+  EXPECT_EQ(list->GetIndexAtPoint(5, -35), 3) << "the layout's realized index";
+  EXPECT_EQ(list->GetFirstVisibleIndex(), 3);
+  EXPECT_EQ(list->GetTotalVisibleCount(), 6);
+  EXPECT_TRUE(list->DumpData(2));
+  EXPECT_FALSE(list->DumpData(1));
+  list->ApplyMomentum(Vector3F(0, 1, 0));
+  EXPECT_TRUE(trace.Contains(Assertion("false", 846)));
+
+  auto* other = new SequentialGeneratorDouble(deletedGenerators);
+  list->SetGenerator(other);
+  EXPECT_EQ(*deletedGenerators, 1);
+  EXPECT_EQ(layout->generator, other);
+  delete list;
+  EXPECT_EQ(*deletedGenerators, 2);
+  EXPECT_EQ(*deletedLayouts, 1);
 }
 
 }  // namespace
