@@ -321,6 +321,41 @@ TEST_F(ListViewTest, HostedItemsGetANameSpaceEachAndUnhostingForgetsTheFocusChil
   delete first;
 }
 
+// A node that records which child told it of a focus, and which object it said had it.
+class FocusParent : public Node {
+ public:
+  void NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused) override {
+    toldChild = child;
+    toldFocused = focused;
+  }
+  SceneGraphObject* toldChild = nullptr;
+  SceneGraphObject* toldFocused = nullptr;
+};
+
+TEST_F(ListViewTest, AncestorsSeeTheListViewAsTheFocusedChildAndAnUnselectedListForgetsItsItem) {
+  FocusParent* parent = Add<FocusParent>();
+  ListView* list = new ListView();
+  parent->Attach(list);
+  CountedGenerator* generator = NewGenerator();
+  list->SetGenerator(generator);
+  list->SetLayout(NewLayout(list));
+  FocusItem* item = new FocusItem;
+  list->HostItem(item);
+
+  list->NotifyChildHasFocus(item, item);
+  EXPECT_EQ(parent->toldChild, list);
+  EXPECT_EQ(parent->toldFocused, list);
+  generator->SelectIndex(3);
+  EXPECT_TRUE(list->AcceptFocus(FocusMovedDirection::Down));
+  EXPECT_EQ(item->focusRequests, 1) << "the focus goes back to the item that had it";
+  generator->SelectIndex(-1);
+  EXPECT_TRUE(list->AcceptsFocus());
+  list->AcceptFocus(FocusMovedDirection::Down);
+  EXPECT_EQ(item->focusRequests, 1) << "with nothing selected the item that had the focus is forgotten";
+  list->UnhostItem(item);
+  delete item;
+}
+
 TEST_F(ListViewTest, ScrollingIsForwardedToAnInitializedLayoutAndTracedWithoutOne) {
   ListView* bare = NewList();
   EXPECT_EQ(bare->GetVerticalScrollOffset(), 0.0f);
