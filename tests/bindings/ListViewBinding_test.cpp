@@ -6,6 +6,7 @@
 
 #include "ModuleState.h"
 #include "tessel7/ListView.h"
+#include "tessel7/Movie.h"
 #include "tessel7/SequentialListView.h"
 #include "tessel7/TileLayout.h"
 
@@ -42,6 +43,31 @@ TEST(ListViewBinding, AScriptHandsALayoutOverAndDrivesTheSettings) {
   EXPECT_EQ(state.Run("assert(list.ComponentLibraryID == -1 and list.ComponentLibraryName == '')"), "");
   EXPECT_EQ(state.Run("list:SetLayout(nil)"), "");
   EXPECT_EQ(list.GetLayoutObject(), nullptr);
+}
+
+// In a movie with a script state, the list view keeps the handles of what it was given, and forgets
+// them with their objects.
+TEST(ListViewBinding, TheKeptHandlesNameTheCurrentGeneratorAndLayoutOnly) {
+  ModuleState state;
+  tessel7::Movie movie;
+  tessel7::ListView list;
+  tessel7::ObjectContext context;
+  context.m_pMovie = &movie;
+  context.m_pState = state.L;
+  list.OnAttached(context);
+  state.Lend(list, u"list");
+  EXPECT_EQ(state.Run("list:SetGenerator(LibraryGeneratorint(VectorNotifyint(), nil, 'none', 1))\n"
+                      "local layout = TileLayout() layout.ItemSize = Vector3F(10, 20, 0)\n"
+                      "list:SetLayout(layout)\n"
+                      "assert(list:HasGenerator() and list:HasLayout())\n"
+                      "assert(list:GetGenerator():GetCount() == 0)\n"
+                      "assert(list:GetLayout().ItemSize.y == 20)\n"
+                      "list:SetLayout(TileLayout())\n"
+                      "assert(list:GetLayout().ItemSize.y == 0, 'the new layout')\n"
+                      "list:SetLayout(nil) list:SetGenerator(nil)\n"
+                      "assert(list:GetLayout() == nil and list:GetGenerator() == nil)\n"
+                      "assert(not list:HasGenerator() and not list:HasLayout())"),
+            "");
 }
 
 TEST(ListViewBinding, TheSequentialListViewIsANodeAndAnItemHost) {
