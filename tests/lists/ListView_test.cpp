@@ -401,6 +401,13 @@ TEST_F(ListViewTest, TheIndexUnderAScreenPointNeedsTheCameraThatDrewTheList) {
   EXPECT_EQ(list->GetIndexAtMousePoint(10, 50), 1) << "50 pixels down is the second 40-pixel row";
   EXPECT_EQ(list->GetIndexAtMousePoint(10.9f, 10.9f), 0);
   EXPECT_EQ(list->GetIndexAtMousePoint(50, 10), -1) << "right of the list";
+  Point first{};
+  Point second{};
+  list->GetScreenCoordinate(first, second);
+  EXPECT_EQ(first.x, 0);
+  EXPECT_EQ(first.y, 0);
+  EXPECT_EQ(second.x, 40) << "the viewport's far corner";
+  EXPECT_EQ(second.y, 60);
 }
 
 TEST_F(ListViewTest, TheLayoutPassComesFirstAndTheListIsDrawnAfterItsItems) {
