@@ -585,6 +585,11 @@ TEST_F(ListViewTest, TheBarsVerticesStandAtItsOffsetWithTheThumbInsetAndItsOpaci
   Frame();
   EXPECT_EQ(colours[19], 0xC0);
   EXPECT_TRUE(trace.Contains(Assertion("m_BarOpacityOnStop <= 255", 432)));
+
+  layout->count = 0;
+  layout->visible = -1;
+  Frame();
+  EXPECT_FALSE(list->IndicatorBarVisibility()) << "a layout of no items has no bar to divide";
 }
 
 TEST_F(ListViewTest, OnlyTheThumbOfTheDefaultColoursIsSeenOverTheItems) {

@@ -670,7 +670,7 @@ template <class G, class L>
 bool ListViewBase<G, L>::DecideIndicatorBar(int count, bool scrolling) {
   const bool autoHide = m_AutoHideIndicatorBar.Get();
   const bool idle = autoHide && !IsPressed() && !scrolling;
-  if (idle || std::max(m_RestVisibleCount, m_VisibleCount) >= count) {
+  if (idle || count <= 0 || std::max(m_RestVisibleCount, m_VisibleCount) >= count) {
     HideIndicatorBar();
     return false;
   }
