@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ class CountedGenerator : public listtest::TestGenerator {
 class BarLayout : public listtest::StandInLayout {
  public:
   explicit BarLayout(std::shared_ptr<int> deleted) : m_deleted(std::move(deleted)) {}
-  ~BarLayout() override { ++*m_deleted; }
+  ~BarLayout() override {
+    ++*m_deleted;
+    if (onDelete) onDelete();
+  }
 
   void UpdateItems(UpdateContext& context) override {
     for (Node* item : host->GetChildren()) item->Update(context);
@@ -61,6 +65,7 @@ class BarLayout : public listtest::StandInLayout {
   bool scrolling = false;
   bool momentum = true;
   int passes = 0;
+  std::function<void()> onDelete;
 
  private:
   std::shared_ptr<int> m_deleted;
@@ -203,7 +208,10 @@ TEST_P(ListViewOrderTest, GeneratorAndLayoutAreInitializedTogetherOnceAttached) 
   EXPECT_TRUE(generator->IsInitialized());
   EXPECT_TRUE(layout->IsInitialized());
 
+  int generatorsGoneFirst = -1;
+  layout->onDelete = [&] { generatorsGoneFirst = *deletedGenerators; };
   delete list;
+  EXPECT_EQ(generatorsGoneFirst, 0) << "the layout goes before the generator";
   EXPECT_EQ(*deletedGenerators, 1);
   EXPECT_EQ(*deletedLayouts, 1);
 }
