@@ -68,7 +68,7 @@ TEST_F(GLESPlatformTest, ACharacterMadeIntoAHolderReleasesTheOneItHeld) {
 
 TEST_F(GLESPlatformTest, TypeNamesNoPluginKnowsMakeNothingAndLeaveTheOutPointerAlone) {
   Asset* const marker = reinterpret_cast<Asset*>(0x1);
-  for (const char16_t* name : {u"ListView", u"SequentialListView", u"Node", u"2d camera", u"Frobnicator", u""}) {
+  for (const char16_t* name : {u"listview", u"Sequential List View", u"Node", u"2d camera", u"Frobnicator", u""}) {
     Asset* out = marker;
     EXPECT_FALSE(m_platform.CreateAsset(name, &out));
     EXPECT_EQ(out, marker);
@@ -103,13 +103,20 @@ TEST_F(GLESPlatformTest, DrawingTypesAreMadeByTheirExactNames) {
 }
 
 TEST_F(GLESPlatformTest, EngineTypesComeFirstAndAComponentIsHandedOutAsItsAssetPart) {
-  const char16_t* const names[] = {u"Group", u"Component", u"Behavior", u"Sound"};
+  const char16_t* const names[] = {u"Group", u"Component", u"Behavior", u"Sound", u"ListView", u"SequentialListView"};
   for (size_t i = 0; i < std::size(names); ++i) {
     Asset* out = nullptr;
     ASSERT_TRUE(m_platform.GetAssetPlugins()[i]->Create(BString(names[i]), &out)) << "row " << i;
     std::unique_ptr<Asset> made(out);
     EXPECT_TRUE(made->TypeOf(names[i]));
     EXPECT_EQ(std::u16string(made->GetTypeName()), names[i]);
+  }
+  for (const char16_t* list : {u"ListView", u"SequentialListView"}) {
+    Asset* out = nullptr;
+    ASSERT_TRUE(m_platform.CreateAsset(list, &out));
+    std::unique_ptr<Asset> made(out);
+    EXPECT_TRUE(made->TypeOf(u"ListViewBase")) << "a list view is tagged with its base too";
+    EXPECT_TRUE(made->TypeOf(u"Node"));
   }
   Asset* out = nullptr;
   ASSERT_TRUE(m_platform.CreateAsset(u"Component", &out));

@@ -18,6 +18,7 @@
 #include "tessel7/LibraryManager.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/Movie.h"
+#include "tessel7/Node.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/URL.h"
 
@@ -49,7 +50,8 @@ void Script(SceneWriter::Element& object, Encoding encoding, const std::string& 
 
 // A movie file: its properties, the locale directory, a library with one component character and
 // one character of a type no platform makes, references to other files, and scenes with the
-// scripts given (each scene also holds objects of types the platform does not make).
+// scripts given (each scene also holds an object of a type the platform does not make, and a
+// list view of each kind and one that lacks its component).
 SceneWriter MovieFile(Encoding encoding, const std::vector<std::string>& scenes,
                       const std::vector<std::u16string>& references = {}) {
   SceneWriter writer;
@@ -71,9 +73,13 @@ SceneWriter MovieFile(Encoding encoding, const std::vector<std::string>& scenes,
     Property(scene, u"Instance Name").String(u"Value", u"scene" + std::u16string(1, u'1' + number++));
     Script(scene, encoding, script);
     SceneWriter::Element& children = scene.Add(u"Children");
-    for (const char16_t* type : {u"Frobnicator", u"ListView", u"SequentialListView"}) {
-      SceneWriter::Element& object = children.Add(u"Object").String(u"Type", type);
-      Property(object, u"Instance Name").String(u"Value", u"stranger");
+    Property(children.Add(u"Object").String(u"Type", u"Frobnicator"), u"Instance Name").String(u"Value", u"stranger");
+    // List views load their item component's reference first: the one without it is not made.
+    const char16_t* const lists[] = {u"ListView", u"SequentialListView", u"ListView"};
+    for (int i = 0; i < 3; ++i) {
+      SceneWriter::Element& object = children.Add(u"Object").String(u"Type", lists[i]);
+      Property(object, u"Instance Name").String(u"Value", lists[i]);
+      if (i < 2) object.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
     }
   }
   return writer;
@@ -127,7 +133,7 @@ TEST_F(MovieLoadTest, NodesThatSceneScriptsMakeAndAttachAreDeletedOnceWithTheMov
   ASSERT_TRUE(movie->Load(u"\\Apps\\Demo\\main.t7", u"en-us", false));
   Update(*movie);
   Update(*movie);
-  EXPECT_EQ(movie->GetActiveScene()->GetChildren().size(), 2u);
+  EXPECT_EQ(movie->GetActiveScene()->GetChildren().size(), 4u) << "the scene's two list views and the script's two";
   movie.reset();  // a second deletion would fail here (run under the address sanitizer to see it)
 }
 
@@ -145,7 +151,9 @@ TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneG
   EXPECT_EQ(movie.GetActiveScene(), first);
   EXPECT_TRUE(first->TypeOf(u"Scene"));
   EXPECT_EQ(std::u16string(first->GetTypeName()), u"Scene");
-  EXPECT_TRUE(first->GetChildren().empty()) << "objects of types the platform does not make are skipped";
+  ASSERT_EQ(first->GetChildren().size(), 2u) << "objects of types the platform does not make are skipped";
+  EXPECT_TRUE(first->GetChildren()[0]->TypeOf(u"ListView"));
+  EXPECT_TRUE(first->GetChildren()[1]->TypeOf(u"SequentialListView"));
   ASSERT_NE(first->GetLuaState(), nullptr);
   ASSERT_NE(second->GetLuaState(), nullptr);
   EXPECT_NE(first->GetLuaState(), second->GetLuaState()) << "every scene has a state of its own";

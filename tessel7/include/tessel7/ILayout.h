@@ -20,6 +20,7 @@
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/ListEnums.h"
 #include "tessel7/ListEvents.h"
+#include "tessel7/SwigScriptObject.h"
 #include "tessel7/Vector3F.h"
 
 struct IQuenroScroll;
@@ -73,6 +74,9 @@ class TESSEL7_API ILayout {
   virtual int GetAllItemsHeight() = 0;
   // The host's viewport height, truncated to whole pixels.
   virtual int GetViewportHeight() = 0;
+  // The layout's script handle, which the list view keeps for scripts; empty unless the layout's
+  // class has a script class.
+  virtual ostrim::SwigScriptObject GetScriptObject();
 
   int GetLowMomentumThreshold() const { return LowMomentumThreshold; }
   void SetLowMomentumThreshold(int threshold) { LowMomentumThreshold = threshold; }

@@ -5,6 +5,8 @@ namespace tessel7 {
 
 ILayout::~ILayout() = default;
 
+ostrim::SwigScriptObject ILayout::GetScriptObject() { return {}; }
+
 void ILayout::JumpToIndex(unsigned index) {
   JumpToIndex(index, ListAlignment::ClosestVertical, ListAlignmentOptions::Snap);
 }

@@ -15,6 +15,8 @@
 #include "tessel7/GLESTexture.h"
 #include "tessel7/GLESTextureCharacter.h"
 #include "tessel7/Group.h"
+#include "tessel7/ListView.h"
+#include "tessel7/SequentialListView.h"
 #include "tessel7/Sound.h"
 #include "tessel7/luaopen_tessel7.h"
 
@@ -54,6 +56,8 @@ bool GLESPlatform::RegisterPlugins() {
   AddAsset<Component>();
   AddAsset<Behavior>();
   AddAsset<Sound>();
+  AddAsset<ListView>();
+  AddAsset<SequentialListView>();
 
   AddCharacter<GLESTextureCharacter>(u"bmp,jpg,png,gif");
   AddAsset<GLESSprite2D>();

@@ -1,0 +1,148 @@
+// A list view scrolled frame after frame through the engine (the layout pass, the items realized,
+// moved and virtualized by the generator, the deferred cleanup run from the movie's dispatcher, the
+// clip's update and drawing under an orthographic camera) over a collection of 1,000,000 entries,
+// against the same list over 100 entries as its floor in the same run: the same component (a
+// 440 x 72 sprite), the same tile layout of 80-pixel rows and the same 440 x 720 viewport, the same
+// glide of 4 pixels per millisecond started again, towards the middle of the short list, whenever
+// the list comes to rest. Each list is set up by its own benchmark. Both report "realized", the most
+// items that existed at once, and "rssGrowthKiB", how much the process grew over the timed frames;
+// both must stay flat. Timed by the wall clock. Headless, on a hidden 480 x 800 window. Goal: the
+// long list within 1.2x of the short one.
+#include <benchmark/benchmark.h>
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "HeadlessStage.h"
+#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/ComponentListItem.h"
+#include "tessel7/GLESOrthographicCamera.h"
+#include "tessel7/GLESSprite2D.h"
+#include "tessel7/ItemGeneratorBase.h"
+#include "tessel7/ListView.h"
+#include "tessel7/Movie.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/TileLayout.h"
+#include "tessel7/UpdateContext.h"
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 800;
+constexpr float kStartOffset = 2000;
+constexpr float kTurnOffset = 3500;
+constexpr float kGlide = 4;  // pixels per millisecond
+
+using ostrim::fixed;
+using tessel7::ListView;
+
+// Entry k is k; nothing is stored.
+struct RangeCollection : ICollection<int> {
+  explicit RangeCollection(int count) : count(count) {}
+  int GetCount() const override { return count; }
+  const int& GetItem(int index) const override {
+    entry = index;
+    return entry;
+  }
+  int count;
+  mutable int entry = 0;
+};
+
+// Items are component items holding one 440 x 72 sprite, as a row component would make them.
+class RowGenerator : public tessel7::ItemGeneratorBase<int> {
+ public:
+  using ItemGeneratorBase::ItemGeneratorBase;
+  ostrim::SwigScriptObject GetScriptObject() override { return {}; }
+  tessel7::IListItem* CreateItemNode(const int&) override {
+    auto* item = new tessel7::ComponentListItem;
+    auto* bar = new tessel7::GLESSprite2D;
+    bar->GetSize().Set(Size{fixed::FromInt(440), fixed::FromInt(72)});
+    bar->SetColor(Color{60, 120, 200, 255});
+    item->Attach(bar);
+    return item;
+  }
+  bool HasHeadItem() const override { return false; }
+  tessel7::IListItem* CreateHeadItem() override { return nullptr; }
+  bool HasTailItem() const override { return false; }
+  tessel7::IListItem* CreateTailItem() override { return nullptr; }
+};
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+// A stage, a movie whose dispatcher runs the generator's cleanup, and a clip holding a camera and
+// the list view over `entries` entries, scrolled to the start offset.
+struct Fixture : HeadlessStage {
+  explicit Fixture(int entries) : HeadlessStage(u"bench.ListWindow", kWidth, kHeight) {
+    tessel7::ObjectContext context;
+    context.m_pMovie = &movie;
+    clip.OnAttached(context);
+    auto* camera = new tessel7::GLESOrthographicCamera();
+    camera->GetViewBottom().Set(fixed::FromInt(-kHeight));
+    camera->GetViewport().Set(RectF(fixed(), fixed(), fixed::FromInt(kWidth), fixed::FromInt(kHeight)));
+    clip.Attach(camera);
+    list = new ListView();
+    list->GetPosition().Set(Vector3(fixed::FromInt(20), fixed::FromInt(-40), fixed()));
+    list->GetViewportProperty().Set(Vector3(fixed::FromInt(440), fixed::FromInt(720), fixed()));
+    camera->Attach(list);
+    collection.reset(new RangeCollection(entries));
+    list->SetGenerator(new RowGenerator(collection.get()));
+    auto* layout = new tessel7::TileLayout();
+    layout->SetItemSize(Vector3F(440, 80, 0));
+    list->SetLayout(layout);
+    Frame();
+    list->SetVerticalScrollOffset(kStartOffset);
+  }
+
+  // One frame: the glide restarted when the list rests, the update and the drawing, then the
+  // dispatcher's operations (the generator's cleanup among them).
+  void Frame() {
+    if (!list->IsScrolling())
+      list->ApplyMomentum(Vector3F(0, list->GetVerticalScrollOffset() < kTurnOffset ? kGlide : -kGlide, 0));
+    update.BeginPass();
+    clip.Update(update);
+    CGLESStateMachine& cache = CGLESStateMachine::Instance();
+    cache.Reset();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    cache.SetRendering(true);
+    clip.Render(&context);
+    cache.SetRendering(false);
+    glFinish();
+    movie.GetDispatcher()->RunOperations();
+  }
+
+  tessel7::Movie movie;
+  tessel7::MovieClip clip;
+  ListView* list = nullptr;  // owned by the clip
+  boost::intrusive_ptr<RangeCollection> collection;
+  tessel7::UpdateContext update;
+};
+
+void ScrollFrames(benchmark::State& state, int entries) {
+  Fixture fixture(entries);
+  for (int i = 0; i < 200; ++i) fixture.Frame();  // a few glides, so that the cleanup has settled
+  const long rss = ResidentKiB();
+  size_t realized = 0;
+  for (auto _ : state) {
+    fixture.Frame();
+    realized = std::max(realized, fixture.list->GetChildren().size());
+  }
+  state.counters["realized"] = static_cast<double>(realized);
+  state.counters["rssGrowthKiB"] = static_cast<double>(ResidentKiB() - rss);
+}
+
+void BM_ListScrollMillionEntries(benchmark::State& state) { ScrollFrames(state, 1000000); }
+BENCHMARK(BM_ListScrollMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListScrollHundredEntries(benchmark::State& state) { ScrollFrames(state, 100); }
+BENCHMARK(BM_ListScrollHundredEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
