@@ -355,6 +355,19 @@ TEST_F(ImageProviderDecodeTest, APreparedThumbnailTooLargeForABufferIsScaledDown
   EXPECT_TRUE(log.HasRecord("Load from cache file. \\thumb.jpg"));
 }
 
+TEST_F(ImageProviderDecodeTest, DeinitLetsGoOfEveryBufferSoThatANewInitStartsClean) {
+  Start(6);
+  provider.DecodeLeadingItems();
+  provider.Deinit();
+  for (const auto& slot : provider.m_Slots) EXPECT_EQ(slot.m_pBuffer.load(), nullptr) << "a buffer of the gone pool";
+  EXPECT_FALSE(Get(0));
+
+  ASSERT_TRUE(provider.Init(&source, &listener, &grabber, &cacher));
+  provider.ResetItems();
+  provider.DecodeLeadingItems();
+  for (unsigned i = 0; i < 4; ++i) EXPECT_TRUE(ShowsItem(i, i));
+}
+
 TEST_F(ImageProviderDecodeTest, AVideoItemIsDecodedThroughTheGrabberUncropped) {
   albumtest::FakeThumbnailService service;
   service.colour = ColourOf(1);
