@@ -438,10 +438,8 @@ bool ImageProvider::MainDecodeTask::FinishTask() {
     slot->m_State = kDecodeFailed;
     PhotoLog(u"Decode NG");
   }
-  if (buffer == p.m_pTempBuffer) {
-    slot->m_pBuffer = nullptr;
-    p.GiveBack(buffer);
-  } else if (!succeeded) {
+  // The temporary buffer only filled the shared cache; a failed decode leaves nothing to keep.
+  if (buffer == p.m_pTempBuffer || !succeeded) {
     slot->m_pBuffer = nullptr;
     p.GiveBack(buffer);
   }
