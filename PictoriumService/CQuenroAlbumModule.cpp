@@ -8,11 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "ImageProvider.h"
+#include "BitmapFile.h"
+#include "Buffer.h"
+#include "CacheRequest.h"
 #include "PhotoLog.h"
 #include "Session.h"
 #include "TextFileReader.h"
 #include "caps/KitPictureFile.h"
+#include "caps/KitResult.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -24,6 +27,14 @@ constexpr char16_t kAlbumKey[] = u"Software\\Quenro\\QuenroAlbum";
 constexpr char16_t kSource[] = u".\\QuenroAlbumModule";
 // A cached entry's output size comes from a file other processes write: larger ones are no entry.
 constexpr int kLargestCachedSide = 512;
+// The side of a video's thumbnail.
+constexpr int kThumbnailSide = 256;
+
+// Deletes the grabber's bitmap on every way out.
+struct HeldBitmap {
+  platform::gdi::Object handle = nullptr;
+  ~HeldBitmap() { DeleteBitmapHandle(handle); }
+};
 
 float FromBits(uint32_t bits) {
   float value;
@@ -228,15 +239,15 @@ bool CQuenroAlbumModule::IsAnimatedGif(std::u16string_view path) {
 
 unsigned CQuenroAlbumModule::GetItemCount() { return static_cast<unsigned>(m_Items.Count()); }
 
-bool CQuenroAlbumModule::GetItemFileInfo(unsigned index, char16_t* path, uint32_t* type) {
+bool CQuenroAlbumModule::GetItemFileInfo(unsigned index, char16_t* path, int* type) {
   MediaItem* item = nullptr;
   if (index > INT_MAX || !m_Items.Get(static_cast<int>(index), &item)) return false;
   if (path) std::memcpy(path, item->path, sizeof item->path);
-  if (type) *type = item->type;
+  if (type) *type = static_cast<int>(item->type);
   return true;
 }
 
-bool CQuenroAlbumModule::GetItemThumbnailInfo(unsigned index, char16_t* path, int32_t* width, int32_t* height) {
+bool CQuenroAlbumModule::GetItemThumbnailInfo(unsigned index, char16_t* path, int* width, int* height) {
   MediaItem* item = nullptr;
   if (index > INT_MAX || !m_Items.Get(static_cast<int>(index), &item)) return false;
   if (item->text[0] == u'\0' || item->width == 0 || item->height == 0) return false;
@@ -333,10 +344,10 @@ bool CQuenroAlbumModule::GetImageBitmap(std::u16string_view path, uint8_t** bitm
       fileTime[0] = static_cast<uint32_t>(info->lastWriteTime);
       fileTime[1] = static_cast<uint32_t>(info->lastWriteTime >> 32);
     }
-    if (!m_pImageCacher) m_pImageCacher = std::make_unique<ShareImageCacher>();
+    ShareImageCacher* cacher = ImageCacher();
     request.m_Quality = 0;
     request.m_Width = request.m_Height = 128;
-    if (m_pImageCacher->GetImageCache(file, fileTime[0], fileTime[1], &request) && request.m_pCached &&
+    if (cacher->GetImageCache(file, fileTime[0], fileTime[1], &request) && request.m_pCached &&
         request.m_OutputWidth > 0 && request.m_OutputWidth <= kLargestCachedSide && request.m_OutputHeight > 0 &&
         request.m_OutputHeight <= kLargestCachedSide) {
       Buffer cached;
@@ -396,7 +407,7 @@ bool CQuenroAlbumModule::GetImageBitmap(std::u16string_view path, uint8_t** bitm
     request.m_SourceHeight = m_LastSourceHeight;
     request.m_OutputWidth = outputWidth;
     request.m_OutputHeight = outputHeight;
-    m_pImageCacher->SaveImageCache(file, fileTime[0], fileTime[1], &request);
+    ImageCacher()->SaveImageCache(file, fileTime[0], fileTime[1], &request);
   }
   ImageProvider::DrawWhiteBorder(output.m_pData, outputWidth, outputHeight);
   if (!MakeBitmapFile(outputWidth, outputHeight, output.m_pData, bitmap, size)) return LoadFailed(file, 1043);
@@ -406,9 +417,110 @@ bool CQuenroAlbumModule::GetImageBitmap(std::u16string_view path, uint8_t** bitm
 
 bool CQuenroAlbumModule::MakeBitmapFile(int width, int height, const uint8_t* pixels, uint8_t** bitmap,
                                         uint32_t* size) {
+  return WriteBitmapFile(width, height, pixels, 0, kSource, 1105, bitmap, size);
+}
+
+// Video thumbnails.
+
+ShareImageCacher* CQuenroAlbumModule::ImageCacher() {
+  if (!m_pImageCacher) m_pImageCacher = std::make_unique<ShareImageCacher>();
+  return m_pImageCacher.get();
+}
+
+bool CQuenroAlbumModule::GetVideoThumbnailBitmap(const char16_t* path, uint8_t** bitmap, uint32_t* size) {
   *bitmap = nullptr;
   *size = 0;
-  if (width <= 0 || height <= 0 || !pixels) return false;
-  *bitmap = ImageProvider::WriteBitmapFile(width, height, pixels, 0, kSource, 1105, size);
-  return *bitmap != nullptr;
+  const uint32_t start = platform::TickCount();
+  PhotoLog(u"GVT %s", path);
+  m_LastSourceWidth = m_LastSourceHeight = 0;
+
+  uint64_t time = 0;
+  if (platform::files::File::Open(path, platform::files::kRead, platform::files::kOpenExisting)) {
+    if (const auto info = platform::files::GetFileInfo(path)) time = info->lastWriteTime;
+  }
+  const uint32_t timeLow = static_cast<uint32_t>(time), timeHigh = static_cast<uint32_t>(time >> 32);
+
+  ShareImageCacher* cacher = ImageCacher();
+  CacheRequest request;
+  request.m_Quality = 0;
+  request.m_Width = request.m_Height = 128;
+  Session session;
+  bool fromCache = false;
+  if (cacher->GetImageCache(path, timeLow, timeHigh, &request) && request.m_pCached) {
+    Buffer cached;
+    cached.m_pData = request.m_pCached->data;
+    cached.m_Size = request.m_pCached->size;
+    cached.m_OutsideOwned = true;
+    fromCache = session.OpenBuffer(cached, caps::kFormatJpeg);
+  }
+  HeldBitmap held;
+  int sourceWidth, sourceHeight;
+  caps::KitPicture pixels;
+  bool described = false;
+  if (fromCache) {
+    PhotoLog(u"GVT Use Cache %d,%d %d,%d", request.m_SourceWidth, request.m_SourceHeight, request.m_OutputWidth,
+             request.m_OutputHeight);
+    sourceWidth = request.m_SourceWidth;
+    sourceHeight = request.m_SourceHeight;
+  } else {
+    int width = kThumbnailSide, height = kThumbnailSide;
+    if (!m_VideoThumbnail.GrabThumbnail(path, &held.handle, &width, &height)) {
+      PhotoLog(u"elog %s %s %d", path, kSource, 520);
+      return false;
+    }
+    if (!held.handle) {
+      PhotoLog(u"CQuenroVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
+      return false;
+    }
+    platform::gdi::Bitmap description;
+    if (!platform::gdi::GetBitmap(held.handle, &description)) {
+      PhotoLog(u"elog %d %s %d", static_cast<int>(platform::gdi::LastError()), kSource, 534);
+      return false;
+    }
+    PhotoLog(u"GVT decode %d %d %d", static_cast<int>(description.bitsPixel), description.width, description.height);
+    sourceWidth = description.width;
+    sourceHeight = description.height;
+    described = DescribeBitmapPixels(description, &pixels);
+  }
+  m_LastSourceWidth = sourceWidth;
+  m_LastSourceHeight = sourceHeight;
+  if (sourceWidth == 0 || sourceHeight == 0) {
+    PhotoLog(u"elog %s %s %d", path, kSource, 556);
+    return false;
+  }
+  if (!fromCache && (!described || !session.OpenRaw(pixels))) {
+    PhotoLog(u"elog %s %s %d", path, kSource, 578);
+    return false;
+  }
+
+  Buffer& output = request.m_Output;
+  output.Release();
+  if (!output.Create(kThumbnailSide, kThumbnailSide)) {
+    PhotoLog(u"elog %s %s %d", path, kSource, 589);
+    return false;
+  }
+  caps::KitPicture target;
+  target.buffer = output.Kit();
+  target.width = target.height = kThumbnailSide;
+  target.stride = output.m_Stride;
+  target.format = caps::kColourRgb565Target;
+  if (!session.Render(target, nullptr)) {
+    PhotoLog(u"elog %s %s %d", path, kSource, 602);
+    return false;
+  }
+  session.Close();
+  if (!fromCache) {
+    request.m_Quality = 0;
+    request.m_Width = request.m_Height = 512;
+    request.m_SourceWidth = sourceWidth;
+    request.m_SourceHeight = sourceHeight;
+    request.m_OutputWidth = request.m_OutputHeight = kThumbnailSide;
+    cacher->SaveImageCache(path, timeLow, timeHigh, &request);
+  }
+  if (!MakeBitmapFile(kThumbnailSide, kThumbnailSide, output.m_pData, bitmap, size)) {
+    PhotoLog(u"elog %s %s %d", path, kSource, 630);
+    return false;
+  }
+  PhotoLog(u"GVT %u", platform::TickCount() - start);
+  return true;
 }

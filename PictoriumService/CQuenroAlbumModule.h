@@ -1,6 +1,7 @@
 // CQuenroAlbumModule.h - the album's media list: the pictures and videos that the media indexer has
 // found, read from its UTF-16 list file under the named mutex it writes the file under; the item
-// source of the image provider; and the synchronous loader of one picture into a bitmap file. While
+// source of the image provider; the synchronous loader of one picture into a bitmap file; and the
+// thumbnails of videos, grabbed from the video or taken from the shared cache. While
 // the object lives, HKLM "Software\Quenro\QuenroAlbum"
 // "photo_rezor_on" is 1 for the shell's other programs to read.
 #pragma once
@@ -10,11 +11,13 @@
 #include <mutex>
 #include <string_view>
 
+#include "ImageProvider.h"
 #include "MediaItemArray.h"
+#include "QuenroVideoThumnail.h"
 #include "ShareImageCacher.h"
 #include "platform/thread.h"
 
-class CQuenroAlbumModule {
+class CQuenroAlbumModule : public IImageItemSource {
  public:
   // The indexer's list.
   static constexpr char16_t kMediaListPath[] = u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db";
@@ -68,13 +71,23 @@ class CQuenroAlbumModule {
   int LastSourceWidth() const { return m_LastSourceWidth; }
   int LastSourceHeight() const { return m_LastSourceHeight; }
 
+  // --- Video thumbnails.
+  // The video's thumbnail as a 256 x 256 bitmap file (the service's counted memory, the caller's),
+  // from the shared cache or else from the grabber, then stored in the cache. The video's own
+  // size is left as the last source size.
+  bool GetVideoThumbnailBitmap(const char16_t* path, uint8_t** bitmap, uint32_t* size);
+  // The shared image cacher, made at the first call.
+  ShareImageCacher* ImageCacher();
+
   // --- The image provider's item source.
-  virtual unsigned GetItemCount();
+  unsigned GetItemCount() override;
   // The item's path (260 units with the terminator) and kind.
-  virtual bool GetItemFileInfo(unsigned index, char16_t* path, uint32_t* type);
+  bool GetItemFileInfo(unsigned index, char16_t* path, int* type) override;
   // The indexer's thumbnail file of the item and the item's size; false unless the list names a
   // thumbnail and a size that is not 0.
-  virtual bool GetItemThumbnailInfo(unsigned index, char16_t* path, int32_t* width, int32_t* height);
+  bool GetItemThumbnailInfo(unsigned index, char16_t* path, int* width, int* height) override;
+
+  CQuenroVideoThumnail m_VideoThumbnail;
 
  private:
   // Reads the list's lines into the items (the file open, the mutex held).
@@ -86,5 +99,5 @@ class CQuenroAlbumModule {
   bool m_HasPicture = true;
   int m_LastSourceWidth = 0;
   int m_LastSourceHeight = 0;
-  std::unique_ptr<ShareImageCacher> m_pImageCacher;  // made at the first picture loaded
+  std::unique_ptr<ShareImageCacher> m_pImageCacher;  // made at its first use
 };

@@ -3,6 +3,7 @@
 
 #include "PhotoLog.h"
 #include "ShareImageCacher.h"
+#include "caps/KitRenderTask.h"
 #include "platform/files.h"
 
 namespace {
@@ -110,4 +111,13 @@ void QDecodeTask::StoreIfAsked() {
   m_CacheRequest.m_Width = 512;
   m_CacheRequest.m_Height = 512;
   m_pImageCacher->SaveImageCache(m_Path, m_FileTime[0], m_FileTime[1], &m_CacheRequest);
+}
+
+bool QDecodeTask::RenderStep(const KitTask& render, int line, bool* complete) {
+  const caps::KitResult result = render.Get()->Step();
+  *complete = result == caps::CRES_TASK_COMPLETE;
+  if (*complete || result == caps::CERR_OK) return true;
+  PhotoLog(u"elog %d %s %d", static_cast<int>(result), m_Source, line);
+  m_Result = kFailed;
+  return false;
 }

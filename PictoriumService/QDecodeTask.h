@@ -54,6 +54,9 @@ class QDecodeTask : public QTask {
   caps::KitPicture Target() const;
   // Stores the output in the shared cache when the lookup asked for it.
   void StoreIfAsked();
+  // One step of the kit's stepwise render: sets *complete when the render is done; false after a
+  // failure, logged as "elog <result> <source> <line>".
+  bool RenderStep(const KitTask& render, int line, bool* complete);
 
   const char16_t* m_Source;
 };

@@ -163,14 +163,9 @@ bool QTask_ImageDecode::StepOnce() {
       }
       return true;
     case kRender: {
-      const caps::KitResult result = m_pKitTask.Get()->Step();
-      if (result == caps::CRES_TASK_COMPLETE) {
-        m_Step = kRenderEnd;
-      } else if (result != caps::CERR_OK) {
-        PhotoLog(u"elog %d %s %d", static_cast<int>(result), m_Source, 160);
-        m_Result = kFailed;
-        return false;
-      }
+      bool complete = false;
+      if (!RenderStep(m_pKitTask, 160, &complete)) return false;
+      if (complete) m_Step = kRenderEnd;
       return true;
     }
     case kRenderEnd:

@@ -198,9 +198,11 @@ Object CreateDibSection(Dc dc, const BitmapInfo& info, void** bits) {
   if (bits) *bits = nullptr;
   if (dc && !FindDc(dc)) return nullptr;
   constexpr int32_t kMaxSide = 1 << 15;
+  const bool rgb565 = info.bitCount == 16 && info.compression == kBitFields && info.redMask == 0xF800 &&
+                      info.greenMask == 0x07E0 && info.blueMask == 0x001F;
+  const bool rgb32 = info.bitCount == 32 && info.compression == kRgb;
   if (info.width <= 0 || info.height == 0 || info.width > kMaxSide || info.height > kMaxSide ||
-      info.height < -kMaxSide || info.bitCount != 16 || info.compression != kBitFields ||
-      info.redMask != 0xF800 || info.greenMask != 0x07E0 || info.blueMask != 0x001F) {
+      info.height < -kMaxSide || !(rgb565 || rgb32)) {
     SetLastError(kInvalidParameter);
     return nullptr;
   }
@@ -208,7 +210,8 @@ Object CreateDibSection(Dc dc, const BitmapInfo& info, void** bits) {
   surface->width = info.width;
   surface->height = info.height < 0 ? -info.height : info.height;
   surface->topDown = info.height < 0;
-  surface->stride = (static_cast<size_t>(info.width) * 2 + 3) & ~size_t{3};
+  surface->bitCount = info.bitCount;
+  surface->stride = (static_cast<size_t>(info.width) * (info.bitCount / 8) + 3) & ~size_t{3};
   surface->bits.reset(new (std::nothrow) uint8_t[surface->stride * surface->height]);
   if (!surface->bits) {
     SetLastError(kNotEnoughMemory);
@@ -237,8 +240,33 @@ Object GetStockObject(int which) {
 Object SelectObject(Dc dc, Object object) {
   auto lock = Lock();
   DcState* state = FindDc(dc);
-  if (!state || !FindObject(object)) return nullptr;
+  GdiObject* found = state ? FindObject(object) : nullptr;
+  if (!found) return nullptr;
+  if (found->surface && found->surface->bitCount != 16) {
+    SetLastError(kInvalidParameter);
+    return nullptr;
+  }
   return Select(*state, object);
+}
+
+bool GetBitmap(Object bitmap, Bitmap* description) {
+  auto lock = Lock();
+  GdiObject* found = FindObject(bitmap);
+  if (!found) return false;
+  if (!found->surface || !description) {
+    SetLastError(kInvalidParameter);
+    return false;
+  }
+  const Surface& surface = *found->surface;
+  description->type = 0;
+  description->width = surface.width;
+  description->height = surface.height;
+  description->widthBytes = static_cast<int32_t>(surface.stride);
+  description->planes = 1;
+  description->bitsPixel = surface.bitCount;
+  description->topDown = surface.topDown;
+  description->bits = surface.bits.get();
+  return true;
 }
 
 bool DeleteObject(Object object) {

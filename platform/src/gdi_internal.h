@@ -18,11 +18,13 @@ namespace platform::gdi::detail {
 std::unique_lock<std::mutex> Lock();
 void SetLastError(long error);
 
-// Pixels of a 16-bit 5-6-5 bitmap. Drawing is clipped to the bitmap by the callers' rectangles.
+// Pixels of a 16-bit 5-6-5 bitmap, the form drawn into, or of a 32-bit one that only holds pixels
+// (never selected into a context). Drawing is clipped to the bitmap by the callers' rectangles.
 struct Surface {
   int32_t width = 0;
   int32_t height = 0;
   bool topDown = true;
+  uint16_t bitCount = 16;
   size_t stride = 0;  // bytes per row
   std::unique_ptr<uint8_t[]> bits;
 

@@ -93,7 +93,7 @@ TEST_F(MediaList, EachLineGivesAnItemOfItsFieldsAndAnEmptyLineEndsTheList) {
   EXPECT_FALSE(m_album->GetItemThumbnailInfo(1, path, &width, &height)) << "no thumbnail";
   EXPECT_FALSE(m_album->GetItemThumbnailInfo(2, path, &width, &height)) << "width 0";
   EXPECT_FALSE(m_album->GetItemThumbnailInfo(4, path, &width, &height));
-  uint32_t type = 9;
+  int type = 9;
   ASSERT_TRUE(m_album->GetItemFileInfo(1, path, &type));
   EXPECT_EQ(std::u16string(path), u"\\b.jpg");
   EXPECT_EQ(type, kMediaPicture);

@@ -109,6 +109,76 @@ Bytes PlainJpeg(int width, int height, Rgb colour) {
   return bytes;
 }
 
+namespace {
+
+void PutTag(Bytes* out, const char* tag) { out->insert(out->end(), tag, tag + 4); }
+
+// A chunk: its tag, its size and its body, padded to an even size.
+void PutChunk(Bytes* out, const char* tag, const Bytes& body) {
+  PutTag(out, tag);
+  Put32(out, static_cast<uint32_t>(body.size()));
+  out->insert(out->end(), body.begin(), body.end());
+  if (body.size() % 2) out->push_back(0);
+}
+
+// A list: "LIST", its size, its kind and its chunks.
+Bytes List(const char* kind, const Bytes& chunks) {
+  Bytes body;
+  PutTag(&body, kind);
+  body.insert(body.end(), chunks.begin(), chunks.end());
+  Bytes out;
+  PutChunk(&out, "LIST", body);
+  return out;
+}
+
+}  // namespace
+
+Bytes MjpegAvi(int width, int height, const std::vector<Rgb>& frames) {
+  const uint32_t count = static_cast<uint32_t>(frames.size());
+  Bytes mainHeader;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, count, 0u, 1u, 0u, uint32_t(width), uint32_t(height), 0u, 0u, 0u, 0u}) {
+    Put32(&mainHeader, v);
+  }
+  Bytes streamHeader;
+  PutTag(&streamHeader, "vids");
+  PutTag(&streamHeader, "MJPG");
+  for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, count, 0u, 0xFFFFFFFFu, 0u}) Put32(&streamHeader, v);
+  Put16(&streamHeader, 0);
+  Put16(&streamHeader, 0);
+  Put16(&streamHeader, width);
+  Put16(&streamHeader, height);
+  Bytes format;
+  for (uint32_t v : {40u, uint32_t(width), uint32_t(height)}) Put32(&format, v);
+  Put16(&format, 1);
+  Put16(&format, 24);
+  PutTag(&format, "MJPG");
+  for (uint32_t v : {uint32_t(width * height * 3), 0u, 0u, 0u, 0u}) Put32(&format, v);
+  Bytes stream;
+  PutChunk(&stream, "strh", streamHeader);
+  PutChunk(&stream, "strf", format);
+  Bytes header;
+  PutChunk(&header, "avih", mainHeader);
+  const Bytes streamList = List("strl", stream);
+  header.insert(header.end(), streamList.begin(), streamList.end());
+
+  Bytes movie, index;
+  for (const Rgb& colour : frames) {
+    const Bytes jpeg = PlainJpeg(width, height, colour);
+    PutTag(&index, "00dc");
+    Put32(&index, 0x10);                                   // a key frame
+    Put32(&index, static_cast<uint32_t>(movie.size() + 4));  // from the list's kind
+    Put32(&index, static_cast<uint32_t>(jpeg.size()));
+    PutChunk(&movie, "00dc", jpeg);
+  }
+  Bytes body;
+  PutTag(&body, "AVI ");
+  for (const Bytes& part : {List("hdrl", header), List("movi", movie)}) body.insert(body.end(), part.begin(), part.end());
+  PutChunk(&body, "idx1", index);
+  Bytes file;
+  PutChunk(&file, "RIFF", body);
+  return file;
+}
+
 Bytes SpliceAfterStart(const Bytes& jpeg, const Bytes& segment) {
   Bytes out(jpeg.begin(), jpeg.begin() + 2);
   out.insert(out.end(), segment.begin(), segment.end());

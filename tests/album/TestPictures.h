@@ -1,6 +1,6 @@
 // TestPictures.h - pictures made by the album's tests: an asymmetric picture of four coloured
-// quarters in every format the imaging kit reads, and JPEG segments (Exif, quick view) spliced into
-// a JPEG by hand.
+// quarters in every format the imaging kit reads, JPEG segments (Exif, quick view) spliced into a
+// JPEG by hand, and short Motion JPEG videos.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ Bytes QuartersPicture(caps::KitFormat format, int width, int height);
 Bytes QuartersRgb565(int width, int height, int stride);
 // A JPEG of one colour.
 Bytes PlainJpeg(int width, int height, Rgb colour);
+
+// A short video: an AVI file of Motion JPEG frames of the given colours, at 10 frames a second.
+Bytes MjpegAvi(int width, int height, const std::vector<Rgb>& frames);
 
 // Inserts a segment right after a JPEG's start of image.
 Bytes SpliceAfterStart(const Bytes& jpeg, const Bytes& segment);

@@ -61,11 +61,13 @@ TEST(GdiBitmaps, TopDown565SectionsFilledByBrushesAndClipped) {
   EXPECT_TRUE(gdi::ReleaseDc(screen));
 }
 
-TEST(GdiBitmaps, OnlyThe565FormWithASaneSizeIsMade) {
+TEST(GdiBitmaps, OnlyThe565And32BitFormsWithASaneSizeAreMade) {
   std::vector<gdi::BitmapInfo> bad = {Rgb565(0, 4), Rgb565(4, 0), Rgb565(-4, 4), Rgb565(1 << 20, 4),
-                                      Rgb565(4, -(1 << 20)), Rgb565(4, 4), Rgb565(4, 4)};
+                                      Rgb565(4, -(1 << 20)), Rgb565(4, 4), Rgb565(4, 4), Rgb565(4, 4)};
   bad[5].redMask = 0x7C00;  // 5-5-5
-  bad[6].bitCount = 32;
+  bad[6].bitCount = 32;     // with bit fields
+  bad[7].bitCount = 24;
+  bad[7].compression = gdi::kRgb;
   for (const auto& info : bad) {
     void* bits = reinterpret_cast<void*>(1);
     EXPECT_EQ(gdi::CreateDibSection(nullptr, info, &bits), nullptr) << info.width << " x " << info.height;
@@ -83,6 +85,40 @@ TEST(GdiBitmaps, OnlyThe565FormWithASaneSizeIsMade) {
   EXPECT_EQ(static_cast<uint16_t*>(bits)[2], 0xFFFF);
   gdi::SelectObject(dc, previous);
   gdi::DeleteObject(bitmap);
+  gdi::DeleteDc(dc);
+}
+
+TEST(GdiBitmaps, A32BitBitmapIsDescribedButNeverSelected) {
+  gdi::BitmapInfo info;
+  info.width = 3;
+  info.height = -2;
+  info.bitCount = 32;
+  info.compression = gdi::kRgb;
+  void* bits = nullptr;
+  gdi::Object bitmap = gdi::CreateDibSection(nullptr, info, &bits);
+  ASSERT_NE(bitmap, nullptr);
+  gdi::Bitmap description;
+  ASSERT_TRUE(gdi::GetBitmap(bitmap, &description));
+  EXPECT_EQ(description.width, 3);
+  EXPECT_EQ(description.height, 2);
+  EXPECT_EQ(description.widthBytes, 12);
+  EXPECT_EQ(description.bitsPixel, 32);
+  EXPECT_TRUE(description.topDown);
+  EXPECT_EQ(description.bits, bits);
+
+  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+  EXPECT_EQ(gdi::SelectObject(dc, bitmap), nullptr);
+  EXPECT_EQ(gdi::LastError(), gdi::kInvalidParameter);
+  gdi::Object bottomUp = gdi::CreateDibSection(dc, Rgb565(3, 2), nullptr);
+  ASSERT_TRUE(gdi::GetBitmap(bottomUp, &description));
+  EXPECT_EQ(description.widthBytes, 8);
+  EXPECT_EQ(description.bitsPixel, 16);
+  EXPECT_FALSE(description.topDown);
+  EXPECT_FALSE(gdi::GetBitmap(gdi::GetStockObject(gdi::kWhiteBrush), &description)) << "a brush";
+  EXPECT_TRUE(gdi::DeleteObject(bitmap));
+  EXPECT_FALSE(gdi::GetBitmap(bitmap, &description)) << "a deleted bitmap";
+  EXPECT_EQ(gdi::LastError(), gdi::kInvalidHandle);
+  gdi::DeleteObject(bottomUp);
   gdi::DeleteDc(dc);
 }
 

@@ -54,7 +54,10 @@ PLATFORM_API Dc CreateCompatibleDc(Dc dc);  // null: compatible with the screen
 PLATFORM_API bool DeleteDc(Dc dc);
 
 // A bitmap description as the phone gives it: rows top-down when height is negative; 16 bits per
-// pixel with the bit-field masks 0xF800, 0x07E0, 0x001F is the one form drawn here.
+// pixel with the bit-field masks 0xF800, 0x07E0, 0x001F is the one form drawn here. 32 bits per
+// pixel without compression (kRgb: blue, green, red and an unused byte) holds pictures made
+// elsewhere (video thumbnails); such a bitmap is never selected into a context.
+constexpr uint32_t kRgb = 0;
 constexpr uint32_t kBitFields = 3;
 struct BitmapInfo {
   int32_t width = 0;
@@ -63,8 +66,24 @@ struct BitmapInfo {
   uint32_t compression = kBitFields;
   uint32_t redMask = 0xF800, greenMask = 0x07E0, blueMask = 0x001F;
 };
-// Makes a bitmap and gives its pixels (rows of width * 2 bytes rounded up to 4, zeroed) in *bits.
+// Makes a bitmap and gives its pixels (rows of width * bytes per pixel rounded up to 4, zeroed) in
+// *bits.
 PLATFORM_API Object CreateDibSection(Dc dc, const BitmapInfo& info, void** bits);
+
+// What a bitmap is: its size, its rows of widthBytes bytes from `bits` (the top row first when
+// topDown, else the bottom row), 16 or 32 bits per pixel.
+struct Bitmap {
+  int32_t type = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t widthBytes = 0;
+  uint16_t planes = 1;
+  uint16_t bitsPixel = 0;
+  bool topDown = true;
+  void* bits = nullptr;
+};
+// False for a handle that is not a bitmap (LastError kInvalidHandle or kInvalidParameter).
+PLATFORM_API bool GetBitmap(Object bitmap, Bitmap* description);
 
 // Brushes.
 PLATFORM_API Object CreateSolidBrush(Colour colour);
@@ -80,8 +99,8 @@ enum StockObject : int {
 PLATFORM_API Object GetStockObject(int which);  // null for an unknown number
 
 // Selects a font, bitmap or brush into a context and returns the one of its kind selected before
-// (null on failure). Deleting an object is refused while a context holds it; stock objects are never
-// deleted (DeleteObject says yes and keeps them).
+// (null on failure; a 32-bit bitmap is refused). Deleting an object is refused while a context
+// holds it; stock objects are never deleted (DeleteObject says yes and keeps them).
 PLATFORM_API Object SelectObject(Dc dc, Object object);
 PLATFORM_API bool DeleteObject(Object object);
 

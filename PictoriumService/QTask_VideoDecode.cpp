@@ -1,0 +1,112 @@
+// QTask_VideoDecode.cpp - the video decode task's steps.
+#include "QTask_VideoDecode.h"
+
+#include "PhotoLog.h"
+#include "QuenroVideoThumnail.h"
+#include "platform/files.h"
+
+namespace {
+
+enum StepNo { kFileTime, kCacheLookup, kCacheOpen, kGrab, kSession, kOutput, kRenderStart, kRender, kRenderEnd, kStore };
+
+constexpr int kThumbnailSide = 256;
+
+}  // namespace
+
+void QTask_VideoDecode::Reset() {
+  m_pKitTask.Destroy();
+  m_Session.Close();
+  DeleteBitmapHandle(m_hBitmap);
+  m_hBitmap = nullptr;
+  ResetDecode();
+  m_pVideoThumbnailer = nullptr;
+  m_Step = kFileTime;
+  m_Bitmap = {};
+  m_SourceImage = {};
+}
+
+bool QTask_VideoDecode::Step() {
+  if (m_Result != kNotEnded) return false;
+  return StepOnce();
+}
+
+bool QTask_VideoDecode::StepOnce() {
+  switch (m_Step) {
+    case kFileTime: {
+      auto file = platform::files::File::Open(m_Path, platform::files::kRead, platform::files::kOpenExisting);
+      if (!file) {
+        const long error = platform::files::LastError();
+        PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, 109);
+        PhotoLog(u"elog %d %s %d", static_cast<int>(error), m_Source, 110);
+        m_Result = kFailed;
+        return false;
+      }
+      const bool timed = ReadFileTime(file->Path());
+      file.reset();
+      if (!timed) return Fail(123);
+      m_Step = m_pImageCacher ? kCacheLookup : kGrab;
+      return true;
+    }
+    case kCacheLookup:
+      m_Step = FetchCached() ? kCacheOpen : kGrab;
+      return true;
+    case kCacheOpen:
+      m_Step = OpenCached(&m_Session) ? kOutput : kGrab;
+      return true;
+    case kGrab:
+      if (!GrabThumbnail()) return false;
+      m_Step = kSession;
+      return true;
+    case kSession:
+      if (!DescribeBitmapPixels(m_Bitmap, &m_SourceImage) || !m_Session.OpenRaw(m_SourceImage)) return Fail(252);
+      m_Step = kOutput;
+      return true;
+    case kOutput:
+      if (!PrepareOutput()) return Fail(274);
+      m_Step = kRenderStart;
+      return true;
+    case kRenderStart:
+      if (!m_Session.Render(Target(), &m_pKitTask)) return Fail(296);
+      m_Step = kRender;
+      return true;
+    case kRender: {
+      bool complete = false;
+      if (!RenderStep(m_pKitTask, 93, &complete)) return false;
+      if (complete) m_Step = kRenderEnd;
+      return true;
+    }
+    case kRenderEnd:
+      m_pKitTask.Destroy();
+      m_Session.Close();
+      m_Step = kStore;
+      return true;
+    case kStore:
+      StoreIfAsked();
+      return Succeed();
+    default:
+      return Fail(332);
+  }
+}
+
+bool QTask_VideoDecode::GrabThumbnail() {
+  if (!m_pVideoThumbnailer) return Fail(186);
+  int width = kThumbnailSide, height = kThumbnailSide;
+  if (!m_pVideoThumbnailer->GrabThumbnail(m_Path.c_str(), &m_hBitmap, &width, &height)) return Fail(196);
+  if (!m_hBitmap) {
+    PhotoLog(u"CQuenroVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
+    m_Result = kFailed;
+    return false;
+  }
+  if (!platform::gdi::GetBitmap(m_hBitmap, &m_Bitmap)) {
+    PhotoLog(u"elog %d %s %d", static_cast<int>(platform::gdi::LastError()), m_Source, 213);
+    m_Result = kFailed;
+    return false;
+  }
+  if (m_Bitmap.width == 0 || m_Bitmap.height == 0) return Fail(221);
+  CacheRequest& r = m_CacheRequest;
+  r.m_OutputWidth = kThumbnailSide;
+  r.m_OutputHeight = kThumbnailSide;
+  r.m_SourceWidth = m_Bitmap.width;
+  r.m_SourceHeight = m_Bitmap.height;
+  return true;
+}

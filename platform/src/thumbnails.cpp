@@ -1,0 +1,132 @@
+// thumbnails.cpp - the in-process object creation and the video thumbnail service over
+// libffmpegthumbnailer: a frame of the video (a tenth of the way in) scaled to the size asked for,
+// handed back as a 32-bit top-down bitmap.
+#include "platform/thumbnails.h"
+
+#include <libffmpegthumbnailer/videothumbnailerc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "platform/files.h"
+
+namespace platform::thumbnails {
+
+namespace {
+
+bool Before(const Guid& a, const Guid& b) {
+  return std::tie(a.data1, a.data2, a.data3) < std::tie(b.data1, b.data2, b.data3) ||
+         (std::tie(a.data1, a.data2, a.data3) == std::tie(b.data1, b.data2, b.data3) &&
+          std::memcmp(a.data4, b.data4, sizeof a.data4) < 0);
+}
+
+struct GuidOrder {
+  bool operator()(const Guid& a, const Guid& b) const { return Before(a, b); }
+};
+
+// A counted object that answers for IGetThumbnail.
+class VideoThumbnailService : public IGetThumbnail {
+ public:
+  uint32_t AddRef() override { return ++m_references; }
+  uint32_t Release() override {
+    const uint32_t left = --m_references;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  int32_t get_Thumbnail(Bstr path, gdi::Object* bitmap, int32_t* width, int32_t* height) override {
+    if (!bitmap || !width || !height) return kInvalidArgument;
+    *bitmap = nullptr;
+    if (!path || SysStringLen(path) == 0) return kInvalidArgument;
+    const int32_t side = std::max({*width, *height, int32_t{1}});
+    const std::string host = files::HostPath(path);
+    std::unique_ptr<video_thumbnailer, decltype(&video_thumbnailer_destroy)> thumbnailer(video_thumbnailer_create(),
+                                                                                       video_thumbnailer_destroy);
+    std::unique_ptr<image_data, decltype(&video_thumbnailer_destroy_image_data)> image(
+        video_thumbnailer_create_image_data(), video_thumbnailer_destroy_image_data);
+    if (!thumbnailer || !image) return kOutOfMemory;
+    thumbnailer->thumbnail_image_type = Rgb;
+    thumbnailer->maintain_aspect_ratio = 1;
+    video_thumbnailer_set_size(thumbnailer.get(), side, side);
+    if (video_thumbnailer_generate_thumbnail_to_buffer(thumbnailer.get(), host.c_str(), image.get()) != 0) {
+      return kFail;
+    }
+    const int w = image->image_data_width, h = image->image_data_height;
+    if (w <= 0 || h <= 0 || !image->image_data_ptr || image->image_data_size < w * h * 3) return kFail;
+    gdi::BitmapInfo info;
+    info.width = w;
+    info.height = -h;  // top-down
+    info.bitCount = 32;
+    info.compression = gdi::kRgb;
+    void* bits = nullptr;
+    gdi::Object made = gdi::CreateDibSection(nullptr, info, &bits);
+    if (!made) return kOutOfMemory;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* in = image->image_data_ptr + size_t(y) * size_t(w) * 3;
+      uint8_t* out = static_cast<uint8_t*>(bits) + size_t(y) * size_t(w) * 4;
+      for (int x = 0; x < w; ++x, in += 3, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = 0;
+      }
+    }
+    *bitmap = made;
+    *width = w;
+    *height = h;
+    return kOk;
+  }
+
+ private:
+  std::atomic<uint32_t> m_references{1};
+};
+
+int32_t MakeVideoThumbnailService(const Guid& iid, void** object) {
+  if (!(iid == kIidGetThumbnail)) return kNoInterface;
+  *object = static_cast<IGetThumbnail*>(new VideoThumbnailService);
+  return kOk;
+}
+
+std::mutex g_classesLock;
+
+std::map<Guid, ClassFactory, GuidOrder>& Classes() {
+  static std::map<Guid, ClassFactory, GuidOrder> classes{{kClsidGetThumbnail, MakeVideoThumbnailService}};
+  return classes;
+}
+
+}  // namespace
+
+bool operator==(const Guid& a, const Guid& b) { return !Before(a, b) && !Before(b, a); }
+
+int32_t CreateInstance(const Guid& clsid, uint32_t context, const Guid& iid, void** object) {
+  if (!object) return kInvalidArgument;
+  *object = nullptr;
+  ClassFactory factory;
+  {
+    std::lock_guard<std::mutex> hold(g_classesLock);
+    const auto found = Classes().find(clsid);
+    if (found != Classes().end()) factory = found->second;
+  }
+  if (!factory || (context & kInProcServer) == 0) return kClassNotRegistered;
+  return factory(iid, object);
+}
+
+ClassFactory RegisterClassFactory(const Guid& clsid, ClassFactory factory) {
+  std::lock_guard<std::mutex> hold(g_classesLock);
+  auto& classes = Classes();
+  ClassFactory previous;
+  const auto found = classes.find(clsid);
+  if (found != classes.end()) {
+    previous = std::move(found->second);
+    classes.erase(found);
+  }
+  if (factory) classes.emplace(clsid, std::move(factory));
+  return previous;
+}
+
+}  // namespace platform::thumbnails
