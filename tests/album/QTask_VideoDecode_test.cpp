@@ -165,8 +165,8 @@ TEST_F(VideoThumbnailTest, TheMediaListMakesA256By256BitmapFileOfAVideo) {
     uint32_t size = 0;
     ASSERT_TRUE(module.GetVideoThumbnailBitmap(u"\\v.avi", &file, &size)) << i;
     EXPECT_EQ(size, 66u + 512 * 256);
-    EXPECT_EQ(module.m_LastSourceWidth, 320);
-    EXPECT_EQ(module.m_LastSourceHeight, 240);
+    EXPECT_EQ(module.LastSourceWidth(), 320);
+    EXPECT_EQ(module.LastSourceHeight(), 240);
     EXPECT_EQ(file[18] | file[19] << 8, 256);
     EXPECT_EQ(file[46], 0) << "no colours-used count in the media list's files";
     EXPECT_TRUE(albumtest::Near(albumtest::PixelAt(file + 66, 512, 0, 0), albumtest::kBlue, 24));
