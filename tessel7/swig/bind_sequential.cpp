@@ -6,13 +6,16 @@
 // "SequentialLibraryGeneratorLuaObject" (made by scripts over a collection and a library
 // component, with a header component bound by id or by name), and "LUASequentialGeneratorint"
 // (made by scripts over a collection; its hooks hand over the items CreateComponentFromLibrary
-// makes). Items are handed out borrowed: the generator keeps owning them.
+// makes), and "SequentialLayout" (its item and header sizes, in one vector or three numbers, and
+// its scrolling options). Items are handed out borrowed: the generator keeps owning them; scripts
+// own the layouts they make until a list view takes them.
 #include <string>
 
 #include "Tessel7Module.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/LUASequentialGenerator.h"
 #include "tessel7/Movie.h"
+#include "tessel7/SequentialLayout.h"
 #include "tessel7/SequentialLibraryGenerator.h"
 #include "tessel7/swig/SwigBinding.h"
 
@@ -25,7 +28,10 @@ using tessel7::IGenerator;
 using tessel7::ISequentialItemGenerator;
 using tessel7::LUASequentialGenerator;
 using tessel7::Movie;
+using tessel7::ILayout;
+using tessel7::ISequentialListLayout;
 using tessel7::SequentialItemGeneratorBase;
+using tessel7::SequentialLayout;
 using tessel7::SequentialLibraryGenerator;
 
 // The entry behind a record, as its script value (a number, or the value a reference refers to).
@@ -91,6 +97,19 @@ void AddGenerators(SwigModuleTable& module, const std::u16string& suffix, const 
                  .Methods({Overloaded<ById, ByName>(u"SetHeaderComponent")}));
 }
 
+// A size setter of the layout: one vector or three numbers.
+template <void (SequentialLayout::*Vector)(Vector3F), void (SequentialLayout::*Components)(float, float, float)>
+MethodRow SizeSetter(const char16_t* name) {
+  return Overloaded<Call<Vector>, Call<Components>>(name);
+}
+
+using Layout = SequentialLayout;
+constexpr auto kSetItemSize = static_cast<void (Layout::*)(Vector3F)>(&Layout::SetItemSize);
+constexpr auto kSetItemSizeComponents = static_cast<void (Layout::*)(float, float, float)>(&Layout::SetItemSize);
+constexpr auto kSetHeaderSize = static_cast<void (Layout::*)(Vector3F)>(&Layout::SetHeaderSize);
+constexpr auto kSetHeaderSizeComponents =
+    static_cast<void (Layout::*)(float, float, float)>(&Layout::SetHeaderSize);
+
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
   using Sequential = ISequentialItemGenerator;
@@ -132,6 +151,28 @@ const bool kRegistered = [] {
                  .Ancestors<ISequentialItemGenerator, IGenerator, ICollectionNotify>()
                  .Constructors<Constructor<Scripted, ICollection<int>*>>()
                  .Methods({Method<&Scripted::CreateComponentFromLibrary>(u"CreateComponentFromLibrary")}));
+  module.Add(ClassTable<Layout>(u"SequentialLayout", u"_p_tessel7__SequentialLayout", u"tessel7::SequentialLayout *")
+                 .Bases<ISequentialListLayout>()
+                 .Ancestors<ILayout>()
+                 .Constructors<Constructor<Layout>>()
+                 .Methods({
+                     Method<&Layout::GetItemSize>(u"GetItemSize"),
+                     SizeSetter<kSetItemSize, kSetItemSizeComponents>(u"SetItemSize"),
+                     Method<&Layout::GetHeaderSize>(u"GetHeaderSize"),
+                     SizeSetter<kSetHeaderSize, kSetHeaderSizeComponents>(u"SetHeaderSize"),
+                     Method<&Layout::GetBringSelectedIntoView>(u"GetBringSelectedIntoView"),
+                     Method<&Layout::SetBringSelectedIntoView>(u"SetBringSelectedIntoView"),
+                     Method<&Layout::GetDisableScrollClamping>(u"GetDisableScrollClamping"),
+                     Method<&Layout::SetDisableScrollClamping>(u"SetDisableScrollClamping"),
+                 })
+                 .Attributes({
+                     Attribute<&Layout::GetItemSize, kSetItemSize>(u"ItemSize"),
+                     Attribute<&Layout::GetHeaderSize, kSetHeaderSize>(u"HeaderSize"),
+                     Attribute<&Layout::GetBringSelectedIntoView, &Layout::SetBringSelectedIntoView>(
+                         u"BringSelectedIntoView"),
+                     Attribute<&Layout::GetDisableScrollClamping, &Layout::SetDisableScrollClamping>(
+                         u"DisableScrollClamping"),
+                 }));
   return true;
 }();
 
