@@ -244,6 +244,18 @@ TEST_F(SequentialGenerator, ItemsAreMadeHostedAndSizedOnDemand) {
   }
 }
 
+TEST_F(SequentialGenerator, NoEntryIsReadPastTheCollectionsCount) {
+  Initialize();
+  Group(Tens);
+  generator.Run("S5 NT NT");
+  entries->values.resize(6);  // shrunk without a word
+  EXPECT_EQ(generator.GetItem(2), nullptr);
+  EXPECT_EQ(generator.GetDataByRealizedIndex(2), 0);
+  EXPECT_NE(generator.GetItem(0), nullptr);
+  EXPECT_FALSE(generator.MoveNextTail());
+  EXPECT_TRUE(trace.Contains("CurrentTail.Index < GetCount()"));
+}
+
 TEST_F(SequentialGenerator, SizeHooksAnswersThatAreNoHeightCountAsZero) {
   const float answers[] = {-5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
   for (float answer : answers) {
