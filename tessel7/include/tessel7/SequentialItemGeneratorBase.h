@@ -29,12 +29,11 @@
 
 #include "tessel7/CollectionView.h"
 #include "tessel7/Export.h"
+#include "tessel7/GeneratorLink.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/LuaObjectRef.h"
-
-class CThreadDispatcher;
 
 namespace tessel7 {
 
@@ -44,8 +43,6 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = typename CollectionView<T>::CollectionPtr;
   using ItemEvent = ostrim::ItemEvent<IListItem>;
-
-  static constexpr unsigned kNoOperation = ~0u;
 
   // One record of the run. A header record carries the collection index of the item it
   // introduces.
@@ -182,8 +179,8 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
  protected:
   // The records in run order (for tests and derived generators).
   std::vector<RealizedItem> GetRecords() const { return {m_RealizedItems.begin(), m_RealizedItems.end()}; }
-  bool IsCleanupPending() const { return m_CleanupPending; }
-  IItemHost* GetHost() const { return m_Host; }
+  bool IsCleanupPending() const { return m_Link.IsPending(); }
+  IItemHost* GetHost() const { return m_Link.GetHost(); }
 
  private:
   using Records = boost::multi_index_container<
@@ -198,7 +195,6 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   const T* Entry(int index) const;
   // The group test of the entries at two collection indexes; false when one lies outside.
   bool GroupBoundaryAt(int first, int second);
-  CThreadDispatcher* Dispatcher() const;
   // Inserts a new record before `position`; a selection at or after it moves with its record.
   void InsertRecord(int position, int index, bool header);
   // Destroys the record's item and erases it; the selection follows or is cleared with it.
@@ -215,7 +211,6 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   // Deletes the kept headers or items.
   void FreeRecycled(bool headers);
   void RequestCleanup();
-  void CancelCleanup();
   void OnCleanupOperation();
   bool RemoveHiddenEnd();
   void OnItemsAdded(int index, int count);
@@ -230,17 +225,13 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   Records m_RealizedItems;
   std::vector<IListItem*> m_RecycledHeaders;
   std::vector<IListItem*> m_RecycledItems;
-  IItemHost* m_Host = nullptr;
-  Platform* m_Platform = nullptr;
-  Library* m_Library = nullptr;
+  GeneratorLink m_Link;  // the host, platform and library, and the posted cleanup pass
   int m_HeadIndex = 0;
   int m_TailIndex = 0;
   int m_SelectedIndex = -1;
   IListItem* m_SelectedItem = nullptr;
   bool m_RecycleItems = false;
   bool m_RecycleHeaders = false;
-  unsigned m_OperationID = kNoOperation;
-  bool m_CleanupPending = false;
   unsigned m_LastMoveTick = 0;
   int m_DelayCount = 0;
   bool m_ForceImmediateCleanup = false;

@@ -12,7 +12,6 @@
 #include "platform/debug.h"
 #include "tessel7/Debug.h"
 #include "tessel7/IItemHost.h"
-#include "tessel7/ThreadDispatcher.h"
 
 namespace tessel7 {
 
@@ -50,7 +49,7 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
   if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 1388);
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 1389);
   if (!m_RecycledHeaders.empty()) Assert(u"m_RecycledHeaders.empty()", 1390);
-  CancelCleanup();
+  m_Link.Cancel();
   Listen(false);
   for (const RealizedItem& record : m_RealizedItems) delete record.Item;
   m_RealizedItems.clear();
@@ -71,28 +70,17 @@ void SequentialItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platf
     Assert(u"!m_Initialized", 1402);
     Finalize();
   }
-  if (!host) Assert(u"pHost != NULL", 1406);
-  if (!platform) Assert(u"pPlatform != NULL", 1407);
-  if (!library) Assert(u"pLibrary != NULL", 1408);
-  m_Host = host;
-  m_Platform = platform;
-  m_Library = library;
-  CThreadDispatcher* dispatcher = Dispatcher();
-  m_OperationID = dispatcher ? dispatcher->GetNextID() : kNoOperation;
-  if (!dispatcher)
-    Debug::Trace(u"SequentialItemGeneratorBase::Initialize: no dispatcher, hidden records wait for a reset\n");
+  m_Link.Bind(host, platform, library, kSource, 1406,
+              u"SequentialItemGeneratorBase::Initialize: the host has no dispatcher, hidden records wait for a "
+              u"reset\n");
   m_Initialized = true;
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Finalize() {
   if (!m_Initialized) Assert(u"m_Initialized", 1420);
-  CancelCleanup();
   Reset();
-  m_Host = nullptr;
-  m_Platform = nullptr;
-  m_Library = nullptr;
-  m_OperationID = kNoOperation;
+  m_Link.Unbind();  // withdraws a posted pass while the host is known
   m_Initialized = false;
 }
 
@@ -304,7 +292,7 @@ void SequentialItemGeneratorBase<T>::Reset() {
       FireHeaderDestroyed(record.Item);
     else
       FireItemDestroyed(record.Item);
-    if (m_Host) m_Host->UnhostItem(record.Item);
+    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
     Delete(record.Item, record.IsHeader);
   }
   FreeRecycled(false);
@@ -362,7 +350,8 @@ IListItem* SequentialItemGeneratorBase<T>::CreateHeader(const T& entry) {
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header) {
-  if (!m_Host) {
+  IItemHost* host = m_Link.GetHost();
+  if (!host) {
     Debug::Trace(u"SequentialItemGeneratorBase: not initialized, no item is made\n");
     return nullptr;
   }
@@ -374,7 +363,7 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header) {
   } else {
     item = header ? InternalCreateHeader(entry) : InternalCreateNode(entry);
   }
-  if (item) m_Host->HostItem(item);
+  if (item) host->HostItem(item);
   if (header)
     FireHeaderCreated(entry, item);
   else
@@ -435,7 +424,7 @@ void SequentialItemGeneratorBase<T>::Destroy(IListItem* item, bool header) {
   else
     FireItemDestroyed(item);
   if (item == m_SelectedItem) Deselect();
-  if (m_Host) m_Host->UnhostItem(item);
+  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
   if (header ? m_RecycleHeaders : m_RecycleItems)
     (header ? m_RecycledHeaders : m_RecycledItems).push_back(item);
   else
@@ -577,7 +566,8 @@ bool SequentialItemGeneratorBase<T>::SelectObject(Node* object) {
 
 template <class T>
 Node* SequentialItemGeneratorBase<T>::FindHostedChild(Node* object) {
-  const Asset* host = m_Host ? m_Host->GetHostObject() : nullptr;
+  IItemHost* list = m_Link.GetHost();
+  const Asset* host = list ? list->GetHostObject() : nullptr;
   if (!object || !host) return nullptr;
   for (Asset* node = object; node; node = node->GetParent())
     if (node->GetParent() == host) return dynamic_cast<Node*>(node);
@@ -603,11 +593,6 @@ IListItem* SequentialItemGeneratorBase<T>::GetChildNodeFromObject(Node* object) 
 // Cleanup
 
 template <class T>
-CThreadDispatcher* SequentialItemGeneratorBase<T>::Dispatcher() const {
-  return m_Host ? m_Host->GetDispatcher() : nullptr;
-}
-
-template <class T>
 void SequentialItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
   m_ForceImmediateCleanup = force;
   if (force) RequestCleanup();
@@ -626,18 +611,8 @@ void SequentialItemGeneratorBase<T>::RequestCleanup() {
     CleanupNow();
     return;
   }
-  if (m_CleanupPending || m_DelayCount != 0) return;
-  CThreadDispatcher* dispatcher = Dispatcher();
-  if (!dispatcher || m_OperationID == kNoOperation) return;
-  m_CleanupPending = true;
-  dispatcher->Post(m_OperationID, &SequentialItemGeneratorBase::OnCleanupOperation, this);
-}
-
-template <class T>
-void SequentialItemGeneratorBase<T>::CancelCleanup() {
-  if (!m_CleanupPending) return;
-  m_CleanupPending = false;
-  if (CThreadDispatcher* dispatcher = Dispatcher()) dispatcher->CancelOperation(m_OperationID);
+  if (m_Link.IsPending() || m_DelayCount != 0) return;
+  m_Link.Post(&SequentialItemGeneratorBase::OnCleanupOperation, this);
 }
 
 template <class T>
@@ -649,7 +624,7 @@ bool SequentialItemGeneratorBase<T>::RemoveHiddenEnd() {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnCleanupOperation() {
-  m_CleanupPending = false;
+  m_Link.Ran();
   const uint32_t now = platform::TickCount();
   if (now - m_LastMoveTick > static_cast<uint32_t>(m_CleanupIdleDelay)) {
     const int half = m_MaximumItemsPendingCleanup >> 1;
@@ -665,7 +640,7 @@ void SequentialItemGeneratorBase<T>::OnCleanupOperation() {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::CleanupNow() {
-  CancelCleanup();
+  m_Link.Cancel();
   while (GetRealizedItemCount() >= 2 && m_RealizedItems.front().IsHidden && TrimHead()) {
   }
   while (GetRealizedItemCount() >= 2 && m_RealizedItems.back().IsHidden && TrimTail()) {
