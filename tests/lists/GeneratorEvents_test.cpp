@@ -1,7 +1,7 @@
 // Tests of the events of item generators, through stand-in generators over int, string and
-// script-value entries: the header switch that needs both the flag and a true answer, the item and
-// header factories that scripts answer, the record-size hooks, the group function over script
-// values, and what the item notifications hand to scripts.
+// script-value entries: the header switch and the group function, both answered by the last
+// handler's return value read by truth, the item and header factories that scripts answer, the
+// record-size hooks, and what the item notifications hand to scripts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,11 +54,7 @@ class TestSequentialGenerator : public ICollectionNotify {
   Vector3F InternalGetHeaderSize(const Vector3F& viewport, const Vector3F& item, const Vector3F& header, int index) {
     return AskHook<Vector3F>(ExtendInternalGetHeaderSize, Vector3F(), header, viewport, item, header, index);
   }
-  int Group(const T& entry, const T& previous) {
-    int answer = 0;
-    ScriptGroupFunction.Fire(entry, previous, &answer);
-    return answer;
-  }
+  bool Group(const T& entry, const T& previous) { return ostrim::AskBool(ScriptGroupFunction, entry, previous); }
 
   typename Events::SequentialCreated ItemCreated;
   ostrim::ItemEvent<Item> ItemDestroyed;
@@ -81,30 +77,34 @@ std::string Text(const Vector3F& v) {
 
 using GeneratorEvents = listtest::ListScriptTest;
 
-TEST_F(GeneratorEvents, HeadersNeedTheFlagAndATrueAnswerFromTheLastHandler) {
+TEST_F(GeneratorEvents, HeadersFollowTheLastHandlersAnswerReadByTruth) {
   const struct {
     std::vector<const char*> bodies;
     bool headers;
   } cases[] = {
       {{}, false},
-      {{"handled.value = true return true"}, true},
-      {{"handled.value = true"}, false},
-      {{"return true"}, false},
-      {{"handled.value = true return 0"}, true},  // only nil and false are false
-      {{"handled.value = true error('headers failed')"}, false},
-      {{"handled.value = true return true", "return false"}, false},
-      {{"return false", "handled.value = true return 1"}, true},
-      {{"handled.value = true return true", "error('second failed')"}, false},
+      {{"return true"}, true},
+      {{""}, false},
+      {{"return nil"}, false},
+      {{"return 0"}, true},  // only nil and false are false
+      {{"return 'no'"}, true},
+      {{"note(select('#', ...)) return true"}, true},
+      {{"error('headers failed')"}, false},
+      {{"return true", "return false"}, false},
+      {{"return false", "return 1"}, true},
+      {{"return true", ""}, false},
+      {{"return true", "error('second failed')"}, false},
   };
   for (const auto& c : cases) {
     TestSequentialGenerator<int> generator;
     std::string label;
     for (const char* body : c.bodies) {
-      Connect(generator.ExtendCanCreateHeaders, std::string("function(handled) ") + body + " end");
+      Connect(generator.ExtendCanCreateHeaders, std::string("function(...) ") + body + " end");
       label += std::string(body) + "; ";
     }
     EXPECT_EQ(ostrim::AskCanCreateHeaders(generator.ExtendCanCreateHeaders), c.headers) << label;
   }
+  EXPECT_EQ(Log(), "0");  // handlers are handed no arguments
   EXPECT_TRUE(trace.Contains("second failed"));
   EXPECT_EQ(lua_gettop(L), 0);
 }
@@ -179,29 +179,38 @@ TEST_F(GeneratorEvents, SizeHooksAnswerARecordSizeOrKeepTheOneGiven) {
   }
 }
 
-TEST_F(GeneratorEvents, TheGroupFunctionOfScriptValuesAnswersAFlooredNumber) {
+TEST_F(GeneratorEvents, TheGroupFunctionAnswersByTruthWithTheEntriesInTheirOrder) {
   ASSERT_EQ(Run("seven = {n = 7} three = {n = 3}"), "");
   const LuaObjectRef seven = L.Global("seven");
   const LuaObjectRef three = L.Global("three");
   const struct {
     std::vector<const char*> bodies;
-    int answer;
+    bool boundary;
   } cases[] = {
-      {{}, 0},
-      {{"return a.n - b.n + 0.7"}, 4},
-      {{"return b.n - a.n + 0.5"}, -4},
-      {{"return a"}, 0},
-      {{"error('group failed')"}, 0},
-      {{""}, 0},
-      {{"return 1", "return 2.5"}, 2},
-      {{"return 1", "error('second failed')"}, 0},
+      {{}, false},
+      {{"return a.n > b.n"}, true},
+      {{"return b.n > a.n"}, false},
+      {{"return 0"}, true},  // a number is true, 0 too
+      {{"return nil"}, false},
+      {{""}, false},
+      {{"return a"}, true},
+      {{"error('group failed')"}, false},
+      {{"return true", "return false"}, false},
+      {{"return false", "return true"}, true},
+      {{"return true", "error('second failed')"}, false},
   };
   for (const auto& c : cases) {
-    TestSequentialGenerator<LuaObjectRef> generator;
-    for (const char* body : c.bodies)
-      Connect(generator.ScriptGroupFunction, std::string("function(a, b) ") + body + " end");
-    EXPECT_EQ(generator.Group(seven, three), c.answer) << (c.bodies.empty() ? "not connected" : c.bodies.back());
+    TestSequentialGenerator<LuaObjectRef> values;
+    TestSequentialGenerator<int> numbers;
+    for (const char* body : c.bodies) {
+      Connect(values.ScriptGroupFunction, std::string("function(a, b) ") + body + " end");
+      Connect(numbers.ScriptGroupFunction, std::string("function(x, y) local a, b = {n = x}, {n = y} ") + body + " end");
+    }
+    const std::string label = c.bodies.empty() ? "not connected" : c.bodies.back();
+    EXPECT_EQ(values.Group(seven, three), c.boundary) << label;
+    EXPECT_EQ(numbers.Group(7, 3), c.boundary) << label;
   }
+  EXPECT_TRUE(trace.Contains("group failed"));
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -20,6 +20,9 @@ class TESSEL7_API ComponentListItem : public IListItem, public Component {
   ~ComponentListItem() override;
 
   static const char16_t* GetType() { return u"ComponentListItem"; }
+  // A new item of the character (none when null) with the "Duration" of the list's node (left as
+  // it is without one): how generators make their items from library components.
+  static ComponentListItem* Create(ComponentClipCharacter* character, Node* list);
 
   bool GetSelected() const override { return m_Selected; }
   // Unchanged: nothing. Otherwise the flag changes, then OnSelected or OnDeselected fires.

@@ -37,11 +37,10 @@
 #include "tessel7/BString.h"
 #include "tessel7/CollectionView.h"
 #include "tessel7/Export.h"
+#include "tessel7/GeneratorLink.h"
 #include "tessel7/IItemGenerator.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/ListEvents.h"
-
-class CThreadDispatcher;
 
 namespace tessel7 {
 
@@ -51,8 +50,6 @@ class ItemGeneratorBase : public IItemGenerator {
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = typename CollectionView<T>::CollectionPtr;
   using ItemEvent = ostrim::ItemEvent<IListItem>;
-
-  static constexpr unsigned kNoOperation = ~0u;
 
   explicit ItemGeneratorBase(ICollection<T>* collection);
   ItemGeneratorBase(const ItemGeneratorBase&) = delete;
@@ -140,8 +137,8 @@ class ItemGeneratorBase : public IItemGenerator {
  protected:
   // The pending indexes, lowest first (for tests and derived generators).
   const std::set<unsigned>& GetPendingCleanup() const { return m_PendingCleanup; }
-  bool IsCleanupPending() const { return m_CleanupPending; }
-  IItemHost* GetHost() const { return m_Host; }
+  bool IsCleanupPending() const { return m_Link.IsPending(); }
+  IItemHost* GetHost() const { return m_Link.GetHost(); }
 
  private:
   enum class Kind { Entry, Head, Tail };
@@ -168,7 +165,6 @@ class ItemGeneratorBase : public IItemGenerator {
                                                         boost::multi_index::member<Record, Asset*, &Record::Node>>>>;
 
   unsigned HeadOffset() const { return HasHeadItem() ? 1u : 0u; }
-  CThreadDispatcher* Dispatcher() const;
   const Record* FindRecord(unsigned index) const;
   const Record* FindHostedRecord(Asset* object);
   // The destruction steps of a record already taken out: its event, the selection, the host, then
@@ -187,7 +183,6 @@ class ItemGeneratorBase : public IItemGenerator {
   void GiveUp(EndItem& end, IListItem* item);
   void FreeRecycled();
   void RequestCleanup();
-  void CancelCleanup();
   void RunCleanupPass();
   void OnItemsAdded(int index, int count);
   void OnItemsRemoved(int index, int count);
@@ -198,9 +193,7 @@ class ItemGeneratorBase : public IItemGenerator {
   void Listen(bool on);
 
   bool m_Initialized = false;
-  IItemHost* m_Host = nullptr;
-  Platform* m_Platform = nullptr;
-  Library* m_Library = nullptr;
+  GeneratorLink m_Link;  // the host, platform and library, and the posted cleanup pass
   Records m_RealizedItems;
   CollectionView<T> m_View;
   bool m_RecycleItems = false;
@@ -208,8 +201,6 @@ class ItemGeneratorBase : public IItemGenerator {
   int m_SelectedIndex = -1;
   IListItem* m_SelectedItem = nullptr;
   std::set<unsigned> m_PendingCleanup;
-  unsigned m_OperationID = kNoOperation;
-  bool m_CleanupPending = false;
   unsigned m_LastVirtualizeTick = 0;
   int m_DelayCount = 0;
   bool m_ForceImmediateCleanup = false;

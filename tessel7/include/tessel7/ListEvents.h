@@ -8,7 +8,11 @@
 // hands out-parameters on an answer variable and on a handled flag that starts false (AskHook,
 // OfferHook), and takes the answer only when a handler set the flag; otherwise its own default
 // stands. Every handler runs and may write; the last write stands. A handler that fails has its
-// error traced; whatever it wrote before failing stays.
+// error traced; whatever it wrote before failing stays. Two questions of a sequential generator
+// are answered by return value instead: "ExtendCanCreateHeaders" and the group function. Their
+// handlers' return values are read by truth (only nil, false and no value are false; 0 is true),
+// the last handler's answer stands (one that fails answers false) and false stands when no
+// handler is connected.
 //
 // Script functions receive integers as numbers, vectors as "Vector3F" objects of their own (a
 // handler that changes one leaves the owner's vector as it was), nodes and items as borrowed
@@ -51,8 +55,8 @@ using ItemArrangedEvent = event<void (*)(unsigned, Node*, const Vector3F&, const
 // like; also a list item's "OnSelected" and "OnDeselected").
 template <class Item>
 using ItemEvent = event<void (*)(Item*)>;
-// "ExtendCanCreateHeaders": the handled flag, answering whether the list has group headers.
-using CanCreateHeadersHook = event<bool (*)(out_param<bool>)>;
+// "ExtendCanCreateHeaders": no arguments, answering whether the list may show group headers.
+using CanCreateHeadersHook = event<bool (*)()>;
 // "ExtendInternalGetItemSize", "ExtendInternalGetHeaderSize": viewport size, item size, header
 // size, realized index, the answer and the handled flag.
 using SizeHook =
@@ -63,7 +67,8 @@ using SizeHook =
 //   Created: "ItemCreated" of an item generator (entry, item);
 //   SequentialCreated: "ItemCreated" and "HeaderCreated" of a sequential generator;
 //   DumpData: "ItemDumpData" (entry, item);
-//   GroupFunction: the group test of two entries, answering an integer (not 0: a group boundary);
+//   GroupFunction: the group test of two entries, answering true where a group boundary lies
+//   between them;
 //   CreateHook: "ExtendInternalCreateNode" and "ExtendInternalCreateHeader" (entry, the item to
 //   make, the handled flag).
 // Entries handed by pointer may be null; the script then receives 0 or nil.
@@ -75,7 +80,7 @@ struct GeneratorEvents<int, Item> {
   using Created = event<void (*)(const int*, Item*)>;
   using SequentialCreated = event<void (*)(const int&, Item*)>;
   using DumpData = event<void (*)(const int*, Item*)>;
-  using GroupFunction = event<int (*)(int, int)>;
+  using GroupFunction = event<bool (*)(int, int)>;
   using CreateHook = event<void (*)(const int&, out_param<Item*>, out_param<bool>)>;
 };
 
@@ -89,7 +94,7 @@ template <class Item>
 struct GeneratorEvents<LuaObjectRef, Item> {
   using SequentialCreated = event<void (*)(const LuaObjectRef&, Item*)>;
   using DumpData = event<void (*)(const LuaObjectRef*, Item*)>;
-  using GroupFunction = event<int (*)(LuaObjectRef, LuaObjectRef)>;
+  using GroupFunction = event<bool (*)(LuaObjectRef, LuaObjectRef)>;
   using CreateHook = event<void (*)(const LuaObjectRef&, out_param<Item*>, out_param<bool>)>;
 };
 
@@ -114,13 +119,16 @@ bool OfferHook(Hook& hook, const Arguments&... arguments) {
   return handled;
 }
 
-// Asks "ExtendCanCreateHeaders": true only when a handler set the handled flag and the last
-// handler's answer is true.
-inline bool AskCanCreateHeaders(CanCreateHeadersHook& hook) {
-  bool handled = false;
+// Fires an event answering bool: the last handler's answer, false without a handler
+// ("ExtendCanCreateHeaders", the group function).
+template <class Hook, class... Arguments>
+bool AskBool(Hook& hook, const Arguments&... arguments) {
   bool answer = false;
-  hook.Fire(out_param<bool>(&handled), &answer);
-  return handled && answer;
+  hook.Fire(arguments..., &answer);
+  return answer;
 }
+
+// Asks "ExtendCanCreateHeaders".
+inline bool AskCanCreateHeaders(CanCreateHeadersHook& hook) { return AskBool(hook); }
 
 }  // namespace ostrim

@@ -20,6 +20,13 @@ ComponentListItem::ComponentListItem(const ComponentListItem& other)
 
 ComponentListItem::~ComponentListItem() = default;
 
+ComponentListItem* ComponentListItem::Create(ComponentClipCharacter* character, Node* list) {
+  auto* item = new ComponentListItem;
+  item->SetComponentClipCharacter(character);
+  if (list) item->SetDuration(list->GetDuration());
+  return item;
+}
+
 void ComponentListItem::SetSelected(bool selected) {
   if (selected == m_Selected) return;
   m_Selected = selected;

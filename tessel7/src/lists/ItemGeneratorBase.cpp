@@ -12,7 +12,6 @@
 #include "tessel7/Debug.h"
 #include "tessel7/IItemHost.h"
 #include "tessel7/IRealizedItemCallback.h"
-#include "tessel7/ThreadDispatcher.h"
 
 namespace tessel7 {
 
@@ -37,7 +36,7 @@ ItemGeneratorBase<T>::~ItemGeneratorBase() {
   Listen(false);
   if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 905);
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 906);
-  CancelCleanup();
+  m_Link.Cancel();
   for (const Record& record : m_RealizedItems) delete record.Item;
   m_RealizedItems.clear();
   for (IListItem* item : m_RecycledItems) delete item;
@@ -56,16 +55,8 @@ void ItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platform, Libra
     Assert(u"!m_Initialized", 917);
     Finalize();
   }
-  if (!host) Assert(u"pHost != NULL", 924);
-  if (!platform) Assert(u"pPlatform != NULL", 925);
-  if (!library) Assert(u"pLibrary != NULL", 926);
-  m_Host = host;
-  m_Platform = platform;
-  m_Library = library;
-  CThreadDispatcher* dispatcher = Dispatcher();
-  m_OperationID = dispatcher ? dispatcher->GetNextID() : kNoOperation;
-  if (host && !dispatcher)
-    Debug::Trace(u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n");
+  m_Link.Bind(host, platform, library, kSource, 924,
+              u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n");
   m_Initialized = true;
 }
 
@@ -73,10 +64,7 @@ template <class T>
 void ItemGeneratorBase<T>::Finalize() {
   if (!m_Initialized) Assert(u"m_Initialized", 940);
   Reset();
-  m_Host = nullptr;
-  m_Platform = nullptr;
-  m_Library = nullptr;
-  m_OperationID = kNoOperation;
+  m_Link.Unbind();
   m_Initialized = false;
 }
 
@@ -135,7 +123,7 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
   }
   if (!item) Assert(u"Item != NULL", 2148);
   m_RealizedItems.insert(Record{index, item, item, kind});
-  if (m_Host) m_Host->HostItem(item);
+  if (IItemHost* host = m_Link.GetHost()) host->HostItem(item);
   switch (kind) {
     case Kind::Head: HeadItemCreated.Fire(item); break;
     case Kind::Tail: TailItemCreated.Fire(item); break;
@@ -196,7 +184,7 @@ void ItemGeneratorBase<T>::Reset() {
       case Kind::Tail: TailItemDestroyed.Fire(record.Item); break;
       case Kind::Entry: FireItemDestroyed(record.Item); break;
     }
-    if (m_Host) m_Host->UnhostItem(record.Item);
+    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
     switch (record.kind) {
       case Kind::Head: FreeHeadItem(record.Item); break;
       case Kind::Tail: FreeTailItem(record.Item); break;
@@ -205,7 +193,7 @@ void ItemGeneratorBase<T>::Reset() {
   }
   FreeRecycled();
   m_PendingCleanup.clear();
-  CancelCleanup();
+  m_Link.Cancel();
   m_Head.inUse = false;
   m_Tail.inUse = false;
 }
@@ -228,7 +216,7 @@ void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
     case Kind::Entry: FireItemDestroyed(item); break;
   }
   ForgetSelectedItem(item);
-  if (m_Host) m_Host->UnhostItem(item);
+  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
   switch (record.kind) {
     case Kind::Head: ReleaseHeadItem(item); break;
     case Kind::Tail: ReleaseTailItem(item); break;
@@ -254,36 +242,21 @@ void ItemGeneratorBase<T>::ForgetSelectedItem(IListItem* item) {
 // Cleanup
 
 template <class T>
-CThreadDispatcher* ItemGeneratorBase<T>::Dispatcher() const {
-  return m_Host ? m_Host->GetDispatcher() : nullptr;
-}
-
-template <class T>
 void ItemGeneratorBase<T>::RequestCleanup() {
   if (m_ForceImmediateCleanup) {
-    CancelCleanup();
+    m_Link.Cancel();
     const std::set<unsigned> pending = std::exchange(m_PendingCleanup, {});
     for (unsigned index : pending) DestroyIndex(index);
     return;
   }
-  if (m_CleanupPending) return;
+  if (m_Link.IsPending()) return;
   if (m_DelayCount > 0 && static_cast<int>(m_PendingCleanup.size()) <= m_MaximumItemsPendingCleanup) return;
-  CThreadDispatcher* dispatcher = Dispatcher();
-  if (!dispatcher || m_OperationID == kNoOperation) return;
-  m_CleanupPending = true;
-  dispatcher->Post(m_OperationID, &ItemGeneratorBase::RunCleanupPass, this);
-}
-
-template <class T>
-void ItemGeneratorBase<T>::CancelCleanup() {
-  if (!m_CleanupPending) return;
-  m_CleanupPending = false;
-  if (CThreadDispatcher* dispatcher = Dispatcher()) dispatcher->CancelOperation(m_OperationID);
+  m_Link.Post(&ItemGeneratorBase::RunCleanupPass, this);
 }
 
 template <class T>
 void ItemGeneratorBase<T>::RunCleanupPass() {
-  m_CleanupPending = false;
+  m_Link.Ran();
   const uint32_t now = platform::TickCount();
   const auto tooMany = [this] { return static_cast<int>(m_PendingCleanup.size()) > m_MaximumItemsPendingCleanup; };
   if (!m_PendingCleanup.empty() &&
@@ -416,7 +389,8 @@ bool ItemGeneratorBase<T>::SelectObject(Asset* object) {
 
 template <class T>
 Asset* ItemGeneratorBase<T>::FindHostedChild(Asset* object) {
-  Node* hostNode = m_Host ? m_Host->GetHostObject() : nullptr;
+  IItemHost* list = m_Link.GetHost();
+  Node* hostNode = list ? list->GetHostObject() : nullptr;
   if (!object || !hostNode) return nullptr;
   const Asset* host = hostNode;
   for (Asset* node = object; node; node = node->GetParent())

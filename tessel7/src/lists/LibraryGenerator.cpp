@@ -45,11 +45,8 @@ IListItem* LibraryGenerator<T>::CreateItemNode(const T&) {
 
 template <class T>
 IListItem* LibraryGenerator<T>::MakeItem(const ComponentReference& component) {
-  auto* item = new ComponentListItem;
-  item->SetComponentClipCharacter(component.Get());
   IItemHost* host = this->GetHost();
-  if (Node* hostNode = host ? host->GetHostObject() : nullptr) item->SetDuration(hostNode->GetDuration());
-  return item;
+  return ComponentListItem::Create(component.Get(), host ? host->GetHostObject() : nullptr);
 }
 
 template class LibraryGenerator<int>;

@@ -1,0 +1,245 @@
+// SequentialItemGeneratorBase.h - the sequential generator over a collection of entries of type T
+// (int or ostrim::LuaObjectRef): one run of records for consecutive entries, with a group header
+// record before the first entry of each group while the generator groups (it can create headers
+// and a group function is connected). Records get items only when GetItem asks; records that leave
+// the window are hidden and removed by a cleanup pass posted to the host's dispatcher once the list
+// has been idle for CleanupIdleDelay ms. Destroyed items and headers may be kept for reuse.
+//
+// The steps that make items and headers, size records and decide the groups ask the generator's
+// script hooks (their defaults: no item, the sizes passed in, no headers, no boundary); derived
+// generators answer some of them themselves. An item a hook hands over becomes the generator's: it
+// is hosted, and later recycled or deleted; one that already has a parent is refused.
+//
+// The generator follows its collection: insertions and removals move, add and erase records (and
+// headers where the group function asks for them) and keep the selection on its record; any other
+// change resets the run. It repeats each change to its own listeners afterwards.
+//
+// Failures are traced as assertions of "include\ListSequentialGenerator" and the call goes on,
+// except where there is nothing to go on with: an index outside the collection or the run, an empty
+// run, an entry past the collection's count or a missing host then make no record or item and
+// answer false, null or zero. UI thread only.
+#pragma once
+
+#include <vector>
+
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/random_access_index.hpp>
+#include <boost/multi_index_container.hpp>
+
+#include "tessel7/CollectionView.h"
+#include "tessel7/Export.h"
+#include "tessel7/GeneratorLink.h"
+#include "tessel7/IListItem.h"
+#include "tessel7/ISequentialItemGenerator.h"
+#include "tessel7/ListEvents.h"
+#include "tessel7/LuaObjectRef.h"
+
+namespace tessel7 {
+
+template <class T>
+class SequentialItemGeneratorBase : public ISequentialItemGenerator {
+ public:
+  using Events = ostrim::GeneratorEvents<T, IListItem>;
+  using CollectionPtr = typename CollectionView<T>::CollectionPtr;
+  using ItemEvent = ostrim::ItemEvent<IListItem>;
+
+  // One record of the run. A header record carries the collection index of the item it
+  // introduces.
+  struct RealizedItem {
+    int Index = 0;
+    IListItem* Item = nullptr;
+    tessel7::Node* Node = nullptr;
+    bool IsRealized = false;
+    bool IsHeader = false;
+    bool IsSizeValid = false;
+    Vector3F Size;
+    bool IsHidden = false;
+  };
+
+  explicit SequentialItemGeneratorBase(ICollection<T>* collection);
+  SequentialItemGeneratorBase(const SequentialItemGeneratorBase&) = delete;
+  SequentialItemGeneratorBase& operator=(const SequentialItemGeneratorBase&) = delete;
+  // Cancels a posted cleanup pass and leaves the collection. Records or kept items still there
+  // (the owner did not reset the generator) are traced and freed.
+  ~SequentialItemGeneratorBase() override;
+
+  // IGenerator
+  int GetCount() const override { return m_View.GetCount(); }
+  bool GetForceImmediateCleanup() override { return m_ForceImmediateCleanup; }
+  void SetForceImmediateCleanup(bool force) override;
+  void HintDelayVirtualization() override { ++m_DelayCount; }
+  void HintEnableVirtualization() override;
+  int GetMaximumItemsPendingCleanup() override { return m_MaximumItemsPendingCleanup; }
+  void SetMaximumItemsPendingCleanup(int count) override { m_MaximumItemsPendingCleanup = count; }
+  int GetCleanupIdleDelay() override { return m_CleanupIdleDelay; }
+  void SetCleanupIdleDelay(int milliseconds) override { m_CleanupIdleDelay = milliseconds; }
+  // The auto-test dump of the `ordinal`-th record that is not a header, to the debug output.
+  bool RequestItemDataDump(unsigned ordinal) override;
+  bool IsInitialized() override { return m_Initialized; }
+  void Initialize(IItemHost* host, Platform* platform, Library* library) override;
+  void Finalize() override;
+
+  // ISequentialItemGenerator
+  void SetStartIndex(int index) override;
+  bool HasItemsBeforeHead() override;
+  bool HasItemsAfterTail() override;
+  bool MovePreviousHead() override;
+  bool MoveNextTail() override;
+  bool MoveNextHead() override;
+  bool MovePreviousTail() override;
+  void Reset() override;
+  int GetHeadIndex() override { return m_HeadIndex; }
+  int GetTailIndex() override { return m_TailIndex; }
+  int GetRealizedItemCount() override { return static_cast<int>(m_RealizedItems.size()); }
+  int RealizedIndexToCollectionIndex(int index) override;
+  IListItem* GetItem(int index) override { return RealizeItem(index); }
+  bool IsRealizedItemAHeader(int index) override;
+  int GetRealizedIndexForItem(Node* object) override;
+  IListItem* GetChildNodeFromObject(Node* object) override;
+  Vector3F GetRealizedItemSize(int index, const Vector3F& viewport, const Vector3F& itemSize,
+                               const Vector3F& headerSize) override;
+  void SelectRealizedIndex(int index) override;
+  bool SelectObject(Node* object) override;
+  int GetSelectedIndex() override { return m_SelectedIndex; }
+  bool GetRecycleItems() override { return m_RecycleItems; }
+  void SetRecycleItems(bool recycle) override;
+  bool GetRecycleHeaders() override { return m_RecycleHeaders; }
+  void SetRecycleHeaders(bool recycle) override;
+  // {SequentialItemGeneratorBase<T>'s record, the generator, not owned}.
+  ostrim::SwigScriptObject GetScriptObject() override;
+
+  // The collection (the same one again does nothing; otherwise the run is reset).
+  virtual void SetCollection(ICollection<T>* collection);
+  // With a reference added; null without a collection.
+  virtual CollectionPtr GetCollection();
+  // The entry of a record; an empty entry outside the run or the collection.
+  virtual const T& GetDataByRealizedIndex(int index);
+  virtual void InvalidateRealizedItemSize(int index);
+  // The node on the object's parent chain whose parent is the host's node, or null.
+  virtual Node* FindHostedChild(Node* object);
+  // Whether headers are placed: CanCreateHeaders and HasGroupFunction.
+  virtual bool IsGrouping();
+  virtual bool HasGroupFunction();
+  virtual bool CanCreateHeaders();
+  virtual Vector3F InternalGetHeaderSize(const Vector3F& viewport, const Vector3F& itemSize,
+                                         const Vector3F& headerSize, int index);
+  virtual Vector3F InternalGetItemSize(const Vector3F& viewport, const Vector3F& itemSize,
+                                       const Vector3F& headerSize, int index);
+  virtual void SetRealizedItemHidden(int index, bool hidden);
+  // Erase the first (last) record while it lies outside the window.
+  virtual bool TrimHead();
+  virtual bool TrimTail();
+  virtual IListItem* RealizeItem(int index);
+  virtual IListItem* CreateItem(const T& entry);
+  virtual IListItem* InternalCreateNode(const T& entry);
+  virtual IListItem* CreateHeader(const T& entry);
+  virtual IListItem* InternalCreateHeader(const T& entry);
+  virtual void VirtualizeRealizedItem(int index);
+  virtual void DestroyItem(IListItem* item);
+  virtual void DestroyHeader(IListItem* item);
+  virtual void DeleteItem(IListItem* item);
+  virtual void DeleteHeader(IListItem* item);
+  virtual void FireItemCreated(const T& entry, IListItem* item);
+  virtual void FireHeaderCreated(const T& entry, IListItem* item);
+  virtual void FireItemDestroyed(IListItem* item);
+  virtual void FireHeaderDestroyed(IListItem* item);
+
+  // Removes the hidden records at both ends at once, withdrawing a posted pass.
+  void CleanupNow();
+  // The group test of two entries: true when a group boundary lies between them.
+  bool IsGroupBoundary(const T& first, const T& second);
+
+  ostrim::detail::ILuaEvent& GetItemCreated() { return ItemCreated; }
+  ostrim::detail::ILuaEvent& GetItemDestroyed() { return ItemDestroyed; }
+  ostrim::detail::ILuaEvent& GetHeaderCreated() { return HeaderCreated; }
+  ostrim::detail::ILuaEvent& GetHeaderDestroyed() { return HeaderDestroyed; }
+  ostrim::detail::ILuaEvent& GetItemDumpData() { return ItemDumpData; }
+  ostrim::detail::ILuaEvent& GetGroupFunction() { return ScriptGroupFunction; }
+  ostrim::detail::ILuaEvent& GetExtendCanCreateHeaders() { return ExtendCanCreateHeaders; }
+  ostrim::detail::ILuaEvent& GetExtendInternalCreateHeader() { return ExtendInternalCreateHeader; }
+  ostrim::detail::ILuaEvent& GetExtendInternalCreateNode() { return ExtendInternalCreateNode; }
+  ostrim::detail::ILuaEvent& GetExtendInternalGetHeaderSize() { return ExtendInternalGetHeaderSize; }
+  ostrim::detail::ILuaEvent& GetExtendInternalGetItemSize() { return ExtendInternalGetItemSize; }
+
+  typename Events::SequentialCreated ItemCreated;
+  ItemEvent ItemDestroyed;
+  typename Events::SequentialCreated HeaderCreated;
+  ItemEvent HeaderDestroyed;
+  typename Events::DumpData ItemDumpData;
+  typename Events::GroupFunction ScriptGroupFunction;
+  ostrim::CanCreateHeadersHook ExtendCanCreateHeaders;
+  typename Events::CreateHook ExtendInternalCreateHeader;
+  typename Events::CreateHook ExtendInternalCreateNode;
+  ostrim::SizeHook ExtendInternalGetHeaderSize;
+  ostrim::SizeHook ExtendInternalGetItemSize;
+
+  static SwigTypeInfo* s_pvSwigType;
+
+ protected:
+  // The records in run order (for tests and derived generators).
+  std::vector<RealizedItem> GetRecords() const { return {m_RealizedItems.begin(), m_RealizedItems.end()}; }
+  bool IsCleanupPending() const { return m_Link.IsPending(); }
+  IItemHost* GetHost() const { return m_Link.GetHost(); }
+
+ private:
+  using Records = boost::multi_index_container<
+      RealizedItem,
+      boost::multi_index::indexed_by<
+          boost::multi_index::random_access<>,
+          boost::multi_index::hashed_non_unique<
+              boost::multi_index::member<RealizedItem, tessel7::Node*, &RealizedItem::Node>>>>;
+
+  bool InRun(int index) const { return index >= 0 && index < static_cast<int>(m_RealizedItems.size()); }
+  // The entry at a collection index, or null outside the collection.
+  const T* Entry(int index) const;
+  // The group test of the entries at two collection indexes; false when one lies outside.
+  bool GroupBoundaryAt(int first, int second);
+  // Inserts a new record before `position`; a selection at or after it moves with its record.
+  void InsertRecord(int position, int index, bool header);
+  // Destroys the record's item and erases it; the selection follows or is cleared with it.
+  void EraseRecord(int position);
+  void SetIndex(int position, int index);
+  void Deselect();
+  // A hook's item, or null (traced) when it already has a parent.
+  IListItem* Adopt(IListItem* item);
+  // The steps of CreateItem and CreateHeader, DestroyItem and DestroyHeader, DeleteItem and
+  // DeleteHeader, each for a header or an item.
+  IListItem* Make(const T& entry, bool header);
+  void Destroy(IListItem* item, bool header);
+  void Delete(IListItem* item, bool header);
+  // Deletes the kept headers or items.
+  void FreeRecycled(bool headers);
+  void RequestCleanup();
+  void OnCleanupOperation();
+  bool RemoveHiddenEnd();
+  void OnItemsAdded(int index, int count);
+  void OnItemsRemoved(int index, int count);
+  void OnItemsReplaced(int index, int count);
+  void OnItemsMoved(int from, int to, int count);
+  void OnCollectionReset();
+  void Listen(bool on);
+
+  bool m_Initialized = false;
+  CollectionView<T> m_View;
+  Records m_RealizedItems;
+  std::vector<IListItem*> m_RecycledHeaders;
+  std::vector<IListItem*> m_RecycledItems;
+  GeneratorLink m_Link;  // the host, platform and library, and the posted cleanup pass
+  int m_HeadIndex = 0;
+  int m_TailIndex = 0;
+  int m_SelectedIndex = -1;
+  IListItem* m_SelectedItem = nullptr;
+  bool m_RecycleItems = false;
+  bool m_RecycleHeaders = false;
+  unsigned m_LastMoveTick = 0;
+  int m_DelayCount = 0;
+  bool m_ForceImmediateCleanup = false;
+  int m_MaximumItemsPendingCleanup = 10;
+  int m_CleanupIdleDelay = 1000;
+};
+
+extern template class TESSEL7_API SequentialItemGeneratorBase<int>;
+extern template class TESSEL7_API SequentialItemGeneratorBase<ostrim::LuaObjectRef>;
+
+}  // namespace tessel7

@@ -1,0 +1,161 @@
+// SequentialLayout.h - the layout of a sequential list: the records of a sequential generator (items
+// and group headers, each as tall as the generator says) stacked top to bottom. The layout never
+// knows the list's total height: it keeps a window of consecutive records that covers the viewport,
+// from the top of its head record (content y m_HeadTop) over m_WindowHeight pixels, grows and
+// shrinks it one record at a time at either end as the list scrolls, and places every realized
+// record relative to the head. Content y grows downward; y = 0 is the top of the record at which the
+// run was started, and a record whose top is at t shows at node y = -(t - offset y).
+//
+// Scrolling is vertical: a glide with the tile layout's friction model, settling back when the list
+// is pulled past its first or last record, and a newly focused record brought into view. Records
+// without a node (a script-driven generator that made no item) are skipped by placement, focus and
+// hit testing. The layout owns none of the objects it points to; the owner finalizes it before
+// destroying it. The class is not exported: scripts make it. UI thread only.
+#pragma once
+
+#include "tessel7/ISequentialListLayout.h"
+#include "tessel7/ScrollGlide.h"
+#include "tessel7/SwigScriptObject.h"
+
+struct SwigTypeInfo;
+
+namespace tessel7 {
+
+class Node;
+
+class SequentialLayout : public ISequentialListLayout {
+ public:
+  SequentialLayout() = default;
+  ~SequentialLayout() override = default;
+
+  // ISequentialListLayout.
+  bool IsInitialized() override { return m_Initialized; }
+  void Initialize(ISequentialItemGenerator* generator, IItemHost* host) override;
+  void Finalize() override;
+  int GetRealizedIndexAtPoint(float x, float y) override;
+
+  // ILayout.
+  void PerformLayout() override;
+  void UpdateItems(UpdateContext& context) override;
+  bool GetAllowScrollToEnd() override { return m_AllowScrollToEnd; }
+  void SetAllowScrollToEnd(bool allow) override;
+  void ResetScrolling() override;
+  bool SupportsRelativeScrolling() override { return true; }
+  void ApplyScrollDelta(Vector3F delta) override;
+  bool SupportsAbsoluteScrolling() override { return false; }
+  Vector3F GetScrollOffset() override { return m_ScrollOffset; }
+  void SetScrollOffset(Vector3F offset) override;
+  Vector3F GetMaxScrollOffset() override;
+  bool SupportsMomentum() override { return true; }
+  void ApplyMomentum(Vector3F velocity) override;
+  Vector3F GetMomentum() override { return m_Glide.momentum; }
+  void ClearMomentum() override;
+  void EnableMomentum() override;
+  void DisableMomentum() override;
+  bool IsScrolling() override { return m_MomentumEnabled && m_Glide.IsMoving(); }
+  bool SupportsSnapping() override { return false; }
+  void EnableSnapping() override {}
+  void DisableSnapping() override {}
+  bool AcceptsFocus() override;
+  bool AcceptFocus(FocusMovedDirection::Value direction) override;
+  void NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused) override;
+  bool ProcessKey(KeyboardEvent::Value event, Key& key) override;
+  using ILayout::JumpToIndex;
+  // Always at once; the horizontal alignment and the options are not used.
+  void JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) override;
+  void JumpToFirstVisible() override {}
+  int GetVisibleHeadIndex() override;
+  int GetVisibleCount() override { return m_pGenerator ? m_VisibleCount : 0; }
+  int GetItemCount() override;
+  bool GetDisableVirtualization() override { return m_DisableVirtualization; }
+  void SetDisableVirtualization(bool disable) override;
+  int GetScrollPos() override { return m_ScrollPos; }
+  int GetAllItemsHeight() override { return m_AllItemsHeight; }
+  int GetViewportHeight() override;
+
+  // The replaceable steps, in their slot order.
+  virtual ostrim::SwigScriptObject GetScriptObject();
+  virtual bool GetBringSelectedIntoView() { return m_BringSelectedIntoView; }
+  virtual void SetBringSelectedIntoView(bool bring) { m_BringSelectedIntoView = bring; }
+  virtual bool GetDisableScrollClamping() { return m_DisableScrollClamping; }
+  virtual void SetDisableScrollClamping(bool disable);
+  // Sets the flag and asks the host for an update.
+  virtual void RequestLayout();
+  virtual bool RequiresLayout() { return m_RequiresLayout; }
+  virtual void GetRealizedViewport(Vector3F&, Vector3F&) {}
+
+  // Default sizes handed to the generator's size query; a side of 0 stands for the viewport's.
+  Vector3F GetItemSize() const { return m_ItemSize; }
+  void SetItemSize(Vector3F size) {
+    m_ItemSize = size;
+    RequestLayout();
+  }
+  void SetItemSize(float x, float y, float z) { SetItemSize(Vector3F(x, y, z)); }
+  Vector3F GetHeaderSize() const { return m_HeaderSize; }
+  void SetHeaderSize(Vector3F size) {
+    m_HeaderSize = size;
+    RequestLayout();
+  }
+  void SetHeaderSize(float x, float y, float z) { SetHeaderSize(Vector3F(x, y, z)); }
+
+  // The window, for tests and the list view's diagnostics.
+  float GetHeadTop() const { return m_HeadTop; }
+  float GetWindowHeight() const { return m_WindowHeight; }
+
+  // The script class record, set when the script module registers its classes.
+  static SwigTypeInfo* s_pvSwigType;
+
+ private:
+  static void Assert(const char16_t* expression, int line);
+  Vector3F Viewport();
+  // The default size with a side of 0 as the viewport's.
+  static Vector3F Resolve(Vector3F size, const Vector3F& viewport);
+  // The height of record r.
+  float Measure(int r);
+  bool GrowHead();
+  bool GrowTail();
+  void MaintainWindow(float viewportHeight);
+  // The largest offset y while nothing follows the tail.
+  float EndLimit(float viewportHeight);
+  // Clamping (momentum off); true when the offset moved.
+  bool Clamp(float viewportHeight);
+  void Place(float viewportHeight);
+  // Whether a record from `top` over `height` lies at least partly inside the viewport.
+  static bool Inside(float top, float height, float viewportHeight);
+  void SettleY(float target);
+  bool FocusRecord(int r);
+  bool FocusForward(int r);
+  bool FocusBackward(int r);
+  void Listen(bool on);
+  void OnItemsChanged(int, int);
+  void OnRunReset();
+  void OnItemsReplaced(int, int) { OnRunReset(); }
+  void OnItemsMoved(int, int, int) { OnRunReset(); }
+
+  bool m_Initialized = false;
+  ISequentialItemGenerator* m_pGenerator = nullptr;
+  IItemHost* m_pHost = nullptr;
+  bool m_RecalculateHeight = false;
+  Vector3F m_ItemSize;
+  Vector3F m_HeaderSize;
+  Vector3F m_LastViewport;
+  bool m_RequiresLayout = true;
+  float m_HeadTop = 0;
+  float m_WindowHeight = 0;
+  Vector3F m_ScrollOffset;
+  bool m_AllowScrollToEnd = false;
+  bool m_MomentumEnabled = true;
+  ScrollGlide m_Glide;  // velocity, friction, settling and the glide clock
+  bool m_BringSelectedIntoView = true;
+  bool m_DisableScrollClamping = false;
+  bool m_DisableVirtualization = false;
+  int m_VisibleCount = 0;
+  int m_VisibleHeadIndex = -1;
+  int m_AllItemsHeight = 10000000;
+  int m_ScrollPos = 5000000;
+  int m_ScrollBase = -5000000;
+  bool m_LibraryAnimating = false;
+  bool m_LibraryInterrupted = false;
+};
+
+}  // namespace tessel7

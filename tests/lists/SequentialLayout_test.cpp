@@ -1,0 +1,209 @@
+// SequentialLayout_test.cpp - the sequential layout made by a script over a generator of records of
+// set heights in a stand-in list: the window of records, placement, settling and clamping, jumps,
+// hit testing, focus and keys, a generator that makes no items, and collection resets.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "ListTestDoubles.h"
+#include "bindings/ModuleState.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/Key.h"
+#include "tessel7/Library.h"
+#include "tessel7/SequentialItemGeneratorBase.h"
+#include "tessel7/SequentialLayout.h"
+#include "tessel7/VectorNotify.h"
+
+namespace {
+
+using namespace tessel7;
+using listtest::StandInHost;
+using listtest::StandInPlatform;
+
+// An item that takes the focus when asked (no movie needed) and remembers the last one that did.
+struct FocusableItem : ComponentListItem {
+  using ComponentListItem::Focus;
+  bool Focus() override {
+    focused = this;
+    return true;
+  }
+  static inline Node* focused = nullptr;
+};
+
+// Records as tall as `height` says for their entry; items take the focus. Without `items` it makes
+// none.
+class HeightGenerator : public SequentialItemGeneratorBase<int> {
+ public:
+  using SequentialItemGeneratorBase::SequentialItemGeneratorBase;
+  IListItem* InternalCreateNode(const int&) override { return items ? new FocusableItem : nullptr; }
+  Vector3F InternalGetItemSize(const Vector3F& viewport, const Vector3F&, const Vector3F&, int index) override {
+    return Vector3F(viewport.x, height(GetDataByRealizedIndex(index)), 0);
+  }
+  std::function<float(int)> height = [](int) { return 30.0f; };
+  bool items = true;
+};
+
+struct SequentialLayoutTest : ::testing::Test {
+  SequentialLayoutTest() {
+    for (int i = 0; i < 20; ++i) entries->push_back(i);
+    host.viewport = Vector3F(240, 100, 0);
+    generator.Initialize(&host, &platform, &library);
+    EXPECT_EQ(state.Run("layout = SequentialLayout()"), "");
+    layout = state.Object<SequentialLayout>("layout", state.Type(u"_p_tessel7__SequentialLayout"));
+    if (layout) layout->Initialize(&generator, &host);
+  }
+  ~SequentialLayoutTest() override {
+    if (layout) layout->Finalize();
+    generator.Finalize();
+  }
+  // Runs passes while the layout asks for one, at most `limit`; answers how many ran.
+  int Settle(int limit) {
+    int passes = 0;
+    while (passes < limit && layout->RequiresLayout()) {
+      layout->PerformLayout();
+      ++passes;
+    }
+    return passes;
+  }
+  int Entry(int r) { return generator.RealizedIndexToCollectionIndex(r); }
+  float NodeY(int r) { return Vector3F(generator.GetItem(r)->GetPosition().Get()).y; }
+
+  t7test::CapturedTrace trace;
+  bindingtest::ModuleState state;
+  StandInHost host;
+  StandInPlatform platform;
+  Library library;
+  boost::intrusive_ptr<VectorNotify<int>> entries{new VectorNotify<int>};
+  HeightGenerator generator{entries.get()};
+  SequentialLayout* layout = nullptr;
+};
+
+TEST_F(SequentialLayoutTest, TheWindowCoversTheViewport) {
+  ASSERT_NE(layout, nullptr);
+  layout->PerformLayout();
+  EXPECT_EQ(generator.GetHeadIndex(), 0);
+  EXPECT_EQ(Entry(generator.GetTailIndex()), 3) << "the bottom of record 3, 120, is the first past 100";
+  EXPECT_EQ(layout->GetWindowHeight(), 120);
+  EXPECT_EQ(layout->GetVisibleCount(), 4);
+
+  layout->SetScrollOffset(Vector3F(0, 45, 0));
+  layout->PerformLayout();
+  EXPECT_EQ(Entry(generator.GetHeadIndex()), 1);
+  EXPECT_EQ(Entry(generator.GetTailIndex()), 4);
+  EXPECT_EQ(layout->GetHeadTop(), 30);
+  EXPECT_EQ(NodeY(generator.GetHeadIndex()), 15);
+  EXPECT_TRUE(generator.GetItem(generator.GetHeadIndex())->GetVisible());
+  EXPECT_EQ(layout->GetVisibleHeadIndex(), 1);
+  EXPECT_EQ(layout->GetRealizedIndexAtPoint(0, -20), generator.GetHeadIndex() + 1) << "content y 65 is record 2";
+  EXPECT_EQ(layout->GetRealizedIndexAtPoint(0, -1000), -1);
+}
+
+TEST_F(SequentialLayoutTest, ARecordOfNoHeightIsPlacedButNeverShown) {
+  generator.height = [](int entry) { return entry == 1 ? 0.0f : 30.0f; };
+  layout->PerformLayout();
+  EXPECT_EQ(NodeY(1), -30);
+  EXPECT_FALSE(generator.GetItem(1)->GetVisible());
+  EXPECT_TRUE(generator.GetItem(2)->GetVisible());
+  EXPECT_EQ(NodeY(2), -30);
+}
+
+TEST_F(SequentialLayoutTest, PulledAboveTheFirstRecordItSettlesOrIsClamped) {
+  layout->PerformLayout();
+  layout->SetScrollOffset(Vector3F(0, -60, 0));
+  layout->PerformLayout();
+  EXPECT_TRUE(layout->IsScrolling()) << "the pass that finds the list pulled starts settling";
+  EXPECT_LE(Settle(14), 13);
+  EXPECT_FALSE(layout->RequiresLayout());
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  EXPECT_FALSE(layout->IsScrolling());
+
+  layout->DisableMomentum();
+  layout->SetScrollOffset(Vector3F(0, -60, 0));
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 0) << "at once";
+}
+
+TEST_F(SequentialLayoutTest, JumpingToTheBottomAlignsTheRecordsEnd) {
+  host.viewport = Vector3F(240, 200, 0);
+  generator.height = [](int) { return 50.0f; };
+  layout->PerformLayout();
+  layout->JumpToIndex(7, ListAlignment::Bottom, ListAlignmentOptions::Animate);
+  EXPECT_EQ(layout->GetScrollOffset().y, -150) << "immediate even when animated";
+  layout->PerformLayout();
+  EXPECT_EQ(Entry(generator.GetHeadIndex()), 4);
+  EXPECT_EQ(layout->GetHeadTop(), -150);
+  EXPECT_EQ(layout->GetScrollOffset().y, -150);
+  layout->JumpToIndex(20, ListAlignment::Bottom, ListAlignmentOptions::Snap);
+  EXPECT_EQ(Entry(0), 4) << "past the count nothing happens";
+}
+
+TEST_F(SequentialLayoutTest, KeysWithoutSelectionFocusTheHeadOrTheTail) {
+  layout->PerformLayout();
+  Key down(40), up(38);
+  EXPECT_TRUE(layout->ProcessKey(KeyboardEvent::Down, down));
+  EXPECT_EQ(FocusableItem::focused, generator.GetItem(generator.GetHeadIndex()));
+  EXPECT_TRUE(layout->ProcessKey(KeyboardEvent::Down, up));
+  EXPECT_EQ(FocusableItem::focused, generator.GetItem(generator.GetTailIndex()));
+  EXPECT_FALSE(layout->ProcessKey(KeyboardEvent::Up, down)) << "only key downs move";
+}
+
+TEST_F(SequentialLayoutTest, DownAtTheEndFocusesTheLastRecordInTheWindow) {
+  for (int i = 0; i < 10; ++i) entries->remove(10);
+  layout->DisableMomentum();
+  layout->PerformLayout();
+  layout->SetScrollOffset(Vector3F(0, 200, 0));
+  Settle(3);
+  const int last = generator.GetRealizedItemCount() - 1;
+  ASSERT_EQ(Entry(last), 9);
+  ASSERT_GT(generator.GetHeadIndex(), 3) << "records wait hidden before the head";
+  generator.SelectRealizedIndex(last - 1);
+  Key down(40);
+  EXPECT_TRUE(layout->ProcessKey(KeyboardEvent::Down, down));
+  EXPECT_EQ(FocusableItem::focused, generator.GetItem(last));
+}
+
+TEST_F(SequentialLayoutTest, FocusedRecordsAreBroughtIntoView) {
+  layout->PerformLayout();
+  auto* item = dynamic_cast<SceneGraphObject*>(generator.GetItem(3));
+  layout->NotifyChildHasFocus(item, nullptr);
+  EXPECT_EQ(generator.GetSelectedIndex(), 3);
+  Settle(20);
+  EXPECT_EQ(layout->GetScrollOffset().y, 20) << "record 3 ends at the viewport's bottom";
+}
+
+TEST_F(SequentialLayoutTest, RecordsWithoutItemsAreSkipped) {
+  generator.items = false;
+  layout->PerformLayout();
+  EXPECT_TRUE(trace.Contains("pNode != NULL"));
+  EXPECT_EQ(layout->GetRealizedIndexAtPoint(0, -10), -1);
+  EXPECT_FALSE(layout->AcceptFocus(FocusMovedDirection::Down));
+}
+
+TEST_F(SequentialLayoutTest, AResetKeepsTheOffsetAndRestartsAtRecordZero) {
+  layout->DisableMomentum();
+  layout->PerformLayout();
+  layout->SetScrollOffset(Vector3F(0, 45, 0));
+  layout->PerformLayout();
+  entries->CollectionReset.Fire();
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 45);
+  EXPECT_EQ(generator.GetRealizedItemCount(), 5);
+  EXPECT_EQ(Entry(0), 0);
+  EXPECT_EQ(Entry(generator.GetHeadIndex()), 1);
+}
+
+TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {
+  EXPECT_EQ(state.Run("layout:SetItemSize(10, 20, 0)\n"
+                      "assert(layout.ItemSize.y == 20)\n"
+                      "layout.HeaderSize = Vector3F(1, 2, 3)\n"
+                      "assert(layout:GetHeaderSize().z == 3)\n"
+                      "assert(layout.BringSelectedIntoView and not layout.DisableScrollClamping)\n"
+                      "layout:SetDisableScrollClamping(true)\n"
+                      "assert(layout:GetDisableScrollClamping())"),
+            "");
+  EXPECT_NE(state.Run("layout:SetHeaderSize(1, 2)").find("SequentialLayout_SetHeaderSize"), std::string::npos);
+}
+
+}  // namespace
