@@ -29,7 +29,7 @@ using tessel7::SceneGraphObject;
 // The handle the list view keeps, pushed as it is kept.
 template <class View, ostrim::SwigScriptObject (View::*Handle)() const>
 int PushHandle(lua_State* L) {
-  (detail::ArgReader<View*, word::Object>::Read(L, 1)->*Handle)().Push(L);
+  (detail::ArgReader<View&, word::Object>::Read(L, 1)->*Handle)().Push(L);
   return 1;
 }
 
