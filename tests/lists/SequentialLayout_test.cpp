@@ -1,15 +1,19 @@
 // SequentialLayout_test.cpp - the sequential layout made by a script over a generator of records of
 // set heights in a stand-in list: the window of records, placement, settling and clamping, jumps,
-// hit testing, focus and keys, a generator that makes no items, and collection resets.
+// hit testing, focus and keys, a generator that makes no items, collection resets, and the pass the
+// scroll library drives (against its scripted stand-in instance).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "ListTestDoubles.h"
 #include "bindings/ModuleState.h"
 #include "support/CapturedTrace.h"
+#include "support/ScrollLibraryInUse.h"
 #include "tessel7/Key.h"
 #include "tessel7/Library.h"
 #include "tessel7/SequentialItemGeneratorBase.h"
@@ -204,6 +208,167 @@ TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {
                       "assert(layout:GetDisableScrollClamping())"),
             "");
   EXPECT_NE(state.Run("layout:SetHeaderSize(1, 2)").find("SequentialLayout_SetHeaderSize"), std::string::npos);
+}
+
+// ---- scrolling through the scroll library -------------------------------------------------------
+
+// The library is put in use before the layout exists and taken away after it is gone.
+struct LibraryFirst {
+  t7test::ScrollLibraryInUse scrollLibrary;
+};
+
+struct SequentialLayoutLibraryTest : LibraryFirst, SequentialLayoutTest {
+  void SetUp() override {
+    ASSERT_NE(layout, nullptr);
+    instance = scrollLibrary.Create();
+    ASSERT_NE(instance, nullptr);
+    layout->SetScrollInstance(instance, window);
+    layout->onMomentumFinish.ConnectMember(&finished, +[](int* n) { ++*n; });
+  }
+  void TearDown() override {
+    if (layout) layout->SetScrollInstance(nullptr, nullptr);
+    if (instance) scrollLibrary.Release(instance);
+  }
+  // Passes until the list reports rest (at most `limit`); the number run.
+  int PassesToRest(int limit = 20) {
+    const int before = finished;
+    int passes = 0;
+    while (finished == before && passes < limit) {
+      layout->PerformLayout();
+      ++passes;
+    }
+    return passes;
+  }
+  static std::string Message(platform::window::Handle window, uintptr_t wParam) {
+    return ScriptedQuenroScroll::Message(window, 281, wParam, 0);
+  }
+  using Told = std::vector<std::string>;
+
+  platform::window::Handle window = reinterpret_cast<platform::window::Handle>(0x5eed);
+  ScriptedQuenroScroll* instance = nullptr;
+  int finished = 0;
+};
+
+TEST_F(SequentialLayoutLibraryTest, TheOffsetFollowsTheLibraryInTheMiddleOfAVirtualContent) {
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetAllItemsHeight(), 10000000);
+  EXPECT_EQ(layout->GetScrollPos(), 5000000);
+  EXPECT_EQ(finished, 1);
+  // The library moves (the list's scroll physics asks for a pass then).
+  instance->positions = {{0, 5000045}};
+  layout->RequestLayout();
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 45);
+  EXPECT_EQ(layout->GetScrollPos(), 5000045);
+  EXPECT_EQ(Entry(generator.GetHeadIndex()), 1);
+  EXPECT_EQ(Entry(generator.GetTailIndex()), 4);
+  EXPECT_EQ(NodeY(generator.GetHeadIndex()), 15);
+  EXPECT_TRUE(layout->RequiresLayout()) << "a moving list asks for another pass";
+  EXPECT_EQ(PassesToRest(), 1) << "at rest once the library reports no movement";
+  EXPECT_TRUE(instance->TakeTold().empty()) << "nothing to tell it inside the list";
+  instance->scrolling = true;
+  EXPECT_TRUE(layout->IsScrolling()) << "the instance's answer";
+  instance->scrolling = false;
+
+  // A jump restarts the run: the library's middle is then the offset the jump set.
+  layout->JumpToIndex(7, ListAlignment::Bottom, ListAlignmentOptions::Animate);
+  EXPECT_EQ(layout->GetScrollOffset().y, -70);
+  EXPECT_EQ(layout->GetScrollPos(), 5000000);
+  instance->positions = {{0, 5000010}};
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, -60);
+  EXPECT_EQ(Entry(generator.GetHeadIndex()), 5);
+  EXPECT_EQ(layout->GetHeadTop(), -60);
+}
+
+TEST_F(SequentialLayoutLibraryTest, PulledAboveTheFirstRecordTheListIsHandedBackToTheLibrary) {
+  layout->PerformLayout();
+  // The library carries the list 60 pixels above its first record while still moving.
+  instance->scrolling = true;
+  instance->positions = {{0, 4999940}};
+  layout->RequestLayout();
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, -60);
+  EXPECT_EQ(layout->GetScrollPos(), -60) << "its position 0 is now the first record's top";
+  EXPECT_EQ(layout->GetAllItemsHeight(), 10000000);
+  EXPECT_EQ(instance->TakeTold(), (Told{Message(window, 10), Message(window, 2), "SetPosition(0,4999940)"}))
+      << "it lets go of its motion, staying where it was";
+
+  // At rest beyond the end: started again once, with its own speed, over the new range.
+  instance->scrolling = false;
+  instance->speed = -1.5f;
+  layout->PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(10000000,100,-60)", "Start(-1.5)"}));
+  layout->PerformLayout();
+  EXPECT_TRUE(instance->TakeTold().empty()) << "once until rest";
+  EXPECT_EQ(finished, 1) << "not at rest outside the range";
+  instance->positions = {{0, -30}, {0, 0}};
+  EXPECT_EQ(PassesToRest(), 3);
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  EXPECT_EQ(layout->GetScrollPos(), 0);
+
+  // Without momentum the pull is clamped at once, the library's position following.
+  layout->DisableMomentum();
+  instance->positions = {{0, -50}};
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  EXPECT_EQ(layout->GetScrollPos(), 0);
+}
+
+TEST_F(SequentialLayoutLibraryTest, PastTheLastRecordTheLibrarysRangeEndsWhereTheListDoes) {
+  layout->PerformLayout();
+  instance->positions = {{0, 5000560}};
+  layout->RequestLayout();
+  layout->PerformLayout();
+  ASSERT_EQ(Entry(generator.GetTailIndex()), 19);
+  EXPECT_EQ(layout->GetScrollOffset().y, 560);
+  EXPECT_EQ(layout->GetScrollPos(), 5000560);
+  EXPECT_EQ(layout->GetAllItemsHeight(), 5000600) << "its last position, 5000500, shows the list's end at 500";
+  instance->speed = 2;
+  layout->PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(5000600,100,5000560)", "Start(2)"}));
+}
+
+TEST_F(SequentialLayoutLibraryTest, AFocusedRecordIsBroughtIntoViewByTheLibrary) {
+  layout->PerformLayout();
+  layout->NotifyChildHasFocus(dynamic_cast<SceneGraphObject*>(generator.GetItem(3)), nullptr);
+  EXPECT_EQ(layout->GetScrollOffset().y, 0) << "nothing moves before the library does";
+  layout->PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(10000000,100,5000000)", "Start(2.5)"}));
+  EXPECT_TRUE(layout->RequiresLayout()) << "not at rest while it begins";
+  instance->positions = {{0, 5000010}, {0, 5000025}};
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 10);
+  EXPECT_TRUE(instance->TakeTold().empty());
+  const int before = finished;
+  layout->PerformLayout();
+  EXPECT_EQ(layout->GetScrollOffset().y, 20) << "passing the target ends on it: record 3 ends at the bottom";
+  EXPECT_EQ(layout->GetScrollPos(), 5000020);
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(10000000,100,5000020)", "Start(0)"}));
+  EXPECT_EQ(finished, before + 1);
+
+  // Upwards, and a record in view already asks for nothing.
+  layout->NotifyChildHasFocus(dynamic_cast<SceneGraphObject*>(generator.GetItem(0)), nullptr);
+  layout->PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(10000000,100,5000020)", "Start(-2.5)"}));
+  instance->positions = {{0, 5000000}};
+  layout->PerformLayout();
+  layout->NotifyChildHasFocus(dynamic_cast<SceneGraphObject*>(generator.GetItem(1)), nullptr);
+  layout->PerformLayout();
+  EXPECT_EQ(instance->TakeTold(), (Told{"SetLimits(10000000,100,5000000)", "Start(0)"}))
+      << "only the end of the jump upwards";
+}
+
+TEST_F(SequentialLayoutLibraryTest, WithoutAnInstanceTheListScrollsByItself) {
+  layout->SetScrollInstance(nullptr, nullptr);
+  layout->PerformLayout();
+  layout->SetScrollOffset(Vector3F(0, -60, 0));
+  layout->PerformLayout();
+  EXPECT_LE(Settle(14), 13) << "settles instead of waiting for a library that is not there";
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  layout->NotifyChildHasFocus(dynamic_cast<SceneGraphObject*>(generator.GetItem(3)), nullptr);
+  Settle(20);
+  EXPECT_EQ(layout->GetScrollOffset().y, 20);
 }
 
 }  // namespace

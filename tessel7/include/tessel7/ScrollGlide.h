@@ -1,8 +1,9 @@
-// ScrollGlide.h - the motion of a scrolling list: a glide whose velocity (pixels per millisecond)
-// falls by a friction factor every millisecond, and a settling animation that reaches a target in a
-// given time with the same model. The glide clock advances by one frame of 33.333 ms per layout
-// pass, whatever time passed. The owner keeps the offset; each frame moves one axis of it. UI
-// thread only.
+// ScrollGlide.h - the motion of a scrolling list, shared by the tile and the sequential layout: a
+// glide whose velocity (pixels per millisecond) falls by a friction factor every millisecond, and a
+// settling animation that reaches a target in a given time with the same model. The glide clock
+// advances by one frame of 33.333 ms per layout pass, whatever time passed. The layout keeps the
+// offset; each frame moves one axis of it. A layout derives from it, so the motion's members are
+// its own. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
@@ -17,39 +18,41 @@ class TESSEL7_API ScrollGlide {
 
   // A last frame step that does not exist yet.
   static constexpr float kNoStep = -2147483648.0f;
+  // Milliseconds the glide clock advances per pass, whatever time passed.
   static constexpr float kFrameMilliseconds = 33.333f;
 
   ScrollGlide();
 
   // Starts a glide from `offset` at `velocity`: no settling, the clock at 0.
-  void Start(const Vector3F& offset, const Vector3F& velocity);
+  void StartGlide(const Vector3F& offset, const Vector3F& velocity);
+  // Starts the glide clock again from `offset`, keeping the velocity: no settling, no last steps.
+  void RestartGlide(const Vector3F& offset);
   // Settles `axis` of `offset` toward `target` in `milliseconds`: the velocity that ends there.
-  void Settle(Axis axis, const Vector3F& offset, float target, float milliseconds);
-  void Tick() { time += kFrameMilliseconds; }
+  void StartSettling(Axis axis, const Vector3F& offset, float target, float milliseconds);
+  void TickGlide() { m_GlideTime += kFrameMilliseconds; }
   // One frame of `axis`: settling ends on reaching or crossing its target; a glide stops when two
   // frames move by less than the stop threshold (the offset still taking the frame's value when
   // `stopMoves`). A frame step that differs from the last one by less than `lowThreshold` fires
   // `onLowMomentum` once per glide. An axis without velocity ends its settling.
-  void Step(Axis axis, Vector3F& offset, bool stopMoves, int lowThreshold, ostrim::NotifyEvent& onLowMomentum);
-  bool IsSettling(Axis axis) const { return axis == &Vector3F::x ? settlingX : settlingY; }
-  bool IsMoving() const { return settlingX || settlingY || momentum.x != 0 || momentum.y != 0; }
+  void StepAxis(Axis axis, Vector3F& offset, bool stopMoves, int lowThreshold, ostrim::NotifyEvent& onLowMomentum);
+  bool IsGliding() const { return m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0; }
 
-  Vector3F momentum;
-  float friction = 0.998f;
-  float logFriction;
-  float time = 0;
-  Vector3F start;
-  Vector3F target;
-  bool settlingX = false;
-  bool settlingY = false;
-  float lastStepX = 0;
-  float lastStepY = 0;
-  bool lowMomentumFired = false;
-  float stopThreshold = 0.05f;
+  Vector3F m_Momentum{0, 0, 0};
+  float m_Friction = 0.998f;
+  float m_LogFriction;
+  float m_GlideTime = 0;
+  Vector3F m_GlideStart{0, 0, 0};
+  Vector3F m_SettleTarget{0, 0, 0};
+  bool m_SettlingX = false;
+  bool m_SettlingY = false;
+  float m_LastStepX = kNoStep;
+  float m_LastStepY = kNoStep;
+  bool m_LowMomentumFired = false;
+  float m_StopThreshold = 0.05f;
 
  private:
-  bool& Settling(Axis axis) { return axis == &Vector3F::x ? settlingX : settlingY; }
-  float& LastStep(Axis axis) { return axis == &Vector3F::x ? lastStepX : lastStepY; }
+  bool& Settling(Axis axis) { return axis == &Vector3F::x ? m_SettlingX : m_SettlingY; }
+  float& LastStep(Axis axis) { return axis == &Vector3F::x ? m_LastStepX : m_LastStepY; }
 };
 
 }  // namespace tessel7

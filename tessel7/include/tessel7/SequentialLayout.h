@@ -7,7 +7,10 @@
 // run was started, and a record whose top is at t shows at node y = -(t - offset y).
 //
 // Scrolling is vertical: a glide with the tile layout's friction model, settling back when the list
-// is pulled past its first or last record, and a newly focused record brought into view. Records
+// is pulled past its first or last record, and a newly focused record brought into view. While the
+// scroll library is in use its instance drives the offset instead: it sees a virtual content of
+// 10,000,000 pixels with the list starting in the middle (offset y = m_ScrollBase + its position),
+// and is handed the list back when it carries it past an end. Records
 // without a node (a script-driven generator that made no item) are skipped by placement, focus and
 // hit testing. The layout owns none of the objects it points to; the owner finalizes it before
 // destroying it. The class is not exported: scripts make it. UI thread only.
@@ -23,7 +26,7 @@ namespace tessel7 {
 
 class Node;
 
-class SequentialLayout : public ISequentialListLayout {
+class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
  public:
   SequentialLayout() = default;
   ~SequentialLayout() override = default;
@@ -48,11 +51,11 @@ class SequentialLayout : public ISequentialListLayout {
   Vector3F GetMaxScrollOffset() override;
   bool SupportsMomentum() override { return true; }
   void ApplyMomentum(Vector3F velocity) override;
-  Vector3F GetMomentum() override { return m_Glide.momentum; }
+  Vector3F GetMomentum() override { return m_Momentum; }
   void ClearMomentum() override;
   void EnableMomentum() override;
   void DisableMomentum() override;
-  bool IsScrolling() override { return m_MomentumEnabled && m_Glide.IsMoving(); }
+  bool IsScrolling() override;
   bool SupportsSnapping() override { return false; }
   void EnableSnapping() override {}
   void DisableSnapping() override {}
@@ -83,6 +86,11 @@ class SequentialLayout : public ISequentialListLayout {
   virtual void RequestLayout();
   virtual bool RequiresLayout() { return m_RequiresLayout; }
   virtual void GetRealizedViewport(Vector3F&, Vector3F&) {}
+
+  // The pass while the scroll library is in use and the list has its instance (PerformLayout runs
+  // it then): the instance's positions replace the glide, and an end of the list that the offset
+  // passed is handed to it to bring the list back.
+  void PerformLayout2();
 
   // Default sizes handed to the generator's size query; a side of 0 stands for the viewport's.
   Vector3F GetItemSize() const { return m_ItemSize; }
@@ -123,6 +131,20 @@ class SequentialLayout : public ISequentialListLayout {
   // Whether a record from `top` over `height` lies at least partly inside the viewport.
   static bool Inside(float top, float height, float viewportHeight);
   void SettleY(float target);
+  // Whether the library is in use and this list has its instance: without one the list scrolls by
+  // itself, since nothing else would bring it back from beyond an end.
+  bool LibraryDriven();
+  // Steps shared by both passes; `library` replaces the glide, clamping and settling.
+  void Pass(bool library);
+  // Follows the library's position and ends a bring-into-view it carries; answers whether the list
+  // is idle, and sets `again` when another pass is due.
+  bool FollowLibrary(float viewportHeight, bool& again);
+  // Hands an end of the list that the offset passed to the library, which brings the list back;
+  // answers whether another pass is due.
+  bool HandOverRange(float viewportHeight, bool idle);
+  void SetLibraryLimits();
+  // The library's position for the current offset.
+  void SyncScrollPos();
   bool FocusRecord(int r);
   bool FocusForward(int r);
   bool FocusBackward(int r);
@@ -145,7 +167,6 @@ class SequentialLayout : public ISequentialListLayout {
   Vector3F m_ScrollOffset;
   bool m_AllowScrollToEnd = false;
   bool m_MomentumEnabled = true;
-  ScrollGlide m_Glide;  // velocity, friction, settling and the glide clock
   bool m_BringSelectedIntoView = true;
   bool m_DisableScrollClamping = false;
   bool m_DisableVirtualization = false;
@@ -155,7 +176,10 @@ class SequentialLayout : public ISequentialListLayout {
   int m_ScrollPos = 5000000;
   int m_ScrollBase = -5000000;
   bool m_LibraryAnimating = false;
+  bool m_LibraryAnimationRequested = false;
+  float m_LibraryDirection = 0;
   bool m_LibraryInterrupted = false;
+  bool m_LibraryCorrected = false;
 };
 
 }  // namespace tessel7

@@ -17,6 +17,7 @@
 
 #include "tessel7/IListLayout.h"
 #include "tessel7/IRealizedItemCallback.h"
+#include "tessel7/ScrollGlide.h"
 #include "tessel7/SwigScriptObject.h"
 
 struct SwigTypeInfo;
@@ -25,7 +26,7 @@ namespace tessel7 {
 
 class Node;
 
-class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback {
+class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback, public ScrollGlide {
  public:
   TileLayout();
   TileLayout(const TileLayout& other);
@@ -167,23 +168,11 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
   Node* m_pSelectionNode = nullptr;
   ScrollBehavior::Value m_ScrollBehavior = ScrollBehavior::Normal;
   bool m_MomentumEnabled = true;
-  Vector3F m_Momentum{0, 0, 0};
-  float m_Friction = 0.998f;
   bool m_BringSelectedIntoView = true;
   bool m_DisableScrollClamping = false;
-  bool m_SettlingX = false;
-  bool m_SettlingY = false;
-  Vector3F m_SettleTarget{0, 0, 0};
   bool m_VirtualizationDelayed = false;
   bool m_DisableVirtualization = false;
   bool m_RenderSelectionFirst = true;
-  float m_GlideTime = 0;
-  float m_LogFriction;
-  Vector3F m_GlideStart{0, 0, 0};
-  float m_LastStepX = kNoStep;
-  float m_LastStepY = kNoStep;
-  bool m_LowMomentumFired = false;
-  float m_StopThreshold = 0.05f;
   int m_AllItemsHeight = 0;
   bool m_LibraryAnimating = false;
   bool m_LibraryAnimationRequested = false;
@@ -196,10 +185,6 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
   float MinDistanceMultiplier = 2.5f;
   float MinSnapVelocity = 0.3f;
 
-  // A last glide step that does not exist yet.
-  static constexpr float kNoStep = -2147483648.0f;
-  // Milliseconds the glide clock advances per pass, whatever time passed.
-  static constexpr float kFrameMilliseconds = 33.333f;
   // The library's speed for an animated jump, in its units, times the jump's direction.
   static constexpr float kLibraryJumpSpeed = 2.5f;
 
@@ -211,9 +196,6 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback 
   // a side of 0 or there are no items.
   bool Geometry(ScrollGeometry& geometry);
   Vector3F MaxScroll(const ScrollGeometry& geometry) const;
-  // The motion of one axis for one frame: a glide, or a settling animation ending at its target.
-  void StepAxis(float Vector3F::*axis, bool& settling, float& lastStep);
-  void StartSettling(float Vector3F::*axis, bool& settling, float& lastStep, float target, float milliseconds);
   void AdvanceScrolling(const Vector3F& max);
   // Steps 2 to 11 of the pass; the scrolling step follows the library or runs the built-in motion.
   void Pass(bool library);

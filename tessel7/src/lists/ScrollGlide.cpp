@@ -5,52 +5,56 @@
 
 namespace tessel7 {
 
-ScrollGlide::ScrollGlide() : logFriction(std::log(friction)) {}
+ScrollGlide::ScrollGlide() : m_LogFriction(std::log(m_Friction)) {}
 
-void ScrollGlide::Start(const Vector3F& offset, const Vector3F& velocity) {
-  momentum = velocity;
-  settlingX = settlingY = false;
-  lowMomentumFired = false;
-  time = 0;
-  start = offset;
-  lastStepX = lastStepY = kNoStep;
+void ScrollGlide::StartGlide(const Vector3F& offset, const Vector3F& velocity) {
+  m_Momentum = velocity;
+  m_LowMomentumFired = false;
+  RestartGlide(offset);
 }
 
-void ScrollGlide::Settle(Axis axis, const Vector3F& offset, float to, float milliseconds) {
+void ScrollGlide::RestartGlide(const Vector3F& offset) {
+  m_SettlingX = m_SettlingY = false;
+  m_GlideTime = 0;
+  m_GlideStart = offset;
+  m_LastStepX = m_LastStepY = kNoStep;
+}
+
+void ScrollGlide::StartSettling(Axis axis, const Vector3F& offset, float to, float milliseconds) {
   Settling(axis) = true;
-  target.*axis = to;
-  momentum.*axis = (to - offset.*axis) * logFriction / (std::pow(friction, milliseconds) - 1);
-  time = 0;
-  start = offset;
+  m_SettleTarget.*axis = to;
+  m_Momentum.*axis = (to - offset.*axis) * m_LogFriction / (std::pow(m_Friction, milliseconds) - 1);
+  m_GlideTime = 0;
+  m_GlideStart = offset;
   LastStep(axis) = kNoStep;
 }
 
-void ScrollGlide::Step(Axis axis, Vector3F& offset, bool stopMoves, int lowThreshold,
-                       ostrim::NotifyEvent& onLowMomentum) {
+void ScrollGlide::StepAxis(Axis axis, Vector3F& offset, bool stopMoves, int lowThreshold,
+                           ostrim::NotifyEvent& onLowMomentum) {
   bool& settling = Settling(axis);
   float& lastStep = LastStep(axis);
-  if (momentum.*axis == 0) {
+  if (m_Momentum.*axis == 0) {
     settling = false;
     return;
   }
-  const float step = (std::pow(friction, time) - 1) / logFriction * momentum.*axis;
-  const float from = start.*axis;
+  const float step = (std::pow(m_Friction, m_GlideTime) - 1) / m_LogFriction * m_Momentum.*axis;
+  const float from = m_GlideStart.*axis;
   const float next = from + step;
-  if (!lowMomentumFired && lastStep != kNoStep && std::fabs(lastStep - step) < lowThreshold) {
-    lowMomentumFired = true;
+  if (!m_LowMomentumFired && lastStep != kNoStep && std::fabs(lastStep - step) < lowThreshold) {
+    m_LowMomentumFired = true;
     onLowMomentum.Fire();
   }
   if (settling) {
     offset.*axis = next;
     lastStep = step;
-    const float to = target.*axis;
+    const float to = m_SettleTarget.*axis;
     if (next == to || (from < to && next > to) || (from > to && next < to)) {
       settling = false;
-      momentum.*axis = 0;
+      m_Momentum.*axis = 0;
       offset.*axis = to;
     }
-  } else if (lastStep != kNoStep && std::fabs(lastStep - step) < stopThreshold) {
-    momentum.*axis = 0;
+  } else if (lastStep != kNoStep && std::fabs(lastStep - step) < m_StopThreshold) {
+    m_Momentum.*axis = 0;
     if (stopMoves) offset.*axis = next;
   } else {
     offset.*axis = next;

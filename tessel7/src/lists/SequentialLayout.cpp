@@ -1,15 +1,19 @@
 // SequentialLayout.cpp - the window of records, its layout pass with gliding, clamping, placement
-// and settling, jumps, hit testing, focus and keys.
+// and settling, the pass the scroll library drives, jumps, hit testing, focus and keys.
 #include "tessel7/SequentialLayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "tessel7/Debug.h"
 #include "tessel7/IItemHost.h"
 #include "tessel7/IListItem.h"
+#include "tessel7/IQuenroScroll.h"
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/Key.h"
+#include "tessel7/QuenroScrollWrap.h"
 #include "tessel7/fixed.h"
 
 namespace tessel7 {
@@ -17,9 +21,27 @@ namespace tessel7 {
 namespace {
 
 constexpr float kSettleMilliseconds = 400;
+// The virtual content the scroll library sees, with the list starting in its middle.
+constexpr int kVirtualHeight = 10000000;
+constexpr int kVirtualMiddle = 5000000;
+// The library's speed for bringing a record into view, in its units, times the direction.
+constexpr float kLibraryJumpSpeed = 2.5f;
+// The window message that makes the library let go of a motion, with its two parameters.
+constexpr uint32_t kLibraryMessage = 281;
+constexpr uintptr_t kLibraryMessageFirst = 10;
+constexpr uintptr_t kLibraryMessageSecond = 2;
 
 // A viewport side that is negative or not finite counts as 0.
 float Side(float value) { return std::isfinite(value) && value > 0 ? value : 0; }
+
+// Whole pixels for the library, held within int range (not finite counts as 0).
+int Whole(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(
+      std::clamp<double>(std::trunc(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool LibraryInUse() { return QuenroScrollWrap::Instance()->IsApplyQuenroScroll(); }
 
 }  // namespace
 
@@ -120,7 +142,7 @@ void SequentialLayout::ResetScrolling() {
 
 void SequentialLayout::ApplyScrollDelta(Vector3F delta) {
   m_ScrollOffset = Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z);
-  m_ScrollPos += static_cast<int>(delta.y);
+  m_ScrollPos = Whole(static_cast<double>(m_ScrollPos) + Whole(delta.y));
   m_LibraryAnimating = false;
   m_LibraryInterrupted = false;
   RequestLayout();
@@ -141,12 +163,17 @@ float SequentialLayout::EndLimit(float viewportHeight) {
 }
 
 void SequentialLayout::ApplyMomentum(Vector3F velocity) {
-  m_Glide.Start(m_ScrollOffset, velocity);
+  StartGlide(m_ScrollOffset, velocity);
   m_LibraryAnimating = false;
   RequestLayout();
 }
 
 void SequentialLayout::ClearMomentum() { ApplyMomentum(Vector3F()); }
+
+bool SequentialLayout::IsScrolling() {
+  if (LibraryDriven()) return m_pScrollInstance->IsScrolling();
+  return m_MomentumEnabled && IsGliding();
+}
 
 void SequentialLayout::EnableMomentum() {
   m_MomentumEnabled = true;
@@ -159,7 +186,7 @@ void SequentialLayout::DisableMomentum() {
 }
 
 void SequentialLayout::SettleY(float target) {
-  m_Glide.Settle(&Vector3F::y, m_ScrollOffset, target, kSettleMilliseconds);
+  StartSettling(&Vector3F::y, m_ScrollOffset, target, kSettleMilliseconds);
 }
 
 // The window
@@ -269,7 +296,18 @@ void SequentialLayout::Place(float viewportHeight) {
   }
 }
 
+bool SequentialLayout::LibraryDriven() { return m_pScrollInstance && LibraryInUse(); }
+
 void SequentialLayout::PerformLayout() {
+  if (LibraryDriven())
+    PerformLayout2();
+  else
+    Pass(false);
+}
+
+void SequentialLayout::PerformLayout2() { Pass(true); }
+
+void SequentialLayout::Pass(bool library) {
   const Vector3F viewport = Viewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z) {
     m_RequiresLayout = true;
@@ -279,11 +317,14 @@ void SequentialLayout::PerformLayout() {
   m_RequiresLayout = false;
   if (m_pGenerator->GetCount() == 0) return;
   bool again = false;
-  if (m_MomentumEnabled && m_Glide.IsMoving()) {
-    m_Glide.Tick();
-    m_Glide.Step(&Vector3F::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
-    m_Glide.Step(&Vector3F::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
-    if (!m_Glide.IsMoving()) onMomentumFinish.Fire();
+  bool idle = true;
+  if (library) {
+    idle = FollowLibrary(viewport.y, again);
+  } else if (m_MomentumEnabled && IsGliding()) {
+    TickGlide();
+    StepAxis(&Vector3F::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    StepAxis(&Vector3F::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    if (!IsGliding()) onMomentumFinish.Fire();
   }
   Vector3F origin, size = viewport;
   GetRealizedViewport(origin, size);
@@ -300,19 +341,121 @@ void SequentialLayout::PerformLayout() {
     for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex(); ++r) m_WindowHeight += Measure(r);
   }
   MaintainWindow(viewport.y);
-  if (!m_MomentumEnabled && !m_DisableScrollClamping) again = Clamp(viewport.y);
+  if (!m_MomentumEnabled && !m_DisableScrollClamping && Clamp(viewport.y)) {
+    again = true;
+    if (library) SyncScrollPos();
+  }
   Place(viewport.y);
-  if (m_MomentumEnabled) {
-    if (!m_Glide.settlingY && !m_pGenerator->HasItemsAfterTail()) {
+  if (library) {
+    again = HandOverRange(viewport.y, idle) || again;
+  } else if (m_MomentumEnabled) {
+    if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
       const float limit = EndLimit(viewport.y);
       if (m_ScrollOffset.y > limit) SettleY(limit);
     }
-    if (!m_Glide.settlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
+    if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
       SettleY(m_HeadTop);
-    again = again || m_Glide.IsMoving();
+    again = again || IsGliding();
   }
   onUpdateLayout.Fire();
-  if (again) RequestLayout();
+  if (again) {
+    RequestLayout();
+  } else if (library) {
+    m_LibraryInterrupted = false;
+    m_LibraryCorrected = false;
+    onMomentumFinish.Fire();
+  }
+}
+
+// The library pass
+
+void SequentialLayout::SetLibraryLimits() {
+  m_pScrollInstance->SetLimits(GetAllItemsHeight(), GetViewportHeight(), GetScrollPos());
+}
+
+void SequentialLayout::SyncScrollPos() {
+  m_ScrollPos = Whole(static_cast<double>(Whole(m_ScrollOffset.y)) - m_ScrollBase);
+}
+
+bool SequentialLayout::FollowLibrary(float viewportHeight, bool& again) {
+  IQuenroScroll* instance = m_pScrollInstance;
+  bool idle = true;
+  QuenroScrollPoint position;
+  if (instance && viewportHeight > 0 && instance->GetNewPosition(&position)) {
+    m_ScrollPos = position.y;
+    m_ScrollOffset.y = static_cast<float>(static_cast<double>(m_ScrollBase) + position.y);
+    idle = false;
+  } else {
+    // The library is at rest: a hand-over is over.
+    m_SettlingY = false;
+    m_LibraryInterrupted = false;
+  }
+  if (!m_MomentumEnabled || !m_LibraryAnimating) return idle;
+  if (m_LibraryAnimationRequested) {
+    m_LibraryAnimationRequested = false;
+    if (instance) {
+      SetLibraryLimits();
+      instance->Start(m_LibraryDirection * kLibraryJumpSpeed);
+    }
+    again = true;
+    return idle;
+  }
+  const float remaining = m_SettleTarget.y - m_ScrollOffset.y;
+  if ((m_LibraryDirection < 0 && remaining >= 0) || (m_LibraryDirection >= 0 && remaining <= 0)) {
+    // Reached or passed: the record ends up exactly where it was to be brought.
+    m_LibraryAnimating = false;
+    m_ScrollOffset.y = m_SettleTarget.y;
+    SyncScrollPos();
+    idle = true;
+    if (instance) {
+      SetLibraryLimits();
+      instance->Start(0);
+    }
+  }
+  return idle;
+}
+
+bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
+  bool handedOver = false;
+  if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
+    const float limit = EndLimit(viewportHeight);
+    if (m_ScrollOffset.y > limit) {
+      // The library's range now ends where the list's does.
+      m_SettlingY = true;
+      m_SettleTarget.y = limit;
+      m_AllItemsHeight =
+          Whole(static_cast<double>(Whole(limit - m_ScrollOffset.y)) + Whole(viewportHeight) + m_ScrollPos);
+      handedOver = true;
+    }
+  }
+  if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead()) {
+    // The library's range now starts at the first record's top.
+    m_SettlingY = true;
+    m_SettleTarget.y = m_HeadTop;
+    m_ScrollPos = Whole(m_ScrollOffset.y - m_HeadTop);
+    m_ScrollBase = Whole(m_HeadTop);
+    m_AllItemsHeight = kVirtualHeight;
+    handedOver = true;
+  }
+  IQuenroScroll* instance = m_pScrollInstance;
+  if (instance && instance->IsScrolling() && !m_LibraryInterrupted && m_SettlingY) {
+    // Make the library let go of its motion without moving the list.
+    m_LibraryInterrupted = true;
+    QuenroScrollPoint position;
+    instance->GetPosition(&position);
+    instance->HandleMessage(m_ScrollWindow, kLibraryMessage, kLibraryMessageFirst, 0);
+    instance->HandleMessage(m_ScrollWindow, kLibraryMessage, kLibraryMessageSecond, 0);
+    instance->SetPosition(position);
+  }
+  bool again = m_SettlingY || !idle;
+  if (!m_LibraryCorrected && instance && m_MomentumEnabled && idle && handedOver) {
+    // At rest beyond an end: the library is asked once to carry the list back.
+    m_LibraryCorrected = true;
+    SetLibraryLimits();
+    instance->Start(instance->GetSpeed());
+    again = true;
+  }
+  return again;
 }
 
 void SequentialLayout::UpdateItems(UpdateContext& context) {
@@ -331,9 +474,9 @@ void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignmen
   const float viewportHeight = Viewport().y;
   if (viewportHeight > 0) {
     m_ScrollOffset.y = (alignment & 3) == ListAlignment::Bottom ? h - viewportHeight : 0;
-    m_AllItemsHeight = 10000000;
-    m_ScrollPos = 5000000;
-    m_ScrollBase = static_cast<int>(m_ScrollOffset.y) - 5000000;
+    m_AllItemsHeight = kVirtualHeight;
+    m_ScrollPos = kVirtualMiddle;
+    m_ScrollBase = Whole(static_cast<double>(Whole(m_ScrollOffset.y)) - kVirtualMiddle);
   }
   RequestLayout();
 }
@@ -425,10 +568,22 @@ void SequentialLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphOb
   for (int r = m_pGenerator->GetHeadIndex(); r < selected; ++r) b += Measure(r);
   const float s = Measure(selected);
   const float viewportHeight = Viewport().y;
-  if (b < m_ScrollOffset.y)
-    SettleY(b);
-  else if (b + s > m_ScrollOffset.y + viewportHeight)
-    SettleY(b + s - viewportHeight);
+  float target = m_ScrollOffset.y;  // in view already
+  if (b < target)
+    target = b;
+  else if (b + s > target + viewportHeight)
+    target = b + s - viewportHeight;
+  if (target != m_ScrollOffset.y) {
+    if (LibraryDriven()) {
+      // The library carries the list there; its pass ends the motion at the target.
+      m_SettleTarget.y = target;
+      m_LibraryDirection = target > m_ScrollOffset.y ? 1.0f : -1.0f;
+      m_LibraryAnimationRequested = true;
+      m_LibraryAnimating = true;
+    } else {
+      SettleY(target);
+    }
+  }
   RequestLayout();
 }
 

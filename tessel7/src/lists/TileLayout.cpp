@@ -67,7 +67,7 @@ struct TileLayout::ScrollGeometry {
   unsigned columns = 0;
 };
 
-TileLayout::TileLayout() : m_LogFriction(std::log(0.998f)) {}
+TileLayout::TileLayout() = default;
 
 TileLayout::TileLayout(const TileLayout& other) = default;
 
@@ -584,12 +584,7 @@ bool TileLayout::SupportsAbsoluteScrolling() { return true; }
 bool TileLayout::SupportsMomentum() { return true; }
 
 void TileLayout::ResetGlide() {
-  m_SettlingX = false;
-  m_SettlingY = false;
-  m_GlideTime = 0;
-  m_GlideStart = m_ScrollOffset;
-  m_LastStepX = kNoStep;
-  m_LastStepY = kNoStep;
+  RestartGlide(m_ScrollOffset);
   m_LibraryAnimating = false;
   m_Snapping = false;
 }
@@ -642,7 +637,7 @@ void TileLayout::DisableMomentum() {
 bool TileLayout::IsScrolling() {
   if (LibraryInUse()) return m_pScrollInstance && m_pScrollInstance->IsScrolling();
   if (!m_MomentumEnabled) return false;
-  return m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0;
+  return IsGliding();
 }
 
 bool TileLayout::SupportsSnapping() { return LibraryInUse(); }
@@ -653,63 +648,23 @@ void TileLayout::EnableSnapping() {
 
 void TileLayout::DisableSnapping() { m_SnappingEnabled = false; }
 
-void TileLayout::StartSettling(float Vector3F::*axis, bool& settling, float& lastStep, float target,
-                               float milliseconds) {
-  settling = true;
-  m_SettleTarget.*axis = target;
-  m_Momentum.*axis = (target - m_ScrollOffset.*axis) * m_LogFriction / (std::pow(m_Friction, milliseconds) - 1);
-  m_GlideTime = 0;
-  m_GlideStart = m_ScrollOffset;
-  lastStep = kNoStep;
-}
-
-void TileLayout::StepAxis(float Vector3F::*axis, bool& settling, float& lastStep) {
-  if (m_Momentum.*axis == 0) {
-    settling = false;
-    return;
-  }
-  const float step = (std::pow(m_Friction, m_GlideTime) - 1) / m_LogFriction * m_Momentum.*axis;
-  const float start = m_GlideStart.*axis;
-  const float next = start + step;
-  if (!m_LowMomentumFired && lastStep != kNoStep && std::fabs(lastStep - step) < LowMomentumThreshold) {
-    m_LowMomentumFired = true;
-    onLowMomentum.Fire();
-  }
-  if (settling) {
-    m_ScrollOffset.*axis = next;
-    lastStep = step;
-    const float target = m_SettleTarget.*axis;
-    if (next == target || (start < target && next > target) || (start > target && next < target)) {
-      settling = false;
-      m_Momentum.*axis = 0;
-      m_ScrollOffset.*axis = target;
-    }
-  } else if (lastStep != kNoStep && std::fabs(lastStep - step) < m_StopThreshold) {
-    m_Momentum.*axis = 0;
-  } else {
-    m_ScrollOffset.*axis = next;
-    lastStep = step;
-  }
-}
-
 void TileLayout::AdvanceScrolling(const Vector3F& max) {
   constexpr float kSettleMilliseconds = 400;
   if (m_ScrollOffset.x < 0 && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_SettlingX, m_LastStepX, 0, kSettleMilliseconds);
+    StartSettling(&Vector3F::x, m_ScrollOffset, 0, kSettleMilliseconds);
   }
   if (m_ScrollOffset.x > max.x && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_SettlingX, m_LastStepX, max.x, kSettleMilliseconds);
+    StartSettling(&Vector3F::x, m_ScrollOffset, max.x, kSettleMilliseconds);
   }
-  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, 0, kSettleMilliseconds);
-  if (m_ScrollOffset.y > max.y && !m_SettlingY)
-    StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, max.y, kSettleMilliseconds);
-  m_GlideTime += kFrameMilliseconds;
-  StepAxis(&Vector3F::x, m_SettlingX, m_LastStepX);
-  StepAxis(&Vector3F::y, m_SettlingY, m_LastStepY);
-  if (m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0 || m_ScrollOffset.y < 0 ||
-      m_ScrollOffset.y > max.y) {
+  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, 0, kSettleMilliseconds);
+  if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, max.y, kSettleMilliseconds);
+  TickGlide();
+  // A glide that stops leaves the offset where the last moving frame put it.
+  StepAxis(&Vector3F::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  StepAxis(&Vector3F::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  if (IsGliding() || m_ScrollOffset.y < 0 || m_ScrollOffset.y > max.y) {
     RequestLayout();
     DelayVirtualization();
   } else {
@@ -793,7 +748,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   if (m_SettlingY) ClearMomentum();
   m_SettleTarget = target;
   constexpr float kJumpMilliseconds = 100;
-  StartSettling(&Vector3F::y, m_SettlingY, m_LastStepY, target.y, kJumpMilliseconds);
+  StartSettling(&Vector3F::y, m_ScrollOffset, target.y, kJumpMilliseconds);
   RequestLayout();
 }
 
