@@ -4,6 +4,8 @@
 // follows the scroll library's stand-in (snapping, jumps, range correction).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "ListLayoutContract.h"
@@ -249,6 +251,26 @@ TEST_F(TileLayoutTest, TheSelectionNodeFollowsTheSelectedItemUnlessAScriptHandle
   layout.ExtendHideSelector.ConnectMember(&selector, +[](Node*, Node*, out_param<bool> handled) { handled.set(true); });
   generator.SelectIndex(-1);
   EXPECT_TRUE(selector.GetVisible()) << "the script kept it";
+  layout.SetSelectionNode(nullptr);
+  host.node.Detach(&selector);
+}
+
+TEST_F(TileLayoutTest, TheSelectionNodeIsShownOnBindingBeforeTheLayoutCountsAsInitialized) {
+  collection->count = 10;
+  generator.SelectIndex(2);
+  Node selector;
+  layout.SetSelectionNode(&selector);
+  struct Seen {
+    TileLayout* layout;
+    std::vector<bool> initialized;
+  } seen{&layout, {}};
+  layout.ExtendShowSelector.ConnectMember(
+      &seen, +[](Seen* s, Node*, out_param<bool>) { s->initialized.push_back(s->layout->IsInitialized()); });
+  Bind(10, {240, 80, 0});
+  EXPECT_EQ(seen.initialized, std::vector<bool>{false}) << "the hook ran once, while binding";
+  EXPECT_TRUE(layout.IsInitialized());
+  EXPECT_EQ(selector.GetParent(), &host.node) << "moved to the new host";
+  EXPECT_TRUE(selector.GetVisible());
   layout.SetSelectionNode(nullptr);
   host.node.Detach(&selector);
 }

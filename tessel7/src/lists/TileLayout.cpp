@@ -92,9 +92,10 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   m_pGenerator = generator;
   m_pHost = host;
   ConnectGeneratorEvents(generator);
-  m_Initialized = true;
   RequestLayout();
   if (m_pSelectionNode) SetSelectionNode(m_pSelectionNode);
+  // Only a fully bound layout counts as initialized: the selection node's hooks run before.
+  m_Initialized = true;
 }
 
 void TileLayout::Finalize() {
