@@ -76,6 +76,7 @@ struct ModuleFigures {
   int classes = 0, constructors = 0, types = 0, attributes = 0, readOnly = 0, functions = 0, constants = 0;
   std::vector<std::string> scopes, unsorted, unresolved, fractional;
   std::set<lua_CFunction> dispatchers;
+  int nodeSlotCasts = 0;  // the entries of the cast list of "tessel7::Node **"
 };
 
 std::string Narrow(std::u16string_view name) { return std::string(name.begin(), name.end()); }
@@ -96,6 +97,8 @@ ModuleFigures CountModule() {
     const SwigTypeInfo* type = module->types[i];
     if (i > 0 && !(std::u16string_view(module->types[i - 1]->name) < std::u16string_view(type->name)))
       figures.unsorted.push_back(Narrow(type->name));
+    if (std::u16string_view(type->name) == u"_p_p_tessel7__Node")
+      for (const SwigCastEntry* entry = type->cast; entry; entry = entry->next) ++figures.nodeSlotCasts;
     const SwigClassRecord* record = type->classRecord;
     if (!record) continue;
     ++figures.classes;
@@ -148,9 +151,10 @@ TEST(Tessel7ModuleRecords, HoldTheModuleWideFigures) {
   EXPECT_EQ(figures.classes, 107);
   EXPECT_EQ(figures.constructors, 53);
   EXPECT_EQ(figures.scopes.size(), 13u) << names(figures.scopes);
-  // The class types, twelve types that cross only as plain pointers, and the two pointer-to-pointer
-  // types the node and item out-parameter holders hand out.
-  EXPECT_EQ(figures.types, 107 + 12 + 2);
+  // The class types, twelve types that cross only as plain pointers, and the pointer-to-pointer types
+  // of the node and of its fifteen script-side derived classes.
+  EXPECT_EQ(figures.types, 107 + 12 + 16);
+  EXPECT_EQ(figures.nodeSlotCasts, 16);
   EXPECT_TRUE(figures.unsorted.empty()) << names(figures.unsorted);
   EXPECT_EQ(figures.attributes, 263);
   EXPECT_EQ(figures.readOnly, 107);
