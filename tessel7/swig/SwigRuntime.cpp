@@ -677,8 +677,12 @@ void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {
   DispatcherNames()[dispatcher] = std::move(name);
 }
 
+const std::u16string* SwigDispatcherName(lua_CFunction function) {
+  const auto found = DispatcherNames().find(function);
+  return found != DispatcherNames().end() ? &found->second : nullptr;
+}
+
 void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher) {
-  const auto found = DispatcherNames().find(dispatcher);
-  RaiseUtf16(L, u"No matching function for overloaded '" +
-                    (found != DispatcherNames().end() ? found->second : std::u16string()) + u"'");
+  const std::u16string* name = SwigDispatcherName(dispatcher);
+  RaiseUtf16(L, u"No matching function for overloaded '" + (name ? *name : std::u16string()) + u"'");
 }

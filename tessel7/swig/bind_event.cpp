@@ -6,10 +6,22 @@
 // write the firing code's variable through "get", "set" and "value" while the call that received
 // them runs; afterwards the call scope has expired them, and every use is an "Invalid argument 1".
 // What a holder hands out that designates the variable itself (the vectors, the property, the item
-// and node slots) expires with it.
+// and node slots) expires with it. The node slot's type "tessel7::Node **" takes, like "tessel7::Node *",
+// the pointer-to-pointer types of the node's script-side derived classes; no wrapper names those,
+// so they have no display name.
 #include "Tessel7Module.h"
+#include "tessel7/CWindowSprite.h"
+#include "tessel7/ComponentListItem.h"
+#include "tessel7/GLESMask.h"
+#include "tessel7/GLESOrthographicCamera.h"
+#include "tessel7/GLESPerspectiveCamera.h"
+#include "tessel7/GLESSprite2D.h"
+#include "tessel7/GLESText.h"
+#include "tessel7/Group.h"
+#include "tessel7/ListView.h"
 #include "tessel7/Node.h"
 #include "tessel7/RectFProperty.h"
+#include "tessel7/SequentialListView.h"
 #include "tessel7/Vector3.h"
 #include "tessel7/Vector3F.h"
 #include "tessel7/detail/ILuaEvent.h"
@@ -31,6 +43,14 @@ constexpr auto kConnectWithContext = static_cast<void (ILuaEvent::*)(LuaObjectRe
 constexpr auto kDisconnect = static_cast<void (ILuaEvent::*)(LuaObjectRef)>(&ILuaEvent::disconnect);
 constexpr auto kDisconnectWithContext =
     static_cast<void (ILuaEvent::*)(LuaObjectRef, LuaObjectRef)>(&ILuaEvent::disconnect);
+
+// The pointer-to-pointer type of T, listed among those of its ancestors.
+template <class T, class... Ancestors>
+std::unique_ptr<SwigTypeBinding> PointerToPointer(const char16_t* typeName, const char16_t* displayName = nullptr) {
+  auto type = PlainType<T*>(typeName, displayName);
+  (type->AddAncestor(&TypeSlot<Ancestors*>::type, nullptr, false), ...);
+  return type;
+}
 
 // Argument 1 of a holder's wrapper: the holder ("Invalid argument 1" otherwise).
 template <class T>
@@ -123,9 +143,33 @@ const bool kRegistered = [] {
   module.Add(OutParam<RectFProperty>(u"out_paramRectFProperty", u"_p_out_paramTtessel7__RectFProperty_t",
                                      u"out_param<tessel7::RectFProperty > *",
                                      &GuardedNative<GetVariable<RectFProperty>>, &Call<&AssignProperty>::Guarded));
-  // The item and node variables' addresses are unbound types.
-  module.Add(PlainType<IListItem*>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
-  module.Add(PlainType<Node*>(u"_p_p_tessel7__Node", u"tessel7::Node **"));
+  // The item and node variables' addresses are unbound types, as are those of the node's derived
+  // classes.
+  using tessel7::GLESBaseCamera;
+  using tessel7::Component;
+  using SequentialBase = tessel7::ListViewBase<tessel7::ISequentialItemGenerator, tessel7::ISequentialListLayout>;
+  using ListBase = tessel7::ListViewBase<tessel7::IItemGenerator, tessel7::IListLayout>;
+  module.Add(PointerToPointer<Node>(u"_p_p_tessel7__Node", u"tessel7::Node **"));
+  module.Add(PointerToPointer<IListItem, Node>(u"_p_p_tessel7__IListItem", u"tessel7::IListItem **"));
+  module.Add(PointerToPointer<Component, Node>(u"_p_p_tessel7__Component"));
+  module.Add(PointerToPointer<tessel7::ComponentListItem, Component, IListItem, Node>(
+      u"_p_p_tessel7__ComponentListItem"));
+  module.Add(PointerToPointer<tessel7::CWindowSprite, Node>(u"_p_p_tessel7__CWindowSprite"));
+  module.Add(PointerToPointer<GLESBaseCamera, Node>(u"_p_p_tessel7__GLESBaseCamera"));
+  module.Add(PointerToPointer<tessel7::GLESOrthographicCamera, GLESBaseCamera, Node>(
+      u"_p_p_tessel7__GLESOrthographicCamera"));
+  module.Add(PointerToPointer<tessel7::GLESPerspectiveCamera, GLESBaseCamera, Node>(
+      u"_p_p_tessel7__GLESPerspectiveCamera"));
+  module.Add(PointerToPointer<tessel7::GLESMask, Node>(u"_p_p_tessel7__GLESMask"));
+  module.Add(PointerToPointer<tessel7::GLESSprite2D, Node>(u"_p_p_tessel7__GLESSprite2D"));
+  module.Add(PointerToPointer<tessel7::GLESText, Node>(u"_p_p_tessel7__GLESText"));
+  module.Add(PointerToPointer<tessel7::Group, Node>(u"_p_p_tessel7__Group"));
+  module.Add(PointerToPointer<ListBase, Node>(
+      u"_p_p_tessel7__ListViewBaseT_tessel7__IItemGenerator_tessel7__IListLayout_t"));
+  module.Add(PointerToPointer<tessel7::ListView, ListBase, Node>(u"_p_p_tessel7__ListView"));
+  module.Add(PointerToPointer<SequentialBase, Node>(
+      u"_p_p_tessel7__ListViewBaseT_tessel7__ISequentialItemGenerator_tessel7__ISequentialListLayout_t"));
+  module.Add(PointerToPointer<tessel7::SequentialListView, SequentialBase, Node>(u"_p_p_tessel7__SequentialListView"));
   return true;
 }();
 

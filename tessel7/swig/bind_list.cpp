@@ -1,4 +1,5 @@
 // bind_list.cpp - the script classes of list items, item hosts and layout interfaces.
+// "ListAlignment" and "ListAlignmentOptions" are the scopes of a jump's constants.
 // "IListItem" (its selection events and state), "ComponentListItem" (a component that is a list
 // item; one made by a script is the script's until it hands it over), "IItemHost" (the list as
 // its layout and generator see it), "ILayout" (scrolling, momentum, snapping, jumps and the visible
@@ -103,6 +104,10 @@ const bool kRegistered = [] {
                      Attribute<&ILayout::GetLowMomentumThreshold, &ILayout::SetLowMomentumThreshold>(
                          u"LowMomentumThreshold"),
                  }));
+  module.Add(Enumeration<tessel7::ListAlignment::Value>(u"ListAlignment", u"_p_tessel7__ListAlignment",
+                                                        u"tessel7::ListAlignment *"));
+  module.Add(Enumeration<tessel7::ListAlignmentOptions::Value>(
+      u"ListAlignmentOptions", u"_p_tessel7__ListAlignmentOptions", u"tessel7::ListAlignmentOptions *"));
   module.Add(ClassTable<IListLayout>(u"IListLayout", u"_p_tessel7__IListLayout", u"tessel7::IListLayout *")
                  .Bases<ILayout>()
                  .Methods({

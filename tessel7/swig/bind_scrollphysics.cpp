@@ -2,6 +2,8 @@
 // for a window name (the engine's string object, which no script can make: scripts pass nil or get
 // "Invalid argument 1") and an optional layout; fed a list's mouse events, it announces gestures
 // through "OnGestureNotify". Its settings are plain members: writing one does nothing else.
+// "GetLastPosition" hands out a copy of the latest sample's point held inside its script value, so
+// the collector frees it with the value.
 #include "Tessel7Module.h"
 #include "tessel7/CListViewScrollPhysics.h"
 #include "tessel7/ILayout.h"
@@ -13,6 +15,12 @@ namespace {
 using namespace ostrim::swig;
 using tessel7::CListViewScrollPhysics;
 using Physics = CListViewScrollPhysics;
+
+int GetLastPosition(lua_State* L) {
+  const tessel7::Point point = detail::ArgReader<const Physics&, word::Object>::Read(L, 1)->GetLastPosition();
+  SwigPushValueCopy(L, &point, sizeof point, TypeSlot<tessel7::Point>::type);
+  return 1;
+}
 
 const bool kRegistered = [] {
   SwigModuleTable& module = Tessel7Module();
@@ -36,7 +44,7 @@ const bool kRegistered = [] {
                      Method<&Physics::MouseButtonDown>(u"MouseButtonDown"),
                      Method<&Physics::MouseButtonUp>(u"MouseButtonUp"),
                      Method<&Physics::MouseMove>(u"MouseMove"),
-                     Method<&Physics::GetLastPosition>(u"GetLastPosition"),
+                     Method<&GetLastPosition>(u"GetLastPosition"),
                      Method<&Physics::OnQuenroGesture>(u"OnQuenroGesture"),
                      Method<&Physics::IsFlick>(u"IsFlick"),
                      Method<&Physics::StopFlick>(u"StopFlick"),

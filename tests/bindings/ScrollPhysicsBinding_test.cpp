@@ -3,6 +3,9 @@
 // holders over nodes, Vector3 and RectFProperty as a hook's script function uses them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "ModuleState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/ScopedVirtualClock.h"
@@ -47,6 +50,35 @@ TEST(ScrollPhysicsBinding, AScriptFeedsTheFingerAndHearsTheGesture) {
   EXPECT_EQ(state.Run("physics.Velocity = 1"), "Attempt to set immutable variable: Velocity");
   EXPECT_EQ(state.Run("physics.OnGestureNotify = 1"), "Attempt to set immutable variable: OnGestureNotify");
   EXPECT_EQ(state.Run("physics = nil collectgarbage()"), "");
+}
+
+// The point is copied into its script value, so the collector frees it with the value; a point
+// made apart from the value would be left behind at every read.
+TEST(ScrollPhysicsBinding, TheLastPositionLivesInsideItsScriptValue) {
+  ModuleState state;
+  ASSERT_EQ(state.Run("physics = CListViewScrollPhysics()\n"
+                      "physics:MouseButtonDown(10, 300)\n"
+                      "physics:MouseMove(12, 40)\n"
+                      "point = physics:GetLastPosition()"),
+            "");
+  auto* physics = state.Object<CListViewScrollPhysics>("physics", state.Type(u"_p_CListViewScrollPhysics"));
+  ASSERT_NE(physics, nullptr);
+  const tessel7::Point expected = physics->GetLastPosition();
+  lua_getglobal(state.L, "point");
+  ASSERT_EQ(lua_type(state.L, -1), LUA_TUSERDATA);
+  const auto* value = static_cast<const unsigned char*>(lua_touserdata(state.L, -1));
+  const size_t head = offsetof(SwigObject, ptr);
+  EXPECT_EQ(lua_objlen(state.L, -1), head + sizeof(tessel7::Point));
+  const auto* object = reinterpret_cast<const SwigObject*>(value);
+  EXPECT_EQ(object->type, state.Type(u"_p_tessel7__Point"));
+  EXPECT_EQ(object->own, 0);
+  tessel7::Point held;
+  std::memcpy(&held, value + head, sizeof held);
+  EXPECT_EQ(held, expected);
+  lua_pop(state.L, 1);
+  EXPECT_EQ(state.Run("for i = 1, 1000 do physics:GetLastPosition() end\n"
+                      "point, physics = nil collectgarbage()"),
+            "");
 }
 
 TEST(ScrollPhysicsBinding, TheWindowFormsTakeOnlyTheEnginesStringObject) {

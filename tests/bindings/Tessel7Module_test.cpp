@@ -4,9 +4,15 @@
 // scroll-library wrapper).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "script/PooledState.h"
 #include "support/MessagePump.h"
@@ -18,6 +24,7 @@
 #include "tessel7/event.h"
 #include "tessel7/luaopen_tessel7.h"
 #include "tessel7/out_param.h"
+#include "tessel7/swig/SwigRuntime.h"
 
 namespace {
 
@@ -62,6 +69,100 @@ TEST_F(Tessel7Module, OpeningSetsTheGlobalsAndLeavesTheStack) {
                 "assert(URLRelationships_Descendant == 4 and Image_FilterLanczos3 == 5 and ListAlignment_Right == 32)\n"
                 "assert(MAX_GESTURE == 8 and FD_NONE == 2 and Alignment_Bottom == 8)"),
             "");
+}
+
+// What opening the module puts into a state that holds nothing else: its records and its globals.
+struct ModuleFigures {
+  int classes = 0, constructors = 0, types = 0, attributes = 0, readOnly = 0, functions = 0, constants = 0;
+  std::vector<std::string> scopes, unsorted, unresolved, fractional;
+  std::set<lua_CFunction> dispatchers;
+  int nodeSlotCasts = 0;  // the entries of the cast list of "tessel7::Node **"
+};
+
+std::string Narrow(std::u16string_view name) { return std::string(name.begin(), name.end()); }
+
+ModuleFigures CountModule() {
+  const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
+  lua_State* L = state.get();
+  luaopen_tessel7(L);
+  ModuleFigures figures;
+  const auto noteDispatcher = [&](lua_CFunction f) {
+    if (SwigDispatcherName(f)) figures.dispatchers.insert(f);
+  };
+
+  std::set<std::string> constructors, constantNames;
+  const SwigModule* module = SwigGetModule(L);
+  figures.types = module->size;
+  for (int i = 0; i < module->size; ++i) {
+    const SwigTypeInfo* type = module->types[i];
+    if (i > 0 && !(std::u16string_view(module->types[i - 1]->name) < std::u16string_view(type->name)))
+      figures.unsorted.push_back(Narrow(type->name));
+    if (std::u16string_view(type->name) == u"_p_p_tessel7__Node")
+      for (const SwigCastEntry* entry = type->cast; entry; entry = entry->next) ++figures.nodeSlotCasts;
+    const SwigClassRecord* record = type->classRecord;
+    if (!record) continue;
+    ++figures.classes;
+    if (record->constructor) {
+      ++figures.constructors;
+      constructors.insert(Narrow(record->name));
+      noteDispatcher(record->constructor);
+    }
+    bool members = record->constructor || record->bases[0];
+    for (const SwigMethodEntry* m = record->methods; m->name; ++m, members = true) noteDispatcher(m->function);
+    for (const SwigAttributeEntry* a = record->attributes; a->name; ++a, members = true) {
+      ++figures.attributes;
+      figures.readOnly += a->setter == SwigImmutableSet;
+    }
+    if (!members) figures.scopes.push_back(Narrow(record->name));
+    for (int b = 0; record->baseNames[b]; ++b)
+      if (!record->bases[b]) figures.unresolved.push_back(Narrow(record->name) + " : " + Narrow(record->baseNames[b]));
+  }
+
+  const std::set<std::string> runtime = {"swig_type", "swig_equals", "swig_disown"};
+  for (lua_pushnil(L); lua_next(L, LUA_GLOBALSINDEX); lua_pop(L, 1)) {
+    const std::string name = lua_tostring(L, -2);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      ++figures.constants;
+      constantNames.insert(name);
+      const double value = lua_tonumber(L, -1);
+      if (value != std::floor(value)) figures.fractional.push_back(name);
+    } else if (lua_iscfunction(L, -1) && !runtime.count(name) && !constructors.count(name)) {
+      ++figures.functions;
+      noteDispatcher(lua_tocfunction(L, -1));
+    }
+  }
+  // A scope without members counts as an enumeration scope only when constants carry its name.
+  const auto withoutConstants = [&](const std::string& scope) {
+    const auto next = constantNames.lower_bound(scope + "_");
+    return next == constantNames.end() || next->rfind(scope + "_", 0) != 0;
+  };
+  figures.scopes.erase(std::remove_if(figures.scopes.begin(), figures.scopes.end(), withoutConstants),
+                       figures.scopes.end());
+  return figures;
+}
+
+TEST(Tessel7ModuleRecords, HoldTheModuleWideFigures) {
+  const ModuleFigures figures = CountModule();
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) text += name + " ";
+    return text;
+  };
+  EXPECT_EQ(figures.classes, 107);
+  EXPECT_EQ(figures.constructors, 53);
+  EXPECT_EQ(figures.scopes.size(), 13u) << names(figures.scopes);
+  // The class types, twelve types that cross only as plain pointers, and the pointer-to-pointer types
+  // of the node and of its fifteen script-side derived classes.
+  EXPECT_EQ(figures.types, 107 + 12 + 16);
+  EXPECT_EQ(figures.nodeSlotCasts, 16);
+  EXPECT_TRUE(figures.unsorted.empty()) << names(figures.unsorted);
+  EXPECT_EQ(figures.attributes, 263);
+  EXPECT_EQ(figures.readOnly, 107);
+  EXPECT_EQ(figures.functions, 7);
+  EXPECT_EQ(figures.constants, 229);
+  EXPECT_TRUE(figures.fractional.empty()) << names(figures.fractional);
+  EXPECT_EQ(figures.dispatchers.size(), 32u);
+  EXPECT_TRUE(figures.unresolved.empty()) << names(figures.unresolved);
 }
 
 TEST_F(Tessel7Module, StatesShareOneSetOfTypeRecords) {

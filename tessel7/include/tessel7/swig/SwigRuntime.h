@@ -170,6 +170,8 @@ TESSEL7_API void SwigGetMemberTable(lua_State* L, int index, const char* tableNa
 // '<name>'" with the name given to it (Class_method, new_Class or the function's own).
 [[noreturn]] TESSEL7_API void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber);
 TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name);
+// The name given to a dispatcher; null for a function that is none.
+TESSEL7_API const std::u16string* SwigDispatcherName(lua_CFunction function);
 [[noreturn]] TESSEL7_API void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher);
 
 // The metamethods of every class metatable.
