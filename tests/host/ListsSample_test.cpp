@@ -1,12 +1,15 @@
 // The Lists sample played headless with its replay, end to end: the scene's script builds a
-// collection, a library generator and a tile layout and hands them to the scene's list view; the
-// replayed drag scrolls the list through the list view's mouse events, and the release lets the
-// layout glide on. The frames written show the rows moving with the drag, gliding on after the
-// release and at rest at the end.
+// collection, a library generator and a tile layout for the upper list view, and a collection in
+// groups, a sequential generator with a header component and a sequential layout for the lower one;
+// each replayed drag scrolls its list through a scroll physics fed from the list view's mouse
+// events, and the flick at the release lets the layout glide on. The frames written show each list's rows moving with its drag, gliding on
+// after the release and at rest at the end, while the other list stays where it is.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,17 +34,35 @@ std::vector<unsigned> Column(const std::string& file) {
   return column;
 }
 
-TEST(ListsSample, ADraggedListMovesWithThePointerGlidesOnAndComesToRest) {
+// The upper and the lower list's part of a column (the screen's top and bottom half).
+struct Halves {
+  std::vector<unsigned> upper, lower;
+};
+Halves Split(const std::vector<unsigned>& column) {
+  const auto middle = column.begin() + static_cast<long>(column.size() / 2);
+  return {{column.begin(), middle}, {middle, column.end()}};
+}
+
+// The offset the sample traced for the list at the frame; -1 when it traced none.
+long TracedOffset(const t7test::CapturedTrace& trace, const std::string& list, long frame) {
+  const std::string text = trace.Text();
+  const std::string key = list + ": frame " + std::to_string(frame) + ", offset ";
+  const size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size()));
+}
+
+TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   t7test::TempDeviceRoot root;
   const std::string folder = root.HostFolder();
   std::filesystem::copy(T7_SAMPLES_ROOT, folder, std::filesystem::copy_options::recursive);
   player::Options options;
   options.root = folder;
-  options.frames = 160;
+  options.frames = 200;
   options.quiet = true;
   options.scene = "/Samples/Lists/lists.t7";
   options.replay = T7_REPLAYS "/lists-scroll.replay";
-  const std::vector<long> frames = {8, 19, 30, 150, 160};
+  // The upper list is dragged over frames 10 to 20, the lower one over frames 40 to 50.
+  const std::vector<long> frames = {8, 19, 30, 38, 49, 60, 150, 160, 190, 200};
   for (long frame : frames) options.screenshots[frame] = folder + "/frame" + std::to_string(frame) + ".png";
   t7test::CapturedTrace trace;
   {
@@ -49,18 +70,38 @@ TEST(ListsSample, ADraggedListMovesWithThePointerGlidesOnAndComesToRest) {
     ASSERT_TRUE(player.Start()) << trace.Text();
     ASSERT_TRUE(player.Run()) << trace.Text();
   }
-  std::vector<std::vector<unsigned>> columns;
+  std::map<long, Halves> at;
   for (long frame : frames) {
-    columns.push_back(Column(options.screenshots[frame]));
-    ASSERT_FALSE(columns.back().empty()) << "frame " << frame;
+    const std::vector<unsigned> column = Column(options.screenshots[frame]);
+    ASSERT_FALSE(column.empty()) << "frame " << frame;
+    at[frame] = Split(column);
   }
-  EXPECT_TRUE(trace.Contains("lists: frame 10, offset 0")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("lists: frame 20, offset 160")) << "the rows follow the drag";
-  EXPECT_NE(columns[0], columns[1]) << "dragged";
-  EXPECT_NE(columns[1], columns[2]) << "gliding after the release";
-  EXPECT_NE(columns[2], columns[3]);
-  EXPECT_EQ(columns[3], columns[4]) << "at rest";
-  EXPECT_TRUE(trace.Contains("lists: frame 150, offset 1408")) << trace.Text();
+  // The pan follows the pointer exactly; how far a flick glides depends on the pointer's speed in
+  // real time, so only its direction and its end are checked.
+  EXPECT_EQ(TracedOffset(trace, "lists", 10), 0) << trace.Text();
+  EXPECT_EQ(TracedOffset(trace, "lists", 20), 160) << "the rows follow the drag";
+  EXPECT_GT(TracedOffset(trace, "lists", 150), 200) << "the flick glides on";
+  EXPECT_EQ(TracedOffset(trace, "lists", 150), TracedOffset(trace, "lists", 200));
+  EXPECT_NE(at[8].upper, at[19].upper) << "dragged";
+  EXPECT_NE(at[19].upper, at[30].upper) << "gliding after the release";
+  EXPECT_NE(at[30].upper, at[150].upper);
+  EXPECT_EQ(at[150].upper, at[160].upper) << "at rest";
+  EXPECT_EQ(at[160].upper, at[200].upper) << "and left there by the other list's drag";
+
+  EXPECT_EQ(at[8].lower, at[38].lower) << "the grouped list stays while the upper one moves";
+  EXPECT_EQ(TracedOffset(trace, "groups", 40), 0) << trace.Text();
+  EXPECT_EQ(TracedOffset(trace, "groups", 50), 160) << "the rows and headers follow the drag";
+  EXPECT_GT(TracedOffset(trace, "groups", 190), 200) << "the flick glides on";
+  EXPECT_EQ(TracedOffset(trace, "groups", 190), TracedOffset(trace, "groups", 200));
+  EXPECT_NE(at[38].lower, at[49].lower) << "dragged";
+  EXPECT_NE(at[49].lower, at[60].lower) << "gliding after the release";
+  EXPECT_NE(at[60].lower, at[190].lower);
+  EXPECT_EQ(at[190].lower, at[200].lower) << "at rest";
+  // The header component's band (200, 60, 90 as the screen's 16-bit colours show it) shows between the groups.
+  constexpr unsigned kHeader = 0xCE3C5A;
+  for (long frame : {38L, 200L})
+    EXPECT_NE(std::find(at[frame].lower.begin(), at[frame].lower.end(), kHeader), at[frame].lower.end())
+        << "frame " << frame;
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // moves and release at given heights and times) against the behaviours announced and the velocity,
 // the screen-dependent defaults and the movement; then, with the stand-in scroll library, the
 // instance made for a window and a layout, the input handed to it and its notifications turned
-// into behaviours, a list let go beyond either end sent back.
+// into behaviours, a list let go beyond either end sent back; notifications from a thread of the
+// library's own carried to the UI thread and handled there in order.
 #include "tessel7/CListViewScrollPhysics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/ScrollLibraryInUse.h"
+#include "tessel7/ThreadDispatcher.h"
 #include "tessel7/WMMessage.h"
 
 namespace {
@@ -391,6 +394,81 @@ TEST_F(CListViewScrollPhysicsLibraryTest, HorizontalFlicksTakeTheirDirectionFrom
                                                               "SetHorizontal(1)", "SetHorizontal(0)", c.start}))
         << "mode " << c.mode << " kind " << c.kind;
   }
+}
+
+// The UI thread's dispatcher for one test.
+struct UIDispatcher {
+  UIDispatcher() { CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &ui); }
+  ~UIDispatcher() { CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &ui); }
+  CThreadDispatcher ui;
+};
+
+TEST_F(CListViewScrollPhysicsLibraryTest, NotificationsFromAnotherThreadAreHandledOnTheUIThreadInOrder) {
+  UIDispatcher dispatcher;
+  CListViewScrollPhysics physics(&name, &layout);
+  ScriptedQuenroScroll* instance = Scripted(physics);
+  ASSERT_NE(instance, nullptr);
+  instance->TakeTold();
+  Announcements announcements(physics);
+  instance->speed = -1.25f;
+  layout.position = 10;
+
+  // Held, panning, and let go above the top: nothing happens until the UI thread runs its queue.
+  EXPECT_TRUE(instance->NotifyFromThread(0, 0, 0, 0));
+  EXPECT_TRUE(instance->NotifyFromThread(2, 0, 0, -15));
+  EXPECT_TRUE(instance->NotifyFromThread(3, 0, 0, -30));
+  EXPECT_TRUE(announcements.behaviors.empty());
+  EXPECT_EQ(physics.GetCurrentBehavior(), CListViewScrollPhysics::kIdle);
+  EXPECT_TRUE(instance->TakeTold().empty());
+  dispatcher.ui.RunOperations();
+  EXPECT_EQ(announcements.behaviors, (std::vector<int>{2, 4, 5, 6})) << "in order, and sent back";
+  EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,10)", "Start(-1.25)"}));
+  EXPECT_EQ(physics.GetMovement(), -30);
+
+  // One arriving on the UI thread waits for those that came before it from the other thread.
+  announcements.behaviors.clear();
+  EXPECT_TRUE(instance->NotifyFromThread(2, 0, 0, -7));
+  EXPECT_TRUE(instance->Notify(1, 0, 0, 0));
+  EXPECT_EQ(announcements.behaviors, (std::vector<int>{4, 3}));
+  dispatcher.ui.RunOperations();
+  EXPECT_EQ(announcements.behaviors, (std::vector<int>{4, 3})) << "each handled once";
+  EXPECT_EQ(physics.GetCurrentBehavior(), CListViewScrollPhysics::kTapped);
+}
+
+TEST_F(CListViewScrollPhysicsLibraryTest, ANotificationFromAnotherThreadWaitsWithoutAUIDispatcherAndDiesWithThePhysics) {
+  t7test::CapturedTrace trace;
+  {
+    CListViewScrollPhysics physics(&name, &layout);
+    ScriptedQuenroScroll* instance = Scripted(physics);
+    ASSERT_NE(instance, nullptr);
+    Announcements announcements(physics);
+    EXPECT_TRUE(instance->NotifyFromThread(2, 0, 0, -15));
+    EXPECT_TRUE(instance->NotifyFromThread(2, 0, 0, -5));
+    EXPECT_TRUE(announcements.behaviors.empty());
+    const std::vector<std::u16string> lines = trace.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         u"[CListViewScrollPhysics] a notification from another thread waits: no UI dispatcher\n"),
+              1)
+        << "traced once";
+    // Kept for the next one on the UI thread, which handles them first.
+    EXPECT_TRUE(instance->Notify(3, 0, 0, 20));
+    EXPECT_EQ(announcements.behaviors, (std::vector<int>{4, 4, 5}));
+  }
+
+  // A physics deleted with its handling still posted: the UI thread's run finds nothing to do.
+  UIDispatcher dispatcher;
+  int releases = 0;
+  {
+    CListViewScrollPhysics physics(&name, &layout);
+    ScriptedQuenroScroll* instance = Scripted(physics);
+    ASSERT_NE(instance, nullptr);
+    instance->releases = &releases;
+    EXPECT_TRUE(instance->NotifyFromThread(4, 0, 0, 0));
+    EXPECT_FALSE(dispatcher.ui.Empty());
+  }
+  EXPECT_EQ(releases, 1);
+  dispatcher.ui.RunOperations();
+  EXPECT_TRUE(dispatcher.ui.Empty());
 }
 
 }  // namespace

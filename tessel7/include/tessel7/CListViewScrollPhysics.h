@@ -6,19 +6,24 @@
 // When the scroll library is in use (QuenroScrollWrap), the object made for a window makes one
 // instance of the library for its list, hands it the raw input, stores it in the layout and turns
 // its notifications into the same behaviours; a list let go beyond an end is sent back. Otherwise
-// the engine's own detection runs over a history of at most 10 samples. UI thread only.
+// the engine's own detection runs over a history of at most 10 samples. UI thread only: the thread
+// that makes the object. The library may call back on a thread of its own; such notifications are
+// queued and handled on the UI thread, through its registered dispatcher, in the order they came.
 #pragma once
 
 #include <climits>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
+#include "platform/thread.h"
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/Point.h"
 
+class CThreadDispatcher;
 struct IQuenroScroll;
 struct SwigTypeInfo;
 
@@ -51,7 +56,8 @@ class TESSEL7_API CListViewScrollPhysics {
   // For the window whose handle `windowName` gives as decimal text (null, text that is no number,
   // or no window: "HWND is invalid!" and no instance) and the list's layout (may be null; not owned).
   explicit CListViewScrollPhysics(const Bstrlib::BString* windowName, ILayout* layout = nullptr);
-  // Releases the library instance through the library, after taking it out of the layout.
+  // Releases the library instance through the library, after taking it out of the layout; queued
+  // notifications are dropped unhandled.
   ~CListViewScrollPhysics();
   CListViewScrollPhysics(const CListViewScrollPhysics&) = delete;
   CListViewScrollPhysics& operator=(const CListViewScrollPhysics&) = delete;
@@ -132,10 +138,29 @@ class TESSEL7_API CListViewScrollPhysics {
   bool FlickTest();
   void ComputeVelocity();
   void Fire() { OnGestureNotify.Fire(); }
+  // One notification of the library, as it called back.
+  struct Notification {
+    int32_t type, kind, a, b;
+  };
+
   static void Notified(int32_t type, int32_t kind, int32_t a, int32_t b, void* context);
+  // Handles the queued notifications in order (UI thread); one arriving meanwhile waits its turn.
+  void HandleQueued();
+  // Posts HandleQueued to the UI thread's dispatcher unless one is waiting there; with m_QueueLock.
+  void PostHandling();
+  void Handle(const Notification& notification);
   void OnLibraryGesture(int32_t kind, int behavior);
   // Sends a list let go after a pan (or flicked) on with the library's own speed.
   void Rebound(int32_t kind);
+
+  const uint32_t m_UIThread = platform::CurrentThreadId();
+  std::mutex m_QueueLock;  // guards the members down to m_NoDispatcherTraced
+  std::deque<Notification> m_Queued;
+  CThreadDispatcher* m_QueueDispatcher = nullptr;  // where the posted handling goes
+  unsigned m_QueueOperation = 0;                    // its operation ID there, cancelled on destruction
+  bool m_HandlingPosted = false;                    // a handling waits in the dispatcher
+  bool m_NoDispatcherTraced = false;
+  bool m_Handling = false;  // UI thread only
 };
 
 }  // namespace tessel7

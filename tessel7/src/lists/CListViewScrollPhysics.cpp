@@ -14,6 +14,7 @@
 #include "tessel7/ILayout.h"
 #include "tessel7/IQuenroScroll.h"
 #include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/ThreadDispatcher.h"
 #include "tessel7/WMMessage.h"
 
 namespace tessel7 {
@@ -88,6 +89,10 @@ CListViewScrollPhysics::~CListViewScrollPhysics() {
   // The layout, which the physics uses while it lives, must not keep driving a released instance.
   if (m_Layout && m_Layout->GetScrollInstance() == m_Instance) m_Layout->SetScrollInstance(nullptr, nullptr);
   QuenroScrollWrap::Instance()->DestroyQuenroScrollInstance(m_Instance);
+  // The released instance calls back no more; a handling posted for it must not reach this object.
+  std::lock_guard<std::mutex> guard(m_QueueLock);
+  if (m_QueueDispatcher && CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI) == m_QueueDispatcher)
+    m_QueueDispatcher->CancelOperation(m_QueueOperation);
 }
 
 void CListViewScrollPhysics::ChooseScreenDefaults() {
@@ -315,11 +320,59 @@ bool CListViewScrollPhysics::OnQuenroGesture(const WMMessage& message) {
 
 void CListViewScrollPhysics::Notified(int32_t type, int32_t kind, int32_t a, int32_t b, void* context) {
   auto* physics = static_cast<CListViewScrollPhysics*>(context);
-  if (!physics || !physics->m_Instance) return;
-  physics->m_Movement = physics->m_HScrollMode == 1 ? a : physics->m_HScrollMode == 3 ? -a : b;
+  if (!physics) return;
+  {
+    std::lock_guard<std::mutex> guard(physics->m_QueueLock);
+    physics->m_Queued.push_back({type, kind, a, b});
+    if (platform::CurrentThreadId() != physics->m_UIThread) {
+      physics->PostHandling();
+      return;
+    }
+  }
+  physics->HandleQueued();
+}
+
+void CListViewScrollPhysics::PostHandling() {
+  if (m_HandlingPosted) return;
+  CThreadDispatcher* dispatcher = CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI);
+  if (!dispatcher) {
+    // Kept for the next notification that arrives on the UI thread.
+    if (!m_NoDispatcherTraced)
+      Debug::Trace(u"[CListViewScrollPhysics] a notification from another thread waits: no UI dispatcher\n");
+    m_NoDispatcherTraced = true;
+    return;
+  }
+  if (dispatcher != m_QueueDispatcher) {
+    m_QueueDispatcher = dispatcher;
+    m_QueueOperation = dispatcher->GetNextID();
+  }
+  m_HandlingPosted = true;
+  dispatcher->Post(m_QueueOperation, &CListViewScrollPhysics::HandleQueued, this);
+}
+
+void CListViewScrollPhysics::HandleQueued() {
+  if (m_Handling) return;
+  m_Handling = true;
+  for (;;) {
+    Notification next;
+    {
+      std::lock_guard<std::mutex> guard(m_QueueLock);
+      m_HandlingPosted = false;
+      if (m_Queued.empty()) break;
+      next = m_Queued.front();
+      m_Queued.pop_front();
+    }
+    Handle(next);
+  }
+  m_Handling = false;
+}
+
+void CListViewScrollPhysics::Handle(const Notification& notification) {
+  if (!m_Instance) return;
+  m_Movement = m_HScrollMode == 1 ? notification.a : m_HScrollMode == 3 ? -notification.a : notification.b;
   // The library's gestures, from held to flicking; anything else ends the gesture.
-  const int behavior = type >= 0 && type <= 4 ? kHeld + type : kIdle;
-  physics->OnLibraryGesture(kind, behavior);
+  const int behavior = notification.type >= 0 && notification.type <= 4 ? kHeld + notification.type : kIdle;
+  OnLibraryGesture(notification.kind, behavior);
 }
 
 void CListViewScrollPhysics::OnLibraryGesture(int32_t kind, int behavior) {

@@ -5,12 +5,14 @@
 // `positions` is the queue of new positions it reports (one per ask, each counting as a movement;
 // with the queue empty it reports `position` unmoved; setting the limits or the position moves it
 // there), then `speed`, `scrolling`, `bouncing` and `messageAnswer`. `Notify` calls the registered
-// callback at once, on the caller's thread, as the library does on the UI thread.
+// callback at once, on the caller's thread, as the library does on the UI thread;
+// `NotifyFromThread` calls it from a thread of the library's own and returns when it has.
 #pragma once
 
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tessel7/IQuenroScroll.h"
@@ -60,6 +62,11 @@ class ScriptedQuenroScroll final : public IQuenroScroll {
     if (!m_callback) return false;
     m_callback(type, kind, a, b, m_context);
     return true;
+  }
+  bool NotifyFromThread(int32_t type, int32_t kind, int32_t a, int32_t b) {
+    bool notified = false;
+    std::thread([&] { notified = Notify(type, kind, a, b); }).join();
+    return notified;
   }
   // How `told` records a window message.
   static std::string Message(platform::window::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
