@@ -2,7 +2,6 @@
 #include "DebLogger.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -86,19 +85,23 @@ DebLogger* DebLogger::Instance() {
     void* memory = CountedAlloc(sizeof(DebLogger));
     return memory ? new (memory) DebLogger : nullptr;
   }();
-  static const bool initialised = [] {
-    if (!record) return false;
-    // At exit, or when the library is unloaded: the file is closed and the record given back, so
-    // that loading the library again does not leave the old one behind.
-    std::atexit([] {
+  // At exit, or when the library is unloaded: the file is closed and the record given back, so
+  // that loading the library again does not leave the old one behind. A static's destructor, not
+  // std::atexit: it is bound to the module that holds it and runs when that module is unloaded
+  // under every runtime, whereas a sanitizer's std::atexit keeps the handler for process exit,
+  // when the unloaded library's code is gone.
+  struct Release {
+    ~Release() {
       DebLogger* const gone = std::exchange(record, nullptr);
+      if (!gone) return;
       if (g_DebLogger == gone) g_DebLogger = nullptr;
       gone->Close();
       gone->~DebLogger();
       CountedFree(gone);
-    });
-    return record->Initialize();
-  }();
+    }
+  };
+  static const Release release;
+  static const bool initialised = record && record->Initialize();
   return initialised ? record : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // AcThread.cpp - the worker thread's loop and its pause, resume and stop handshake.
-// The handshake uses the two request flags, the state word and two manual-reset events only; the
-// worker reads the flags between two steps.
+// The handshake uses the two request flags, the state word and two manual-reset events; the worker
+// reads the flags between two steps. A lock and a count of wake-ups keep a Resume from falling
+// between the worker's own check for work and its pause.
 #include "AcThread.h"
 
 #include <algorithm>
@@ -100,22 +101,33 @@ void AcThread::BoostFor(const char16_t* text, int flag) {
   PhotoLog(text, flag, m_Priority, caller);
 }
 
-bool AcThread::Pause(bool wait) {
+bool AcThread::Pause(bool wait) { return RequestPause(wait, nullptr); }
+
+bool AcThread::PauseUnlessWoken(unsigned seenWakeCount) {
+  BeforeIdlePause();
+  return RequestPause(false, &seenWakeCount);
+}
+
+bool AcThread::RequestPause(bool wait, const unsigned* seenWakeCount) {
   if (!m_hThread) return false;
-  const unsigned state = m_State;
-  if (state == Stopped) {
-    // The loop has not begun or has ended: one that begins later pauses before its first step.
+  const auto request = [this, seenWakeCount] {
+    std::lock_guard<std::mutex> lock(m_WakeLock);
+    if (seenWakeCount && *seenWakeCount != m_WakeCount) return false;
     m_hResumeEvent.Reset();
     m_PauseRequested = 1;
     return true;
+  };
+  const unsigned state = m_State;
+  if (state == Stopped) {
+    // The loop has not begun or has ended: one that begins later pauses before its first step.
+    return request();
   }
   if (state == Paused) {
     if (m_PauseRequested) return true;
     PhotoLog(u"AcThread: pause before resumed");
   }
   PhotoLog(u"<<< AcThread::Pause(%d) : Thread = %s", static_cast<int>(wait), m_Name);
-  m_hResumeEvent.Reset();
-  m_PauseRequested = 1;
+  if (!request()) return false;
   if (wait && platform::CurrentThreadId() != m_ThreadId) {
     BoostFor(u"AcThread::Pause(%d) : Thread priority upgrade from %d to %d", static_cast<int>(wait));
     const bool paused = m_hPausedEvent.Wait(m_WaitLimitMs);
@@ -129,6 +141,8 @@ bool AcThread::Pause(bool wait) {
 bool AcThread::Resume() {
   if (!m_hThread) return false;
   PhotoLog(u"AcThread::Resume() : Thread = %s", m_Name);
+  std::lock_guard<std::mutex> lock(m_WakeLock);
+  ++m_WakeCount;
   m_PauseRequested = 0;
   m_hResumeEvent.Set();
   return true;

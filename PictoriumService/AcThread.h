@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/thread.h"
 
@@ -50,6 +51,15 @@ class AcThread {
   // when a pause or a stop is requested.
   virtual bool RunOnce() = 0;
 
+  // The worker's own pause once it has found no work left, lost to no wake-up: it reads
+  // WakeCount() before it looks for work, and PauseUnlessWoken asks for the pause (as Pause(false)
+  // does) only when no Resume has come since, checking and asking under the lock Resume takes.
+  // True when the pause was asked for.
+  unsigned WakeCount() const { return m_WakeCount.load(); }
+  bool PauseUnlessWoken(unsigned seenWakeCount);
+  // Runs in PauseUnlessWoken before it checks: lets a test wake the worker at that very point.
+  virtual void BeforeIdlePause() {}
+
   char16_t m_Name[32] = {};
   int m_Priority;
   std::atomic<unsigned> m_StopRequested{0};
@@ -61,6 +71,8 @@ class AcThread {
   bool Active() const;
   // Raises the worker to the caller's level when the caller's is higher, logging `text`.
   void BoostFor(const char16_t* text, int flag);
+  // Pause, and with `seenWakeCount` only when no Resume has come since that count was read.
+  bool RequestPause(bool wait, const unsigned* seenWakeCount);
 
   uint32_t m_WaitLimitMs;
   std::unique_ptr<platform::Thread> m_hThread;
@@ -69,4 +81,7 @@ class AcThread {
   std::atomic<unsigned> m_ExitCode{0};
   platform::Event m_hPausedEvent{true, false};
   platform::Event m_hResumeEvent{true, false};
+  // Orders the resume event and the pause flag between Resume and a pause request.
+  std::mutex m_WakeLock;
+  std::atomic<unsigned> m_WakeCount{0};
 };

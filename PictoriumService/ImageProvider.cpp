@@ -240,20 +240,24 @@ void ImageProvider::Deactivate() {
 
 // The decode thread.
 
+// The thread pauses itself only through PauseUnlessWoken, with the wake-up count read before the
+// items and the current item are looked at: a ResetItems or SetCurrentItem (and its Resume) that
+// comes after that read keeps the thread from pausing, so a new current item is never left waiting.
 bool ImageProvider::RunOnce() {
+  unsigned wakeCount = WakeCount();
   if (m_ItemCount == 0) {
-    Pause(false);
+    PauseUnlessWoken(wakeCount);
     return true;
   }
   if (m_PauseRequested) return true;
-  while (!m_StopRequested) {
+  for (; !m_StopRequested; wakeCount = WakeCount()) {
     MainSlice();
     if (m_PauseRequested || m_StopRequested) return true;
     FullImageSlice();
     const int current = static_cast<int>(m_CurrentItem.load());
     if (m_LastMainDone == current && m_LastFullDone == current) {
       PhotoLog(u"Finish all decode task for current.");
-      Pause(false);
+      PauseUnlessWoken(wakeCount);
       return true;
     }
     if (m_PauseRequested) return true;

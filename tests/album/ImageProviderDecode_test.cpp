@@ -2,7 +2,8 @@
 // a listener that records what it is told: the window around the current item, the items cut to
 // 99, a removal while a later item decodes, copies that overlap a refill of their buffer, forced
 // decodes that evict or use the temporary buffer, a prepared thumbnail too large for a buffer, a
-// video item, and whole runs of the decode thread.
+// video item, and whole runs of the decode thread, one with a new current item set just as the
+// thread pauses itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,10 +87,17 @@ class RecordingListener : public IDecodeFinishListener {
   std::vector<std::pair<unsigned, bool>> m_calls;
 };
 
-// The provider with its thread's step callable from the test's thread.
+// The provider with its thread's step callable from the test's thread, and a step the decode thread
+// takes once, on its own, just before it would pause itself.
 class TestProvider : public ImageProvider {
  public:
   using ImageProvider::RunOnce;
+  std::function<void()> m_BeforeIdlePause;
+
+ protected:
+  void BeforeIdlePause() override {
+    if (const auto step = std::exchange(m_BeforeIdlePause, nullptr)) step();
+  }
 };
 
 uint32_t Word(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
@@ -429,6 +437,16 @@ TEST_F(ImageProviderDecodeTest, TheThreadPausesOnceTheCurrentItemIsDoneEvenBesid
   EXPECT_TRUE(log.HasRecord("Finish full image decode task for current. 15"));
   EXPECT_TRUE(ShowsItem(15, 15));
   EXPECT_TRUE(ShowsItem(19, 19));
+}
+
+TEST_F(ImageProviderDecodeTest, ANewCurrentItemSetAsTheThreadIsAboutToPauseItselfIsStillDecoded) {
+  Start(20);
+  // The thread has found the work for item 0 done; before it pauses, the current item moves on.
+  provider.m_BeforeIdlePause = [this] { provider.SetCurrentItem(15); };
+  provider.Start();
+  ASSERT_TRUE(WaitForFinishedRun(2)) << "the thread paused with item 15 left waiting";
+  EXPECT_TRUE(log.HasRecord("Finish full image decode task for current. 15"));
+  EXPECT_TRUE(ShowsItem(15, 15));
 }
 
 }  // namespace
