@@ -128,8 +128,8 @@ class QuenroPictorium : public RegistryChangeTarget {
   ostrim::event<void (*)(int, int)> m_OnFinishDecode;
   CQuenroAlbumModule m_AlbumModule;
   ImageProvider m_ImageProvider;
+  // Whether the screen-off features are activated, presenting and enabled.
   const ScreenOffState& ScreenOff() const { return m_ScreenOffState; }
-  int32_t LaunchModeForTest() const { return m_LaunchMode; }
 
  private:
   class DecodeListener : public IDecodeFinishListener {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,20 +230,38 @@ TEST_F(Album, DecodedItemsAreReportedOnTheUiThread) {
   Listen();
   m_album->OnRezorNavComplete();
   m_album->SetCurrent(5);
-  ASSERT_TRUE(Eventually([&] {
+  const auto reported = [&](int index, int decoded) {
+    return std::find(m_finished.begin(), m_finished.end(), std::make_pair(index, decoded)) != m_finished.end();
+  };
+  EXPECT_TRUE(Eventually([&] {
     m_ui.RunOperations();
-    return m_finished.size() >= 2;
+    return reported(4, 1) && reported(5, 0);
   }));
-  EXPECT_NE(std::find(m_finished.begin(), m_finished.end(), std::make_pair(4, 1)), m_finished.end());
-  EXPECT_NE(std::find(m_finished.begin(), m_finished.end(), std::make_pair(5, 0)), m_finished.end());
 }
 
 TEST_F(Album, APostWithoutAUiDispatcherIsDroppedWithARecord) {
   MakeAlbum({{64, 48}});
+  m_ui.ClearOperation();  // the reports of the items Init decoded
   CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &m_ui);
   m_album->OnRegistryChanged(0, nullptr, 0);
   EXPECT_TRUE(m_log.HasRecord("QuenroPictorium: no UI dispatcher, the post is dropped"));
   EXPECT_TRUE(m_ui.Empty());
+}
+
+TEST_F(Album, TheScreenOffFeaturesAreOffWhileTheAlbumIsActiveAndPresenting) {
+  MakeAlbum({{64, 48}});
+  const ScreenOffState& state = m_album->ScreenOff();
+  EXPECT_TRUE(state.featuresEnabled);
+  m_album->OnEnterPresentationMode();
+  EXPECT_FALSE(state.featuresEnabled);
+  m_album->OnOrvantaDeactivate();
+  EXPECT_TRUE(state.featuresEnabled);
+  EXPECT_TRUE(m_log.HasRecord("ImageProvider::Deactivate"));
+  m_album->OnOrvantaActivate();
+  EXPECT_FALSE(state.featuresEnabled);
+  m_log.Clear();
+  m_album.reset();
+  EXPECT_TRUE(m_log.HasRecord("SO_FEATURE_ENABLE_ALL")) << "the album leaves them on";
 }
 
 TEST(AlbumRandom, ANumberOfTheRangeAndLoWhenTheRangeIsEmpty) {
