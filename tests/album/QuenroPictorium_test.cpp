@@ -1,9 +1,9 @@
 // Tests of the album object over a media list of pictures the tests write: the placeholder for an
 // item not decoded yet, undecodable items dropped by a synchronous thumbnail request, the full
 // picture's turn and fit, the list queries, the indexer started and told to close, the posts to the
-// UI thread (after DeInit, without a dispatcher, and still queued when the album goes), GetRandom;
-// and the panel test: the HVGA sizes either way up, another size, and the answer kept after the
-// metrics change.
+// UI thread (after DeInit, without a dispatcher, and still queued when the album goes), the
+// screen-off features, GetRandom and the outline smoothing of a time slot; and the panel test: the
+// HVGA sizes either way up, another size, and the answer kept after the metrics change.
 #include "QuenroPictorium.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,11 @@
 #include "platform/window.h"
 #include "support/Eventually.h"
 #include "support/Utf16File.h"
+#include "tessel7/Component.h"
+#include "tessel7/ComponentClipCharacter.h"
+#include "tessel7/GLESSprite2D.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/ObjectNamespace.h"
 #include "tessel7/ThreadDispatcher.h"
 
 namespace {
@@ -262,6 +267,56 @@ TEST_F(Album, TheScreenOffFeaturesAreOffWhileTheAlbumIsActiveAndPresenting) {
   m_log.Clear();
   m_album.reset();
   EXPECT_TRUE(m_log.HasRecord("SO_FEATURE_ENABLE_ALL")) << "the album leaves them on";
+}
+
+// A time slot component whose clip names its frame and touch panel, the frame wide or tall.
+struct TimeSlot {
+  explicit TimeSlot(bool wideFrame) {
+    tessel7::ObjectContext context;
+    context.m_pNamespace = new tessel7::ObjectNamespace;
+    component.SetComponentClipCharacter(new tessel7::ComponentClipCharacter);
+    component.OnAttached(context);
+    frame.GetSize().Set(wideFrame ? Size{ostrim::fixed::FromInt(40), ostrim::fixed::FromInt(30)}
+                                  : Size{ostrim::fixed::FromInt(30), ostrim::fixed::FromInt(40)});
+    component.GetComponentClip()->GetNamespace()->RegisterName(u"WhiteFrame", &frame);
+    component.GetComponentClip()->GetNamespace()->RegisterName(u"TouchPanel", &panel);
+  }
+  // Scales X by `x` and Y by `y`, then smooths.
+  void ScaleAndSmooth(float x, float y) {
+    component.GetScale().Set(Vector3(ostrim::FixedFromFloat(x), ostrim::FixedFromFloat(y), ostrim::fixed::FromInt(1)));
+    QuenroPictorium::TimeSlotMultiSampling(&component);
+  }
+  tessel7::GLESSprite2D frame, panel;
+  tessel7::Component component;
+};
+
+TEST(AlbumTimeSlot, TheFrameAndPanelAreSmoothedBelowAScaleOfEightTenthsByTheFramesShape) {
+  const auto fixed = [](float f) { return ostrim::FixedFromFloat(f); };
+  const struct {
+    bool wide;
+    float x, y;
+    bool on;
+    float frameOffset, panelOffset, panelU, panelV;
+  } cases[] = {
+      {true, 0.5f, 1.0f, true, 0.4f, 0.4f, 0.002f, 0.004f},     // wide: the X scale counts
+      {true, 1.0f, 0.5f, false, 0, 0, 0, 0},
+      {false, 1.0f, 0.5f, true, 0.4f, 0.34f, 0.004f, 0.002f},   // tall: the Y scale counts
+      {false, 0.5f, 0.9f, false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wide << " " << c.x << " x " << c.y);
+    TimeSlot slot(c.wide);
+    slot.ScaleAndSmooth(c.x, c.y);
+    EXPECT_EQ(slot.frame.GetMultiSampling(), c.on);
+    EXPECT_EQ(slot.panel.GetMultiSampling(), c.on);
+    if (!c.on) continue;
+    EXPECT_EQ(slot.frame.GetOverDrawingOffset().Get(), fixed(c.frameOffset));
+    EXPECT_EQ(slot.frame.GetOverDrawingUShrink().Get(), fixed(0.004f));
+    EXPECT_EQ(slot.frame.GetOverDrawingVShrink().Get(), fixed(0.004f));
+    EXPECT_EQ(slot.panel.GetOverDrawingOffset().Get(), fixed(c.panelOffset));
+    EXPECT_EQ(slot.panel.GetOverDrawingUShrink().Get(), fixed(c.panelU));
+    EXPECT_EQ(slot.panel.GetOverDrawingVShrink().Get(), fixed(c.panelV));
+  }
 }
 
 TEST(AlbumRandom, ANumberOfTheRangeAndLoWhenTheRangeIsEmpty) {
