@@ -690,10 +690,10 @@ void ListViewBase<G, L>::BuildIndicatorBar(int count, int head, int visible, boo
   const int offset = m_IndicatorBarOffset.Get();
   // Any offset but the viewport's marker stays inside the 16.16 range and off the marker.
   const int32_t barX = offset == kOffsetAtViewportWidth ? FixedFromFloat(viewport.x).raw()
-                                                        : Saturate(int64_t{std::clamp(offset, -32768, 32766)} << 16);
+                                                        : Saturate(int64_t{std::clamp(offset, -32768, 32766)} * 65536);
   const int32_t top = FixedFromFloat(static_cast<float>(head) * h / static_cast<float>(count)).raw();
   const int32_t length = FixedFromFloat(static_cast<float>(visible) * h / static_cast<float>(count)).raw();
-  const int64_t bw = int64_t{m_IndicatorBorderWidth.Get()} << 16;
+  const int64_t bw = int64_t{m_IndicatorBorderWidth.Get()} * 65536;
   const int32_t height = FixedFromFloat(h).raw();
   const int32_t trackLeft = Saturate(barX - bw - 2 * 65536);
   const int32_t thumbLeft = Saturate(barX - bw - 65536);
