@@ -55,7 +55,7 @@ bench: build
 # runtime then cannot come first among the libraries, hence verify_asan_link_order=0). The fuzz tests are left out: their targets
 # are built with clang's sanitizer runtime, which cannot share a process with this build's
 # libraries, and they run under AddressSanitizer and UndefinedBehaviorSanitizer in `make test`
-# already. `sanitize-threads` runs the platform, foundation, script and list tests under
+# already. `sanitize-threads` runs the platform, foundation, script, list and album tests under
 # ThreadSanitizer (scripts/tsan.supp lets through only Mesa's driver).
 SANITIZE_BUILD ?= build-sanitize
 THREADS_BUILD ?= build-sanitize-threads
@@ -70,8 +70,8 @@ sanitize: bootstrap
 	@cd $(SANITIZE_BUILD) && LD_PRELOAD="$(MESA_LIBS)" $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -LE fuzz
 
 sanitize-threads: bootstrap
-	@$(call sanitizer-build,$(THREADS_BUILD),thread,--target platform_tests foundation_tests script_tests sqlite3x_tests lists_tests)
-	@cd $(THREADS_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -L "platform|foundation|lists"
+	@$(call sanitizer-build,$(THREADS_BUILD),thread,--target platform_tests foundation_tests script_tests sqlite3x_tests lists_tests album_tests)
+	@cd $(THREADS_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -L "platform|foundation|lists|album"
 
 , := ,
 # $(call sanitizer-build,FOLDER,SANITIZERS[,TARGETS]): configures FOLDER once, then builds it.

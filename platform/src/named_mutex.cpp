@@ -31,6 +31,10 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -108,6 +112,20 @@ void Trace(std::u16string_view name, const char16_t* what, int error) {
 }
 
 enum class Attached { Ok, Retired, Failed };
+
+// Waits for the mutex until `deadline` on the monotonic clock. ThreadSanitizer does not follow
+// pthread_mutex_clocklock by itself, so under it the wait is announced as a try-lock.
+int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+  const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+  const bool held = rc == 0 || rc == EOWNERDEAD;
+  __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock | (held ? 0 : __tsan_mutex_try_lock_failed), 0);
+  return rc;
+#else
+  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
 
 }  // namespace
 
@@ -290,7 +308,7 @@ WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
       deadline.tv_sec += 1;
       deadline.tv_nsec -= 1000000000;
     }
-    rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    rc = LockUntil(mutex, deadline);
   }
   switch (rc) {
     case 0:
