@@ -1,8 +1,9 @@
 // Tests of the album's script module "pictorium_svc", opened after the engine's in one script state:
 // the album's classes joined to the engine's type records (one record for the types both declare),
 // an album layout taken over by a list view, the album's read-only events reaching Lua handlers when
-// the indexer's change comes back on the UI thread, the album's pictures lent to the script, tick
-// counts crossing whole, the module functions and constants, and the wrappers' argument errors.
+// the change made by a program the script started comes back on the UI thread, the album's pictures
+// lent to the script, tick counts and registry words crossing whole, the module functions and
+// constants, and the wrappers' argument errors.
 #include "ScriptModule.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,9 @@ TEST_F(AlbumModule, TheAlbumsClassesJoinTheEnginesTypesWithOneRecordForTheTypesB
   EXPECT_EQ(Run("assert(swig_type(QuenroPictorium()) == 'Orvanta::Services::Pictorium::QuenroPictorium *')\n"
                 "assert(swig_type(AlbumPathLayout()) == 'Orvanta::Services::Pictorium::AlbumPathLayout *')\n"
                 "assert(QuenroPictorium_GetPlatform() == 1 and ORVANTA_PLATFORM_TAVEN == 1)\n"
-                "assert(ORVANTA_PLATFORM_NONE == 0 and ORVANTA_PLATFORM_MORVI == 2 and ORVANTA_PLATFORM_SIRRA_S2 == 3)\n"
-                "assert(ORVANTA_PLATFORM_KELDA_S2 == 4 and ORVANTA_PLATFORM_VARNO == 5)\n"
+                "assert(ORVANTA_PLATFORM_NONE == 0 and ORVANTA_PLATFORM_MORVI == 2)\n"
+                "assert(ORVANTA_PLATFORM_SIRRA_S2 == 3 and ORVANTA_PLATFORM_KELDA_S2 == 4)\n"
+                "assert(ORVANTA_PLATFORM_VARNO == 5)\n"
                 "assert(type(QuenroPictorium_IsPanelHVGA()) == 'boolean')"),
             "");
   for (const char16_t* key : {u"_p_out_paramTbool_t", u"_p_tessel7__PathLayout", u"_p_ostrim__detail__ILuaEvent",
@@ -121,20 +123,25 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
                 "assert(album:Init(0))\n"
                 "updates, finished = {}, {}\n"
                 "album.OnDBUpdate:connect(function(value) updates[#updates + 1] = value end)\n"
-                "album.OnFinishDecode:connect(function(index, decoded) finished[#finished + 1] = index * 10 + decoded end)\n"
+                "album.OnFinishDecode:connect(function(index, decoded)\n"
+                "  finished[#finished + 1] = index * 10 + decoded\n"
+                "end)\n"
                 "assert(album.OnDBUpdate.count == 1 and album.OnFinishDecode.count == 1)"),
             "");
   EXPECT_EQ(Run("album.OnDBUpdate = nil"), "Attempt to set immutable variable: OnDBUpdate");
   EXPECT_EQ(Run("album.OnFinishDecode = function() end"), "Attempt to set immutable variable: OnFinishDecode");
 
-  // The indexer's change reaches the album on its notification thread and the script on the UI's.
-  ASSERT_EQ(platform::registry::WriteDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
-                                           u"tickcount", 2),
-            0);
+  // A program the script starts changes the indexer's value; the change reaches the album on its
+  // notification thread and the script on the UI's.
+  ASSERT_EQ(Run("album:CreateProcess('AlbumTestChild.exe', '5')"), "");
   ASSERT_TRUE(t7test::Eventually([&] { return !m_ui.Empty(); }));
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
+                                          u"tickcount"),
+            5u);
   EXPECT_EQ(Run("assert(#updates == 0, 'not on the notification thread')"), "");
   m_ui.RunOperations();
-  QuenroPictorium* album = m_state.Object<QuenroPictorium>("album", AlbumRecord(u"_p_Orvanta__Services__Pictorium__QuenroPictorium"));
+  QuenroPictorium* album =
+      m_state.Object<QuenroPictorium>("album", AlbumRecord(u"_p_Orvanta__Services__Pictorium__QuenroPictorium"));
   ASSERT_NE(album, nullptr);
   QuenroPictorium::MainThreadFinishDecode(album, 3, 1);
   EXPECT_EQ(Run("assert(#updates == 1 and updates[1] == 1)\n"
@@ -143,7 +150,7 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
             "");
 }
 
-TEST_F(AlbumModule, PicturesAreLentTextsAndTickCountsCrossWhole) {
+TEST_F(AlbumModule, PicturesAreLentAndNumbersCrossWhole) {
   t7test::ScopedVirtualClock clock(100000);
   EXPECT_EQ(Run("album = QuenroPictorium()\n"
                 "assert(album:Init(0) and album:GetImageCount() == 0)\n"
@@ -157,8 +164,11 @@ TEST_F(AlbumModule, PicturesAreLentTextsAndTickCountsCrossWhole) {
             "");
   clock.Advance(40000);
   EXPECT_EQ(Run("assert(album:TickCountDelta() == 40000, album:TickCountDelta())\n"
+                "assert(album:SetRegDWORDValue(2, 'Software\\\\Album', 'Big', 3000000000))\n"
+                "assert(album:GetForegroundWindowClassName() == '', 'headless')\n"
                 "album:DeInit() picture = nil album = nil collectgarbage('collect')"),
             "");
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kCurrentUser, u"Software\\Album", u"Big"), 3000000000u);
 }
 
 TEST_F(AlbumModule, AWrongArgumentIsRefusedWithItsPosition) {
