@@ -37,8 +37,9 @@ class PlayerTest : public ::testing::Test {
     return options;
   }
 
-  t7test::TempDeviceRoot m_root;
-  const std::string m_folder = m_root.HostFolder();
+  // The player reads the registry of its root: each test's root has a fresh one.
+  t7test::SeededRegistry m_registry;
+  const std::string m_folder = m_registry.Root().HostFolder();
 };
 
 TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
@@ -281,6 +282,24 @@ TEST_F(PlayerTest, CallsPostedToTheUiDispatcherFromAnotherThreadRunOnThePlayersT
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI), nullptr);
+}
+
+// The root given on the command line brings its registry: what the scenes and the plug-ins read,
+// and what the programs they start write there, is that root's, not the one the process began with.
+TEST(PlayerRoot, TheRegistryIsTheOneOfTheRootGiven) {
+  const t7test::SeededRegistry current;
+  const std::string other = current.Root().HostFolder() + "/other";
+  std::filesystem::create_directories(other);
+  std::ofstream(other + "/registry.reg") << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\PlayerTest]\n\"root\"=dword:00000007\n";
+  player::Options options;
+  options.root = other;
+  options.width = 16;
+  options.height = 16;
+  options.frames = 1;
+  options.quiet = true;
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\PlayerTest", u"root"), 7u);
 }
 
 // A scene script sees the module a plug-in registered opened, and what the host's services gave
