@@ -58,6 +58,10 @@ AlbumPathLayout::AlbumPathLayout() {
 
 AlbumPathLayout::~AlbumPathLayout() = default;
 
+SwigTypeInfo* AlbumPathLayout::s_pvSwigType = nullptr;
+
+ostrim::SwigScriptObject AlbumPathLayout::GetScriptObject() { return {s_pvSwigType, this, 0}; }
+
 void* AlbumPathLayout::operator new(size_t size) {
   void* block = CountedAlloc(size);
   if (!block) throw std::bad_alloc();

@@ -33,6 +33,12 @@ class AlbumPathLayout : public tessel7::PathLayout {
   static void* operator new(size_t size);
   static void operator delete(void* block) noexcept;
 
+  // The layout as scripts see it: an "AlbumPathLayout", so the list view that keeps it hands the
+  // same class back.
+  ostrim::SwigScriptObject GetScriptObject() override;
+  // The script class record, set when the album's script module is opened.
+  static SwigTypeInfo* s_pvSwigType;
+
   // Items are realized up to 200 beyond the viewport's low-Y edge.
   void GetRealizedViewport(Vector3F& origin, Vector3F& size) override;
   Vector3F GetPositionAtPoint(unsigned index, const Vector3F& position,

@@ -27,7 +27,7 @@ namespace tessel7 {
 class Node;
 }
 
-class QuenroPictorium : public RegistryChangeTarget {
+class QuenroPictorium final : public RegistryChangeTarget {
  public:
   enum LaunchMode : int32_t { kLaunchNothing = 0, kLaunchAlbum = 1, kLaunchIndexer = 2 };
   // The placeholder picture.

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
@@ -123,7 +124,11 @@ bool Player::Start() {
       return false;
     }
   }
-  if (!m_options.root.empty()) platform::files::SetDeviceRoot(m_options.root);
+  if (!m_options.root.empty()) {
+    platform::files::SetDeviceRoot(m_options.root);
+    // The registry lives in the root: read in before, it was the old root's.
+    platform::registry::Reload();
+  }
   m_engineStarted = tessel7Initialize();
   if (!m_engineStarted) {
     std::fprintf(stderr, "tessel7-player: the engine did not start\n");

@@ -1,12 +1,12 @@
 // Player.h - the host shell: starts the engine, drives the movie from the message loop, and shuts
 // everything down in order.
-// Start-up: the engine's start, the trace handler, the movie on this (the UI) thread with the player's window and its
-// own dispatcher, that dispatcher registered for the UI thread, the scene, the stage, and the
-// render context of the window's size. The main loop answers the movie's update requests with
-// frame steps for as long as the movie wants them, prepares script states while idle, and sleeps
-// on the message queue otherwise; while drawn frames are still wanted (a frame count or a pending
-// screenshot) it asks the movie for the next one. Shutdown destroys the movie, then the stage, and
-// stops the engine.
+// Start-up: the device root with its registry, the engine's start, the trace handler, the movie on
+// this (the UI) thread with the player's window and its own dispatcher, that dispatcher registered
+// for the UI thread, the scene, the stage, and the render context of the window's size. The main
+// loop answers the movie's update requests with frame steps for as long as the movie wants them,
+// prepares script states while idle, and sleeps on the message queue otherwise; while drawn frames
+// are still wanted (a frame count or a pending screenshot) it asks the movie for the next one.
+// Shutdown destroys the movie, then the stage, and stops the engine.
 // Input: the window's pointer messages (kMouseMove, kLButtonDown, kLButtonUp, lParam x | y << 16)
 // go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
 // wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X

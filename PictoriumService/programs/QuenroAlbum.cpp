@@ -8,5 +8,6 @@
 
 int main() {
   if (!standin::WriteTickCount()) std::fputs("QuenroAlbum: the registry can't be written\n", stderr);
-  return standin::RunWindow(u"QuenroAlbumClass");
+  if (!standin::MakeWindow(u"QuenroAlbumClass")) return 1;
+  return standin::RunUntilClosed();
 }

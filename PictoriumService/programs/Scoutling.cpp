@@ -1,8 +1,9 @@
 // Scoutling.cpp - the stand-in for the media indexer that the album service starts as
-// "\windows\Scoutling.exe": it makes the window of class "Scoutling" that the service looks for,
-// lists the pictures and videos of a media folder of the device (its argument, else
-// "\My Documents\My Pictures") in the album's media list, tells the album by changing "sg_update"
-// and "tickcount" under the album's key, and waits until the album posts it 0x466.
+// "\windows\Scoutling.exe": it makes the window of class "Scoutling" that the service looks for
+// (first, so that an album looking for it while it works starts no second one), lists the pictures
+// and videos of a media folder of the device (its argument, else "\My Documents\My Pictures") in
+// the album's media list, tells the album by changing "sg_update" and "tickcount" under the album's
+// key, and waits until the album posts it 0x466.
 //
 // The media list is "\Application Data\Quenro\QUENRO ALBUM\SG_MediaList.db": UTF-16 little-endian
 // with a byte-order mark, a line per file "path:width:height" ended by CR LF, the paths as device
@@ -97,6 +98,8 @@ bool TellTheAlbum() {
 
 int main(int argc, char** argv) {
   const std::u16string folder = argc > 1 ? platform::Utf8ToUtf16(argv[1]) : std::u16string(kDefaultFolder);
+  // The window comes first: an album that looks for the indexer while it lists finds it at work.
+  if (!standin::MakeWindow(u"Scoutling")) return 1;
   FreeImage_Initialise();
   const std::u16string list = MediaList(folder);
   FreeImage_DeInitialise();
@@ -104,5 +107,5 @@ int main(int argc, char** argv) {
     std::fputs("Scoutling: the media list can't be written\n", stderr);
   else if (!TellTheAlbum())
     std::fputs("Scoutling: the registry can't be written\n", stderr);
-  return standin::RunWindow(u"Scoutling");
+  return standin::RunUntilClosed();
 }

@@ -31,9 +31,12 @@ bool WriteTickCount() {
                                         platform::TickCount()) == 0;
 }
 
-int RunWindow(std::u16string_view className) {
+bool MakeWindow(std::u16string_view className) {
   window::RegisterClass({std::u16string(className), &Procedure, 0});
-  if (!window::Create(className, className, 0, 0, 0, 0, 0, nullptr, nullptr)) return 1;
+  return window::Create(className, className, 0, 0, 0, 0, 0, nullptr, nullptr) != nullptr;
+}
+
+int RunUntilClosed() {
   window::Message message;
   while (window::Get(&message)) window::Dispatch(message);
   return static_cast<int>(message.wParam);

@@ -15,8 +15,9 @@ constexpr char16_t kAlbumKey[] = u"Software\\Quenro\\QuenroAlbum";
 
 // Writes the tick count as the DWORD "tickcount" under the album's key; false when it can't.
 bool WriteTickCount();
-// Registers the class, makes the window and pumps messages until it closes; the exit code (1 when
-// the window could not be made).
-int RunWindow(std::u16string_view className);
+// Registers the class and makes the window; false when it could not.
+bool MakeWindow(std::u16string_view className);
+// Pumps messages until the window closes; the exit code.
+int RunUntilClosed();
 
 }  // namespace standin

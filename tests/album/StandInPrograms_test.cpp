@@ -1,6 +1,7 @@
 // Tests of the programs the album starts, as it starts them: the media indexer writes the media list
 // of its folder under the album's mutex and counts it in the registry, the album program notes the
-// time; both make the window the album looks for and end on the album's 0x466.
+// time; both make the window the album looks for (the indexer before it lists) and end on the
+// album's 0x466.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,12 +58,14 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
 
   process::Started started;
   ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &started));
+  ASSERT_TRUE(Eventually([] { return window::Find(u"Scoutling") != nullptr; })) << "the window comes first";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(files::Exists(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"))
       << "not while the album holds the mutex";
   mutex.Unlock();
 
-  ASSERT_TRUE(Eventually([] { return window::Find(u"Scoutling") != nullptr; }));
+  // The count changes once the list is written.
+  ASSERT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 5u; }));
   const std::u16string expected =
       u"\xFEFF\\My Documents\\My Pictures\\Clip.MP4:0:0\r\n\\My Documents\\My Pictures\\wide.jpg:64:48\r\n";
   const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
@@ -70,7 +73,6 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
       << "UTF-16 little-endian";
-  EXPECT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 5u; }));
   EXPECT_TRUE(AlbumValue(u"tickcount"));
   EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);
   EXPECT_EQ(window::Find(u"Scoutling"), nullptr);

@@ -5,10 +5,12 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "Player.h"
 #include "platform/display.h"
@@ -18,6 +20,7 @@
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
+#include "tessel7/ThreadDispatcher.h"
 
 namespace {
 
@@ -34,8 +37,9 @@ class PlayerTest : public ::testing::Test {
     return options;
   }
 
-  t7test::TempDeviceRoot m_root;
-  const std::string m_folder = m_root.HostFolder();
+  // The player reads the registry of its root: each test's root has a fresh one.
+  t7test::SeededRegistry m_registry;
+  const std::string m_folder = m_registry.Root().HostFolder();
 };
 
 TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
@@ -250,6 +254,53 @@ TEST(PlayerServices, LoadsTheAlbumPlugInAndAServiceThatDoesNotLoadStopsTheStart)
   EXPECT_FALSE(player.Start());
 }
 
+
+// Services post their results to the UI thread's dispatcher from threads of their own: the player
+// registers its movie's dispatcher for the UI thread while it runs, and a post made while the loop
+// sleeps wakes it and runs on the player's thread; once the player is gone, none is registered.
+TEST_F(PlayerTest, CallsPostedToTheUiDispatcherFromAnotherThreadRunOnThePlayersThread) {
+  player::Options options = QuietRun(16, 16, 0);
+  options.seconds = 1;
+  std::thread::id ranOn;
+  int runs = 0;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    CThreadDispatcher* ui = CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI);
+    ASSERT_NE(ui, nullptr);
+    // The first frame is drawn at once; the post comes while the loop waits on its queue.
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ui->Post([&] {
+        ranOn = std::this_thread::get_id();
+        ++runs;
+      });
+    });
+    EXPECT_TRUE(player.Run());
+    poster.join();
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI), nullptr);
+}
+
+// The root given on the command line brings its registry: what the scenes and the plug-ins read,
+// and what the programs they start write there, is that root's, not the one the process began with.
+TEST(PlayerRoot, TheRegistryIsTheOneOfTheRootGiven) {
+  const t7test::SeededRegistry current;
+  const std::string other = current.Root().HostFolder() + "/other";
+  std::filesystem::create_directories(other);
+  std::ofstream(other + "/registry.reg") << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\PlayerTest]\n\"root\"=dword:00000007\n";
+  player::Options options;
+  options.root = other;
+  options.width = 16;
+  options.height = 16;
+  options.frames = 1;
+  options.quiet = true;
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\PlayerTest", u"root"), 7u);
+}
 
 // A scene script sees the module a plug-in registered opened, and what the host's services gave
 // the plug-in: a setting of the command line, one of the registry, the orientation and the window.

@@ -1,0 +1,153 @@
+// The Album sample played headless with the album service plug-in, end to end, on a device that
+// still has the media list of an earlier run, in the other order: the scene's script makes an album
+// object, which reads that list, shows its photos (the placeholder where a picture is not decoded)
+// and starts the indexer on the sample's pictures. The indexer (a process of its own) writes the
+// media list and changes its registry value; the album reads the list again and the script's
+// OnDBUpdate handler shows the new list, opens the roll at its middle picture and starts the decode
+// thread. The thumbnails the thread decodes come back through OnFinishDecode, and the album's
+// layout shows them as a stack with the selected photo in front; the replayed tap brings the next
+// one forward. At the end the album tells the indexer to close.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Player.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+#include "support/CapturedTrace.h"
+#include "support/Eventually.h"
+#include "support/SeededRegistry.h"
+#include "support/Utf16File.h"
+
+namespace {
+
+constexpr long kFrames = 150;
+constexpr long kTapped = 100;  // the replay taps after this frame
+constexpr int kPictures = 9;
+// The sample's pictures are 240 x 180, their field in the middle.
+constexpr unsigned kPictureMiddleX = 120, kPictureMiddleY = 90;
+// Where the middle of the photo in front lies on the screen: the list view's origin (240, 420),
+// raised by the 80 at which the layout puts the selected item.
+constexpr unsigned kFrontX = 240, kFrontY = 340;
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// The colour at (x, y), counted from the top, of a picture file; r -1 when it can't be read.
+Rgb PixelOf(const std::string& file, unsigned x, unsigned y) {
+  Rgb colour;
+  FIBITMAP* picture = FreeImage_Load(FreeImage_GetFileType(file.c_str(), 0), file.c_str(), 0);
+  if (picture == nullptr) return colour;
+  const unsigned height = FreeImage_GetHeight(picture);
+  RGBQUAD pixel{};
+  if (FreeImage_GetPixelColor(picture, x, height - 1 - y, &pixel)) colour = {pixel.rgbRed, pixel.rgbGreen, pixel.rgbBlue};
+  FreeImage_Unload(picture);
+  return colour;
+}
+
+// The colour of the table the photos lie on (40, 30, 25), as the screen's 16-bit colours show it.
+constexpr Rgb kTable{41, 28, 24};
+
+// Within the steps of the screen's 16-bit colours and the thumbnail's scaling.
+bool Near(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
+}
+
+std::string Describe(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+class AlbumSample : public ::testing::Test {
+ protected:
+  t7test::SeededRegistry m_registry;
+  const std::string m_folder = m_registry.Root().HostFolder();
+};
+
+// Whether the front photo of a screenshot shows the middle of the picture file.
+::testing::AssertionResult InFront(const std::string& shot, const std::string& picture) {
+  const Rgb expected = PixelOf(picture, kPictureMiddleX, kPictureMiddleY);
+  if (expected.r == -1) return ::testing::AssertionFailure() << picture << " can't be read";
+  // Two points of the field around the middle, which stay on it however the photo leans.
+  for (unsigned d : {0u, 20u}) {
+    const Rgb shown = PixelOf(shot, kFrontX - 30 + d, kFrontY - 20 + d);
+    if (!Near(shown, expected))
+      return ::testing::AssertionFailure() << Describe(shown) << " at the front photo of " << shot << ", not "
+                                           << Describe(expected) << " of " << picture;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The pixels of a screenshot's column at x = 240 from y = 480 to 560, below the front photo, that
+// are not the table: the photos of the stack lie there.
+int StackPixels(const std::string& shot) {
+  int count = 0;
+  for (unsigned y = 480; y < 560; ++y) count += Near(PixelOf(shot, 240, y), kTable) ? 0 : 1;
+  return count;
+}
+
+TEST_F(AlbumSample, TheIndexersListReachesTheScriptAndTheDecodedThumbnailsFormTheStack) {
+  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/Samples/Album/Pictures"))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), size_t(kPictures));
+  std::sort(names.rbegin(), names.rend());
+  std::u16string earlier;
+  for (const std::string& name : names)
+    earlier += u"\\Samples\\Album\\Pictures\\" + std::u16string(name.begin(), name.end()) + u":240:180\r\n";
+  m_registry.Root().Write("Application Data/Quenro/QUENRO ALBUM/SG_MediaList.db", t7test::Utf16File(earlier));
+
+  player::Options options;
+  options.root = m_folder;
+  options.frames = kFrames;
+  options.quiet = true;
+  options.scene = "/Samples/Album/album.t7";
+  options.services = {"PictoriumService.dll"};
+  options.replay = T7_REPLAYS "/album-next.replay";
+  const std::string before = m_folder + "/before.png", after = m_folder + "/after.png";
+  options.screenshots = {{kTapped, before}, {kFrames, after}};
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start()) << trace.Text();
+    ASSERT_TRUE(player.Run()) << trace.Text();
+  }
+
+  // The indexer wrote the list of the sample's pictures and changed the value the album watches.
+  platform::registry::Reload();
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
+                                          u"sg_update"),
+            1u);
+  EXPECT_TRUE(platform::files::Exists(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"));
+  // The album read it again when the value changed, and the script's handler ran.
+  EXPECT_TRUE(trace.Contains("album: 9 pictures listed at the start\n")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("album: OnDBUpdate 1, 9 pictures, photo 4 in front\n")) << trace.Text();
+  // The album decodes the first four itself as it reads the list; the others, the stack from the
+  // middle on, come from the decode thread, which starts after the new list. The photos of those
+  // were made with the earlier list and showed the placeholder until then.
+  for (int index = 0; index < kPictures; ++index)
+    EXPECT_TRUE(trace.Contains("album: OnFinishDecode " + std::to_string(index) + " 1\n"))
+        << "picture " << index << "\n" << trace.Text();
+
+  // The photos show the new list's pictures, not the grey placeholder: the middle one in front (the
+  // middle of the earlier list too), the next one after the tap (the earlier list's 04), and the
+  // rest of the stack below.
+  const std::string pictures = m_folder + "/Samples/Album/Pictures/";
+  EXPECT_TRUE(InFront(before, pictures + "05-lavender.jpg"));
+  EXPECT_TRUE(trace.Contains("album: photo 5 in front\n")) << trace.Text();
+  EXPECT_TRUE(InFront(after, pictures + "06-orchard.jpg"));
+  EXPECT_GE(StackPixels(before), 4);
+  EXPECT_GE(StackPixels(after), 4);
+
+  // The album, collected with the scene, told the indexer to close.
+  EXPECT_TRUE(t7test::Eventually([] { return platform::window::Find(u"Scoutling") == nullptr; }));
+}
+
+}  // namespace
