@@ -1,10 +1,13 @@
 // named_mutex.cpp - mutexes named across processes: a robust, process-shared, recursive pthread mutex
 // in a POSIX shared-memory object named after the mutex.
 //
-// The object's name is "/tessel7-<uid>-mutex-<hash>-<readable part>": a 64-bit hash of the UTF-16
-// name and its first units with everything but ASCII letters, digits, '-' and '.' turned into '_',
-// so any name makes a valid object name. The object also keeps the full name, and an opener whose
-// name differs (a hash collision) fails rather than sharing the wrong mutex.
+// Names belong to the device: the key of a mutex is the absolute device root, a NUL and the name,
+// so the programs of one device root share a name and those of another root (another device, or
+// another test) do not. The object's name is "/tessel7-<uid>-mutex-<hash>-<readable part>": a
+// 64-bit hash of the UTF-16 key and the name's first units with everything but ASCII letters,
+// digits, '-' and '.' turned into '_', so any name makes a valid object name. The object also keeps
+// the full key, and an opener whose key differs (a hash collision) fails rather than sharing the
+// wrong mutex.
 //
 // Life of the object, guarded by open-file-description locks on two bytes of it:
 // - byte 0, held exclusively for the short time of opening or closing a handle, orders those steps
@@ -26,8 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/debug.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -38,15 +43,15 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kMagic = 0x5437'4D02;  // "T7M" and the layout's version
+constexpr uint32_t kMagic = 0x5437'4D03;  // "T7M" and the layout's version
 constexpr size_t kReadablePartLength = 48;
 constexpr int kOpenAttempts = 100;  // starting again after a removal by the last closer
 
-// The shared object: this header, then the name's UTF-16 units.
+// The shared object: this header, then the key's UTF-16 units.
 struct Shared {
   std::atomic<uint32_t> magic;    // kMagic once set up
   std::atomic<uint32_t> retired;  // set by the last closer before it removes the name
-  uint32_t nameLength;
+  uint32_t keyLength;
   pthread_mutex_t mutex;
   // The holder's system-wide thread id and its depth, written only by the holder, so that a thread
   // that does not hold the mutex is refused without asking the mutex to release it.
@@ -56,12 +61,21 @@ struct Shared {
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the shared flags must be address-free");
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the shared flags must be address-free");
 
-size_t SharedSize(std::u16string_view name) { return sizeof(Shared) + name.size() * sizeof(char16_t); }
-char16_t* SharedName(Shared* shared) { return reinterpret_cast<char16_t*>(shared + 1); }
+size_t SharedSize(std::u16string_view key) { return sizeof(Shared) + key.size() * sizeof(char16_t); }
+char16_t* SharedKey(Shared* shared) { return reinterpret_cast<char16_t*>(shared + 1); }
 
-std::string ObjectName(std::u16string_view name) {
+// The device root (absolute, as the programs this process starts are given it), a NUL, the name.
+std::u16string DeviceKey(std::u16string_view name) {
+  std::error_code ignored;
+  std::u16string key = Utf8ToUtf16(std::filesystem::absolute(files::DeviceRoot(), ignored).string());
+  key += u'\0';
+  key += name;
+  return key;
+}
+
+std::string ObjectName(std::u16string_view key, std::u16string_view name) {
   uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the units' bytes
-  for (char16_t c : name) {
+  for (char16_t c : key) {
     for (int shift : {0, 8}) {
       hash ^= (c >> shift) & 0xFF;
       hash *= 0x100000001b3ull;
@@ -131,6 +145,7 @@ int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
 
 struct NamedMutex::Impl {
   std::u16string name;
+  std::u16string key;
   std::string objectName;
   int fd = -1;
   pid_t pid = getpid();
@@ -149,7 +164,8 @@ struct NamedMutex::Impl {
 };
 
 void NamedMutex::Impl::Open() {
-  size = SharedSize(name);
+  if (!name.empty()) key = DeviceKey(name);
+  size = SharedSize(key);
   if (name.empty()) {
     void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return Trace(name, u"no memory", errno);
@@ -161,7 +177,7 @@ void NamedMutex::Impl::Open() {
     }
     return;
   }
-  objectName = ObjectName(name);
+  objectName = ObjectName(key, name);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     const int handle = shm_open(objectName.c_str(), O_RDWR | O_CREAT, 0600);
     if (handle < 0) return Trace(name, u"cannot open the shared object", errno);
@@ -215,16 +231,16 @@ Attached NamedMutex::Impl::Attach(int handle) {
     // New, or only dead processes had it: start afresh, as if it had just been made.
     block->magic.store(0);
     block->retired.store(0);
-    block->nameLength = static_cast<uint32_t>(name.size());
-    std::memcpy(SharedName(block), name.data(), name.size() * sizeof(char16_t));
+    block->keyLength = static_cast<uint32_t>(key.size());
+    std::memcpy(SharedKey(block), key.data(), key.size() * sizeof(char16_t));
     if (!InitialiseMutex(&block->mutex, true)) {
       Trace(name, u"cannot set up the mutex", EINVAL);
       return release(Attached::Failed);
     }
     block->magic.store(kMagic);
     LockByte(handle, kOpenByte, F_RDLCK, false);  // trades this handle's exclusive lock for a shared one
-  } else if (block->magic.load() != kMagic || block->nameLength != name.size() ||
-             std::memcmp(SharedName(block), name.data(), name.size() * sizeof(char16_t)) != 0) {
+  } else if (block->magic.load() != kMagic || block->keyLength != key.size() ||
+             std::memcmp(SharedKey(block), key.data(), key.size() * sizeof(char16_t)) != 0) {
     Trace(name, u"another name has the shared object", EEXIST);
     return release(Attached::Failed);
   } else if (!LockByte(handle, kOpenByte, F_RDLCK, false)) {

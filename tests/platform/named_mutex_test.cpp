@@ -1,6 +1,7 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
 // time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
-// processes, and names of any characters. Names carry the pid so parallel test runs keep apart.
+// processes, names of any characters, and names kept apart by device root. Names carry the pid so
+// parallel test runs keep apart.
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "support/TempDeviceRoot.h"
 
 using namespace platform;
 
@@ -147,6 +149,24 @@ TEST(NamedMutex, NamesOfAnyCharactersAreDistinct) {
     EXPECT_EQ(LockElsewhere(again, 0), WaitResult::Timeout);
     EXPECT_TRUE(opened[i]->Unlock());
   }
+}
+
+TEST(NamedMutex, NamesBelongToTheirDeviceRoot) {
+  const std::u16string name = UniqueName(u"device");
+  t7test::TempDeviceRoot first;
+  NamedMutex held(name);
+  ASSERT_EQ(held.Lock(0), WaitResult::Acquired);
+  {
+    t7test::TempDeviceRoot second;
+    NamedMutex other(name);
+    ASSERT_TRUE(other.Valid());
+    EXPECT_FALSE(other.AlreadyExisted()) << "another device root has names of its own";
+    EXPECT_EQ(LockElsewhere(other, 0), WaitResult::Acquired);
+  }
+  NamedMutex same(name);
+  EXPECT_TRUE(same.AlreadyExisted());
+  EXPECT_EQ(LockElsewhere(same, 0), WaitResult::Timeout);
+  EXPECT_TRUE(held.Unlock());
 }
 
 TEST(NamedMutex, EmptyNameMakesAnUnsharedMutex) {

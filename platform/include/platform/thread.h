@@ -103,7 +103,8 @@ enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
 // A mutex named across processes. Recursive for its owning thread, like the phone's mutexes.
 // Abandoned means the previous holder (thread or process) died holding it; the caller now owns it.
 // Names are compared exactly and may hold any characters; an empty name makes an unnamed mutex of
-// this object alone. The namespace is the user's: processes of other users do not see the names.
+// this object alone. The namespace is the device's and the user's: processes with another device
+// root, or of other users, do not see the names.
 // The name lives while some process has it open.
 class PLATFORM_API NamedMutex {
  public:
