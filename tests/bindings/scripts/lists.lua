@@ -2,9 +2,9 @@
 -- change nothing), a library generator making the "badge" component's items and a sequential one
 -- grouping entries under headers of the "other" component, tile, path and sequential layouts sized
 -- through their dispatchers, all handed to the scene's list views, which own them from then on; the
--- items', the selection's and the layouts' events heard, the list scrolled by a delta, a jump and a
--- finger fed to a scroll physics, and the script's values collected while the list views keep what
--- they took.
+-- items', the selection's and the layouts' events heard, the list scrolled by a delta, jumps and a
+-- finger fed to a scroll physics, a layout replaced from a handler of its own pass, and the
+-- script's values collected while the list views keep what they took.
 
 local list, groups
 local created, destroyed, selections, headers, rows = {}, 0, {}, {}, {}
@@ -52,6 +52,9 @@ function Generators()
   sequence.GroupFunction:connect(function(a, b) return math.floor(a / 5) ~= math.floor(b / 5) end)
   sequence.HeaderCreated:connect(function(entry) headers[#headers + 1] = entry end)
   sequence.ItemCreated:connect(function(entry) rows[#rows + 1] = entry end)
+  -- One that no list view takes stays the script's, and goes when collected.
+  local spare = LibraryGeneratorint(grouped, movie, list.ComponentLibraryName, 2)
+  assert(spare:GetCount() == 30 and spare.Collection:GetCount() == 30)
 end
 
 function Layouts()
@@ -114,6 +117,10 @@ function Select()
   generator:SelectObject(generator:GetItem(4):GetNamespace():FindName('label'))
   assert(not item.Selected and generator:GetSelectedIndex() == 4)
   assert(table.concat(selections, ' ') == '-1>3 3>4', table.concat(selections, ' '))
+  local row = sequence:GetItem(2)
+  sequence.SelectedIndex = 2
+  assert(row.Selected and sequence:GetSelectedIndex() == 2 and sequence:GetRealizedIndexForItem(row) == 2)
+  assert(sequence:GetChildNodeFromObject(row:GetNamespace():FindName('label')) == row)
 end
 
 function Jump()
@@ -130,6 +137,8 @@ function CheckJump()
   assert(layout:GetVisibleHeadIndex() == 31, layout:GetVisibleHeadIndex())
   assert(created[#created] == 'entry 36', created[#created])
   assert(headers[#headers] == 5, 'the second group came into view')
+  -- A sequential list has no absolute offset: its layout tells how far it moved.
+  assert(groups.VerticalScroll == 0 and sequential:GetScrollOffset().y == 130, sequential:GetScrollOffset().y)
 end
 
 function CheckCleanup()
@@ -172,6 +181,7 @@ end
 function CheckGlide()
   assert(rested == 1 and lowMomentum == 1, rested .. ' ' .. lowMomentum)
   assert(not list:IsScrolling() and list:GetMomentum().y == 0)
+  assert(list.VerticalScroll > 200 and list.VerticalScroll <= layout:GetMaxScrollOffset().y, list.VerticalScroll)
 end
 
 -- The script lets go of everything it made; the list views keep the generators and layouts they took.
@@ -181,9 +191,14 @@ function Collect()
   collectgarbage()
 end
 
--- A new layout replaces the taken one, which the list view deletes.
+-- A handler of the taken layout's own pass hands the list view a new layout: the list view deletes
+-- the old one once that pass is over.
 function Replace()
-  list:SetLayout(path)
+  local tile = list:GetLayout()
+  assert(swig_type(tile) == 'tessel7::TileLayout *')
+  tile.onUpdateLayout:connect(function() list:SetLayout(path) end)
+  list:ApplyScrollDelta(Vector3F(0, 40, 0))
+  list:ForceLayout()
   path = nil
   collectgarbage()
   assert(swig_type(list:GetLayout()) == 'tessel7::PathLayout *' and list.VerticalScroll == 0)
