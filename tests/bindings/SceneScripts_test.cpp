@@ -303,7 +303,10 @@ TEST_F(SceneScripts, ItemsLayoutsGeneratorsCollectionsListViewsAndScrollPhysics)
   for (; frames < 300 && list->IsScrolling(); ++frames) Update();
   EXPECT_LT(frames, 300) << "the glide comes to rest";
   EXPECT_GT(list->GetVerticalScrollOffset(), released) << "the flick glides on";
-  EXPECT_EQ(Call({"CheckGlide", "Collect"}), "");
+  EXPECT_EQ(Call({"CheckGlide", "Scripted"}), "");
+  Update();
+  EXPECT_EQ(groups->GetChildren().size(), 5u) << "the items the script made";
+  EXPECT_EQ(Call({"CheckScripted", "Collect"}), "");
   Update(2);
   EXPECT_NE(list->GetLayoutObject(), nullptr) << "the list views keep what they took";
   EXPECT_NE(list->GetGeneratorObject(), nullptr);

@@ -3,8 +3,9 @@
 -- grouping entries under headers of the "other" component, tile, path and sequential layouts sized
 -- through their dispatchers, all handed to the scene's list views, which own them from then on; the
 -- items', the selection's and the layouts' events heard, the list scrolled by a delta, jumps and a
--- finger fed to a scroll physics, a layout replaced from a handler of its own pass, and the
--- script's values collected while the list views keep what they took.
+-- finger fed to a scroll physics, a generator whose items the script makes from the library, a
+-- layout replaced from a handler of its own pass, and the script's values collected while the list
+-- views keep what they took.
 
 local list, groups
 local created, destroyed, selections, headers, rows = {}, 0, {}, {}, {}
@@ -182,6 +183,29 @@ function CheckGlide()
   assert(rested == 1 and lowMomentum == 1, rested .. ' ' .. lowMomentum)
   assert(not list:IsScrolling() and list:GetMomentum().y == 0)
   assert(list.VerticalScroll > 200 and list.VerticalScroll <= layout:GetMaxScrollOffset().y, list.VerticalScroll)
+end
+
+-- A generator whose items the script makes from the library, alternating the two components, takes
+-- the library one's place in the sequential list view, which deletes the one it held.
+function Scripted()
+  local movie, name = groups:GetMovie(), groups.ComponentLibraryName
+  local scripted = LUASequentialGeneratorint(grouped)
+  scripted.ExtendInternalCreateNode:connect(function(entry, item, handled)
+    item:set(scripted:CreateComponentFromLibrary(movie, name, entry % 2 + 1))
+    handled:set(true)
+  end)
+  made = {}
+  scripted.ItemCreated:connect(function(entry) made[#made + 1] = entry end)
+  groups:SetGenerator(scripted)
+  assert(swig_type(groups:GetGenerator()) == 'tessel7::SequentialItemGeneratorBase<int > *')
+end
+
+function CheckScripted()
+  assert(table.concat(made, ',') == '0,1,2,3,4', table.concat(made, ','))
+  local generator = groups:GetGenerator()
+  assert(not generator:IsRealizedItemAHeader(0), 'no headers without the answer that allows them')
+  assert(generator:GetItem(1):GetNamespace():FindName('otherLabel') ~= nil)
+  assert(generator:GetItem(2):GetNamespace():FindName('label') ~= nil)
 end
 
 -- The script lets go of everything it made; the list views keep the generators and layouts they took.
