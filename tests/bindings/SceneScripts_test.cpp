@@ -1,9 +1,9 @@
 // The script classes driven end to end by the Lua scripts of scripts/, one per family, each run by a
 // behaviour of a scene loaded from a file: the values and properties, the utilities, the scene
-// graph, the drawing classes, and input, selection and locale. A script defines one function per
-// step; the test calls them in order, updating the scene, moving the clock and firing the movie's
-// input in between, and checks from here what scripts cannot see (counts of animating properties,
-// the engine objects' state after collection).
+// graph, the drawing classes, input, selection and locale, and lists. A script defines one function
+// per step; the test calls them in order, updating the scene, moving the clock and firing the
+// movie's input in between, and checks from here what scripts cannot see (counts of animating
+// properties, traces, where the items stand, the engine objects' state after collection).
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -18,6 +18,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "render/RenderTest.h"
+#include "support/CapturedTrace.h"
 #include "support/LanguageFile.h"
 #include "support/MessagePump.h"
 #include "support/SceneWriter.h"
@@ -27,11 +28,14 @@
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/GLESText.h"
 #include "tessel7/Group.h"
+#include "tessel7/IItemGenerator.h"
 #include "tessel7/Key.h"
 #include "tessel7/Keyboard.h"
+#include "tessel7/ListView.h"
 #include "tessel7/Mouse.h"
 #include "tessel7/SceneGraphObject.h"
 #include "tessel7/Selection.h"
+#include "tessel7/SequentialListView.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -59,8 +63,9 @@ void Character(SceneWriter::Element& library, int id, const char16_t* name, cons
   Property(Place(clip.Add(u"Children"), u"GLESSprite2D", content), u"Focusable").Bool(u"Value", true);
 }
 
-// The scene every script runs in; its behaviour runs `script`.
-SceneWriter SceneFile(const char16_t* script) {
+// The scene every script runs in; its behaviour runs `script`, and `more`, when given, adds a
+// family's own nodes to the scene's children.
+SceneWriter SceneFile(const char16_t* script, const std::function<void(SceneWriter::Element&)>& more) {
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
   Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
@@ -84,10 +89,27 @@ SceneWriter SceneFile(const char16_t* script) {
   Property(Place(children, u"Sound", u"chime"), u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
   Place(children, u"2D Camera", u"flat");
   Place(children, u"3D Camera", u"deep");
+  if (more) more(children);
   SceneWriter::Element& behavior = Place(children, u"Behavior", u"driver");
   Property(behavior, u"Script").String(u"Value", u"dofile('/Scripts/common.lua')");
   Property(behavior, u"Script File").String(u"Value", script);
   return writer;
+}
+
+// The list family's nodes: a list view inside a mask and a sequential list view, both of the
+// "badge" component and 240 x 200 pixels.
+void ListViews(SceneWriter::Element& children) {
+  const auto view = [](SceneWriter::Element& parent, const char16_t* type, const char16_t* name) {
+    SceneWriter::Element& list = Place(parent, type, name);
+    list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
+    Property(list, u"Duration").Int(u"Value", 10000);
+    Property(list, u"Viewport").Words(u"Value", {240 << 16, 200 << 16, 0});
+  };
+  SceneWriter::Element& window = Place(children, u"GLESMask", u"window");
+  Property(window, u"Duration").Int(u"Value", 10000);
+  Property(window, u"Rectangle").String(u"Value", u"0, 0, 240, 200");
+  view(window.Add(u"Children"), u"ListView", u"list");
+  view(children, u"SequentialListView", u"groups");
 }
 
 class SceneScripts : public t7test::RenderTest {
@@ -102,9 +124,9 @@ class SceneScripts : public t7test::RenderTest {
   }
   ~SceneScripts() override { CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &m_ui); }
 
-  // Loads the scene with the family's script ("values" is scripts/values.lua, run after
-  // scripts/common.lua) and updates it once, which runs the behaviour.
-  void Load(const char* family) {
+  // Loads the scene, with the family's nodes that `more` adds, and the family's script ("values" is
+  // scripts/values.lua, run after scripts/common.lua), and updates it once, which runs the behaviour.
+  void Load(const char* family, const std::function<void(SceneWriter::Element&)>& more = nullptr) {
     for (const std::string name : {"common", family}) {
       std::ifstream file(std::string(T7_BINDING_SCRIPTS) + "/" + name + ".lua", std::ios::binary);
       ASSERT_TRUE(file) << name;
@@ -112,7 +134,7 @@ class SceneScripts : public t7test::RenderTest {
       m_root.Write("Scripts/" + name + ".lua", t7test::Utf16File(platform::Utf8ToUtf16(source)));
     }
     const std::u16string script = u"\\Scripts\\" + platform::Utf8ToUtf16(family) + u".lua";
-    m_root.Write("Apps/main.t7", SceneFile(script.c_str()).Xml());
+    m_root.Write("Apps/main.t7", SceneFile(script.c_str(), more).Xml());
     ASSERT_TRUE(m_movie.Load(u"\\Apps\\main.t7", u"en-us", false));
     m_scene = m_movie.GetActiveScene();
     ASSERT_NE(m_scene, nullptr);
@@ -247,6 +269,56 @@ TEST_F(SceneScripts, InputSelectionAndLocale) {
   Update();
   EXPECT_EQ(Call({"Collect"}), "");
   Update();
+}
+
+TEST_F(SceneScripts, ItemsLayoutsGeneratorsCollectionsListViewsAndScrollPhysics) {
+  t7test::CapturedTrace trace;
+  ASSERT_NO_FATAL_FAILURE(Load("lists", ListViews));
+  auto* list = Named<tessel7::ListView>(u"list");
+  auto* groups = Named<tessel7::SequentialListView>(u"groups");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(Call({"Collections"}), "");
+  EXPECT_TRUE(trace.Contains("VectorNotify::insert: index 99 out of range (count 40)"));
+  EXPECT_TRUE(trace.Contains("VectorNotify::remove: index 40 out of range (count 40)"));
+  EXPECT_EQ(Call({"Generators", "Layouts", "HandOver"}), "");
+  Update();
+  EXPECT_EQ(list->GetChildren().size(), 5u) << "the items the viewport shows";
+  EXPECT_EQ(Call({"CheckItems", "Select", "Jump"}), "");
+  Update();
+  EXPECT_EQ(Call({"CheckJump"}), "");
+  // The items scrolled out wait for the generator's cleanup pass, which runs once the list was idle.
+  m_clock.Advance(1100);
+  m_movie.GetDispatcher()->RunOperations();
+  EXPECT_EQ(Call({"CheckCleanup", "Press"}), "");
+  // A finger dragged up 50 pixels every 20 ms, then let go: it pans the list, then flicks it.
+  for (int i = 0; i < 3; ++i) {
+    m_clock.Advance(20);
+    EXPECT_EQ(Call({"Drag"}), "");
+  }
+  m_clock.Advance(20);
+  EXPECT_EQ(Call({"Release"}), "");
+  const float released = list->GetVerticalScrollOffset();
+  int frames = 0;
+  for (; frames < 300 && list->IsScrolling(); ++frames) Update();
+  EXPECT_LT(frames, 300) << "the glide comes to rest";
+  EXPECT_GT(list->GetVerticalScrollOffset(), released) << "the flick glides on";
+  EXPECT_EQ(Call({"CheckGlide", "Scripted"}), "");
+  Update();
+  EXPECT_EQ(groups->GetChildren().size(), 5u) << "the items the script made";
+  EXPECT_EQ(Call({"CheckScripted", "Collect"}), "");
+  Update(2);
+  EXPECT_NE(list->GetLayoutObject(), nullptr) << "the list views keep what they took";
+  EXPECT_NE(list->GetGeneratorObject(), nullptr);
+  EXPECT_NE(groups->GetLayoutObject(), nullptr);
+  EXPECT_NE(groups->GetGeneratorObject(), nullptr);
+  EXPECT_EQ(Call({"Replace"}), "");
+  Update();
+  ASSERT_FALSE(list->GetChildren().empty());
+  EXPECT_EQ(list->GetChildren().front()->GetPosition().Get().x.ToInt(), 7) << "placed by the path hook";
+  EXPECT_EQ(Call({"Grow", "CollectAll"}), "");
+  Update();
+  EXPECT_EQ(list->GetGeneratorObject()->GetCount(), 41) << "the collection lives on in the generator";
 }
 
 }  // namespace
