@@ -68,21 +68,6 @@ void ItemGeneratorBase<T>::Finalize() {
   m_Initialized = false;
 }
 
-// Cleanup settings
-
-template <class T>
-void ItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
-  m_ForceImmediateCleanup = force;
-  if (force) RequestCleanup();
-}
-
-template <class T>
-void ItemGeneratorBase<T>::HintEnableVirtualization() {
-  if (--m_DelayCount > 0) return;
-  m_DelayCount = 0;
-  RequestCleanup();
-}
-
 // Realizing and virtualizing
 
 template <class T>
@@ -563,6 +548,7 @@ void ItemGeneratorBase<T>::OnCollectionReset() {
   CollectionReset.Fire();
 }
 
+template class GeneratorSettings<IItemGenerator>;
 template class ItemGeneratorBase<int>;
 template class ItemGeneratorBase<Bstrlib::BString>;
 

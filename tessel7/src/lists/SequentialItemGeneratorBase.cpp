@@ -593,19 +593,6 @@ IListItem* SequentialItemGeneratorBase<T>::GetChildNodeFromObject(Node* object) 
 // Cleanup
 
 template <class T>
-void SequentialItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
-  m_ForceImmediateCleanup = force;
-  if (force) RequestCleanup();
-}
-
-template <class T>
-void SequentialItemGeneratorBase<T>::HintEnableVirtualization() {
-  if (--m_DelayCount > 0) return;
-  m_DelayCount = 0;
-  RequestCleanup();
-}
-
-template <class T>
 void SequentialItemGeneratorBase<T>::RequestCleanup() {
   if (m_ForceImmediateCleanup) {
     CleanupNow();
@@ -779,6 +766,7 @@ void SequentialItemGeneratorBase<T>::OnCollectionReset() {
   CollectionReset.Fire();
 }
 
+template class GeneratorSettings<ISequentialItemGenerator>;
 template class SequentialItemGeneratorBase<int>;
 template class SequentialItemGeneratorBase<ostrim::LuaObjectRef>;
 
