@@ -23,15 +23,7 @@ namespace {
 using namespace tessel7;
 using namespace listtest;
 
-struct MakeTile {
-  static std::unique_ptr<IListLayout> Make() {
-    auto layout = std::make_unique<TileLayout>();
-    layout->SetItemSize(0, 40, 0);
-    return layout;
-  }
-};
-
-INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeTile);
+INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeWithRows<TileLayout>);
 
 // An item that takes the focus when asked (no movie needed) and remembers the last one that did.
 struct FocusItem : ComponentListItem {
