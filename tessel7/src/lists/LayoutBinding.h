@@ -1,11 +1,12 @@
 // LayoutBinding.h - what the tile and the sequential layouts share around their generator and host:
 // the checks before binding, the host's viewport with its sides made sound, and whether the scroll
-// library is in use.
+// library drives a list's passes.
 #pragma once
 
 #include <cmath>
 
 #include "tessel7/IItemHost.h"
+#include "tessel7/IQuenroScroll.h"
 #include "tessel7/QuenroScrollWrap.h"
 #include "tessel7/Vector3F.h"
 
@@ -22,6 +23,10 @@ inline Vector3F Viewport(IItemHost* host) {
 }
 
 inline bool LibraryInUse() { return QuenroScrollWrap::Instance()->IsApplyQuenroScroll(); }
+
+// Whether the scroll library is in use and the list has its instance: without one the list scrolls
+// by itself, since nothing else would bring it back from beyond an end.
+inline bool LibraryDrives(IQuenroScroll* instance) { return instance && LibraryInUse(); }
 
 // The checks before a layout binds: a layout bound already is finalized first ("!m_Initialized"),
 // and a missing generator or host is traced ("pGenerator != NULL", "pHost != NULL"), each through

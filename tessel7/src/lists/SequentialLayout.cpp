@@ -282,7 +282,7 @@ void SequentialLayout::Place(float viewportHeight) {
   }
 }
 
-bool SequentialLayout::LibraryDriven() { return m_pScrollInstance && layoutbinding::LibraryInUse(); }
+bool SequentialLayout::LibraryDriven() { return layoutbinding::LibraryDrives(m_pScrollInstance); }
 
 void SequentialLayout::PerformLayout() {
   if (LibraryDriven())

@@ -24,6 +24,7 @@ SwigTypeInfo* TileLayout::s_pvSwigType = nullptr;
 
 namespace {
 
+using layoutbinding::LibraryDrives;
 using layoutbinding::LibraryInUse;
 using layoutbinding::Side;
 
@@ -309,7 +310,7 @@ void TileLayout::CalculateVisibleIndices(const Vector3F& origin, const Vector3F&
 // ---- the pass -----------------------------------------------------------------------------------
 
 void TileLayout::PerformLayout() {
-  if (LibraryInUse())
+  if (LibraryDrives(m_pScrollInstance))
     PerformLayout2();
   else
     Pass(false);
@@ -625,7 +626,7 @@ void TileLayout::DisableMomentum() {
 }
 
 bool TileLayout::IsScrolling() {
-  if (LibraryInUse()) return m_pScrollInstance && m_pScrollInstance->IsScrolling();
+  if (LibraryDrives(m_pScrollInstance)) return m_pScrollInstance->IsScrolling();
   if (!m_MomentumEnabled) return false;
   return IsGliding();
 }
@@ -721,7 +722,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
     SetScrollOffset(target);
     return;
   }
-  if (LibraryInUse()) {
+  if (LibraryDrives(m_pScrollInstance)) {
     // The library carries the list there; the library pass ends the jump at the target.
     m_LibraryAnimating = false;
     m_LibraryDirection = 0;
