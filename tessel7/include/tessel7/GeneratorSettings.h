@@ -1,11 +1,13 @@
 // GeneratorSettings.h - what the random-access and the sequential item generators share of their
 // interface: the cleanup settings (force, the nesting delay hints, the most items pending and the
-// idle delay), whether the generator is initialized, and the link to the list that initialized
-// it. Turning the force on and the last delay hint off each ask the generator for a cleanup; what
-// that does is the generator's own. `Interface` is the generator interface implemented on top.
-// UI thread only.
+// idle delay), and the life cycle: initializing binds the link to the list, finalizing resets the
+// generator and unbinds it. Turning the force on and the last delay hint off each ask the
+// generator for a cleanup; what that does is the generator's own, as are the source and lines its
+// failures are traced with. `Interface` is the generator interface implemented on top. UI thread
+// only.
 #pragma once
 
+#include "tessel7/Debug.h"
 #include "tessel7/GeneratorLink.h"
 
 namespace tessel7 {
@@ -13,6 +15,17 @@ namespace tessel7 {
 template <class Interface>
 class GeneratorSettings : public Interface {
  public:
+  // Where a generator traces the faults of its life cycle: its source, the lines of Initialize's
+  // check, of the binding's checks (see GeneratorLink::Bind) and of Finalize's check, and the trace
+  // of a host without a dispatcher.
+  struct Traces {
+    const char16_t* source;
+    int initializeLine;
+    int bindLine;
+    int finalizeLine;
+    const char16_t* noDispatcher;
+  };
+
   // IGenerator
   bool GetForceImmediateCleanup() override { return m_ForceImmediateCleanup; }
   void SetForceImmediateCleanup(bool force) override {
@@ -30,9 +43,25 @@ class GeneratorSettings : public Interface {
   int GetCleanupIdleDelay() override { return m_CleanupIdleDelay; }
   void SetCleanupIdleDelay(int milliseconds) override { m_CleanupIdleDelay = milliseconds; }
   bool IsInitialized() override { return m_Initialized; }
+  // A second Initialize finalizes the first binding (traced as "!m_Initialized").
+  void Initialize(IItemHost* host, Platform* platform, Library* library) override {
+    if (m_Initialized) {
+      Debug::AssertFailure(u"!m_Initialized", m_Traces.source, m_Traces.initializeLine);
+      Finalize();
+    }
+    m_Link.Bind(host, platform, library, m_Traces.source, m_Traces.bindLine, m_Traces.noDispatcher);
+    m_Initialized = true;
+  }
+  // Without Initialize, traced as "m_Initialized", and done all the same.
+  void Finalize() override {
+    if (!m_Initialized) Debug::AssertFailure(u"m_Initialized", m_Traces.source, m_Traces.finalizeLine);
+    this->Reset();
+    m_Link.Unbind();  // withdraws a posted pass while the host is known
+    m_Initialized = false;
+  }
 
  protected:
-  GeneratorSettings() = default;
+  explicit GeneratorSettings(const Traces& traces) : m_Traces(traces) {}
 
   // Destroys the pending items at once when forced, else posts a cleanup pass when one is due.
   virtual void RequestCleanup() = 0;
@@ -46,6 +75,9 @@ class GeneratorSettings : public Interface {
   bool m_ForceImmediateCleanup = false;
   int m_MaximumItemsPendingCleanup = 10;
   int m_CleanupIdleDelay = 1000;
+
+ private:
+  Traces m_Traces;
 };
 
 }  // namespace tessel7

@@ -63,8 +63,6 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   // IGenerator
   int GetCount() const override;
   bool RequestItemDataDump(unsigned index) override;
-  void Initialize(IItemHost* host, Platform* platform, Library* library) override;
-  void Finalize() override;
 
   // IItemGenerator
   void RealizeItemRange(unsigned first, unsigned count) override;

@@ -70,8 +70,6 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   int GetCount() const override { return m_View.GetCount(); }
   // The auto-test dump of the `ordinal`-th record that is not a header, to the debug output.
   bool RequestItemDataDump(unsigned ordinal) override;
-  void Initialize(IItemHost* host, Platform* platform, Library* library) override;
-  void Finalize() override;
 
   // ISequentialItemGenerator
   void SetStartIndex(int index) override;

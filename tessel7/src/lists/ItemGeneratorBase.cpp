@@ -23,10 +23,14 @@ constexpr uint32_t kCleanupSliceMs = 20;
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
 
+constexpr GeneratorSettings<IItemGenerator>::Traces kTraces = {
+    kSource, 917, 924, 940,
+    u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n"};
+
 }  // namespace
 
 template <class T>
-ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) {
+ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) : GeneratorSettings(kTraces) {
   Listen(true);
   m_View.SetCollection(collection);
 }
@@ -45,27 +49,6 @@ ItemGeneratorBase<T>::~ItemGeneratorBase() {
 template <class T>
 int ItemGeneratorBase<T>::GetCount() const {
   return m_View.GetCount() + (HasHeadItem() ? 1 : 0) + (HasTailItem() ? 1 : 0);
-}
-
-// Life cycle
-
-template <class T>
-void ItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platform, Library* library) {
-  if (m_Initialized) {
-    Assert(u"!m_Initialized", 917);
-    Finalize();
-  }
-  m_Link.Bind(host, platform, library, kSource, 924,
-              u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n");
-  m_Initialized = true;
-}
-
-template <class T>
-void ItemGeneratorBase<T>::Finalize() {
-  if (!m_Initialized) Assert(u"m_Initialized", 940);
-  Reset();
-  m_Link.Unbind();
-  m_Initialized = false;
 }
 
 // Realizing and virtualizing
