@@ -33,6 +33,11 @@ void QDecodeTask::ResetDecode() {
   m_Result = kNotEnded;
 }
 
+bool QDecodeTask::Step() {
+  if (m_Result != kNotEnded) return false;
+  return StepOnce();
+}
+
 bool QDecodeTask::Fail(int line) {
   PhotoLog(u"elog %s %d", m_Source, line);
   m_Result = kFailed;
@@ -41,6 +46,14 @@ bool QDecodeTask::Fail(int line) {
 
 bool QDecodeTask::Succeed() {
   m_Result = kSucceeded;
+  return false;
+}
+
+bool QDecodeTask::FailOpen(int pathLine, int errorLine) {
+  const long error = platform::files::LastError();
+  PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, pathLine);
+  PhotoLog(u"elog %d %s %d", static_cast<int>(error), m_Source, errorLine);
+  m_Result = kFailed;
   return false;
 }
 
@@ -66,13 +79,13 @@ bool QDecodeTask::FetchCached() {
   return false;
 }
 
-bool QDecodeTask::OpenCached(Session* session) {
+bool QDecodeTask::OpenCached() {
   CacheRequest& r = m_CacheRequest;
   Buffer cached;
   cached.m_pData = r.m_pCached ? r.m_pCached->data : nullptr;
   cached.m_Size = r.m_pCached ? r.m_pCached->size : 0;
   cached.m_OutsideOwned = true;
-  if (!cached.m_pData || !session->OpenBuffer(cached, caps::kFormatJpeg)) {
+  if (!cached.m_pData || !m_Session.OpenBuffer(cached, caps::kFormatJpeg)) {
     m_SaveToCache = true;
     return false;
   }
@@ -113,11 +126,16 @@ void QDecodeTask::StoreIfAsked() {
   m_pImageCacher->SaveImageCache(m_Path, m_FileTime[0], m_FileTime[1], &m_CacheRequest);
 }
 
-bool QDecodeTask::RenderStep(const KitTask& render, int line, bool* complete) {
-  const caps::KitResult result = render.Get()->Step();
-  *complete = result == caps::CRES_TASK_COMPLETE;
-  if (*complete || result == caps::CERR_OK) return true;
+bool QDecodeTask::RenderStep(int line, int next) {
+  const caps::KitResult result = m_pKitTask.Get()->Step();
+  if (result == caps::CRES_TASK_COMPLETE) m_Step = next;
+  if (result == caps::CRES_TASK_COMPLETE || result == caps::CERR_OK) return true;
   PhotoLog(u"elog %d %s %d", static_cast<int>(result), m_Source, line);
   m_Result = kFailed;
   return false;
+}
+
+void QDecodeTask::EndRender() {
+  m_pKitTask.Destroy();
+  m_Session.Close();
 }

@@ -1,13 +1,15 @@
 // QDecodeTask.h - what the picture and the video decode tasks share: the item, the shared
 // thumbnail cache with the record exchanged with it, the output buffer (a pool buffer the task
 // manager hands in) and the result. The steps both tasks take (the cache lookup, the output
-// buffer, the store) are here; each task logs under its own source name.
+// buffer, the render, the store) are here, with the step the task is at, the imaging kit's
+// session and its stepwise render; each task logs under its own source name.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "CacheRequest.h"
+#include "KitTask.h"
 #include "QTask.h"
 #include "Session.h"
 
@@ -20,6 +22,8 @@ class QDecodeTask : public QTask {
   // The largest output the task writes: a pool buffer's bytes (512 x 256 or 256 x 512 pixels).
   static constexpr uint32_t kMaxOutputBytes = 0x40000;
 
+  // Nothing once the task has ended; else the step it is at.
+  bool Step() final;
   // Clears everything back to a fresh task; the output buffer is freed unless outside-owned.
   virtual void Reset() = 0;
 
@@ -31,22 +35,31 @@ class QDecodeTask : public QTask {
   bool m_UsedCache = false;
   bool m_SaveToCache = false;
   unsigned m_Result = kNotEnded;
+  int m_Step = 0;
+  Session m_Session;
+  KitTask m_pKitTask;
 
  protected:
   explicit QDecodeTask(const char16_t* source) : m_Source(source) {}
+
+  // The task's own step machine: does the step m_Step names; false once the task has ended.
+  virtual bool StepOnce() = 0;
 
   void ResetDecode();
   // "elog <source> <line>", the task failed; false, for Step to return.
   bool Fail(int line);
   // The task succeeded; false, for Step to return.
   bool Succeed();
+  // A file that would not open: "elog <path> <source> <pathLine>", then the system's error as
+  // "elog <error> <source> <errorLine>", the task failed; false, for Step to return.
+  bool FailOpen(int pathLine, int errorLine);
   // Keeps the file's last-write time; false when it can't be read.
   bool ReadFileTime(std::u16string_view path);
   // Looks the item up in the shared cache. A miss, or an entry whose output would not fit a pool
   // buffer, sets m_SaveToCache.
   bool FetchCached();
   // Opens the session on the cached JPEG; a failure sets m_SaveToCache.
-  bool OpenCached(Session* session);
+  bool OpenCached();
   // The output buffer for the output size in the record: an outside-owned one takes its stride and
   // size (it must hold them), another is allocated.
   bool PrepareOutput();
@@ -54,9 +67,11 @@ class QDecodeTask : public QTask {
   caps::KitPicture Target() const;
   // Stores the output in the shared cache when the lookup asked for it.
   void StoreIfAsked();
-  // One step of the kit's stepwise render: sets *complete when the render is done; false after a
+  // One step of the kit's stepwise render: on to step `next` once the render is done; false after a
   // failure, logged as "elog <result> <source> <line>".
-  bool RenderStep(const KitTask& render, int line, bool* complete);
+  bool RenderStep(int line, int next);
+  // The render is over: its task destroyed, the session closed.
+  void EndRender();
 
   const char16_t* m_Source;
 };

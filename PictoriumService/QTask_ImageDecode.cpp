@@ -37,8 +37,7 @@ const float QTask_ImageDecode::kRatioInverseA = FromBits(0x3F0C1EBEu);
 
 void QTask_ImageDecode::Reset() {
   m_hFile.reset();
-  m_pKitTask.Destroy();
-  m_Session.Close();
+  EndRender();
   m_FileData.Release();
   ResetDecode();
   m_FullImage = false;
@@ -49,11 +48,6 @@ void QTask_ImageDecode::Reset() {
   m_Rotation = 0;
   m_Ratio = m_TargetRatio = 1.0f;
   m_Crop = {};
-}
-
-bool QTask_ImageDecode::Step() {
-  if (m_Result != kNotEnded) return false;
-  return StepOnce();
 }
 
 bool QTask_ImageDecode::StepOnce() {
@@ -69,13 +63,7 @@ bool QTask_ImageDecode::StepOnce() {
     case kOpen:
       if (!m_ThumbnailPath.empty()) PhotoLog(u"Load from cache file. %s", m_ThumbnailPath.c_str());
       m_hFile = platform::files::File::Open(FilePath(), platform::files::kRead, platform::files::kOpenExisting);
-      if (!m_hFile) {
-        const long error = platform::files::LastError();
-        PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, 251);
-        PhotoLog(u"elog %d %s %d", static_cast<int>(error), m_Source, 252);
-        m_Result = kFailed;
-        return false;
-      }
+      if (!m_hFile) return FailOpen(251, 252);
       m_Step = m_ThumbnailPath.empty() ? kFileTime : kFileSize;
       return true;
     case kFileTime:
@@ -86,7 +74,7 @@ bool QTask_ImageDecode::StepOnce() {
       m_Step = FetchCached() ? kCacheOpen : kFileSize;
       return true;
     case kCacheOpen:
-      m_Step = OpenCached(&m_Session) ? kClose : kFileSize;
+      m_Step = OpenCached() ? kClose : kFileSize;
       return true;
     case kFileSize: {
       const uint64_t size = m_hFile->Size();
@@ -162,15 +150,10 @@ bool QTask_ImageDecode::StepOnce() {
         m_Step = kRender;
       }
       return true;
-    case kRender: {
-      bool complete = false;
-      if (!RenderStep(m_pKitTask, 160, &complete)) return false;
-      if (complete) m_Step = kRenderEnd;
-      return true;
-    }
+    case kRender:
+      return RenderStep(160, kRenderEnd);
     case kRenderEnd:
-      m_pKitTask.Destroy();
-      m_Session.Close();
+      EndRender();
       m_Step = kStore;
       return true;
     case kStore:
@@ -184,9 +167,7 @@ bool QTask_ImageDecode::StepOnce() {
       }
       return Succeed();
     default:
-      PhotoLog(u"elog %s %d", m_Source, 913);
-      m_Result = kFailed;
-      return false;
+      return Fail(913);
   }
 }
 

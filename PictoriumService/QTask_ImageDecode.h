@@ -9,9 +9,7 @@
 #include <memory>
 
 #include "Buffer.h"
-#include "KitTask.h"
 #include "QDecodeTask.h"
-#include "Session.h"
 #include "platform/files.h"
 
 class QTask_ImageDecode : public QDecodeTask {
@@ -23,7 +21,6 @@ class QTask_ImageDecode : public QDecodeTask {
   QTask_ImageDecode() : QDecodeTask(u".\\QTask_ImageDecode") {}
   ~QTask_ImageDecode() override { Reset(); }
 
-  bool Step() override;
   void Reset() override;
 
   struct Crop {
@@ -31,22 +28,19 @@ class QTask_ImageDecode : public QDecodeTask {
   };
 
   bool m_FullImage = false;
-  int m_Step = 0;
   int m_Format = 0;
   std::unique_ptr<platform::files::File> m_hFile;
   uint32_t m_FileSize = 0;
   Buffer m_FileData;
   uint32_t m_ReadOffset = 0;
   int m_Rotation = 0;
-  Session m_Session;
   float m_Ratio = 1.0f;
   float m_TargetRatio = 1.0f;
   Crop m_Crop;
-  KitTask m_pKitTask;
 
  private:
   const std::u16string& FilePath() const { return m_ThumbnailPath.empty() ? m_Path : m_ThumbnailPath; }
-  bool StepOnce();
+  bool StepOnce() override;
   void ReadMore();
   void ReadOrientation();
   bool OpenWhole();

@@ -14,8 +14,7 @@ constexpr int kThumbnailSide = 256;
 }  // namespace
 
 void QTask_VideoDecode::Reset() {
-  m_pKitTask.Destroy();
-  m_Session.Close();
+  EndRender();
   DeleteBitmapHandle(m_hBitmap);
   m_hBitmap = nullptr;
   ResetDecode();
@@ -25,22 +24,11 @@ void QTask_VideoDecode::Reset() {
   m_SourceImage = {};
 }
 
-bool QTask_VideoDecode::Step() {
-  if (m_Result != kNotEnded) return false;
-  return StepOnce();
-}
-
 bool QTask_VideoDecode::StepOnce() {
   switch (m_Step) {
     case kFileTime: {
       auto file = platform::files::File::Open(m_Path, platform::files::kRead, platform::files::kOpenExisting);
-      if (!file) {
-        const long error = platform::files::LastError();
-        PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, 109);
-        PhotoLog(u"elog %d %s %d", static_cast<int>(error), m_Source, 110);
-        m_Result = kFailed;
-        return false;
-      }
+      if (!file) return FailOpen(109, 110);
       const bool timed = ReadFileTime(file->Path());
       file.reset();
       if (!timed) return Fail(123);
@@ -51,7 +39,7 @@ bool QTask_VideoDecode::StepOnce() {
       m_Step = FetchCached() ? kCacheOpen : kGrab;
       return true;
     case kCacheOpen:
-      m_Step = OpenCached(&m_Session) ? kOutput : kGrab;
+      m_Step = OpenCached() ? kOutput : kGrab;
       return true;
     case kGrab:
       if (!GrabThumbnail()) return false;
@@ -69,15 +57,10 @@ bool QTask_VideoDecode::StepOnce() {
       if (!m_Session.Render(Target(), &m_pKitTask)) return Fail(296);
       m_Step = kRender;
       return true;
-    case kRender: {
-      bool complete = false;
-      if (!RenderStep(m_pKitTask, 93, &complete)) return false;
-      if (complete) m_Step = kRenderEnd;
-      return true;
-    }
+    case kRender:
+      return RenderStep(93, kRenderEnd);
     case kRenderEnd:
-      m_pKitTask.Destroy();
-      m_Session.Close();
+      EndRender();
       m_Step = kStore;
       return true;
     case kStore:

@@ -4,9 +4,7 @@
 // no border. A new thumbnail is stored in the shared cache.
 #pragma once
 
-#include "KitTask.h"
 #include "QDecodeTask.h"
-#include "Session.h"
 #include "caps/KitBuffer.h"
 #include "platform/gdi.h"
 
@@ -17,18 +15,14 @@ class QTask_VideoDecode : public QDecodeTask {
   QTask_VideoDecode() : QDecodeTask(u".\\QTask_VideoDecode") {}
   ~QTask_VideoDecode() override { Reset(); }
 
-  bool Step() override;
   void Reset() override;
 
   CQuenroVideoThumnail* m_pVideoThumbnailer = nullptr;
-  int m_Step = 0;
   platform::gdi::Object m_hBitmap = nullptr;
   platform::gdi::Bitmap m_Bitmap;
   caps::KitPicture m_SourceImage;  // the bitmap's pixels as the kit takes them
-  Session m_Session;
-  KitTask m_pKitTask;
 
  private:
-  bool StepOnce();
+  bool StepOnce() override;
   bool GrabThumbnail();
 };

@@ -1,5 +1,6 @@
 // ListLayoutContract.h - what every layout of an indexed list promises, as a typed test suite that
-// each layout's tests instantiate with a maker of that layout:
+// each layout's tests instantiate with a maker of that layout (MakeWithRows for the layouts that
+// take a cell size):
 //
 //   struct MakeTile { static std::unique_ptr<tessel7::IListLayout> Make() { ... } };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeTile);
@@ -19,6 +20,16 @@
 #include "tessel7/IListLayout.h"
 
 namespace listtest {
+
+// The maker of a layout whose cells are 40-pixel rows as wide as the viewport.
+template <class Layout>
+struct MakeWithRows {
+  static std::unique_ptr<tessel7::IListLayout> Make() {
+    auto layout = std::make_unique<Layout>();
+    layout->SetItemSize(0, 40, 0);
+    return layout;
+  }
+};
 
 template <class Maker>
 class ListLayoutContract : public ::testing::Test {

@@ -17,15 +17,7 @@ namespace {
 using namespace tessel7;
 using namespace listtest;
 
-struct MakePath {
-  static std::unique_ptr<IListLayout> Make() {
-    auto layout = std::make_unique<PathLayout>();
-    layout->SetItemSize(0, 40, 0);
-    return layout;
-  }
-};
-
-INSTANTIATE_TYPED_TEST_SUITE_P(Path, ListLayoutContract, MakePath);
+INSTANTIATE_TYPED_TEST_SUITE_P(Path, ListLayoutContract, MakeWithRows<PathLayout>);
 
 // A position path that moves every item `shift` pixels right of its cell.
 void Shifted(float* shift, unsigned, const Vector3F& position, const Vector3F&, out_param<Vector3F> answer,

@@ -23,15 +23,7 @@ namespace {
 using namespace tessel7;
 using namespace listtest;
 
-struct MakeTile {
-  static std::unique_ptr<IListLayout> Make() {
-    auto layout = std::make_unique<TileLayout>();
-    layout->SetItemSize(0, 40, 0);
-    return layout;
-  }
-};
-
-INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeTile);
+INSTANTIATE_TYPED_TEST_SUITE_P(Tile, ListLayoutContract, MakeWithRows<TileLayout>);
 
 // An item that takes the focus when asked (no movie needed) and remembers the last one that did.
 struct FocusItem : ComponentListItem {
@@ -535,6 +527,26 @@ TEST_F(TileLayoutLibraryTest, AListAtRestBeyondAnEndIsHandedBackToTheLibraryOnce
   EXPECT_EQ(PassesToRest(), 3);
   EXPECT_EQ(layout.GetScrollOffset().y, 0);
   EXPECT_FALSE(layout.m_LibraryCorrected);
+}
+
+TEST_F(TileLayoutLibraryTest, WithoutAnInstanceTheListSettlesByItselfAndStopsAskingForPasses) {
+  Bind(20, {240, 50, 0});  // offsets 0 to 800
+  CountRests();
+  layout.SetScrollInstance(nullptr, nullptr);
+  layout.SetDisableScrollClamping(true);
+  for (const float pulled : {-40.0f, 900.0f}) {
+    const float end = pulled < 0 ? 0 : 800;
+    layout.SetScrollOffset({0, pulled, 0});
+    EXPECT_LE(PassesToRest(), 13) << pulled << ": settles instead of waiting for a library that is not there";
+    EXPECT_EQ(layout.GetScrollOffset().y, end);
+    EXPECT_FALSE(layout.IsScrolling());
+    const int updates = host.updates;
+    layout.PerformLayout();
+    EXPECT_EQ(host.updates, updates) << pulled << ": no pass asked for at rest";
+  }
+  layout.JumpToIndex(5, ListAlignment::Top, ListAlignmentOptions::Animate);
+  EXPECT_LE(PassesToRest(), 13) << "the jump settles by itself";
+  EXPECT_EQ(layout.GetScrollOffset().y, 250);
 }
 
 TEST_F(TileLayoutLibraryTest, AnImmediateJumpFirstLetsAMovingLibraryComeToRest) {

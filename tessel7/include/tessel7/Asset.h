@@ -163,6 +163,9 @@ class TESSEL7_API Asset : public TypeTagged {
   // For destructors: the asset leaves the list that holds it at once, and is detached when it is
   // still attached.
   void DetachBeforeDestruction();
+  // For destructors of classes that unload themselves: detaches as above, then unloads a loaded
+  // asset through the OnUnload of the class being destroyed.
+  void UnloadBeforeDestruction();
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
   void FireOnUpdate();

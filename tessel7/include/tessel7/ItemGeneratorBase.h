@@ -37,15 +37,17 @@
 #include "tessel7/BString.h"
 #include "tessel7/CollectionView.h"
 #include "tessel7/Export.h"
-#include "tessel7/GeneratorLink.h"
+#include "tessel7/GeneratorSettings.h"
 #include "tessel7/IItemGenerator.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/ListEvents.h"
 
 namespace tessel7 {
 
+extern template class TESSEL7_API GeneratorSettings<IItemGenerator>;
+
 template <class T>
-class ItemGeneratorBase : public IItemGenerator {
+class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = typename CollectionView<T>::CollectionPtr;
@@ -60,18 +62,7 @@ class ItemGeneratorBase : public IItemGenerator {
 
   // IGenerator
   int GetCount() const override;
-  bool GetForceImmediateCleanup() override { return m_ForceImmediateCleanup; }
-  void SetForceImmediateCleanup(bool force) override;
-  void HintDelayVirtualization() override { ++m_DelayCount; }
-  void HintEnableVirtualization() override;
-  int GetMaximumItemsPendingCleanup() override { return m_MaximumItemsPendingCleanup; }
-  void SetMaximumItemsPendingCleanup(int count) override { m_MaximumItemsPendingCleanup = count; }
-  int GetCleanupIdleDelay() override { return m_CleanupIdleDelay; }
-  void SetCleanupIdleDelay(int milliseconds) override { m_CleanupIdleDelay = milliseconds; }
   bool RequestItemDataDump(unsigned index) override;
-  bool IsInitialized() override { return m_Initialized; }
-  void Initialize(IItemHost* host, Platform* platform, Library* library) override;
-  void Finalize() override;
 
   // IItemGenerator
   void RealizeItemRange(unsigned first, unsigned count) override;
@@ -137,8 +128,6 @@ class ItemGeneratorBase : public IItemGenerator {
  protected:
   // The pending indexes, lowest first (for tests and derived generators).
   const std::set<unsigned>& GetPendingCleanup() const { return m_PendingCleanup; }
-  bool IsCleanupPending() const { return m_Link.IsPending(); }
-  IItemHost* GetHost() const { return m_Link.GetHost(); }
 
  private:
   enum class Kind { Entry, Head, Tail };
@@ -182,7 +171,7 @@ class ItemGeneratorBase : public IItemGenerator {
   // Clears the flag, and forgets the item as the selected one and as the cached one.
   void GiveUp(EndItem& end, IListItem* item);
   void FreeRecycled();
-  void RequestCleanup();
+  void RequestCleanup() override;
   void RunCleanupPass();
   void OnItemsAdded(int index, int count);
   void OnItemsRemoved(int index, int count);
@@ -192,8 +181,6 @@ class ItemGeneratorBase : public IItemGenerator {
   // Connects to or disconnects from the view's five events.
   void Listen(bool on);
 
-  bool m_Initialized = false;
-  GeneratorLink m_Link;  // the host, platform and library, and the posted cleanup pass
   Records m_RealizedItems;
   CollectionView<T> m_View;
   bool m_RecycleItems = false;
@@ -202,10 +189,6 @@ class ItemGeneratorBase : public IItemGenerator {
   IListItem* m_SelectedItem = nullptr;
   std::set<unsigned> m_PendingCleanup;
   unsigned m_LastVirtualizeTick = 0;
-  int m_DelayCount = 0;
-  bool m_ForceImmediateCleanup = false;
-  int m_MaximumItemsPendingCleanup = 10;
-  int m_CleanupIdleDelay = 1000;
   EndItem m_Head;  // the cache of GetHeadItem
   EndItem m_Tail;
 };

@@ -29,7 +29,7 @@
 
 #include "tessel7/CollectionView.h"
 #include "tessel7/Export.h"
-#include "tessel7/GeneratorLink.h"
+#include "tessel7/GeneratorSettings.h"
 #include "tessel7/IListItem.h"
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/ListEvents.h"
@@ -37,8 +37,10 @@
 
 namespace tessel7 {
 
+extern template class TESSEL7_API GeneratorSettings<ISequentialItemGenerator>;
+
 template <class T>
-class SequentialItemGeneratorBase : public ISequentialItemGenerator {
+class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = typename CollectionView<T>::CollectionPtr;
@@ -66,19 +68,8 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
 
   // IGenerator
   int GetCount() const override { return m_View.GetCount(); }
-  bool GetForceImmediateCleanup() override { return m_ForceImmediateCleanup; }
-  void SetForceImmediateCleanup(bool force) override;
-  void HintDelayVirtualization() override { ++m_DelayCount; }
-  void HintEnableVirtualization() override;
-  int GetMaximumItemsPendingCleanup() override { return m_MaximumItemsPendingCleanup; }
-  void SetMaximumItemsPendingCleanup(int count) override { m_MaximumItemsPendingCleanup = count; }
-  int GetCleanupIdleDelay() override { return m_CleanupIdleDelay; }
-  void SetCleanupIdleDelay(int milliseconds) override { m_CleanupIdleDelay = milliseconds; }
   // The auto-test dump of the `ordinal`-th record that is not a header, to the debug output.
   bool RequestItemDataDump(unsigned ordinal) override;
-  bool IsInitialized() override { return m_Initialized; }
-  void Initialize(IItemHost* host, Platform* platform, Library* library) override;
-  void Finalize() override;
 
   // ISequentialItemGenerator
   void SetStartIndex(int index) override;
@@ -179,8 +170,6 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
  protected:
   // The records in run order (for tests and derived generators).
   std::vector<RealizedItem> GetRecords() const { return {m_RealizedItems.begin(), m_RealizedItems.end()}; }
-  bool IsCleanupPending() const { return m_Link.IsPending(); }
-  IItemHost* GetHost() const { return m_Link.GetHost(); }
 
  private:
   using Records = boost::multi_index_container<
@@ -210,7 +199,7 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   void Delete(IListItem* item, bool header);
   // Deletes the kept headers or items.
   void FreeRecycled(bool headers);
-  void RequestCleanup();
+  void RequestCleanup() override;
   void OnCleanupOperation();
   bool RemoveHiddenEnd();
   void OnItemsAdded(int index, int count);
@@ -220,12 +209,10 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   void OnCollectionReset();
   void Listen(bool on);
 
-  bool m_Initialized = false;
   CollectionView<T> m_View;
   Records m_RealizedItems;
   std::vector<IListItem*> m_RecycledHeaders;
   std::vector<IListItem*> m_RecycledItems;
-  GeneratorLink m_Link;  // the host, platform and library, and the posted cleanup pass
   int m_HeadIndex = 0;
   int m_TailIndex = 0;
   int m_SelectedIndex = -1;
@@ -233,10 +220,6 @@ class SequentialItemGeneratorBase : public ISequentialItemGenerator {
   bool m_RecycleItems = false;
   bool m_RecycleHeaders = false;
   unsigned m_LastMoveTick = 0;
-  int m_DelayCount = 0;
-  bool m_ForceImmediateCleanup = false;
-  int m_MaximumItemsPendingCleanup = 10;
-  int m_CleanupIdleDelay = 1000;
 };
 
 extern template class TESSEL7_API SequentialItemGeneratorBase<int>;

@@ -111,8 +111,10 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
 
   void RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) override;
 
-  // The pass while the scroll library is in use (PerformLayout runs it then): the library's
-  // positions replace the built-in motion, rows are snapped to and animated jumps run through it.
+  // The pass while the scroll library is in use and the list has its instance (PerformLayout runs
+  // it then; without an instance the list scrolls by itself, since nothing else would bring it back
+  // from beyond an end): the library's positions replace the built-in motion, rows are snapped to
+  // and animated jumps run through it.
   void PerformLayout2();
   // The index whose row a list coming to rest should snap to; false without an instance, for a
   // horizontal grid, while it moves too fast, or without items.

@@ -23,10 +23,14 @@ constexpr uint32_t kCleanupSliceMs = 20;
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
 
+constexpr GeneratorSettings<IItemGenerator>::Traces kTraces = {
+    kSource, 917, 924, 940,
+    u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n"};
+
 }  // namespace
 
 template <class T>
-ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) {
+ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) : GeneratorSettings(kTraces) {
   Listen(true);
   m_View.SetCollection(collection);
 }
@@ -45,42 +49,6 @@ ItemGeneratorBase<T>::~ItemGeneratorBase() {
 template <class T>
 int ItemGeneratorBase<T>::GetCount() const {
   return m_View.GetCount() + (HasHeadItem() ? 1 : 0) + (HasTailItem() ? 1 : 0);
-}
-
-// Life cycle
-
-template <class T>
-void ItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platform, Library* library) {
-  if (m_Initialized) {
-    Assert(u"!m_Initialized", 917);
-    Finalize();
-  }
-  m_Link.Bind(host, platform, library, kSource, 924,
-              u"ItemGeneratorBase::Initialize: the host has no dispatcher, virtualized items wait for a reset\n");
-  m_Initialized = true;
-}
-
-template <class T>
-void ItemGeneratorBase<T>::Finalize() {
-  if (!m_Initialized) Assert(u"m_Initialized", 940);
-  Reset();
-  m_Link.Unbind();
-  m_Initialized = false;
-}
-
-// Cleanup settings
-
-template <class T>
-void ItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
-  m_ForceImmediateCleanup = force;
-  if (force) RequestCleanup();
-}
-
-template <class T>
-void ItemGeneratorBase<T>::HintEnableVirtualization() {
-  if (--m_DelayCount > 0) return;
-  m_DelayCount = 0;
-  RequestCleanup();
 }
 
 // Realizing and virtualizing
@@ -563,6 +531,7 @@ void ItemGeneratorBase<T>::OnCollectionReset() {
   CollectionReset.Fire();
 }
 
+template class GeneratorSettings<IItemGenerator>;
 template class ItemGeneratorBase<int>;
 template class ItemGeneratorBase<Bstrlib::BString>;
 

@@ -23,6 +23,10 @@ constexpr uint32_t kCleanupSliceMs = 20;
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
 
+constexpr GeneratorSettings<ISequentialItemGenerator>::Traces kTraces = {
+    kSource, 1402, 1406, 1420,
+    u"SequentialItemGeneratorBase::Initialize: the host has no dispatcher, hidden records wait for a reset\n"};
+
 // The auto-test dump's lines go to the system debug output (ASCII text).
 void DumpLine(const std::string& text) { platform::DebugOutput(std::u16string(text.begin(), text.end())); }
 
@@ -39,7 +43,7 @@ SwigTypeInfo* SequentialItemGeneratorBase<T>::s_pvSwigType = nullptr;
 
 template <class T>
 SequentialItemGeneratorBase<T>::SequentialItemGeneratorBase(ICollection<T>* collection)
-    : m_LastMoveTick(platform::TickCount()) {
+    : GeneratorSettings(kTraces), m_LastMoveTick(platform::TickCount()) {
   Listen(true);
   SetCollection(collection);
 }
@@ -60,28 +64,6 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
 template <class T>
 ostrim::SwigScriptObject SequentialItemGeneratorBase<T>::GetScriptObject() {
   return {s_pvSwigType, this, 0};
-}
-
-// Life cycle
-
-template <class T>
-void SequentialItemGeneratorBase<T>::Initialize(IItemHost* host, Platform* platform, Library* library) {
-  if (m_Initialized) {
-    Assert(u"!m_Initialized", 1402);
-    Finalize();
-  }
-  m_Link.Bind(host, platform, library, kSource, 1406,
-              u"SequentialItemGeneratorBase::Initialize: the host has no dispatcher, hidden records wait for a "
-              u"reset\n");
-  m_Initialized = true;
-}
-
-template <class T>
-void SequentialItemGeneratorBase<T>::Finalize() {
-  if (!m_Initialized) Assert(u"m_Initialized", 1420);
-  Reset();
-  m_Link.Unbind();  // withdraws a posted pass while the host is known
-  m_Initialized = false;
 }
 
 // The collection
@@ -593,19 +575,6 @@ IListItem* SequentialItemGeneratorBase<T>::GetChildNodeFromObject(Node* object) 
 // Cleanup
 
 template <class T>
-void SequentialItemGeneratorBase<T>::SetForceImmediateCleanup(bool force) {
-  m_ForceImmediateCleanup = force;
-  if (force) RequestCleanup();
-}
-
-template <class T>
-void SequentialItemGeneratorBase<T>::HintEnableVirtualization() {
-  if (--m_DelayCount > 0) return;
-  m_DelayCount = 0;
-  RequestCleanup();
-}
-
-template <class T>
 void SequentialItemGeneratorBase<T>::RequestCleanup() {
   if (m_ForceImmediateCleanup) {
     CleanupNow();
@@ -779,6 +748,7 @@ void SequentialItemGeneratorBase<T>::OnCollectionReset() {
   CollectionReset.Fire();
 }
 
+template class GeneratorSettings<ISequentialItemGenerator>;
 template class SequentialItemGeneratorBase<int>;
 template class SequentialItemGeneratorBase<ostrim::LuaObjectRef>;
 

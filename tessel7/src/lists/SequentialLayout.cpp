@@ -13,8 +13,9 @@
 #include "tessel7/IQuenroScroll.h"
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/Key.h"
-#include "tessel7/QuenroScrollWrap.h"
 #include "tessel7/fixed.h"
+
+#include "LayoutBinding.h"
 
 namespace tessel7 {
 
@@ -31,17 +32,12 @@ constexpr uint32_t kLibraryMessage = 281;
 constexpr uintptr_t kLibraryMessageFirst = 10;
 constexpr uintptr_t kLibraryMessageSecond = 2;
 
-// A viewport side that is negative or not finite counts as 0.
-float Side(float value) { return std::isfinite(value) && value > 0 ? value : 0; }
-
 // Whole pixels for the library, held within int range (not finite counts as 0).
 int Whole(double value) {
   if (!std::isfinite(value)) return 0;
   return static_cast<int>(
       std::clamp<double>(std::trunc(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
-
-bool LibraryInUse() { return QuenroScrollWrap::Instance()->IsApplyQuenroScroll(); }
 
 }  // namespace
 
@@ -56,13 +52,7 @@ ostrim::SwigScriptObject SequentialLayout::GetScriptObject() { return {s_pvSwigT
 // Life cycle
 
 void SequentialLayout::Initialize(ISequentialItemGenerator* generator, IItemHost* host) {
-  if (m_Initialized) {
-    Assert(u"!m_Initialized", __LINE__);
-    Finalize();
-  }
-  if (!generator) Assert(u"pGenerator != NULL", __LINE__);
-  if (!host) Assert(u"pHost != NULL", __LINE__);
-  if (!generator || !host) return;
+  if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
   Listen(true);
@@ -124,11 +114,7 @@ int SequentialLayout::GetVisibleHeadIndex() {
 
 int SequentialLayout::GetItemCount() { return m_pGenerator ? m_pGenerator->GetCount() : 0; }
 
-Vector3F SequentialLayout::Viewport() {
-  if (!m_pHost) return Vector3F();
-  const Vector3F viewport = m_pHost->GetViewport();
-  return Vector3F(Side(viewport.x), Side(viewport.y), Side(viewport.z));
-}
+Vector3F SequentialLayout::Viewport() { return layoutbinding::Viewport(m_pHost); }
 
 int SequentialLayout::GetViewportHeight() { return static_cast<int>(Viewport().y); }
 
@@ -296,7 +282,7 @@ void SequentialLayout::Place(float viewportHeight) {
   }
 }
 
-bool SequentialLayout::LibraryDriven() { return m_pScrollInstance && LibraryInUse(); }
+bool SequentialLayout::LibraryDriven() { return layoutbinding::LibraryDrives(m_pScrollInstance); }
 
 void SequentialLayout::PerformLayout() {
   if (LibraryDriven())

@@ -15,7 +15,8 @@
 #include "tessel7/Key.h"
 #include "tessel7/IQuenroScroll.h"
 #include "tessel7/Node.h"
-#include "tessel7/QuenroScrollWrap.h"
+
+#include "LayoutBinding.h"
 
 namespace tessel7 {
 
@@ -23,8 +24,9 @@ SwigTypeInfo* TileLayout::s_pvSwigType = nullptr;
 
 namespace {
 
-// A side read from a scene or a script: negative and not finite count as 0.
-float Side(float value) { return std::isfinite(value) && value > 0 ? value : 0; }
+using layoutbinding::LibraryDrives;
+using layoutbinding::LibraryInUse;
+using layoutbinding::Side;
 
 // A float quotient truncated to an unsigned count, kept within int range.
 unsigned TruncatedCount(double value) {
@@ -36,8 +38,6 @@ int Truncate(float value) {
   if (!std::isfinite(value)) return 0;
   return static_cast<int>(std::clamp<double>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
-
-bool LibraryInUse() { return QuenroScrollWrap::Instance()->IsApplyQuenroScroll(); }
 
 // Realized items updated from the highest index down.
 struct UpdateWalker : IRealizedItemCallback {
@@ -82,13 +82,7 @@ void TileLayout::Assert(const char16_t* expression, int line) {
 bool TileLayout::IsInitialized() { return m_Initialized; }
 
 void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
-  if (m_Initialized) {
-    Assert(u"!m_Initialized", __LINE__);
-    Finalize();
-  }
-  if (!generator) Assert(u"pGenerator != NULL", __LINE__);
-  if (!host) Assert(u"pHost != NULL", __LINE__);
-  if (!generator || !host) return;
+  if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
   ConnectGeneratorEvents(generator);
@@ -207,11 +201,7 @@ int TileLayout::GetItemCount() { return m_pGenerator ? m_pGenerator->GetCount() 
 
 // ---- geometry -----------------------------------------------------------------------------------
 
-Vector3F TileLayout::GetViewport() {
-  if (!m_pHost) return Vector3F(0, 0, 0);
-  const Vector3F viewport = m_pHost->GetViewport();
-  return Vector3F(Side(viewport.x), Side(viewport.y), Side(viewport.z));
-}
+Vector3F TileLayout::GetViewport() { return layoutbinding::Viewport(m_pHost); }
 
 Vector3F TileLayout::CalculateItemSize(const Vector3F& viewport) {
   Vector3F cell = m_ItemSize;
@@ -320,7 +310,7 @@ void TileLayout::CalculateVisibleIndices(const Vector3F& origin, const Vector3F&
 // ---- the pass -----------------------------------------------------------------------------------
 
 void TileLayout::PerformLayout() {
-  if (LibraryInUse())
+  if (LibraryDrives(m_pScrollInstance))
     PerformLayout2();
   else
     Pass(false);
@@ -636,7 +626,7 @@ void TileLayout::DisableMomentum() {
 }
 
 bool TileLayout::IsScrolling() {
-  if (LibraryInUse()) return m_pScrollInstance && m_pScrollInstance->IsScrolling();
+  if (LibraryDrives(m_pScrollInstance)) return m_pScrollInstance->IsScrolling();
   if (!m_MomentumEnabled) return false;
   return IsGliding();
 }
@@ -732,7 +722,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
     SetScrollOffset(target);
     return;
   }
-  if (LibraryInUse()) {
+  if (LibraryDrives(m_pScrollInstance)) {
     // The library carries the list there; the library pass ends the jump at the target.
     m_LibraryAnimating = false;
     m_LibraryDirection = 0;

@@ -272,11 +272,7 @@ void CWindowSprite::RegisterProperties() {
 }
 
 CWindowSprite::~CWindowSprite() {
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    CWindowSprite::OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
   DeleteRecord();
 }
 

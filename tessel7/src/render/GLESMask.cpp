@@ -36,11 +36,7 @@ GLESMask::GLESMask() : m_MovingByPosition(false) {
 }
 
 GLESMask::~GLESMask() {
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    GLESMask::OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
   m_FRectangle.changed.DisconnectMember(this, &GLESMask::OnFRectangleChange);
 }
 

@@ -107,11 +107,7 @@ GLESSprite2D::GLESSprite2D()
 }
 
 GLESSprite2D::~GLESSprite2D() {
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    GLESSprite2D::OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
   std::vector<GLESTexture*> stages;
   stages.swap(m_Stages);
   for (GLESTexture* stage : stages) delete stage;

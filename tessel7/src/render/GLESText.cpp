@@ -159,11 +159,7 @@ GLESText::GLESText()
 }
 
 GLESText::~GLESText() {
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    GLESText::OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
   ReleaseTexture();
 }
 

@@ -79,11 +79,7 @@ GLESTexture::GLESTexture() : m_UV(RectF(fixed(), fixed(), fixed::FromInt(1), fix
 }
 
 GLESTexture::~GLESTexture() {
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    GLESTexture::OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
 }
 
 ostrim::SwigScriptObject GLESTexture::CreateScriptObject() { return {s_pvSwigType, this, 0}; }

@@ -56,17 +56,30 @@ bool Is565(FIBITMAP* bitmap) {
          FreeImage_GetGreenMask(bitmap) == kMask565[1] && FreeImage_GetBlueMask(bitmap) == kMask565[2];
 }
 
+// A bitmap's size and the texture sides that hold it.
+struct TextureFit {
+  explicit TextureFit(FIBITMAP* bitmap)
+      : width(static_cast<int>(FreeImage_GetWidth(bitmap))),
+        height(static_cast<int>(FreeImage_GetHeight(bitmap))),
+        tw(Image::TextureSide(width)),
+        th(Image::TextureSide(height)) {}
+  // Whether the bitmap has texture size already.
+  bool Exact() const { return tw == width && th == height; }
+
+  int width;
+  int height;
+  int tw;
+  int th;
+};
+
 // The bitmap to pack or upload, at texture size: `*working` is the bitmap itself when it has that
 // size, else a bilinear copy held by `copy` (24- and 32-bit bitmaps through the engine's own
 // resampler, which gives FreeImage's bilinear filter faster). False when the copy can't be made.
 bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
-  const int width = static_cast<int>(FreeImage_GetWidth(*working));
-  const int height = static_cast<int>(FreeImage_GetHeight(*working));
-  const int tw = Image::TextureSide(width);
-  const int th = Image::TextureSide(height);
-  if (tw == width && th == height) return true;
-  copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, tw, th)
-                                                : FreeImage_Rescale(*working, tw, th, FILTER_BILINEAR));
+  const TextureFit fit(*working);
+  if (fit.Exact()) return true;
+  copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, fit.tw, fit.th)
+                                                : FreeImage_Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
   *working = copy.get();
   return copy != nullptr;
 }
@@ -395,13 +408,10 @@ bool Image::Crop(int left, int top, int right, int bottom) {
 
 bool Image::ResizeForTexture() {
   if (m_bitmap == nullptr) return false;
-  const int width = static_cast<int>(FreeImage_GetWidth(m_bitmap));
-  const int height = static_cast<int>(FreeImage_GetHeight(m_bitmap));
-  const int tw = TextureSide(width);
-  const int th = TextureSide(height);
-  if (tw == width && th == height) return true;
+  const TextureFit fit(m_bitmap);
+  if (fit.Exact()) return true;
   // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
-  OwnedBitmap canvas(FreeImage_AllocateT(FIT_BITMAP, tw, th, static_cast<int>(FreeImage_GetBPP(m_bitmap)),
+  OwnedBitmap canvas(FreeImage_AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage_GetBPP(m_bitmap)),
                                          FreeImage_GetRedMask(m_bitmap), FreeImage_GetGreenMask(m_bitmap),
                                          FreeImage_GetBlueMask(m_bitmap)));
   if (!canvas) return false;
@@ -411,20 +421,16 @@ bool Image::ResizeForTexture() {
     std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage_GetColorsUsed(m_bitmap)));
   }
   if (!FreeImage_Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
-  m_textureCoords.width = ostrim::FixedFromFloat(static_cast<float>(width) / static_cast<float>(tw));
-  m_textureCoords.height = ostrim::FixedFromFloat(static_cast<float>(height) / static_cast<float>(th));
+  m_textureCoords.width = ostrim::FixedFromFloat(static_cast<float>(fit.width) / static_cast<float>(fit.tw));
+  m_textureCoords.height = ostrim::FixedFromFloat(static_cast<float>(fit.height) / static_cast<float>(fit.th));
   ReplaceBitmap(canvas.release());
   return true;
 }
 
 bool Image::RescaleForTexture() {
   if (m_bitmap == nullptr) return false;
-  const int width = static_cast<int>(FreeImage_GetWidth(m_bitmap));
-  const int height = static_cast<int>(FreeImage_GetHeight(m_bitmap));
-  const int tw = TextureSide(width);
-  const int th = TextureSide(height);
-  if (tw == width && th == height) return true;
-  return Rescale(tw, th, Bilinear);
+  const TextureFit fit(m_bitmap);
+  return fit.Exact() || Rescale(fit.tw, fit.th, Bilinear);
 }
 
 bool Image::ConvertToFitTextureFormat() {

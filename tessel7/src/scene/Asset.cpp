@@ -160,6 +160,13 @@ void Asset::DetachBeforeDestruction() {
   if (m_bAttached) OnDetached();
 }
 
+void Asset::UnloadBeforeDestruction() {
+  DetachBeforeDestruction();
+  if (!IsLoaded()) return;
+  OnUnload();
+  SetLoaded(false);
+}
+
 int Asset::CurrentFrame() const {
   const MovieClip* clip = m_Context.m_pMovieClip;
   return clip != nullptr ? clip->GetCurrentFrame() : 1;

@@ -17,11 +17,7 @@ Sound::Sound() : m_Volume(ostrim::fixed::FromInt(100)), m_Balance(ostrim::fixed(
 
 Sound::~Sound() {
   // Unloading is this class's own: it must run before the node part is all that is left.
-  DetachBeforeDestruction();
-  if (IsLoaded()) {
-    OnUnload();
-    SetLoaded(false);
-  }
+  UnloadBeforeDestruction();
 }
 
 ostrim::SwigScriptObject Sound::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
