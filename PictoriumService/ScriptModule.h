@@ -18,7 +18,8 @@ constexpr const char16_t* kScriptModuleName = u"pictorium_svc";
 SwigModuleTable& PictoriumModule();
 
 // Opens the module in a script state: the classes QuenroPictorium, AlbumPathLayout and
-// out_param_bool, the module functions and the platform constants become globals. Returns 1.
+// out_param_bool, the module functions and the platform constants become globals. Returns 1. From
+// the first opening on, the library stays loaded for the life of the process.
 int luaopen_pictorium_svc(lua_State* state);
 
 // A script constructor's object, made in the service's counted memory: null when that memory is

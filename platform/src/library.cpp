@@ -68,4 +68,10 @@ bool Free(Handle library) {
   return closed;
 }
 
+bool KeepLoaded(const void* address) {
+  const std::string file = host::ModuleFile(address);
+  // The reference taken here is never given back, and the library is marked never to be unloaded.
+  return !file.empty() && ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace platform::library

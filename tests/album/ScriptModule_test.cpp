@@ -3,7 +3,8 @@
 // an album layout taken over by a list view, the album's read-only events reaching Lua handlers when
 // the change made by a program the script started comes back on the UI thread, the album's pictures
 // lent to the script, tick counts and registry words crossing whole, the module functions and
-// constants, and the wrappers' argument errors.
+// constants, the wrappers' argument errors, and the service library kept loaded once its module was
+// opened.
 #include "ScriptModule.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,15 @@
 #include "AlbumPathLayout.h"
 #include "CountedAlloc.h"
 #include "InstalledLogger.h"
+#include "PictoriumService/ServiceInterfaces.h"
 #include "QuenroPictorium.h"
+#include "ServiceDoubles.h"
 #include "bindings/ModuleState.h"
+#include "luart/fastheap.h"
+#include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/CapturedDebugOutput.h"
 #include "support/Eventually.h"
 #include "support/ScopedVirtualClock.h"
 #include "tessel7/ListView.h"
@@ -188,6 +194,44 @@ TEST_F(AlbumModule, AWrongArgumentIsRefusedWithItsPosition) {
       {"layout.ResetItemsZRotation(TileLayout())", "Invalid argument 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.call), c.error) << c.call;
+}
+
+// Once the album's module was opened, the engine's records point into the service library (the ring
+// of modules, the cast lists, the out_param_bool class the album declares too): unloading the
+// service leaves the library loaded, and the engine's classes still serve in a new state.
+TEST(AlbumModuleLibrary, TheServiceLibraryStaysLoadedOnceItsModuleWasOpened) {
+  t7test::SeededRegistry registry;
+  albumtest::SeedVendorKey();
+  t7test::CapturedDebugOutput output;
+  platform::library::Handle library = platform::library::Load(u"PictoriumService.dll");
+  ASSERT_NE(library, nullptr) << output.Text();
+  auto create =
+      reinterpret_cast<CreateServiceInstance>(platform::library::Symbol(library, kCreateServiceInstanceSymbol));
+  ASSERT_NE(create, nullptr);
+  ServiceObject* service = create();
+  albumtest::TestHost host;
+  ASSERT_EQ(service->Initialize(&host), 1);
+  ASSERT_EQ(host.modules.count(kScriptModuleName), 1u);
+  {
+    bindingtest::ModuleState state;
+    EXPECT_EQ(host.modules[kScriptModuleName](state.L), 1);
+    EXPECT_EQ(state.Run("assert(swig_type(AlbumPathLayout()) == 'Orvanta::Services::Pictorium::AlbumPathLayout *')"),
+              "");
+  }
+  service->Shutdown();
+  service->Release();
+  EXPECT_TRUE(platform::library::Free(library));
+  output.Clear();
+  report_fastheap();
+  EXPECT_TRUE(output.Contains("\tName: PictoriumService , Used size:")) << "still loaded";
+
+  bindingtest::ModuleState state;
+  ostrim::event<void (*)(out_param<bool>)> asked;
+  state.LendEvent(asked, u"asked");
+  ASSERT_EQ(state.Run("asked:connect(function(answer) answer.value = true end)"), "");
+  bool answer = false;
+  asked.Fire(out_param<bool>(&answer));
+  EXPECT_TRUE(answer);
 }
 
 }  // namespace

@@ -47,3 +47,15 @@ TEST(Library, ReportsWhatCanNotBeLoaded) {
   EXPECT_EQ(library::SymbolByOrdinal(nullptr, 240), nullptr);
   EXPECT_FALSE(library::Free(nullptr));
 }
+
+TEST(Library, ALibraryKeptLoadedOutlivesItsFree) {
+  const library::Handle plugin = library::Load(u"PlatformTestPlugin.dll");
+  ASSERT_TRUE(plugin);
+  const auto answer = reinterpret_cast<int (*)()>(library::Symbol(plugin, "PlatformTestPluginAnswer"));
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(library::KeepLoaded(reinterpret_cast<const void*>(answer)));
+  EXPECT_TRUE(library::Free(plugin));
+  EXPECT_EQ(answer(), 42) << "still mapped";
+  int onTheStack = 0;
+  EXPECT_FALSE(library::KeepLoaded(&onTheStack));
+}

@@ -27,5 +27,9 @@ PLATFORM_API Handle Load(std::u16string_view name);
 PLATFORM_API void* Symbol(Handle library, const char* name);
 PLATFORM_API void* SymbolByOrdinal(Handle library, uint32_t ordinal);
 PLATFORM_API bool Free(Handle library);
+// Keeps the loaded library that holds `address` for the life of the process: Free no longer unloads
+// it. For a library whose records other libraries come to point into. False when no library holds
+// the address.
+PLATFORM_API bool KeepLoaded(const void* address);
 
 }  // namespace platform::library
