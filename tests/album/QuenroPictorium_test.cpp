@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "support/Eventually.h"
+#include "support/UiDispatcher.h"
 #include "support/Utf16File.h"
 #include "tessel7/Component.h"
 #include "tessel7/ComponentClipCharacter.h"
@@ -49,13 +50,9 @@ std::u16string PicturePath(size_t index) {
 
 class Album : public ::testing::Test {
  protected:
-  Album() {
-    platform::process::SetScreenSize(480, 800);
-    CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &m_ui);
-  }
+  Album() { platform::process::SetScreenSize(480, 800); }
   ~Album() override {
     m_album.reset();
-    CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &m_ui);
     platform::process::SetScreenSize(480, 640);
   }
 
@@ -89,7 +86,7 @@ class Album : public ::testing::Test {
   }
 
   albumtest::InstalledLogger m_log;
-  CThreadDispatcher m_ui;
+  t7test::UiDispatcher m_ui;
   std::unique_ptr<QuenroPictorium> m_album;
   std::vector<int> m_dbUpdates;
   std::vector<std::pair<int, int>> m_finished;

@@ -26,9 +26,9 @@
 #include "support/CapturedDebugOutput.h"
 #include "support/Eventually.h"
 #include "support/ScopedVirtualClock.h"
+#include "support/UiDispatcher.h"
 #include "tessel7/ListView.h"
 #include "tessel7/Movie.h"
-#include "tessel7/ThreadDispatcher.h"
 #include "tessel7/event.h"
 #include "tessel7/out_param.h"
 #include "tessel7/swig/SwigModuleTable.h"
@@ -36,12 +36,6 @@
 namespace {
 
 using Orvanta::Services::Pictorium::AlbumPathLayout;
-
-// The UI thread's dispatcher, registered for the life of a test.
-struct UiDispatcher : CThreadDispatcher {
-  UiDispatcher() { RegisterDispatcher(ThreadID_UI, this); }
-  ~UiDispatcher() { UnregisterDispatcher(ThreadID_UI, this); }
-};
 
 // A state with the engine's module and then the album's opened. It goes before the dispatcher, so
 // the albums the scripts left are collected while the dispatcher is there.
@@ -59,7 +53,7 @@ class AlbumModule : public ::testing::Test {
   }
 
   albumtest::InstalledLogger m_log;
-  UiDispatcher m_ui;
+  t7test::UiDispatcher m_ui;
   bindingtest::ModuleState m_state;
 };
 

@@ -23,6 +23,7 @@
 #include "support/MessagePump.h"
 #include "support/SceneWriter.h"
 #include "support/ScopedVirtualClock.h"
+#include "support/UiDispatcher.h"
 #include "support/Utf16File.h"
 #include "support/WaveFile.h"
 #include "tessel7/GLESSprite2D.h"
@@ -120,9 +121,7 @@ class SceneScripts : public t7test::RenderTest {
               Encode(Picture24(8, 4, [](int x, int) { return x < 4 ? 0xFF0000u : 0x00FF00u; }), FIF_PNG));
     m_root.Write("strings/extra.xml", t7test::LanguageFile({{u"extra", u"Extra"}}));
     m_root.Write("sounds/chime.wav", t7test::WaveFile(80));
-    CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &m_ui);
   }
-  ~SceneScripts() override { CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &m_ui); }
 
   // Loads the scene, with the family's nodes that `more` adds, and the family's script ("values" is
   // scripts/values.lua, run after scripts/common.lua), and updates it once, which runs the behaviour.
@@ -166,7 +165,7 @@ class SceneScripts : public t7test::RenderTest {
   }
 
   t7test::ScopedVirtualClock m_clock{1000};
-  CThreadDispatcher m_ui;
+  t7test::UiDispatcher m_ui;
   tessel7::Movie m_movie;
   tessel7::MovieClip* m_scene = nullptr;
   tessel7::UpdateContext m_update;

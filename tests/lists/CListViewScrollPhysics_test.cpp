@@ -18,7 +18,7 @@
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/ScrollLibraryInUse.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "support/UiDispatcher.h"
 #include "tessel7/WMMessage.h"
 
 namespace {
@@ -396,15 +396,8 @@ TEST_F(CListViewScrollPhysicsLibraryTest, HorizontalFlicksTakeTheirDirectionFrom
   }
 }
 
-// The UI thread's dispatcher for one test.
-struct UIDispatcher {
-  UIDispatcher() { CThreadDispatcher::RegisterDispatcher(ThreadID_UI, &ui); }
-  ~UIDispatcher() { CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &ui); }
-  CThreadDispatcher ui;
-};
-
 TEST_F(CListViewScrollPhysicsLibraryTest, NotificationsFromAnotherThreadAreHandledOnTheUIThreadInOrder) {
-  UIDispatcher dispatcher;
+  t7test::UiDispatcher ui;
   CListViewScrollPhysics physics(&name, &layout);
   ScriptedQuenroScroll* instance = Scripted(physics);
   ASSERT_NE(instance, nullptr);
@@ -420,7 +413,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, NotificationsFromAnotherThreadAreHandl
   EXPECT_TRUE(announcements.behaviors.empty());
   EXPECT_EQ(physics.GetCurrentBehavior(), CListViewScrollPhysics::kIdle);
   EXPECT_TRUE(instance->TakeTold().empty());
-  dispatcher.ui.RunOperations();
+  ui.RunOperations();
   EXPECT_EQ(announcements.behaviors, (std::vector<int>{2, 4, 5, 6})) << "in order, and sent back";
   EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"SetLimits(1000,200,10)", "Start(-1.25)"}));
   EXPECT_EQ(physics.GetMovement(), -30);
@@ -430,7 +423,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, NotificationsFromAnotherThreadAreHandl
   EXPECT_TRUE(instance->NotifyFromThread(2, 0, 0, -7));
   EXPECT_TRUE(instance->Notify(1, 0, 0, 0));
   EXPECT_EQ(announcements.behaviors, (std::vector<int>{4, 3}));
-  dispatcher.ui.RunOperations();
+  ui.RunOperations();
   EXPECT_EQ(announcements.behaviors, (std::vector<int>{4, 3})) << "each handled once";
   EXPECT_EQ(physics.GetCurrentBehavior(), CListViewScrollPhysics::kTapped);
 }
@@ -456,7 +449,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, ANotificationFromAnotherThreadWaitsWit
   }
 
   // A physics deleted with its handling still posted: the UI thread's run finds nothing to do.
-  UIDispatcher dispatcher;
+  t7test::UiDispatcher ui;
   int releases = 0;
   {
     CListViewScrollPhysics physics(&name, &layout);
@@ -464,11 +457,11 @@ TEST_F(CListViewScrollPhysicsLibraryTest, ANotificationFromAnotherThreadWaitsWit
     ASSERT_NE(instance, nullptr);
     instance->releases = &releases;
     EXPECT_TRUE(instance->NotifyFromThread(4, 0, 0, 0));
-    EXPECT_FALSE(dispatcher.ui.Empty());
+    EXPECT_FALSE(ui.Empty());
   }
   EXPECT_EQ(releases, 1);
-  dispatcher.ui.RunOperations();
-  EXPECT_TRUE(dispatcher.ui.Empty());
+  ui.RunOperations();
+  EXPECT_TRUE(ui.Empty());
 }
 
 }  // namespace
