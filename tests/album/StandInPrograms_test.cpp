@@ -73,7 +73,8 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
       << "UTF-16 little-endian";
-  EXPECT_TRUE(AlbumValue(u"tickcount"));
+  // The time is written just after the count.
+  EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));
   EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);
   EXPECT_EQ(window::Find(u"Scoutling"), nullptr);
 }
