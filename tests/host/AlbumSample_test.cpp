@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Player.h"
+#include "SampleDevice.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/window.h"
@@ -93,7 +94,7 @@ int StackPixels(const std::string& shot) {
 }
 
 TEST_F(AlbumSample, TheIndexersListReachesTheScriptAndTheDecodedThumbnailsFormTheStack) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/Samples/Album/Pictures"))
     names.push_back(entry.path().filename().string());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Player.h"
+#include "SampleDevice.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 
@@ -54,7 +55,7 @@ long TracedOffset(const t7test::CapturedTrace& trace, const std::string& list, l
 TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   t7test::TempDeviceRoot root;
   const std::string folder = root.HostFolder();
-  std::filesystem::copy(T7_SAMPLES_ROOT, folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(folder);
   player::Options options;
   options.root = folder;
   options.frames = 200;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Player.h"
+#include "SampleDevice.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -96,7 +97,7 @@ TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
 }
 
 TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   player::Options options = QuietRun(48, 64, 61);
   options.scene = "/Samples/Hello/hello.t7";
   t7test::CapturedTrace trace;
@@ -150,7 +151,7 @@ Tint PlayHello(const std::string& root, const std::string& replay, const std::st
 }
 
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   const Tint untouched = PlayHello(m_folder, "", m_folder + "/untouched.png");
   t7test::CapturedTrace trace;
   const Tint tapped = PlayHello(m_folder, T7_REPLAYS "/hello-tap.replay", m_folder + "/tapped.png");
@@ -163,7 +164,7 @@ TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
 }
 
 TEST_F(PlayerTest, ReplayedTapsOnTheHelloContactLineTraceItsLinks) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   t7test::CapturedTrace trace;
   ASSERT_GE(PlayHello(m_folder, T7_REPLAYS "/hello-link.replay", m_folder + "/links.png").red, 0);
   EXPECT_TRUE(trace.Contains("hello: the link www.example.com (type 2) was tapped")) << trace.Text();
@@ -186,7 +187,7 @@ int InkedPixelsInTheEditBox(const std::string& root, const std::string& replay, 
 }
 
 TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   EXPECT_EQ(InkedPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
   EXPECT_GT(InkedPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
 }
@@ -194,7 +195,7 @@ TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed)
 // The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the
 // item's white card with its name on it.
 TEST_F(PlayerTest, TheHelloTodayWindowShowsItsItem) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   FIBITMAP* picture = PlayHelloFrame(m_folder, "", 2, m_folder + "/today.png");
   ASSERT_NE(picture, nullptr);
   int white = 0, dark = 0;
@@ -305,7 +306,7 @@ TEST(PlayerRoot, TheRegistryIsTheOneOfTheRootGiven) {
 // A scene script sees the module a plug-in registered opened, and what the host's services gave
 // the plug-in: a setting of the command line, one of the registry, the orientation and the window.
 TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
-  std::filesystem::copy(T7_SAMPLES_ROOT, m_folder, std::filesystem::copy_options::recursive);
+  hosttest::CopySamples(m_folder);
   const std::u16string script = u"\ufefftrace(\"hosttest: \" .. tostring(hosttest) .. \"\\n\")\n";
   std::ofstream(m_folder + "/Samples/Hello/Quenro/hello.lua", std::ios::binary)
       .write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size() * 2));
