@@ -287,6 +287,67 @@ TEST_F(TextTest, EastAsianSystemsDrawEachLineTwiceAndMakeSize34At36) {
   EXPECT_EXIT(std::_Exit(rules()), ::testing::ExitedWithCode(0), "");
 }
 
+// Runs in a child, as above: under Japanese a size-34 text with an inverted mask is made at 34 and
+// one without at 36. Two such texts of the same string keep their own bitmaps (the second is drawn,
+// not taken from the first's cached pixels, whose rows are half as long) and their own layouts.
+TEST_F(TextTest, TextsOfOneStringDrawnAtTwoSizesKeepTheirOwnBitmapsAndLayouts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_registry.SetDword(reg::kLocalMachine, u"nls", u"SystemLCID", 1041);
+  const auto pair = [&](const char16_t* string, bool cache) {
+    std::pair<GLESText*, GLESText*> texts;
+    for (GLESText** text : {&texts.first, &texts.second}) {
+      *text = AddText(0, 0, 600, 60, string, Color{255, 255, 255, 255});
+      (*text)->SetBold(false);
+      (*text)->SetFontSize(34);
+      (*text)->SetCache(cache);
+    }
+    texts.second->GetInvertTextMask().Set(false);
+    return texts;
+  };
+  const auto rules = [&] {
+    int failures = 0;
+    // Twelve cells of the mono face fill 256 pixels at 34 and more at 36.
+    const auto [small, large] = pair(u"0123456789AB", true);
+    large->SetVisible(false);
+    Frame();
+    large->SetVisible(true);
+    small->SetVisible(false);
+    const uint64_t drawn = gdi::TextDrawCount();
+    Frame();
+    if (small->GetTextureWidth() != 256 || large->GetTextureWidth() != 512) failures |= 1;
+    if (gdi::TextDrawCount() == drawn) failures |= 2;
+    // Texts of 17 characters or more share laid-out layouts by key.
+    const auto [first, second] = pair(u"0123456789ABCDEFGH", false);
+    Frame();
+    if (first->GetTextPosition().boxes.empty() || second->GetTextPosition().boxes.empty() ||
+        first->GetTextPosition().boxes.back().right >= second->GetTextPosition().boxes.back().right)
+      failures |= 4;
+    return failures;
+  };
+  EXPECT_EXIT(std::_Exit(rules()), ::testing::ExitedWithCode(0), "");
+}
+
+// A font file that comes after a text was drawn in the system font in its place makes the same
+// text, with the same key, of another size: its cached pixels are not uploaded but drawn anew.
+TEST_F(TextTest, CachedPixelsOfAnotherSizeThanTheTextureAreDrawnAnew) {
+  const auto add = [&] {
+    GLESText* text = AddText(0, 0, 600, 40, u"iiiiiiiiii", Color{255, 255, 255, 255});
+    text->SetFontPath(u"\\windows\\late.ttf");
+    text->SetCache(true);
+    return text;
+  };
+  GLESText* early = add();
+  Frame();
+  m_registry.Root().Write("windows/late.ttf", FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+  GLESText* late = add();
+  early->SetVisible(false);
+  const uint64_t drawn = gdi::TextDrawCount();
+  Frame();
+  ASSERT_LT(early->GetTextureWidth(), late->GetTextureWidth()) << "the proportional i is narrower";
+  EXPECT_GT(gdi::TextDrawCount(), drawn);
+  EXPECT_GT(Changed(kBlack).count, 20);
+}
+
 TEST_F(TextTest, APatternColoursItsMatchesWithoutLinkEvents) {
   GLESText* text = AddText(0, 10, 64, 30, u"a 12 b 34", Color{255, 255, 255, 255});
   text->SetFontSize(10);
@@ -401,6 +462,7 @@ TEST_F(TextTest, APressOnALinkFiresTheLinkEvents) {
   EXPECT_EQ(recorder.calls,
             (std::vector<std::string>{"url press 555-1234 1", "url release 555-1234 1", "press", "release"}));
 }
+
 
 }  // namespace
 }  // namespace t7test

@@ -245,6 +245,7 @@ void GLESText::LoadFont() {
   int size = m_FontSize.Get();
   const uint16_t language = platform::locale::SystemLanguage();
   if (!western && size == 34 && !m_InvertTextMask.Get() && platform::locale::SubLanguage(language) == 1) size = 36;
+  m_DrawnFontSize = size;
   m_pFont = std::make_shared<FontResource>();
   const bool clearType = western && !m_InvertTextMask.Get();
   const bool bold = m_Bold.Get(), italic = m_Italic.Get(), underline = m_Underline.Get();
@@ -438,7 +439,8 @@ bool GLESText::UpdateText() {
   const TextCacheKey key = TextCacheKey::Make(
       {fontPath.CStr(), fontName.CStr(), m_FontSize.Get(), m_Bold.Get(), m_Italic.Get(), m_Underline.Get(),
        m_Strikeout.Get(), m_TextureWidth, m_TextureHeight, format, GetPosition().Get(), GetRotation().Get(),
-       GetScale().Get(), GetCenter().Get(), GetPositionCentering().Get(), m_LocalizeText.c_str(), m_Size.Get()});
+       GetScale().Get(), GetCenter().Get(), GetPositionCentering().Get(), m_LocalizeText.c_str(), m_Size.Get(),
+       m_InvertTextMask.Get(), m_DrawnFontSize, m_bLanguage});
 
   const gdi::Dc screen = gdi::GetDc();
   const gdi::Dc dc = screen != nullptr ? gdi::CreateCompatibleDc(screen) : nullptr;
@@ -457,8 +459,14 @@ bool GLESText::UpdateText() {
   SetTextRect(m_TextX, m_TextY, m_TextWidth, m_TextHeight);
 
   bool drawn = true;
+  // Rows are whole 32-bit words, as GL reads them by default.
+  const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
+  const int32_t bytes = rowBytes * m_TextureHeight;
   const uint8_t* cached = nullptr;
-  if (m_Cache.Get() && key.Hash() != 0 && TextCache::Instance().Find(key, cached)) {
+  int32_t cachedBytes = 0;
+  // Pixels of another size than the texture's were drawn for another text: drawn anew instead.
+  if (m_Cache.Get() && key.Hash() != 0 && TextCache::Instance().Find(key, cached, cachedBytes) &&
+      cachedBytes == bytes) {
     Upload(cached);
   } else {
     uint16_t* bits = nullptr;
@@ -475,9 +483,6 @@ bool GLESText::UpdateText() {
       gdi::FillRect(dc, gdi::Rect{0, 0, m_TextureWidth, m_TextureHeight},
                     gdi::GetStockObject(invert ? gdi::kWhiteBrush : gdi::kBlackBrush));
       DrawLines(dc);
-      // Rows are whole 32-bit words, as GL reads them by default.
-      const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
-      const int32_t bytes = rowBytes * m_TextureHeight;
       if (invert) std::transform(bits, bits + bytes / 2, bits, [](uint16_t p) { return uint16_t(~p); });
       if (m_Cache.Get() && key.Hash() != 0 && bytes > 0 && bytes <= kMaxCachedBitmap) {
         TextCache& textCache = TextCache::Instance();
