@@ -25,6 +25,8 @@
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/GLESSprite2D.h"
+#include "tessel7/MatrixOps.h"
+#include "tessel7/MouseEvent.h"
 #include "tessel7/TextCache.h"
 
 namespace t7test {
@@ -43,6 +45,7 @@ namespace MouseButtonEvent = tessel7::MouseButtonEvent;
 constexpr Pixel kBlack{0, 0, 0, 255};
 constexpr Pixel kGrey{128, 128, 128, 255};
 constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
+const fixed kOneHalf = fixed::FromRaw(0x8000);
 
 int g_quads = 0;     // whole-text draws
 int g_segments = 0;  // highlight draws
@@ -463,6 +466,60 @@ TEST_F(TextTest, APressOnALinkFiresTheLinkEvents) {
             (std::vector<std::string>{"url press 555-1234 1", "url release 555-1234 1", "press", "release"}));
 }
 
+
+// A tap through the movie on a link of a text that is scaled, turned, or placed inside a scaled
+// parent fires the link's event where the link is drawn, and nowhere else on the text.
+TEST_F(TextTest, LinksOfScaledTurnedAndNestedTextsAreTappedWhereTheyAreDrawn) {
+  struct Case {
+    const char* name;
+    Vector3 position, rotation, scale;
+    bool nested;
+  } cases[] = {
+      {"scaled", Vector3(Fixed(2), Fixed(-20), fixed()), Vector3(), Vector3(kOneHalf, kOneHalf, Fixed(1)), false},
+      {"turned", Vector3(Fixed(20), Fixed(-62), fixed()), Vector3(fixed(), fixed(), Fixed(90)),
+       Vector3(Fixed(1), Fixed(1), Fixed(1)), false},
+      {"in a scaled parent", Vector3(Fixed(4), Fixed(-40), fixed()), Vector3(), Vector3(Fixed(1), Fixed(1), Fixed(1)),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessel7::Node* parent = nullptr;
+    if (c.nested) {
+      parent = Add<tessel7::Node>();
+      parent->GetPosition().Set(Vector3(Fixed(2), fixed(), fixed()));
+      parent->GetScale().Set(Vector3(kOneHalf, kOneHalf, Fixed(1)));
+    }
+    GLESText* text = AddText(0, 0, 64, 12, u"Tel 555-1234", Color{255, 255, 255, 255}, parent);
+    text->GetPosition().Set(c.position);
+    text->GetRotation().Set(c.rotation);
+    text->GetScale().Set(c.scale);
+    text->SetFontSize(8);
+    text->SetBold(false);
+    text->SetURLHighlight(true);
+    LinkRecorder recorder;
+    text->OnURLPress().ConnectMember(&recorder, &LinkRecorder::OnURLPress);
+    Frame();
+    ASSERT_EQ(text->GetHighlight().Records().size(), 1u);
+    const tessel7::TextHighlight::Record& link = text->GetHighlight().Records().front();
+    // The screen pixel of a point of the text given in its own pixels (y downward).
+    const auto onScreen = [&](int x, int y) {
+      const Vector3 at = tessel7::TransformPoint(text->GetWorldTransform(), Vector3(Fixed(x), Fixed(-y), fixed()));
+      return Point{at.x.ToInt(), -at.y.ToInt()};
+    };
+    const auto tap = [&](const Point& at) {
+      recorder.calls.clear();
+      m_movie.ProcessMouseEvent(tessel7::MouseEvent::ButtonDown, at.x, at.y);
+      m_movie.ProcessMouseEvent(tessel7::MouseEvent::ButtonUp, at.x, at.y);
+      return recorder.calls;
+    };
+    const int middle = (link.top + link.bottom) / 2;
+    for (int x : {link.left + 3, (link.left + link.right) / 2, link.right - 3})
+      EXPECT_EQ(tap(onScreen(x, middle)), std::vector<std::string>{"url press 555-1234 1"}) << "at " << x;
+    EXPECT_TRUE(tap(onScreen(2, middle)).empty()) << "on the word before it";
+    m_camera->Detach(parent != nullptr ? static_cast<tessel7::Node*>(parent) : text);
+    delete (parent != nullptr ? static_cast<tessel7::Node*>(parent) : text);
+  }
+}
 
 }  // namespace
 }  // namespace t7test

@@ -696,8 +696,9 @@ void GLESText::FireLinkEvent(URLEvent& event, const Point& point, bool press, bo
   GLESBaseCamera* camera = GetCamera();
   if (camera == nullptr) return;
   for (const TextHighlight::Record& record : m_Highlight.Records()) {
-    Matrix4 transform = GetWorldTransform();
-    MultiplyInPlace(transform, TranslationMatrix(Vector3(fixed::FromInt(record.left), fixed::FromInt(-record.top), fixed())));
+    // The link's corner is placed in the node's own space, before the node's transform.
+    Matrix4 transform = TranslationMatrix(Vector3(fixed::FromInt(record.left), fixed::FromInt(-record.top), fixed()));
+    MultiplyInPlace(transform, GetWorldTransform());
     const platform::window::Rect rectangle{record.left, record.top, record.right, record.bottom};
     if (!camera->Intersection(point, this, transform, rectangle, nullptr, nullptr)) continue;
     if (press) m_SelectedLink = record.number;
