@@ -467,6 +467,40 @@ TEST_F(TextTest, APressOnALinkFiresTheLinkEvents) {
 }
 
 
+// A pattern's runs end at the last laid-out character: the text after the last match, cut by an
+// ellipsis, by clipping or by a box too low for its lines, is still coloured, not left dark.
+TEST_F(TextTest, APatternColoursTheTextAfterItsLastMatchWhereTheTextIsCut) {
+  struct Case {
+    const char* name;
+    int32_t trimming;
+    bool multiline;
+    int height;
+  } cases[] = {{"end ellipsis", 0x8000, false, 30}, {"clip", 0, false, 30}, {"a box too low", 0, true, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GLESText* text = AddText(0, 10, 64, c.height, u"No 12 is shipped today to you", Color{255, 255, 255, 255});
+    text->SetFontSize(10);
+    text->SetBold(false);
+    text->GetTrimming().Set(c.trimming);
+    text->SetMultiLine(c.multiline);
+    text->SetHLColor(Color{0, 0, 255, 255});
+    text->SetHLBackgroundColorEnable(false);
+    text->SetHLRegex(u"[0-9]+");
+    Frame();
+    ASSERT_LT(text->GetTextPosition().boxes.size(), text->GetLocalizeText().size()) << "the text is cut";
+    EXPECT_EQ(text->GetHighlight().SegmentNumbers(), (std::vector<int32_t>{0, 1, 0}));
+    const tessel7::TextHighlight& h = text->GetHighlight();
+    // Right of the digits, on their line, the letters show in the text's colour.
+    const int digitsRight = h.Positions()[12 + 6] / 0x10000;
+    int brightest = 0;
+    for (int x = digitsRight + 2; x < 64; ++x)
+      for (int y = 10; y < 22; ++y) brightest = std::max(brightest, int(At(x, y).r));
+    EXPECT_GT(brightest, 200);
+    m_camera->Detach(text);
+    delete text;
+  }
+}
+
 // A tap through the movie on a link of a text that is scaled, turned, or placed inside a scaled
 // parent fires the link's event where the link is drawn, and nowhere else on the text.
 TEST_F(TextTest, LinksOfScaledTurnedAndNestedTextsAreTappedWhereTheyAreDrawn) {

@@ -647,15 +647,22 @@ void GLESText::RebuildHighlight() {
     if (!m_HighlightMatchData.empty()) AddRunsFromMatchData(false);
     return;
   }
+  // Runs end at the last laid-out box: a text cut by its box or its ellipsis has no boxes after it,
+  // and its ellipsis takes the colour of the run it ends.
+  const size_t laidOut = m_TextPosition.boxes.size();
+  const auto addClipped = [&](size_t start, size_t end, const Color& colour, int32_t number) {
+    end = std::min(end, laidOut);
+    if (start < end) AddRun(start, end - start, colour, number);
+  };
   const TextRegex regex(pattern);
   size_t at = 0;
   int32_t number = 0;
   for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns)) {
-    if (m.start > at) AddRun(at, m.start - at, m_Color.Get(), 0);
-    AddRun(m.start, m.length, m_HLColor.Get(), ++number);
+    addClipped(at, m.start, m_Color.Get(), 0);
+    addClipped(m.start, m.start + m.length, m_HLColor.Get(), ++number);
     at = m.start + m.length;
   }
-  if (number != 0 && at < m_LocalizeText.size()) AddRun(at, m_LocalizeText.size() - at, m_Color.Get(), 0);
+  if (number != 0) addClipped(at, laidOut, m_Color.Get(), 0);
 }
 
 void GLESText::SetMatchData(const std::vector<uint8_t>& matchData) {
