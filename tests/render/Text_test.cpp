@@ -5,10 +5,12 @@
 // again; a centred text is placed in its box and its texture sized to the text; a cached text
 // shown again is uploaded without drawing (counted at the text service); a font path that does not
 // resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
-// and Korean systems draw every line twice and make a size-34 font at 36. Highlighting: a pattern
-// colours its matches without link events, an invalid one highlights nothing, script match data
-// flags characters until the string changes, a link shows its background and underline, and a
-// press on a link fires the link events.
+// and Korean systems draw every line twice and make a size-34 font at 36, and texts drawn at two
+// sizes or from two fonts keep their own bitmaps and layouts. Highlighting: a pattern colours its
+// matches without link events, also where the text is cut, an invalid one highlights nothing,
+// script match data flags characters until the string changes, a link shows its background and
+// underline, a press on a link fires the link events, and taps through the movie find the links
+// of scaled, turned and nested texts. "String" and "Color" follow keyframes.
 #include "tessel7/GLESText.h"
 
 #include <GLES/gl.h>
@@ -23,11 +25,13 @@
 #include "platform/gdi.h"
 #include "platform/registry.h"
 #include "support/CapturedTrace.h"
+#include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/MatrixOps.h"
 #include "tessel7/MouseEvent.h"
 #include "tessel7/TextCache.h"
+#include "tessel7/XmlDeserializer.h"
 
 namespace t7test {
 namespace {
@@ -499,6 +503,35 @@ TEST_F(TextTest, APatternColoursTheTextAfterItsLastMatchWhereTheTextIsCut) {
     m_camera->Detach(text);
     delete text;
   }
+}
+
+// "String" and "Color" follow keyframes of the scene file.
+TEST_F(TextTest, TheStringAndTheColourFollowKeyframes) {
+  SceneWriter writer;
+  SceneWriter::Element& object = writer.Add(u"Object");
+  auto& strings = object.Add(u"Property").String(u"Name", u"String").Bool(u"Animated", true).Add(u"Keyframes");
+  strings.Add(u"Keyframe").Int(u"Frame", 0).String(u"Value", u"One");
+  strings.Add(u"Keyframe").Int(u"Frame", 4).String(u"Value", u"Two");
+  auto& colours = object.Add(u"Property").String(u"Name", u"Color").Bool(u"Animated", true).Add(u"Keyframes");
+  colours.Add(u"Keyframe").Int(u"Frame", 0).Color(u"Value", 0, 0, 0, 255);
+  colours.Add(u"Keyframe").Int(u"Frame", 4).Color(u"Value", 200, 100, 0, 255);
+  XmlDeserializer reader;
+  const std::string bytes = writer.Xml();
+  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+  DeserializerNodePtr node;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), node));
+
+  GLESText text;
+  text.GetPropertyList().Load(*node);
+  EXPECT_TRUE(text.GetStringProperty().IsAnimated());
+  EXPECT_TRUE(text.GetColorProperty().IsAnimated());
+  tessel7::UpdateContext context;
+  text.GetPropertyList().Update(context, 1);
+  EXPECT_EQ(std::u16string(text.GetString().CStr()), u"One");
+  text.GetPropertyList().Update(context, 5);
+  EXPECT_EQ(std::u16string(text.GetString().CStr()), u"Two");
+  EXPECT_EQ(text.GetColor().r, 200);
+  EXPECT_EQ(text.GetColor().g, 100);
 }
 
 // A tap through the movie on a link of a text that is scaled, turned, or placed inside a scaled

@@ -131,6 +131,9 @@ GLESText::GLESText()
   m_VerticalAlignment.SetChoices(kVerticalAlignments, std::size(kVerticalAlignments));
   m_Trimming.SetChoices(kTrimmings, std::size(kTrimmings));
   m_Trimming.value = 0x8000;
+  // The text and its colour may follow keyframes.
+  m_String.SetAnimatable(true);
+  m_Color.SetAnimatable(true);
   PropertyList& properties = GetPropertyList();
   properties.Add(NameHash(u"String"), &m_String);
   properties.Add(NameHash(u"Font Path"), &m_FontPath);
