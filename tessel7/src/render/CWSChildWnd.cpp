@@ -18,6 +18,7 @@
 #include "tessel7/CWindowSprite.h"
 #include "tessel7/Debug.h"
 #include "tessel7/FontResource.h"
+#include "tessel7/Image.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
@@ -808,16 +809,12 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
     m_Backgrounds[0] = Background();
     index = 0;
   }
+  // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  if (const auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length())); bytes && !bytes->empty()) {
-    FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(bytes->data()), static_cast<DWORD>(bytes->size()));
-    const FREE_IMAGE_FORMAT format = stream ? FreeImage_GetFileTypeFromMemory(stream, 0) : FIF_UNKNOWN;
-    FIBITMAP* loaded = format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, stream, 0) : nullptr;
-    if (stream) FreeImage_CloseMemory(stream);
-    if (loaded) {
-      image = FreeImage_ConvertTo16Bits565(loaded);  // the form the contexts draw
-      FreeImage_Unload(loaded);
-    }
+  if (auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length())); bytes && !bytes->empty()) {
+    Image picture;
+    if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())
+      image = FreeImage_ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
   }
   m_pCurrentBackground = image;
   if (image) {
