@@ -160,7 +160,8 @@ bool Player::Start() {
   platform::shell::StartInputPanel();
   platform::shell::CreateMenuBar(m_window);
   platform::shell::SetGestureHook([this](const platform::shell::GestureInfo&) { return std::exchange(m_holdNext, false); });
-  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point) {
+  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point,
+                                          uint32_t) {
     const uint32_t item = std::exchange(m_menuChoice, 0);
     return item > 0 && item <= items.size() ? items[item - 1].id : 0;
   });

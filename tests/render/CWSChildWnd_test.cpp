@@ -1,6 +1,6 @@
 // Child window tests: the edit box and Today window behind window sprites, in a host window that
-// forwards the edit control's notifications. The popup menu from its definition (a table), the two
-// cached background images and the background files refused, the keys the
+// forwards the edit control's notifications. The popup menu from its definition (a table) centred
+// on the tap, the two cached background images and the background files refused, the keys the
 // engine takes from the edit box, the hint text, the edit box's operations for scripts, its whole
 // style word through the script attribute, a Today window partly off the screen painting from the
 // snapshot, a Today window loading its white-listed items, stacking them and repainting them while
@@ -113,8 +113,10 @@ TEST_F(ChildWindowTest, ThePopupMenuIsBuiltFromTheDefinition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<shell::MenuItem> shown;
-    shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point) {
+    uint32_t flags = 0;
+    shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point, uint32_t placed) {
       shown = items;
+      flags = placed;
       return c.choose;
     });
     chosen.ids.clear();
@@ -123,6 +125,7 @@ TEST_F(ChildWindowTest, ThePopupMenuIsBuiltFromTheDefinition) {
     window::Send(w, window::msg::kLButtonDown, 0, window::MakeLong(5, 5));
     PumpPending();
     ASSERT_EQ(shown.size(), c.items.size());
+    EXPECT_EQ(flags, 0x114u) << "centred on the tap, the chosen item returned";
     for (size_t i = 0; i < shown.size(); ++i) {
       EXPECT_EQ(shown[i].label, c.items[i].first);
       EXPECT_EQ(shown[i].greyed, c.items[i].second);

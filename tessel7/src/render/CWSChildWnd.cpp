@@ -366,7 +366,8 @@ intptr_t CWSChildWnd::OnPopupMenu(uintptr_t, intptr_t lParam, bool&) {
   }
   window::Point at{window::PointX(lParam), window::PointY(lParam)};
   window::ClientToScreen(m_hWnd, &at);
-  const uint32_t chosen = shell::TrackPopupMenu(menu, shell::kReturnCommand, at.x, at.y, m_hWnd);
+  const uint32_t chosen = shell::TrackPopupMenu(menu, shell::kReturnCommand | shell::kCentreAlign | shell::kVCentreAlign,
+                                               at.x, at.y, m_hWnd);
   shell::DestroyMenu(menu);
   if (chosen > 0) m_pSprite->OnTrackPopupMenu().Fire(static_cast<int>(chosen));
   return 0;
