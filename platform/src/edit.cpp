@@ -119,7 +119,9 @@ void KeepCaretInView(Handle window, Control& c) {
   const int32_t last = std::max(0, format.right - format.left - 1);  // the caret's rightmost place
   gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
   if (c.font) gdi::SelectObject(dc, c.font);
-  const int32_t caret = Extent(dc, std::u16string_view(shown).substr(0, std::min<size_t>(c.selEnd - starts[line], shown.size())));
+  const std::u16string_view beforeCaret =
+      std::u16string_view(shown).substr(0, std::min<size_t>(c.selEnd - starts[line], shown.size()));
+  const int32_t caret = Extent(dc, beforeCaret);
   const int32_t width = Extent(dc, shown);
   gdi::DeleteDc(dc);
   c.scrollX = std::min(c.scrollX, std::max(0, width - last));

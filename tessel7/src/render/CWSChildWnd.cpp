@@ -366,8 +366,9 @@ intptr_t CWSChildWnd::OnPopupMenu(uintptr_t, intptr_t lParam, bool&) {
   }
   window::Point at{window::PointX(lParam), window::PointY(lParam)};
   window::ClientToScreen(m_hWnd, &at);
-  const uint32_t chosen = shell::TrackPopupMenu(menu, shell::kReturnCommand | shell::kCentreAlign | shell::kVCentreAlign,
-                                               at.x, at.y, m_hWnd);
+  // Centred on the tap, the chosen item returned (0x114).
+  const uint32_t flags = shell::kReturnCommand | shell::kCentreAlign | shell::kVCentreAlign;
+  const uint32_t chosen = shell::TrackPopupMenu(menu, flags, at.x, at.y, m_hWnd);
   shell::DestroyMenu(menu);
   if (chosen > 0) m_pSprite->OnTrackPopupMenu().Fire(static_cast<int>(chosen));
   return 0;
@@ -812,7 +813,8 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   }
   // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  if (auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length())); bytes && !bytes->empty()) {
+  auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length()));
+  if (bytes && !bytes->empty()) {
     Image picture;
     if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())
       image = FreeImage_ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
