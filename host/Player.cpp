@@ -93,12 +93,8 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case kMenuChoice:
       m_menuChoice = static_cast<uint32_t>(wParam);
       return true;
-    case msg::kChar: {
-      // Typed characters belong to the native window that has the focus.
-      const platform::window::Handle focus = platform::window::GetFocus();
-      if (focus && focus != m_window) platform::window::Send(focus, message, wParam, lParam);
+    case msg::kChar:  // the scene takes no typed characters
       return true;
-    }
     default:
       return false;
   }
@@ -106,7 +102,8 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 void Player::PostDueReplayEvents() {
   for (const platform::window::Message& event : m_replay.Take(m_framesDrawn))
-    platform::window::Post(m_window, event.message, event.wParam, event.lParam);
+    platform::window::Post(platform::window::InputTarget(m_window, event.message), event.message, event.wParam,
+                           event.lParam);
 }
 
 void Player::OnTrace(const char16_t* line) {
@@ -163,7 +160,8 @@ bool Player::Start() {
   platform::shell::StartInputPanel();
   platform::shell::CreateMenuBar(m_window);
   platform::shell::SetGestureHook([this](const platform::shell::GestureInfo&) { return std::exchange(m_holdNext, false); });
-  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point) {
+  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point,
+                                          uint32_t) {
     const uint32_t item = std::exchange(m_menuChoice, 0);
     return item > 0 && item <= items.size() ? items[item - 1].id : 0;
   });

@@ -1,6 +1,7 @@
 // Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
 // as PNG files whose pixels are the frame the stage cleared; a screenshot it can't write, or a scene
-// that does not load, fails it with the reason.
+// that does not load, fails it with the reason. Replays of the Hello sample tap its badge and links,
+// type into its edit box and give that box the keys while it is open.
 #include <FreeImage.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -190,6 +191,21 @@ TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed)
   hosttest::CopySamples(m_folder);
   EXPECT_EQ(InkedPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
   EXPECT_GT(InkedPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
+}
+
+// Keys replayed while the Hello sample's edit box is open reach the box, not the scene: Backspace
+// takes the last character typed and the left arrow moves the caret, so the next one is typed
+// before the last.
+TEST_F(PlayerTest, ReplayedKeysReachTheOpenHelloEditBox) {
+  hosttest::CopySamples(m_folder);
+  const std::string replay = m_folder + "/keys.replay";
+  std::ofstream(replay) << "5 tap 100 675\n20 type hello\n22 key 8\n22 key 0x25\n23 type X\n";
+  t7test::CapturedTrace trace;
+  FIBITMAP* picture = PlayHelloFrame(m_folder, replay, 26, m_folder + "/keys.png");
+  ASSERT_NE(picture, nullptr);
+  FreeImage_Unload(picture);
+  EXPECT_TRUE(trace.Contains("Entry: hell\n")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("Entry: helXl\n")) << trace.Text();
 }
 
 // The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the

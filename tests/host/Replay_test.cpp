@@ -47,14 +47,16 @@ TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
   EXPECT_EQ(moved[1].lParam, 479 | (799 << 16));
 
   const auto keys = Messages(replay, 100);
-  ASSERT_EQ(keys.size(), 5u) << "every frame that came meanwhile";
+  ASSERT_EQ(keys.size(), 6u) << "every frame that came meanwhile";
   EXPECT_EQ(keys[0].message, msg::kKeyDown);
   EXPECT_EQ(keys[0].wParam, 0x27u);
   EXPECT_EQ(keys[0].lParam & 0x40000000, 0) << "a first press, not a repeat";
-  EXPECT_EQ(keys[1].message, msg::kKeyUp);
+  EXPECT_EQ(keys[1].message, msg::kKeyUp) << "an arrow types nothing";
   EXPECT_EQ(keys[2].message, msg::kKeyDown);
-  EXPECT_EQ(keys[3].message, msg::kKeyUp);
-  EXPECT_EQ(keys[4].message, msg::kLButtonDown);
+  EXPECT_EQ(keys[3].message, msg::kChar) << "Return types its character, as the keyboard does";
+  EXPECT_EQ(keys[3].wParam, u'\r');
+  EXPECT_EQ(keys[4].message, msg::kKeyUp);
+  EXPECT_EQ(keys[5].message, msg::kLButtonDown);
   EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
 }
 

@@ -181,6 +181,10 @@ PLATFORM_API bool IsVisible(Handle window);          // itself and every parent 
 // new capture or 0) to the window losing capture. Destroying a window drops its focus and capture.
 PLATFORM_API Handle SetFocus(Handle window);  // returns the window that had it
 PLATFORM_API Handle GetFocus();
+// Where the keyboard's messages (kKeyDown, kKeyUp, kChar) for a top-level window go: to the
+// window inside it that has the focus while that one is shown, else to the top-level window.
+// Any other message goes to the top-level window.
+PLATFORM_API Handle InputTarget(Handle topLevel, uint32_t message);
 PLATFORM_API Handle SetCapture(Handle window);
 PLATFORM_API bool ReleaseCapture();
 PLATFORM_API Handle GetCapture();

@@ -168,7 +168,8 @@ bool FontResourceCache::Load(FontResource& font, const BString* fontPath, const 
   record.underline = font.m_underline;
   record.strikeOut = font.m_strikeout;
   record.quality = Quality(clearType);
-  std::copy(faceName.begin(), faceName.end(), record.faceName);
+  // The description holds 31 units and the terminator; a longer name (a registry override) is cut.
+  std::copy_n(faceName.begin(), std::min<size_t>(faceName.size(), gdi::kMaxFaceName - 1), record.faceName);
 
   std::u16string key =
       fontPath ? platform::FormatString(u"FileName-%s-%s-%d-%d-%d-%d-%d-%d", fontPath->CStr(), fontName.CStr(), size,
