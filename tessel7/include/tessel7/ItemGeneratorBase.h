@@ -161,6 +161,15 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   void DestroyRecord(const Record& record);
   // The index's record, destroyed at once; nothing without one.
   void DestroyIndex(unsigned index);
+  // Destroys the lowest pending index while `more` says so.
+  template <class More>
+  void DestroyPending(More more);
+  void VirtualizeEach(const std::vector<unsigned>& indexes);
+  // Whether the generator lives and `item` is still the one realized at `index`.
+  bool StillAt(const Lifeline::Hold& hold, unsigned index, IListItem* item) const;
+  // The callback for the records in [begin, end) that are still realized when their turn comes.
+  template <class Iterator>
+  void Walk(Iterator begin, Iterator end, IRealizedItemCallback* callback, void* context);
   // Takes out the records with an index in [first, first + count) and moves the ones above by
   // `shift`; returns the ones taken out, lowest first.
   std::vector<Record> TakeAndShift(unsigned first, unsigned count, int shift);
@@ -189,6 +198,7 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   IListItem* m_SelectedItem = nullptr;
   std::set<unsigned> m_PendingCleanup;
   unsigned m_LastVirtualizeTick = 0;
+  bool m_Resetting = false;  // realizing is refused meanwhile
   EndItem m_Head;  // the cache of GetHeadItem
   EndItem m_Tail;
 };

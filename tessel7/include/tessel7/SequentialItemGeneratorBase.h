@@ -184,17 +184,26 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   const T* Entry(int index) const;
   // The group test of the entries at two collection indexes; false when one lies outside.
   bool GroupBoundaryAt(int first, int second);
+  class Rearrangement;
+  struct Doomed {
+    IListItem* item;
+    bool header;
+  };
   // Inserts a new record before `position`; a selection at or after it moves with its record.
   void InsertRecord(int position, int index, bool header);
-  // Destroys the record's item and erases it; the selection follows or is cleared with it.
+  // Erases the record (inside a Rearrangement, which destroys its item after); the selection
+  // follows or is cleared with it.
   void EraseRecord(int position);
   void SetIndex(int position, int index);
+  // The position of the record that holds the item, or -1.
+  int PositionOf(IListItem* item) const;
+  void DestroyDoomed();
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.
   IListItem* Adopt(IListItem* item);
-  // The steps of CreateItem and CreateHeader, DestroyItem and DestroyHeader, DeleteItem and
-  // DeleteHeader, each for a header or an item.
-  IListItem* Make(const T& entry, bool header);
+  // The steps of CreateItem and CreateHeader (for the record at `position`, when not -1),
+  // DestroyItem and DestroyHeader, DeleteItem and DeleteHeader, each for a header or an item.
+  IListItem* Make(const T& entry, bool header, int position);
   void Destroy(IListItem* item, bool header);
   void Delete(IListItem* item, bool header);
   // Deletes the kept headers or items.
@@ -203,10 +212,19 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void OnCleanupOperation();
   bool RemoveHiddenEnd();
   void OnItemsAdded(int index, int count);
+  void AddBeforeRun(int index, int count, unsigned edit);
+  void AddInsideRun(int index, int count, unsigned edit);
   void OnItemsRemoved(int index, int count);
+  void RemoveFromRun(int index, int count, unsigned edit);
+  // Whether the collection is unchanged since the change numbered `edit` began to be followed;
+  // the run is reset when it is not.
+  bool Unedited(unsigned edit);
   void OnItemsReplaced(int index, int count);
   void OnItemsMoved(int from, int to, int count);
   void OnCollectionReset();
+  // Resets the run for a change of the collection, then repeats the change.
+  template <class Repeat>
+  void ResetAndRepeat(Repeat repeat);
   void Listen(bool on);
 
   CollectionView<T> m_View;
@@ -220,6 +238,11 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   bool m_RecycleItems = false;
   bool m_RecycleHeaders = false;
   unsigned m_LastMoveTick = 0;
+  unsigned m_RunVersion = 0;       // grows with every record inserted, erased or given another entry
+  unsigned m_CollectionEdits = 0;  // grows with every change of the collection followed
+  bool m_Resetting = false;        // realizing is refused meanwhile
+  int m_Rearranging = 0;           // nesting of Rearrangement
+  std::vector<Doomed> m_Doomed;    // items of erased records, destroyed when the rearranging ends
 };
 
 extern template class TESSEL7_API SequentialItemGeneratorBase<int>;

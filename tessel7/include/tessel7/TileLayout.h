@@ -208,6 +208,8 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   // Stops a scrolling instance and lets it report its last positions.
   void StopLibrary();
   void ResetGlide();
+  // Disconnects from the generator and forgets it and the host.
+  void Unbind();
   void DelayVirtualization();
   void EnableVirtualization();
   bool FocusVisible(bool last);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "tessel7/Debug.h"
 #include "tessel7/IItemHost.h"
@@ -55,6 +56,7 @@ void SequentialLayout::Initialize(ISequentialItemGenerator* generator, IItemHost
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
+  m_Lifeline.Rebind();
   Listen(true);
   m_Initialized = true;
   RequestLayout();
@@ -65,6 +67,7 @@ void SequentialLayout::Finalize() {
     Assert(u"m_Initialized", __LINE__);
     return;
   }
+  m_Lifeline.Rebind();
   Listen(false);
   m_pGenerator->Reset();
   RequestLayout();
@@ -204,28 +207,35 @@ bool SequentialLayout::GrowTail() {
 }
 
 void SequentialLayout::MaintainWindow(float viewportHeight) {
+  // Growing asks the generator's hooks, whose handlers may let the layout go: it then stops.
+  Lifeline::Hold hold(m_Lifeline);
   if (m_DisableVirtualization) {
-    while (GrowTail()) {
+    while (hold.Holds() && GrowTail()) {
     }
-    while (GrowHead()) {
+    while (hold.Holds() && GrowHead()) {
     }
     return;
   }
   const float top = m_ScrollOffset.y;
   const float bottom = top + viewportHeight;
-  while (m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
+  while (hold.Holds() && m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
   }
-  while (m_HeadTop > top && GrowHead()) {
+  while (hold.Holds() && m_HeadTop > top && GrowHead()) {
   }
-  for (float h = Measure(m_pGenerator->GetHeadIndex()); m_HeadTop + h < top && m_pGenerator->MoveNextHead();
-       h = Measure(m_pGenerator->GetHeadIndex())) {
+  if (!hold.Holds()) return;
+  for (float h = Measure(m_pGenerator->GetHeadIndex());
+       hold.Holds() && m_HeadTop + h < top && m_pGenerator->MoveNextHead(); h = Measure(m_pGenerator->GetHeadIndex())) {
     m_HeadTop += h;
     m_WindowHeight -= h;
+    if (!hold.Holds()) return;
   }
+  if (!hold.Holds()) return;
   for (float h = Measure(m_pGenerator->GetTailIndex());
-       m_HeadTop + m_WindowHeight - h > bottom && m_pGenerator->MovePreviousTail();
-       h = Measure(m_pGenerator->GetTailIndex()))
+       hold.Holds() && m_HeadTop + m_WindowHeight - h > bottom && m_pGenerator->MovePreviousTail();
+       h = Measure(m_pGenerator->GetTailIndex())) {
     m_WindowHeight -= h;
+    if (!hold.Holds()) return;
+  }
 }
 
 bool SequentialLayout::Clamp(float viewportHeight) {
@@ -253,16 +263,23 @@ void SequentialLayout::RequestLayout() {
 void SequentialLayout::Place(float viewportHeight) {
   m_VisibleCount = 0;
   m_VisibleHeadIndex = -1;
-  const auto place = [this, viewportHeight](int r, float top, bool count) {
+  // Realizing a record runs the generator's hooks and handlers: a layout they let go stops, and an
+  // item they removed is left alone.
+  Lifeline::Hold hold(m_Lifeline);
+  const auto place = [this, viewportHeight, &hold](int r, float top, bool count) {
     const float height = Measure(r);
+    if (!hold.Holds()) return height;
     IListItem* item = m_pGenerator->GetItem(r);
+    if (!hold.Holds()) return height;
     if (!item) {
       Assert(u"pNode != NULL", __LINE__);
       return height;
     }
     Node* node = item;
+    const std::shared_ptr<bool> alive = node->AliveFlag();
     const Vector3 position = node->GetPosition().Get();
     node->GetPosition().Set(Vector3(position.x, ostrim::FixedFromFloat(-top), position.z));
+    if (!*alive || !hold.Holds()) return height;
     const bool inside = Inside(top, height, viewportHeight);
     if (inside && count) {
       if (!m_pGenerator->IsRealizedItemAHeader(r)) ++m_VisibleCount;
@@ -273,12 +290,14 @@ void SequentialLayout::Place(float viewportHeight) {
   };
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < m_pGenerator->GetRealizedItemCount(); ++r) top += place(r, top, true);
+  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r)
+    top += place(r, top, true);
+  if (!hold.Holds()) return;
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0; --r) {
+  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
     const float height = Measure(r);
     top -= height;
-    place(r, top, false);
+    if (hold.Holds()) place(r, top, false);
   }
 }
 
@@ -294,6 +313,8 @@ void SequentialLayout::PerformLayout() {
 void SequentialLayout::PerformLayout2() { Pass(true); }
 
 void SequentialLayout::Pass(bool library) {
+  // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
+  Lifeline::Hold hold(m_Lifeline);
   const Vector3F viewport = Viewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z) {
     m_RequiresLayout = true;
@@ -309,14 +330,19 @@ void SequentialLayout::Pass(bool library) {
   } else if (m_MomentumEnabled && IsGliding()) {
     TickGlide();
     StepAxis(&Vector3F::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    if (!hold.Holds()) return;
     StepAxis(&Vector3F::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    if (!hold.Holds()) return;
     if (!IsGliding()) onMomentumFinish.Fire();
+    if (!hold.Holds()) return;
   }
   Vector3F origin, size = viewport;
   GetRealizedViewport(origin, size);
   if (m_pGenerator->GetRealizedItemCount() == 0) {
     m_pGenerator->SetStartIndex(0);
+    if (!hold.Holds()) return;
     Measure(0);
+    if (!hold.Holds()) return;
     m_HeadTop = 0;
     m_RecalculateHeight = true;
   }
@@ -324,14 +350,19 @@ void SequentialLayout::Pass(bool library) {
   if (m_RecalculateHeight) {
     m_RecalculateHeight = false;
     m_WindowHeight = 0;
-    for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex(); ++r) m_WindowHeight += Measure(r);
+    for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex() && hold.Holds(); ++r)
+      m_WindowHeight += Measure(r);
   }
+  if (!hold.Holds()) return;
   MaintainWindow(viewport.y);
+  if (!hold.Holds()) return;
   if (!m_MomentumEnabled && !m_DisableScrollClamping && Clamp(viewport.y)) {
     again = true;
     if (library) SyncScrollPos();
   }
+  if (!hold.Holds()) return;
   Place(viewport.y);
+  if (!hold.Holds()) return;
   if (library) {
     again = HandOverRange(viewport.y, idle) || again;
   } else if (m_MomentumEnabled) {
@@ -339,11 +370,13 @@ void SequentialLayout::Pass(bool library) {
       const float limit = EndLimit(viewport.y);
       if (m_ScrollOffset.y > limit) SettleY(limit);
     }
-    if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
+    if (hold.Holds() && !m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
       SettleY(m_HeadTop);
     again = again || IsGliding();
   }
+  if (!hold.Holds()) return;
   onUpdateLayout.Fire();
+  if (!hold.Holds()) return;
   if (again) {
     RequestLayout();
   } else if (library) {
@@ -446,15 +479,23 @@ bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
 
 void SequentialLayout::UpdateItems(UpdateContext& context) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized()) return;
-  for (int r = m_pGenerator->GetRealizedItemCount() - 1; r >= 0; --r)
-    if (IListItem* item = m_pGenerator->GetItem(r)) item->Update(context);
+  // An item's update may run handlers that change the run or let the layout go: each record is
+  // looked up when its turn comes, and the walk stops with the layout.
+  Lifeline::Hold hold(m_Lifeline);
+  for (int r = m_pGenerator->GetRealizedItemCount() - 1; r >= 0 && hold.Holds(); --r) {
+    if (r >= m_pGenerator->GetRealizedItemCount()) continue;
+    if (IListItem* item = m_pGenerator->GetItem(r); item && hold.Holds()) item->Update(context);
+  }
 }
 
 void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value) {
   if (!m_pGenerator || index >= static_cast<unsigned>(m_pGenerator->GetCount())) return;
+  Lifeline::Hold hold(m_Lifeline);
   ClearMomentum();
   m_pGenerator->SetStartIndex(static_cast<int>(index));
+  if (!hold.Holds()) return;
   const float h = Measure(0);
+  if (!hold.Holds()) return;
   m_WindowHeight = h;
   m_HeadTop = 0;
   const float viewportHeight = Viewport().y;
@@ -469,18 +510,20 @@ void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignmen
 
 int SequentialLayout::GetRealizedIndexAtPoint(float, float y) {
   if (!m_pGenerator || m_pGenerator->GetRealizedItemCount() == 0) return -1;
+  Lifeline::Hold hold(m_Lifeline);
   const float v = -y;
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < m_pGenerator->GetRealizedItemCount(); ++r) {
+  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r) {
     const float height = Measure(r);
-    if (m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
+    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
     top += height;
   }
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0; --r) {
-    top -= Measure(r);
-    if (m_pGenerator->GetItem(r) && top <= v && v < top + Measure(r)) return r;
+  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
+    const float height = Measure(r);
+    top -= height;
+    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
   }
   return -1;
 }
@@ -507,28 +550,35 @@ bool SequentialLayout::AcceptFocus(FocusMovedDirection::Value direction) {
 bool SequentialLayout::FocusRecord(int r) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized() || r < 0 || r >= m_pGenerator->GetRealizedItemCount())
     return false;
+  Lifeline::Hold hold(m_Lifeline);
   IListItem* item = m_pGenerator->GetItem(r);
-  if (!item) return false;
+  if (!item || !hold.Holds()) return false;
+  // Handlers of the item's visibility or focus may remove it.
+  const std::shared_ptr<bool> alive = item->AliveFlag();
   const bool visible = item->GetVisible();
   item->SetVisible(true);
+  if (!*alive) return false;
   const bool focused = item->Focus();
-  if (!focused) item->SetVisible(visible);
+  if (!focused && *alive) item->SetVisible(visible);
   return focused;
 }
 
 bool SequentialLayout::FocusForward(int r) {
+  Lifeline::Hold hold(m_Lifeline);
   RequestLayout();
-  for (;; ++r) {
+  for (; hold.Holds(); ++r) {
     if (r > m_pGenerator->GetTailIndex() && !GrowTail()) return false;
     if (FocusRecord(r)) return true;
   }
+  return false;
 }
 
 bool SequentialLayout::FocusBackward(int r) {
+  Lifeline::Hold hold(m_Lifeline);
   RequestLayout();
-  for (; r >= 0; --r)
+  for (; r >= 0 && hold.Holds(); --r)
     if (FocusRecord(r)) return true;
-  while (GrowHead())
+  while (hold.Holds() && GrowHead())
     if (FocusRecord(0)) return true;
   return false;
 }
@@ -547,12 +597,15 @@ bool SequentialLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
 void SequentialLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
   if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
   Node* node = dynamic_cast<Node*>(child);
-  if (!node || !m_pGenerator->SelectObject(node) || !m_BringSelectedIntoView) return;
+  Lifeline::Hold hold(m_Lifeline);
+  if (!node || !m_pGenerator->SelectObject(node) || !hold.Holds() || !m_BringSelectedIntoView) return;
   const int selected = m_pGenerator->GetSelectedIndex();
   if (selected < 0 || selected >= m_pGenerator->GetRealizedItemCount()) return;
   float b = m_HeadTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < selected; ++r) b += Measure(r);
+  for (int r = m_pGenerator->GetHeadIndex(); r < selected && hold.Holds(); ++r) b += Measure(r);
+  if (!hold.Holds()) return;
   const float s = Measure(selected);
+  if (!hold.Holds()) return;
   const float viewportHeight = Viewport().y;
   float target = m_ScrollOffset.y;  // in view already
   if (b < target)

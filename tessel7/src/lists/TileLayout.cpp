@@ -85,18 +85,27 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
+  m_Lifeline.Rebind();
+  Lifeline::Hold hold(m_Lifeline);
   ConnectGeneratorEvents(generator);
   RequestLayout();
   if (m_pSelectionNode) SetSelectionNode(m_pSelectionNode);
-  // Only a fully bound layout counts as initialized: the selection node's hooks run before.
-  m_Initialized = true;
+  // Only a fully bound layout counts as initialized: the selection node's hooks run before. One
+  // that they finalized or let go stays unbound.
+  if (hold.Holds())
+    m_Initialized = true;
+  else if (!m_Initialized && m_pGenerator == generator)
+    Unbind();
 }
 
 void TileLayout::Finalize() {
   if (!m_Initialized) {
     Assert(u"m_Initialized", __LINE__);
+    // Bound part-way (the selector hooks of Initialize are running): unbound all the same.
+    if (m_pGenerator) Unbind();
     return;
   }
+  m_Lifeline.Rebind();
   DisconnectGeneratorEvents(m_pGenerator);
   m_pGenerator->Reset();
   RequestLayout();
@@ -104,6 +113,13 @@ void TileLayout::Finalize() {
   m_pHost = nullptr;
   m_VirtualizationDelayed = false;
   m_Initialized = false;
+}
+
+void TileLayout::Unbind() {
+  m_Lifeline.Rebind();
+  DisconnectGeneratorEvents(m_pGenerator);
+  m_pGenerator = nullptr;
+  m_pHost = nullptr;
 }
 
 void TileLayout::ConnectGeneratorEvents(IItemGenerator* generator) {
@@ -319,6 +335,8 @@ void TileLayout::PerformLayout() {
 void TileLayout::PerformLayout2() { Pass(true); }
 
 void TileLayout::Pass(bool library) {
+  // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
+  Lifeline::Hold hold(m_Lifeline);
   const Vector3F viewport = GetViewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
     m_RequiresLayout = true;
@@ -348,26 +366,32 @@ void TileLayout::Pass(bool library) {
       FollowLibrary(viewport, MaxScroll(geometry).y);
     else
       AdvanceScrolling(MaxScroll(geometry));
+    if (!hold.Holds()) return;
   }
   Vector3F origin(0, 0, 0);
   Vector3F size = viewport;
   GetRealizedViewport(origin, size);
+  if (!hold.Holds()) return;
   int head = 0;
   int visible = count;
   if (!m_DisableVirtualization) {
     CalculateVisibleIndices(origin, size, m_ScrollOffset, rows, columns, cell, static_cast<unsigned>(count), head,
                             visible);
     if (head > 0) m_pGenerator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
+    if (!hold.Holds()) return;
     m_pGenerator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
+    if (!hold.Holds()) return;
   }
   m_VisibleHeadIndex = head;
   m_VisibleCount = visible;
   RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, m_ScrollOffset, cell, rows,
                columns);
+  if (!hold.Holds()) return;
   PassRecord record{viewport, m_ScrollOffset, cell, rows, columns, false};
   m_pGenerator->ForEachRealizedItem(this, &record);
+  if (!hold.Holds()) return;
   if (!record.selectionPlaced) HideSelectionNode();
-  onUpdateLayout.Fire();
+  if (hold.Holds()) onUpdateLayout.Fire();
 }
 
 void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, const Vector3F&, const Vector3F&,
@@ -376,8 +400,10 @@ void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, co
 }
 
 void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) {
+  Lifeline::Hold hold(m_Lifeline);
   auto& record = *static_cast<PassRecord*>(context);
   ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
+  if (!hold.Holds()) return;
   if (m_pSelectionNode && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
     m_pSelectionNode->SetVisible(true);
     ArrangeItem(index, m_pSelectionNode, record.viewport, record.offset, record.cell, record.rows, record.columns,
@@ -390,7 +416,9 @@ void TileLayout::ArrangeItem(unsigned index, Node* node, const Vector3F& viewpor
                              const Vector3F& cell, unsigned rows, unsigned columns, bool immediate) {
   if (!node) return;
   const Vector3F position = CalculateItemPosition(index, viewport, offset, cell, rows, columns);
+  const std::shared_ptr<bool> alive = node->AliveFlag();
   SetItemPosition(index, node, viewport, offset, cell, rows, columns, position, immediate);
+  if (!*alive) return;  // a handler of the placement removed the item
   const int64_t top = Truncate(-position.y);
   const int64_t bottom = top + Truncate(cell.y);
   const int64_t shown = std::min<int64_t>(Truncate(viewport.y), bottom);
@@ -404,12 +432,13 @@ void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Ve
 }
 
 void TileLayout::UpdateItems(UpdateContext& context) {
+  Lifeline::Hold hold(m_Lifeline);
   if (m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
-  if (m_pGenerator && m_pGenerator->IsInitialized()) {
+  if (hold.Holds() && m_pGenerator && m_pGenerator->IsInitialized()) {
     UpdateWalker walker(context);
     m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
   }
-  if (!m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  if (hold.Holds() && !m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
 }
 
 // ---- selection node -----------------------------------------------------------------------------
@@ -485,26 +514,32 @@ bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
 
 bool TileLayout::FocusIndex(int index) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized() || index < 0 || index >= m_pGenerator->GetCount()) return false;
+  Lifeline::Hold hold(m_Lifeline);
   IListItem* item = m_pGenerator->RealizeItem(static_cast<unsigned>(index));
   if (!item) {
     Debug::Trace("RealizeItem failed\n");
     return false;
   }
+  if (!hold.Holds()) return false;
   Debug::Trace("HasFocus : %d\n", item->HasFocus() ? 1 : 0);
   if (item->HasFocus()) {
     m_pGenerator->SelectIndex(index);
     return true;
   }
+  // Handlers of the item's visibility or focus may remove it.
+  const std::shared_ptr<bool> alive = item->AliveFlag();
   const bool wasVisible = item->GetVisible();
   item->SetVisible(true);
+  if (!*alive) return false;
   if (item->Focus()) return true;
-  item->SetVisible(wasVisible);
+  if (*alive) item->SetVisible(wasVisible);
   return false;
 }
 
 void TileLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
   if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
-  if (!m_pGenerator->SelectObject(child) || !m_BringSelectedIntoView) return;
+  Lifeline::Hold hold(m_Lifeline);
+  if (!m_pGenerator->SelectObject(child) || !hold.Holds() || !m_BringSelectedIntoView) return;
   const int selected = m_pGenerator->GetSelectedIndex();
   if (selected >= 0) JumpToIndex(static_cast<unsigned>(selected), ListAlignment::ClosestVertical,
                                  ListAlignmentOptions::Animate);
@@ -652,15 +687,19 @@ void TileLayout::AdvanceScrolling(const Vector3F& max) {
   if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, 0, kSettleMilliseconds);
   if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, max.y, kSettleMilliseconds);
   TickGlide();
-  // A glide that stops leaves the offset where the last moving frame put it.
+  // A glide that stops leaves the offset where the last moving frame put it. A handler of
+  // onLowMomentum that lets the layout go ends the step.
+  Lifeline::Hold hold(m_Lifeline);
   StepAxis(&Vector3F::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  if (!hold.Holds()) return;
   StepAxis(&Vector3F::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  if (!hold.Holds()) return;
   if (IsGliding() || m_ScrollOffset.y < 0 || m_ScrollOffset.y > max.y) {
     RequestLayout();
     DelayVirtualization();
   } else {
     onMomentumFinish.Fire();
-    EnableVirtualization();
+    if (hold.Holds()) EnableVirtualization();
   }
 }
 
@@ -856,8 +895,9 @@ void TileLayout::FollowLibrary(const Vector3F& viewport, float maxY) {
   } else {
     m_Snapping = false;
     m_LibraryCorrected = false;
+    Lifeline::Hold hold(m_Lifeline);
     onMomentumFinish.Fire();
-    EnableVirtualization();
+    if (hold.Holds()) EnableVirtualization();
   }
 }
 
