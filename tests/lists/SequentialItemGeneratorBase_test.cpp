@@ -22,23 +22,9 @@
 namespace {
 
 using namespace tessel7;
+using listtest::Entries;
 using listtest::StandInHost;
 using listtest::StandInPlatform;
-
-// Entries set by the tests, announcing insertions and removals of several entries at once.
-struct Entries : ICollection<int> {
-  int GetCount() const override { return static_cast<int>(values.size()); }
-  const int& GetItem(int index) const override { return values.at(index); }
-  void Insert(int at, const std::vector<int>& added) {
-    values.insert(values.begin() + at, added.begin(), added.end());
-    ItemsAdded.Fire(at, static_cast<int>(added.size()));
-  }
-  void Erase(int at, int count) {
-    values.erase(values.begin() + at, values.begin() + at + count);
-    ItemsRemoved.Fire(at, count);
-  }
-  std::vector<int> values;
-};
 
 // Group functions over entries: a boundary where the tens differ, everywhere, or only where the
 // first entry is the greater one (the generator passes the later entry first growing backwards).

@@ -198,6 +198,34 @@ TEST_F(SequentialLayoutTest, AResetKeepsTheOffsetAndRestartsAtRecordZero) {
   EXPECT_EQ(Entry(generator.GetHeadIndex()), 1);
 }
 
+// Entries inserted above the window join the hidden records before it: what is shown stays, a
+// later removal keeps the window, and scrolling back up passes every entry in order.
+TEST_F(SequentialLayoutTest, EntriesInsertedAboveTheWindowStayInOrderThroughALaterRemoval) {
+  for (int i = 20; i < 100; ++i) entries->push_back(i);
+  layout->PerformLayout();
+  layout->ApplyScrollDelta(Vector3F(0, 600, 0));
+  layout->PerformLayout();
+  const int shownFirst = entries->GetItem(layout->GetVisibleHeadIndex());
+  ASSERT_EQ(shownFirst, 19);
+  entries->insert(5, 1005);
+  layout->PerformLayout();
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), shownFirst);
+  entries->remove(59);
+  layout->PerformLayout();
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), shownFirst) << "the removal keeps the window";
+  for (int r = 0; r < generator.GetHeadIndex(); ++r) EXPECT_FALSE(generator.GetItem(r)->GetVisible()) << r;
+
+  std::vector<int> passed;  // going up, the first entry shown after each drag
+  for (int i = 0; i < 30; ++i) {
+    layout->ApplyScrollDelta(Vector3F(0, -30, 0));
+    layout->PerformLayout();
+    passed.push_back(entries->GetItem(layout->GetVisibleHeadIndex()));
+  }
+  const std::vector<int> expected = {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 1005, 4, 3, 2, 1};
+  passed.resize(expected.size());
+  EXPECT_EQ(passed, expected);
+}
+
 TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {
   EXPECT_EQ(state.Run("layout:SetItemSize(10, 20, 0)\n"
                       "assert(layout.ItemSize.y == 20)\n"

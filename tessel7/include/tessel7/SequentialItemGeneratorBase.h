@@ -195,6 +195,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // follows or is cleared with it.
   void EraseRecord(int position);
   void SetIndex(int position, int index);
+  // Every record before the head and after the tail is hidden, every one between them shown.
+  void HideOutsideWindow();
   // The position of the record that holds the item, or -1.
   int PositionOf(IListItem* item) const;
   void DestroyDoomed();

@@ -773,6 +773,8 @@ void SequentialItemGeneratorBase<T>::AddBeforeRun(int index, int count, unsigned
     EraseRecord(0);
     if (m_HeadIndex > 0) --m_HeadIndex;
     if (m_TailIndex > 0) --m_TailIndex;
+    // A header that was the window's only record leaves the next one as the window, shown.
+    HideOutsideWindow();
   }
 }
 
@@ -804,9 +806,28 @@ void SequentialItemGeneratorBase<T>::AddInsideRun(int index, int count, unsigned
     InsertRecord(position++, index + count, true);
   else if (headerOfP < 0)
     EraseRecord(position);
-  const int f = GetRealizedItemCount() - records;
-  if (m_HeadIndex >= n) m_HeadIndex += f;
-  if (m_TailIndex >= n) m_TailIndex += f;
+  // The window keeps its records: new ones before its head or after its tail are hidden with the
+  // records around them, so that what is shown stays and scrolling reaches them in order. When P
+  // was the head and lost its header, the record after it is the head.
+  const int inserted = position - n;
+  const int erased = headerOfP < 0 ? 1 : 0;
+  const auto moved = [&](int old, bool tail) {
+    if (old < n) return old;
+    if (old == n && erased) return tail ? n + inserted - 1 : n + inserted;
+    return old + inserted - erased;
+  };
+  const int last = GetRealizedItemCount() - 1;
+  m_HeadIndex = std::min(moved(m_HeadIndex, false), last);
+  m_TailIndex = std::clamp(moved(m_TailIndex, true), m_HeadIndex, last);
+  HideOutsideWindow();
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::HideOutsideWindow() {
+  for (int r = 0; r < GetRealizedItemCount(); ++r) {
+    const bool hidden = r < m_HeadIndex || r > m_TailIndex;
+    if (m_RealizedItems[r].IsHidden != hidden) SetRealizedItemHidden(r, hidden);
+  }
 }
 
 template <class T>
