@@ -571,10 +571,18 @@ void ItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
   ItemsRemoved.Fire(static_cast<int>(first), count);
   const int firstIndex = static_cast<int>(first);
   if (!hold.Lives() || m_SelectedIndex < firstIndex) return;
-  if (m_SelectedIndex >= firstIndex + count)
+  if (m_SelectedIndex >= firstIndex + count) {
     SelectIndex(m_SelectedIndex - count);
-  else
-    SelectIndex(firstIndex < GetCount() ? firstIndex : -1);
+  } else if (firstIndex >= GetCount()) {
+    SelectIndex(-1);
+  } else if (m_SelectedIndex != firstIndex) {
+    SelectIndex(firstIndex);
+  } else {
+    // The selected entry itself went: as for the rest of the removed range, the selection moves to
+    // the entry now in its place, told as two changes since the index stays.
+    SelectIndex(-1);
+    if (hold.Lives() && firstIndex < GetCount()) SelectIndex(firstIndex);
+  }
 }
 
 template <class T>
