@@ -113,6 +113,17 @@ TEST_F(SequentialLayoutTest, ARecordOfNoHeightIsPlacedButNeverShown) {
   EXPECT_EQ(NodeY(2), -30);
 }
 
+TEST_F(SequentialLayoutTest, ResettingTheScrollingDuringAGlideGoesOnFromTheStart) {
+  layout->PerformLayout();
+  layout->ApplyMomentum(Vector3F(0, 1, 0));
+  for (int i = 0; i < 4; ++i) layout->PerformLayout();
+  ASSERT_GT(layout->GetScrollOffset().y, 100);
+  layout->ResetScrolling();
+  layout->PerformLayout();
+  EXPECT_GT(layout->GetScrollOffset().y, 0);
+  EXPECT_LT(layout->GetScrollOffset().y, 34) << "one frame of the glide from the start";
+}
+
 TEST_F(SequentialLayoutTest, PulledAboveTheFirstRecordItSettlesOrIsClamped) {
   layout->PerformLayout();
   layout->SetScrollOffset(Vector3F(0, -60, 0));

@@ -289,6 +289,17 @@ TEST_F(TileLayoutTest, AGlideOfOnePixelPerMillisecondCoversAboutHalfAThousandPix
   EXPECT_LT(lastMove, 0.1f);
 }
 
+TEST_F(TileLayoutTest, ResettingTheScrollingDuringAGlideGoesOnFromTheStart) {
+  Bind(100, Vector3F(240, 50, 0));
+  layout.ApplyMomentum(Vector3F(0, 1, 0));
+  for (int i = 0; i < 4; ++i) layout.PerformLayout();
+  ASSERT_GT(layout.GetScrollOffset().y, 100);
+  layout.ResetScrolling();
+  layout.PerformLayout();
+  EXPECT_GT(layout.GetScrollOffset().y, 0);
+  EXPECT_LT(layout.GetScrollOffset().y, 34) << "one frame of the glide from the start";
+}
+
 TEST_F(TileLayoutTest, AnOverscrolledListSettlesExactlyIntoRangeThenReportsRest) {
   Bind(30, {240, 50, 0});
   int finished = 0;

@@ -322,7 +322,9 @@ void ListViewBase<G, L>::SetGenerator(G* generator) {
       }
       if (m_Layout != nullptr) {
         m_Layout->SetAllowScrollToEnd(m_AllowScrollToEnd);
+        // The new list starts at rest at its start.
         m_Layout->ResetScrolling();
+        m_Layout->ClearMomentum();
         m_Layout->Initialize(m_Generator, this);
       }
     }

@@ -126,6 +126,8 @@ int SequentialLayout::GetViewportHeight() { return static_cast<int>(Viewport().y
 void SequentialLayout::ResetScrolling() {
   m_ScrollPos = -m_ScrollBase;
   m_ScrollOffset = Vector3F();
+  // A glide under way goes on from the start, not from where it began.
+  RestartGlide(m_ScrollOffset);
   RequestLayout();
 }
 

@@ -638,6 +638,8 @@ void TileLayout::ApplyScrollDelta(Vector3F delta) {
 
 void TileLayout::ResetScrolling() {
   m_ScrollOffset = Vector3F(0, 0, 0);
+  // A glide under way goes on from the start, not from where it began.
+  ResetGlide();
   RequestLayout();
 }
 
