@@ -410,7 +410,9 @@ TEST_F(SequentialGenerator, RemovalsFirstDropTheHiddenRecords) {
 TEST_F(SequentialGenerator, OtherChangesEmptyTheRun) {
   Initialize();
   int resets = 0;
+  int added = 0;
   generator.CollectionReset.ConnectMember(&resets, +[](int* n) { ++*n; });
+  generator.ItemsAdded.ConnectMember(&added, +[](int* n, int, int) { ++*n; });
   generator.Run("S0 NT");
   generator.GetItem(0);
   entries->ItemsReplaced.Fire(0, 1);
@@ -422,6 +424,19 @@ TEST_F(SequentialGenerator, OtherChangesEmptyTheRun) {
   entries->CollectionReset.Fire();
   EXPECT_EQ(generator.Records(), "");
   EXPECT_EQ(resets, 1);
+
+  // Another collection empties the run, told once as a reset; neither adds anything.
+  boost::intrusive_ptr<listtest::Entries> other(new listtest::Entries);
+  other->values = {5, 6};
+  generator.Run("S0 NT");
+  generator.SetCollection(other.get());
+  EXPECT_EQ(generator.Records(), "");
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(added, 0);
+  entries->Insert(0, {1});
+  EXPECT_EQ(added, 0) << "the old collection is not followed any more";
+  other->Insert(2, {7});
+  EXPECT_EQ(added, 1);
 }
 
 TEST_F(SequentialGenerator, TheDumpNumbersOnlyItems) {

@@ -27,7 +27,9 @@
 #include <boost/multi_index/random_access_index.hpp>
 #include <boost/multi_index_container.hpp>
 
-#include "tessel7/CollectionView.h"
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel7/ICollection.h"
 #include "tessel7/Export.h"
 #include "tessel7/GeneratorSettings.h"
 #include "tessel7/IListItem.h"
@@ -43,7 +45,7 @@ template <class T>
 class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
-  using CollectionPtr = typename CollectionView<T>::CollectionPtr;
+  using CollectionPtr = boost::intrusive_ptr<ICollection<T>>;
   using ItemEvent = ostrim::ItemEvent<IListItem>;
 
   // One record of the run. A header record carries the collection index of the item it
@@ -67,7 +69,7 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   ~SequentialItemGeneratorBase() override;
 
   // IGenerator
-  int GetCount() const override { return m_View.GetCount(); }
+  int GetCount() const override { return m_Collection ? m_Collection->GetCount() : 0; }
   // The auto-test dump of the `ordinal`-th record that is not a header, to the debug output.
   bool RequestItemDataDump(unsigned ordinal) override;
 
@@ -100,7 +102,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // {SequentialItemGeneratorBase<T>'s record, the generator, not owned}.
   ostrim::SwigScriptObject GetScriptObject() override;
 
-  // The collection (the same one again does nothing; otherwise the run is reset).
+  // The collection (the same one again does nothing; otherwise the run is reset, heard by the
+  // generator's listeners as "CollectionReset").
   virtual void SetCollection(ICollection<T>* collection);
   // With a reference added; null without a collection.
   virtual CollectionPtr GetCollection();
@@ -229,7 +232,7 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void ResetAndRepeat(Repeat repeat);
   void Listen(bool on);
 
-  CollectionView<T> m_View;
+  CollectionPtr m_Collection;
   Records m_RealizedItems;
   std::vector<IListItem*> m_RecycledHeaders;
   std::vector<IListItem*> m_RecycledItems;

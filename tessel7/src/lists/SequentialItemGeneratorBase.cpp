@@ -54,7 +54,7 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 1389);
   if (!m_RecycledHeaders.empty()) Assert(u"m_RecycledHeaders.empty()", 1390);
   m_Link.Cancel();
-  Listen(false);
+  Listen(false);  // before the collection reference goes
   for (const RealizedItem& record : m_RealizedItems) delete record.Item;
   m_RealizedItems.clear();
   for (IListItem* item : m_RecycledItems) delete item;
@@ -70,26 +70,32 @@ ostrim::SwigScriptObject SequentialItemGeneratorBase<T>::GetScriptObject() {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Listen(bool on) {
-  m_View.Listen(this, on, &SequentialItemGeneratorBase::OnItemsAdded, &SequentialItemGeneratorBase::OnItemsRemoved,
-                &SequentialItemGeneratorBase::OnItemsReplaced, &SequentialItemGeneratorBase::OnItemsMoved,
-                &SequentialItemGeneratorBase::OnCollectionReset);
+  if (m_Collection)
+    m_Collection->Listen(this, on, &SequentialItemGeneratorBase::OnItemsAdded,
+                         &SequentialItemGeneratorBase::OnItemsRemoved, &SequentialItemGeneratorBase::OnItemsReplaced,
+                         &SequentialItemGeneratorBase::OnItemsMoved, &SequentialItemGeneratorBase::OnCollectionReset);
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::SetCollection(ICollection<T>* collection) {
-  if (collection == m_View.GetCollection().get()) return;
-  m_View.SetCollection(collection);  // announces a reset, which resets the run
+  if (collection == m_Collection.get()) return;
+  Listen(false);
+  m_Collection = collection;  // the new reference is added before the old one goes
+  Listen(true);
+  // The run is emptied; its listeners (the layout) hear it as a reset of the collection, so that a
+  // list shown meanwhile is laid out again.
+  ResetAndRepeat([this] { CollectionReset.Fire(); });
 }
 
 template <class T>
 typename SequentialItemGeneratorBase<T>::CollectionPtr SequentialItemGeneratorBase<T>::GetCollection() {
-  return m_View.GetCollection();
+  return m_Collection;
 }
 
 template <class T>
 const T* SequentialItemGeneratorBase<T>::Entry(int index) const {
-  if (index < 0 || index >= m_View.GetCount()) return nullptr;
-  return &m_View.GetItem(index);
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return &m_Collection->GetItem(index);
 }
 
 template <class T>
