@@ -4,6 +4,7 @@
 // scroll library drives (against its scripted stand-in instance).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,6 +236,22 @@ TEST_F(SequentialLayoutTest, EntriesInsertedAboveTheWindowStayInOrderThroughALat
   const std::vector<int> expected = {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 1005, 4, 3, 2, 1};
   passed.resize(expected.size());
   EXPECT_EQ(passed, expected);
+}
+
+// However long a drag lasts without a pause, the records it leaves behind wait for the cleanup in
+// a bounded number.
+TEST_F(SequentialLayoutTest, ALongDragKeepsABoundedNumberOfItems) {
+  for (int i = 20; i < 500; ++i) entries->push_back(i);
+  layout->PerformLayout();
+  size_t most = 0;
+  for (int pass = 0; pass < 1000; ++pass) {
+    layout->ApplyScrollDelta(Vector3F(0, 10, 0));
+    layout->PerformLayout();
+    most = std::max(most, host.node.GetChildren().size());
+  }
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), 333);
+  EXPECT_LE(most, 5u + 10u) << "the window's records and the most waiting";
+  EXPECT_LE(generator.GetHeadIndex(), 10);
 }
 
 TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {

@@ -3,7 +3,8 @@
 // record before the first entry of each group while the generator groups (it can create headers
 // and a group function is connected). Records get items only when GetItem asks; records that leave
 // the window are hidden and removed by a cleanup pass posted to the host's dispatcher once the list
-// has been idle for CleanupIdleDelay ms. Destroyed items and headers may be kept for reuse.
+// has been idle for CleanupIdleDelay ms; beyond MaximumItemsPendingCleanup hidden records, the
+// farthest go at once. Destroyed items and headers may be kept for reuse.
 //
 // The steps that make items and headers, size records and decide the groups ask the generator's
 // script hooks (their defaults: no item, the sizes passed in, no headers, no boundary); derived
@@ -213,7 +214,12 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void Delete(IListItem* item, bool header);
   // Deletes the kept headers or items.
   void FreeRecycled(bool headers);
+  // Cleans up at once when forced; otherwise bounds the hidden records (see BoundHidden) and posts a
+  // cleanup pass unless one is posted or delayed.
   void RequestCleanup() override;
+  // More than MaximumItemsPendingCleanup hidden records: those farthest from the window are removed
+  // at once, so that the waiting items do not grow with the length of a drag.
+  void BoundHidden();
   void OnCleanupOperation();
   bool RemoveHiddenEnd();
   void OnItemsAdded(int index, int count);

@@ -687,8 +687,22 @@ void SequentialItemGeneratorBase<T>::RequestCleanup() {
     CleanupNow();
     return;
   }
+  BoundHidden();
   if (m_Link.IsPending() || m_DelayCount != 0) return;
   m_Link.Post(&SequentialItemGeneratorBase::OnCleanupOperation, this);
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::BoundHidden() {
+  const auto after = [this] { return GetRealizedItemCount() - 1 - m_TailIndex; };
+  if (m_HeadIndex + after() <= m_MaximumItemsPendingCleanup) return;
+  // The records farthest from the window go at once, half the most at each end staying.
+  Lifeline::Hold hold(m_Lifeline);
+  const int half = m_MaximumItemsPendingCleanup >> 1;
+  while (hold.Lives() && m_HeadIndex > half && TrimHead()) {
+  }
+  while (hold.Lives() && after() > half && TrimTail()) {
+  }
 }
 
 template <class T>
