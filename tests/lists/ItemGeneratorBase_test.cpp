@@ -119,6 +119,15 @@ class ItemGenerator : public ::testing::Test {
   std::unique_ptr<TestGenerator> generator;
 };
 
+TEST_F(ItemGenerator, TheViewsInstallersLeaveItPassingTheCollectionThrough) {
+  TestGenerator& g = Make(3);
+  g.InstallViewFilter(+[](const int&) { return false; });
+  g.InstallViewOrder(+[](const int& a, const int& b) { return a > b; });
+  EXPECT_EQ(g.GetCount(), 3);
+  EXPECT_EQ(g.GetData(0), 0);
+  EXPECT_EQ(g.GetData(2), 20);
+}
+
 TEST_F(ItemGenerator, HeadAndTailItemsFrameTheEntries) {
   TestGenerator& g = Make(3, true, true);
   EXPECT_EQ(g.GetCount(), 5);

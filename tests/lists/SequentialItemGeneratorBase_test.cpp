@@ -399,6 +399,27 @@ TEST_F(SequentialGenerator, CollectionChangesAroundAGroupedRun) {
   EXPECT_EQ(events.back(), "removed 0,1");
 }
 
+// Removing the run's first records: the record after them keeps a header only where a group starts.
+TEST_F(SequentialGenerator, RemovingTheRunsFirstRecordsLeavesAHeaderOnlyWhereAGroupStarts) {
+  entries->values = {20, 10, 11, 21, 22};
+  Initialize();
+  Group(Tens);
+  generator.Run("S1 NT NT NT NT");
+  ASSERT_EQ(generator.Records(), "[h1 1 2 h3 3]");
+  entries->Erase(1, 2);
+  EXPECT_EQ(generator.Records(), "[1]") << "21 follows 20 in its group";
+  generator.Run("S0 NT NT");
+  entries->values = {20, 21, 10, 11};
+  generator.Run("S2 NT NT");
+  ASSERT_EQ(generator.Records(), "[h2 2 3]");
+  entries->Erase(0, 2);
+  EXPECT_EQ(generator.Records(), "[h0 0 1]") << "entry 0 always starts a group";
+  EXPECT_FALSE(trace.Contains("ScriptGroupFunction.IsSet()"));
+  generator.ScriptGroupFunction.DisconnectAll();
+  generator.IsGroupBoundary(1, 2);
+  EXPECT_TRUE(trace.Contains("ScriptGroupFunction.IsSet() in include\\ListSequentialGenerator at line 783"));
+}
+
 TEST_F(SequentialGenerator, RemovalsFirstDropTheHiddenRecords) {
   Initialize();
   generator.Run("S0 NT NT NT NT NH PT");

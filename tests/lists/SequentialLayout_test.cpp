@@ -153,6 +153,12 @@ TEST_F(SequentialLayoutTest, JumpingToTheBottomAlignsTheRecordsEnd) {
   EXPECT_EQ(layout->GetScrollOffset().y, -150);
   layout->JumpToIndex(20, ListAlignment::Bottom, ListAlignmentOptions::Snap);
   EXPECT_EQ(Entry(0), 4) << "past the count nothing happens";
+  // The vertical choice is the low four bits: 6 is not Bottom; Bottom with Left is.
+  layout->JumpToIndex(7, static_cast<ListAlignment::Value>(6), ListAlignmentOptions::Snap);
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  layout->JumpToIndex(7, static_cast<ListAlignment::Value>(ListAlignment::Bottom + ListAlignment::Left),
+                      ListAlignmentOptions::Snap);
+  EXPECT_EQ(layout->GetScrollOffset().y, -150);
 }
 
 TEST_F(SequentialLayoutTest, KeysWithoutSelectionFocusTheHeadOrTheTail) {

@@ -300,6 +300,24 @@ TEST_F(TileLayoutTest, ResettingTheScrollingDuringAGlideGoesOnFromTheStart) {
   EXPECT_LT(layout.GetScrollOffset().y, 34) << "one frame of the glide from the start";
 }
 
+TEST_F(TileLayoutTest, AListEmptiedWhileSettlingShowsNewEntriesAtOnce) {
+  Bind(40, Vector3F(240, 50, 0));
+  layout.ApplyMomentum(Vector3F(0, 10, 0));
+  for (int i = 0; i < 12 && layout.GetScrollOffset().y <= layout.GetMaxScrollOffset().y; ++i) layout.PerformLayout();
+  ASSERT_GT(layout.GetScrollOffset().y, layout.GetMaxScrollOffset().y) << "past the end, settling";
+  collection->count = 0;
+  collection->ItemsRemoved.Fire(0, 40);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleCount(), 0);
+  collection->count = 40;
+  collection->ItemsAdded.Fire(0, 40);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleHeadIndex(), 0);
+  EXPECT_EQ(layout.GetVisibleCount(), 7);
+  EXPECT_TRUE(Item(0)->GetVisible());
+  EXPECT_FALSE(layout.IsScrolling());
+}
+
 TEST_F(TileLayoutTest, AnOverscrolledListSettlesExactlyIntoRangeThenReportsRest) {
   Bind(30, {240, 50, 0});
   int finished = 0;

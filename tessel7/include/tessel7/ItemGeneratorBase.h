@@ -102,6 +102,10 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   virtual const T& GetDataForItem(Asset* object);
   // The node on the object's parent chain whose parent is the host's node, or null.
   virtual Asset* FindHostedChild(Asset* object);
+  // The two operations that install functions in the collection view, a filter of its entries and
+  // their order. Nothing calls them, and the view keeps passing its collection through unchanged.
+  virtual void InstallViewFilter(bool (*keep)(const T& entry));
+  virtual void InstallViewOrder(bool (*before)(const T& first, const T& second));
   virtual IListItem* CreateItemNode(const T& entry);
   virtual void FreeItem(IListItem* item);
   virtual void FireItemCreated(const T& entry, IListItem* item);

@@ -340,6 +340,12 @@ void ItemGeneratorBase<T>::FreeTailItem(IListItem* item) {
 }
 
 template <class T>
+void ItemGeneratorBase<T>::InstallViewFilter(bool (*)(const T&)) {}
+
+template <class T>
+void ItemGeneratorBase<T>::InstallViewOrder(bool (*)(const T&, const T&)) {}
+
+template <class T>
 IListItem* ItemGeneratorBase<T>::CreateItemNode(const T&) {
   return nullptr;
 }

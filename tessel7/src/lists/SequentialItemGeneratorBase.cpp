@@ -124,7 +124,7 @@ bool SequentialItemGeneratorBase<T>::IsGrouping() {
 
 template <class T>
 bool SequentialItemGeneratorBase<T>::IsGroupBoundary(const T& first, const T& second) {
-  if (!HasGroupFunction()) Assert(u"ScriptGroupFunction.IsSet()", 1480);
+  if (!HasGroupFunction()) Assert(u"ScriptGroupFunction.IsSet()", 783);
   return ostrim::AskBool(ScriptGroupFunction, first, second);
 }
 
@@ -870,8 +870,9 @@ void SequentialItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
 template <class T>
 void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned edit) {
   // The hooks first: whether D, the first record after the removed entries among those the
-  // cleanup keeps, gains or loses its header, asked on the new contents. Not when no kept record
-  // comes before the removed entries.
+  // cleanup keeps, gains or loses its header, asked on the new contents. Asked whenever the removed
+  // entries end right before D's (its entry has another neighbour then), also when they took the
+  // run's first records with them; entry 0 always starts a group.
   const int records = GetRealizedItemCount();
   int first = 0;
   while (first < records - 1 && m_RealizedItems[first].IsHidden) ++first;
@@ -880,9 +881,10 @@ void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigne
   int d = first;
   while (d <= last && m_RealizedItems[d].Index < index + count) ++d;
   int headerOfD = 0;  // +1 gains one, -1 loses it
-  if (d <= last && m_RealizedItems[first].Index < index && IsGrouping()) {
+  if (d <= last && m_RealizedItems[d].Index == index + count && IsGrouping()) {
     const RealizedItem& after = m_RealizedItems[d];
-    const bool boundary = GroupBoundaryAt(after.Index - count, after.Index - count - 1);
+    const int entry = after.Index - count;
+    const bool boundary = entry == 0 || GroupBoundaryAt(entry, entry - 1);
     headerOfD = boundary && !after.IsHeader ? 1 : (!boundary && after.IsHeader ? -1 : 0);
   }
   if (!Unedited(edit)) return;
@@ -902,7 +904,7 @@ void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigne
     }
     ++i;
   }
-  if (gapEnd > 0) {
+  if (gapEnd >= 0) {
     const RealizedItem& after = m_RealizedItems[gapEnd];
     if (headerOfD > 0)
       InsertRecord(gapEnd, after.Index, true);

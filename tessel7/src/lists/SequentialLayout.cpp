@@ -502,7 +502,7 @@ void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignmen
   m_HeadTop = 0;
   const float viewportHeight = Viewport().y;
   if (viewportHeight > 0) {
-    m_ScrollOffset.y = (alignment & 3) == ListAlignment::Bottom ? h - viewportHeight : 0;
+    m_ScrollOffset.y = (alignment & ListAlignment::kVerticalMask) == ListAlignment::Bottom ? h - viewportHeight : 0;
     m_AllItemsHeight = kVirtualHeight;
     m_ScrollPos = kVirtualMiddle;
     m_ScrollBase = Whole(static_cast<double>(Whole(m_ScrollOffset.y)) - kVirtualMiddle);

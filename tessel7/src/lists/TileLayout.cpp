@@ -348,7 +348,17 @@ void TileLayout::Pass(bool library) {
   m_RequiresLayout = false;
   const int count = m_pGenerator->GetCount();
   if (count <= 0) {
-    HideSelectionNode();
+    // An empty list has nothing to show and nowhere to move: it rests at its start, so that
+    // entries added later show at once.
+    m_VisibleHeadIndex = 0;
+    m_VisibleCount = 0;
+    if (m_ScrollOffset.x != 0 || m_ScrollOffset.y != 0 || IsGliding()) {
+      m_ScrollOffset = Vector3F(0, 0, m_ScrollOffset.z);
+      m_Momentum = Vector3F(0, 0, 0);
+      ResetGlide();
+    }
+    EnableVirtualization();
+    if (hold.Holds()) HideSelectionNode();
     return;
   }
   const Vector3F cell = CalculateItemSize(viewport);
