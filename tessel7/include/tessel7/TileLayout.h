@@ -162,7 +162,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   Orientation::Value m_Orientation = Orientation::Vertical;
   Vector3F m_ItemSize{0, 0, 0};
   Vector3F m_LastViewport{0, 0, 0};
-  Vector3F m_ScrollOffset{0, 0, 0};
+  ScrollOffset m_ScrollOffset;
   bool m_AllowScrollToEnd = false;
   bool m_RequiresLayout = true;
   int m_VisibleHeadIndex = 0;
@@ -193,12 +193,31 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
  private:
   struct PassRecord;
   struct ScrollGeometry;
+  // Sets the line a pass's positions count from, for the length of the pass.
+  class BaseLine {
+   public:
+    BaseLine(unsigned& line, unsigned value) : m_line(line) { m_line = value; }
+    ~BaseLine() { m_line = 0; }
+    BaseLine(const BaseLine&) = delete;
+    BaseLine& operator=(const BaseLine&) = delete;
+
+   private:
+    unsigned& m_line;
+  };
+  // The row and column of the index's cell.
+  void Cell(unsigned index, unsigned rows, unsigned columns, double& row, double& column) const;
+
+  unsigned m_BaseLine = 0;  // in a pass: the line its positions count from
   static void Assert(const char16_t* expression, int line);
   // Viewport, cell, rows and columns for the current host and generator; false when the cell has
   // a side of 0 or there are no items.
   bool Geometry(ScrollGeometry& geometry);
-  Vector3F MaxScroll(const ScrollGeometry& geometry) const;
-  void AdvanceScrolling(const Vector3F& max);
+  ScrollOffset MaxScroll(const ScrollGeometry& geometry) const;
+  // The scroll range for the current host and generator; (0, 0, 0) without items or with a zero cell.
+  ScrollOffset PreciseMaxScroll();
+  // SetScrollOffset in double precision.
+  void MoveTo(const ScrollOffset& offset);
+  void AdvanceScrolling(const ScrollOffset& max);
   // Steps 2 to 11 of the pass; the scrolling step follows the library or runs the built-in motion.
   void Pass(bool library);
   // The scrolling step of the library pass.

@@ -125,14 +125,14 @@ int SequentialLayout::GetViewportHeight() { return static_cast<int>(Viewport().y
 
 void SequentialLayout::ResetScrolling() {
   m_ScrollPos = -m_ScrollBase;
-  m_ScrollOffset = Vector3F();
+  m_ScrollOffset = ScrollOffset();
   // A glide under way goes on from the start, not from where it began.
   RestartGlide(m_ScrollOffset);
   RequestLayout();
 }
 
 void SequentialLayout::ApplyScrollDelta(Vector3F delta) {
-  m_ScrollOffset = Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z);
+  m_ScrollOffset = ScrollOffset(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z);
   m_ScrollPos = Whole(static_cast<double>(m_ScrollPos) + Whole(delta.y));
   m_LibraryAnimating = false;
   m_LibraryInterrupted = false;
@@ -140,17 +140,17 @@ void SequentialLayout::ApplyScrollDelta(Vector3F delta) {
 }
 
 void SequentialLayout::SetScrollOffset(Vector3F offset) {
-  m_ScrollOffset = offset;
+  m_ScrollOffset = ScrollOffset(offset);
   RequestLayout();
 }
 
 Vector3F SequentialLayout::GetMaxScrollOffset() { return Vector3F(0, EndLimit(Viewport().y), 0); }
 
-float SequentialLayout::EndLimit(float viewportHeight) {
-  float h = viewportHeight;
+double SequentialLayout::EndLimit(float viewportHeight) {
+  double h = viewportHeight;
   if (m_AllowScrollToEnd && m_pGenerator && m_pGenerator->GetRealizedItemCount() > 0)
     h = Measure(m_pGenerator->GetTailIndex());
-  return std::max(0.0f, m_HeadTop + m_WindowHeight - h);
+  return std::max(0.0, m_HeadTop + m_WindowHeight - h);
 }
 
 void SequentialLayout::ApplyMomentum(Vector3F velocity) {
@@ -177,7 +177,7 @@ void SequentialLayout::DisableMomentum() {
 }
 
 void SequentialLayout::SettleY(float target) {
-  StartSettling(&Vector3F::y, m_ScrollOffset, target, kSettleMilliseconds);
+  StartSettling(&ScrollOffset::y, m_ScrollOffset, target, kSettleMilliseconds);
 }
 
 // The window
@@ -218,8 +218,8 @@ void SequentialLayout::MaintainWindow(float viewportHeight) {
     }
     return;
   }
-  const float top = m_ScrollOffset.y;
-  const float bottom = top + viewportHeight;
+  const double top = m_ScrollOffset.y;
+  const double bottom = top + viewportHeight;
   while (hold.Holds() && m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
   }
   while (hold.Holds() && m_HeadTop > top && GrowHead()) {
@@ -247,7 +247,7 @@ bool SequentialLayout::Clamp(float viewportHeight) {
     return true;
   }
   if (after) return false;
-  const float limit = EndLimit(viewportHeight);
+  const double limit = EndLimit(viewportHeight);
   if (m_ScrollOffset.y <= limit) return false;
   m_ScrollOffset.y = limit;
   return true;
@@ -331,9 +331,9 @@ void SequentialLayout::Pass(bool library) {
     idle = FollowLibrary(viewport.y, again);
   } else if (m_MomentumEnabled && IsGliding()) {
     TickGlide();
-    StepAxis(&Vector3F::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    StepAxis(&ScrollOffset::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
     if (!hold.Holds()) return;
-    StepAxis(&Vector3F::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    StepAxis(&ScrollOffset::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
     if (!hold.Holds()) return;
     if (!IsGliding()) onMomentumFinish.Fire();
     if (!hold.Holds()) return;
@@ -369,7 +369,7 @@ void SequentialLayout::Pass(bool library) {
     again = HandOverRange(viewport.y, idle) || again;
   } else if (m_MomentumEnabled) {
     if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
-      const float limit = EndLimit(viewport.y);
+      const double limit = EndLimit(viewport.y);
       if (m_ScrollOffset.y > limit) SettleY(limit);
     }
     if (hold.Holds() && !m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
@@ -439,7 +439,7 @@ bool SequentialLayout::FollowLibrary(float viewportHeight, bool& again) {
 bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
   bool handedOver = false;
   if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
-    const float limit = EndLimit(viewportHeight);
+    const double limit = EndLimit(viewportHeight);
     if (m_ScrollOffset.y > limit) {
       // The library's range now ends where the list's does.
       m_SettlingY = true;
@@ -603,13 +603,13 @@ void SequentialLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphOb
   if (!node || !m_pGenerator->SelectObject(node) || !hold.Holds() || !m_BringSelectedIntoView) return;
   const int selected = m_pGenerator->GetSelectedIndex();
   if (selected < 0 || selected >= m_pGenerator->GetRealizedItemCount()) return;
-  float b = m_HeadTop;
+  double b = m_HeadTop;
   for (int r = m_pGenerator->GetHeadIndex(); r < selected && hold.Holds(); ++r) b += Measure(r);
   if (!hold.Holds()) return;
   const float s = Measure(selected);
   if (!hold.Holds()) return;
   const float viewportHeight = Viewport().y;
-  float target = m_ScrollOffset.y;  // in view already
+  double target = m_ScrollOffset.y;  // in view already
   if (b < target)
     target = b;
   else if (b + s > target + viewportHeight)

@@ -240,9 +240,7 @@ void TileLayout::CalculateRowsAndColumns(const Vector3F& viewport, const Vector3
   }
 }
 
-Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, const Vector3F& origin,
-                                           const Vector3F& cell, unsigned rows, unsigned columns) {
-  unsigned row, column;
+void TileLayout::Cell(unsigned index, unsigned rows, unsigned columns, double& row, double& column) const {
   if (m_Orientation == Orientation::Vertical) {
     row = index / std::max(columns, 1u);
     column = index % std::max(columns, 1u);
@@ -250,15 +248,24 @@ Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, cons
     column = index / std::max(rows, 1u);
     row = index % std::max(rows, 1u);
   }
-  return Vector3F(static_cast<float>(column) * cell.x - origin.x, origin.y - static_cast<float>(row) * cell.y,
+}
+
+Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, const Vector3F& origin,
+                                           const Vector3F& cell, unsigned rows, unsigned columns) {
+  // In a pass the origin is the offset's rest within its line, and lines count from that one.
+  double row, column;
+  Cell(index, rows, columns, row, column);
+  (m_Orientation == Orientation::Vertical ? row : column) -= m_BaseLine;
+  return Vector3F(static_cast<float>(column * cell.x - origin.x), static_cast<float>(origin.y - row * cell.y),
                   origin.z);
 }
 
 Vector3F TileLayout::CalculateItemPosition(unsigned index) {
   ScrollGeometry geometry;
   if (!Geometry(geometry) || index >= geometry.count) return Vector3F(0, 0, 0);
-  return CalculateItemPosition(index, geometry.viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows,
-                               geometry.columns);
+  double row, column;
+  Cell(index, geometry.rows, geometry.columns, row, column);
+  return Vector3F(static_cast<float>(column * geometry.cell.x), static_cast<float>(-row * geometry.cell.y), 0);
 }
 
 bool TileLayout::Geometry(ScrollGeometry& geometry) {
@@ -353,7 +360,7 @@ void TileLayout::Pass(bool library) {
     m_VisibleHeadIndex = 0;
     m_VisibleCount = 0;
     if (m_ScrollOffset.x != 0 || m_ScrollOffset.y != 0 || IsGliding()) {
-      m_ScrollOffset = Vector3F(0, 0, m_ScrollOffset.z);
+      m_ScrollOffset = ScrollOffset(0, 0, m_ScrollOffset.z);
       m_Momentum = Vector3F(0, 0, 0);
       ResetGlide();
     }
@@ -382,11 +389,25 @@ void TileLayout::Pass(bool library) {
   Vector3F size = viewport;
   GetRealizedViewport(origin, size);
   if (!hold.Holds()) return;
+  // Far into a long list the steps below work from the line the offset is in, so that their float
+  // geometry holds small numbers: they get the offset's rest within that line, and positions count
+  // the lines from it.
+  const bool vertical = m_Orientation == Orientation::Vertical;
+  const unsigned perLine = std::max(vertical ? columns : rows, 1u);
+  const double side = vertical ? cell.y : cell.x;
+  const double along = vertical ? m_ScrollOffset.y : m_ScrollOffset.x;
+  const double start = along + (vertical ? origin.y : origin.x);  // of the realized viewport
+  const double lines = std::clamp(std::floor(start / side), 0.0, static_cast<double>((count - 1) / perLine));
+  const BaseLine base(m_BaseLine, static_cast<unsigned>(lines));
+  Vector3F offset = m_ScrollOffset.ToFloat();
+  (vertical ? offset.y : offset.x) = static_cast<float>(along - lines * side);
+  const unsigned skipped = m_BaseLine * perLine;
   int head = 0;
   int visible = count;
   if (!m_DisableVirtualization) {
-    CalculateVisibleIndices(origin, size, m_ScrollOffset, rows, columns, cell, static_cast<unsigned>(count), head,
+    CalculateVisibleIndices(origin, size, offset, rows, columns, cell, static_cast<unsigned>(count) - skipped, head,
                             visible);
+    if (visible > 0) head += static_cast<int>(skipped);
     if (head > 0) m_pGenerator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
     if (!hold.Holds()) return;
     m_pGenerator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
@@ -394,10 +415,9 @@ void TileLayout::Pass(bool library) {
   }
   m_VisibleHeadIndex = head;
   m_VisibleCount = visible;
-  RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, m_ScrollOffset, cell, rows,
-               columns);
+  RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, offset, cell, rows, columns);
   if (!hold.Holds()) return;
-  PassRecord record{viewport, m_ScrollOffset, cell, rows, columns, false};
+  PassRecord record{viewport, offset, cell, rows, columns, false};
   m_pGenerator->ForEachRealizedItem(this, &record);
   if (!hold.Holds()) return;
   if (!record.selectionPlaced) HideSelectionNode();
@@ -600,20 +620,22 @@ bool TileLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
 
 // ---- scrolling ----------------------------------------------------------------------------------
 
-Vector3F TileLayout::MaxScroll(const ScrollGeometry& geometry) const {
-  const float width = static_cast<float>(geometry.columns) * geometry.cell.x;
-  const float height = static_cast<float>(geometry.rows) * geometry.cell.y;
-  return Vector3F(std::max(0.0f, width - (m_AllowScrollToEnd ? geometry.cell.x : geometry.viewport.x)),
-                  std::max(0.0f, height - (m_AllowScrollToEnd ? geometry.cell.y : geometry.viewport.y)), 0);
+ScrollOffset TileLayout::MaxScroll(const ScrollGeometry& geometry) const {
+  const double width = static_cast<double>(geometry.columns) * geometry.cell.x;
+  const double height = static_cast<double>(geometry.rows) * geometry.cell.y;
+  return ScrollOffset(std::max(0.0, width - (m_AllowScrollToEnd ? geometry.cell.x : geometry.viewport.x)),
+                      std::max(0.0, height - (m_AllowScrollToEnd ? geometry.cell.y : geometry.viewport.y)), 0);
 }
 
-Vector3F TileLayout::GetMaxScrollOffset() {
+ScrollOffset TileLayout::PreciseMaxScroll() {
   ScrollGeometry geometry;
-  if (!Geometry(geometry)) return Vector3F(0, 0, 0);
+  if (!Geometry(geometry)) return ScrollOffset();
   return MaxScroll(geometry);
 }
 
-Vector3F TileLayout::GetScrollOffset() { return m_ScrollOffset; }
+Vector3F TileLayout::GetMaxScrollOffset() { return PreciseMaxScroll().ToFloat(); }
+
+Vector3F TileLayout::GetScrollOffset() { return m_ScrollOffset.ToFloat(); }
 Vector3F TileLayout::GetMomentum() { return m_Momentum; }
 bool TileLayout::SupportsRelativeScrolling() { return true; }
 bool TileLayout::SupportsAbsoluteScrolling() { return true; }
@@ -625,7 +647,9 @@ void TileLayout::ResetGlide() {
   m_Snapping = false;
 }
 
-void TileLayout::SetScrollOffset(Vector3F offset) {
+void TileLayout::SetScrollOffset(Vector3F offset) { MoveTo(ScrollOffset(offset)); }
+
+void TileLayout::MoveTo(const ScrollOffset& offset) {
   if (m_DisableScrollClamping) {
     // Unclamped, a value that is not finite would poison every later pass.
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) {
@@ -634,20 +658,21 @@ void TileLayout::SetScrollOffset(Vector3F offset) {
     }
     m_ScrollOffset = offset;
   } else {
-    const Vector3F max = GetMaxScrollOffset();
-    m_ScrollOffset.x = std::isfinite(offset.x) ? std::clamp(offset.x, 0.0f, max.x) : (offset.x > 0 ? max.x : 0);
-    m_ScrollOffset.y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0f, max.y) : (offset.y > 0 ? max.y : 0);
+    const ScrollOffset max = PreciseMaxScroll();
+    m_ScrollOffset.x = std::isfinite(offset.x) ? std::clamp(offset.x, 0.0, max.x) : (offset.x > 0 ? max.x : 0);
+    m_ScrollOffset.y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0, max.y) : (offset.y > 0 ? max.y : 0);
   }
   ResetGlide();
   RequestLayout();
 }
 
 void TileLayout::ApplyScrollDelta(Vector3F delta) {
-  SetScrollOffset(Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z));
+  // Added in double precision: far into a long list a drag of one pixel still moves one pixel.
+  MoveTo(ScrollOffset(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z));
 }
 
 void TileLayout::ResetScrolling() {
-  m_ScrollOffset = Vector3F(0, 0, 0);
+  m_ScrollOffset = ScrollOffset();
   // A glide under way goes on from the start, not from where it began.
   ResetGlide();
   RequestLayout();
@@ -686,25 +711,25 @@ void TileLayout::EnableSnapping() {
 
 void TileLayout::DisableSnapping() { m_SnappingEnabled = false; }
 
-void TileLayout::AdvanceScrolling(const Vector3F& max) {
+void TileLayout::AdvanceScrolling(const ScrollOffset& max) {
   constexpr float kSettleMilliseconds = 400;
   if (m_ScrollOffset.x < 0 && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_ScrollOffset, 0, kSettleMilliseconds);
+    StartSettling(&ScrollOffset::x, m_ScrollOffset, 0, kSettleMilliseconds);
   }
   if (m_ScrollOffset.x > max.x && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_ScrollOffset, max.x, kSettleMilliseconds);
+    StartSettling(&ScrollOffset::x, m_ScrollOffset, max.x, kSettleMilliseconds);
   }
-  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, 0, kSettleMilliseconds);
-  if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, max.y, kSettleMilliseconds);
+  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&ScrollOffset::y, m_ScrollOffset, 0, kSettleMilliseconds);
+  if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&ScrollOffset::y, m_ScrollOffset, max.y, kSettleMilliseconds);
   TickGlide();
   // A glide that stops leaves the offset where the last moving frame put it. A handler of
   // onLowMomentum that lets the layout go ends the step.
   Lifeline::Hold hold(m_Lifeline);
-  StepAxis(&Vector3F::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  StepAxis(&ScrollOffset::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
   if (!hold.Holds()) return;
-  StepAxis(&Vector3F::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  StepAxis(&ScrollOffset::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
   if (!hold.Holds()) return;
   if (IsGliding() || m_ScrollOffset.y < 0 || m_ScrollOffset.y > max.y) {
     RequestLayout();
@@ -730,20 +755,20 @@ void TileLayout::EnableVirtualization() {
 void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) {
   ScrollGeometry geometry;
   if (!Geometry(geometry) || index >= geometry.count) return;
-  const Vector3F max = MaxScroll(geometry);
+  const ScrollOffset max = MaxScroll(geometry);
   const Vector3F& viewport = geometry.viewport;
-  const Vector3F place =
-      CalculateItemPosition(index, viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows, geometry.columns);
-  const float left = place.x, top = -place.y;
-  const float right = left + geometry.cell.x, bottom = top + geometry.cell.y;
-  Vector3F target = m_ScrollOffset;
+  double row, column;
+  Cell(index, geometry.rows, geometry.columns, row, column);
+  const double left = column * geometry.cell.x, top = row * geometry.cell.y;
+  const double right = left + geometry.cell.x, bottom = top + geometry.cell.y;
+  ScrollOffset target = m_ScrollOffset;
   if (viewport.x > 0) {
     switch (alignment & ListAlignment::kHorizontalMask) {
       case ListAlignment::Left:
         target.x = left < max.x ? left : max.x;
         break;
       case ListAlignment::Right:
-        target.x = std::max(0.0f, right - viewport.x);
+        target.x = std::max(0.0, right - viewport.x);
         break;
       default:
         if (left < m_ScrollOffset.x)
@@ -758,7 +783,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
         target.y = top < max.y ? top : max.y;
         break;
       case ListAlignment::Bottom:
-        target.y = std::max(0.0f, bottom - viewport.y);
+        target.y = std::max(0.0, bottom - viewport.y);
         break;
       default:
         if (top < m_ScrollOffset.y)
@@ -770,7 +795,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   if ((options & ListAlignmentOptions::Animate) == 0) {
     if (LibraryInUse()) StopLibrary();
     ClearMomentum();
-    SetScrollOffset(target);
+    MoveTo(target);
     return;
   }
   if (LibraryDrives(m_pScrollInstance)) {
@@ -778,7 +803,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
     m_LibraryAnimating = false;
     m_LibraryDirection = 0;
     m_SettleTarget = target;
-    const float distance = target.y - m_ScrollOffset.y;
+    const double distance = target.y - m_ScrollOffset.y;
     if (distance != 0) {
       m_LibraryDirection = distance > 0 ? 1.0f : -1.0f;
       m_LibraryAnimationRequested = true;
@@ -790,7 +815,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   if (m_SettlingY) ClearMomentum();
   m_SettleTarget = target;
   constexpr float kJumpMilliseconds = 100;
-  StartSettling(&Vector3F::y, m_ScrollOffset, target.y, kJumpMilliseconds);
+  StartSettling(&ScrollOffset::y, m_ScrollOffset, target.y, kJumpMilliseconds);
   RequestLayout();
 }
 
