@@ -154,41 +154,43 @@ TEST_F(SequentialListHandlers, ALayoutOrGeneratorReplacedFromItsOwnWorkEndsThePa
 
 // ---- the collection edited while the list walks its items -------------------------------------------
 
-TEST_F(TileListHandlers, AnItemsUpdateRemovingAnEarlierEntryLeavesTheWalkOnLiveItems) {
-  // The items update from the highest index down: the first one updated removes the lowest.
-  ASSERT_EQ(state.Run("items = {}\n"
-                      "gen.ItemCreated:connect(function(entry, item) items[#items + 1] = item end)\n"
-                      "list:ForceLayout()\n"
-                      "items[#items].onUpdate:connect(function() if entries:GetCount() == 20 then entries:remove(0) end end)"),
-            "");
-  Frame();
-  Frame();
-  EXPECT_EQ(state.Run("assert(entries:GetCount() == 19)"), "");
-  EXPECT_EQ(Hosted(), 3u);
-}
-
-TEST_F(TileListHandlers, APathLayoutsOnItemArrangedRemovingTheArrangedEntry) {
-  ASSERT_EQ(state.Run("path = tiles(PathLayout)\n"
-                      "path.OnItemArranged:connect(function(index, node)\n"
-                      "  if entries:GetCount() > 17 then entries:remove(index) end\n"
-                      "end)\n"
-                      "list:SetLayout(path)\n"
-                      "list:ForceLayout()"),
-            "");
-  for (int frame = 0; frame < 3; ++frame) Frame();
-  EXPECT_EQ(state.Run("assert(entries:GetCount() == 17)"), "");
-  EXPECT_EQ(Hosted(), 3u);
-}
-
-TEST_F(TileListHandlers, TheSelectedEntryRemovedByItsOwnItemCreated) {
-  ASSERT_EQ(state.Run("gen:SelectIndex(1)\n"
-                      "gen.ItemCreated:connect(function(entry, item)\n"
-                      "  if entries:GetCount() == 20 and gen:GetIndexForItem(item) == 1 then entries:remove(1) end\n"
-                      "end)\n"
-                      "list:ForceLayout()"),
-            "");
-  Frame();
-  EXPECT_EQ(Hosted(), 3u);
+TEST_F(TileListHandlers, EntriesRemovedByHandlersWhileTheListWalksItsItems) {
+  const struct {
+    const char* name;
+    const char* script;  // the handlers, then a layout pass
+    int left;            // entries left
+  } cases[] = {
+      // The items update from the highest index down: the first one updated removes the lowest.
+      {"an item's onUpdate", "items = {}\n"
+       "gen.ItemCreated:connect(function(entry, item) items[#items + 1] = item end)\n"
+       "list:ForceLayout()\n"
+       "items[#items].onUpdate:connect(function() if entries:GetCount() == 20 then entries:remove(0) end end)",
+       19},
+      {"a path layout's OnItemArranged, the arranged entry", "path = tiles(PathLayout)\n"
+       "path.OnItemArranged:connect(function(index, node)\n"
+       "  if entries:GetCount() > 17 then entries:remove(index) end\n"
+       "end)\n"
+       "list:SetLayout(path)\n"
+       "list:ForceLayout()",
+       17},
+      {"ItemCreated of the selected entry, that entry", "gen:SelectIndex(1)\n"
+       "gen.ItemCreated:connect(function(entry, item)\n"
+       "  if entries:GetCount() == 20 and gen:GetIndexForItem(item) == 1 then entries:remove(1) end\n"
+       "end)\n"
+       "list:ForceLayout()",
+       19},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(state.Run("entries = VectorNotifyint() for i = 1, 20 do entries:push_back(i) end\n"
+                        "gen = LibraryGeneratorint(entries, nil, 'none', 1) list:SetGenerator(gen)\n"
+                        "list:SetLayout(tiles(TileLayout))\n" +
+                        std::string(c.script)),
+              "")
+        << c.name;
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_EQ(state.Run("assert(entries:GetCount() == " + std::to_string(c.left) + ")"), "") << c.name;
+    EXPECT_EQ(Hosted(), 3u) << c.name;
+  }
 }
 
 TEST_F(SequentialListHandlers, ItemCreatedRemovingItsOwnEntryLeavesNoItemOutsideTheRun) {

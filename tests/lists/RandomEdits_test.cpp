@@ -58,6 +58,7 @@ bool Boundary(int x, int y) { return (x & 1) != (y & 1); }
 // item each entry was shown by.
 struct RandomRun {
   explicit RandomRun(unsigned seed) : random(seed) {}
+  virtual ~RandomRun() = default;
 
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
   bool Chance(int percent) { return Between(1, 100) <= percent; }
@@ -86,6 +87,46 @@ struct RandomRun {
     clock.Advance(static_cast<uint32_t>(milliseconds));
     for (int i = 0; i < 3; ++i) host.dispatcher.RunSingleOperation();
   }
+  // One random step: an edit, a drag, a glide of a few frames, a pause with cleanup passes, a
+  // selection or a jump; the list is laid out after it.
+  void Step() {
+    ILayout& layout = Layout();
+    const int choice = Between(1, 100);
+    if (choice <= 25) {
+      Insert();
+    } else if (choice <= 50) {
+      Remove();
+    } else if (choice <= 73) {
+      const int delta = Between(-150, 150);
+      log << " drag(" << delta << ")";
+      layout.ApplyScrollDelta(Vector3F(0, static_cast<float>(delta), 0));
+    } else if (choice <= 81) {
+      const float velocity = static_cast<float>(Between(-10, 10)) / 10;
+      log << " glide(" << velocity << ")";
+      layout.ApplyMomentum(Vector3F(0, velocity, 0));
+      for (int frame = Between(1, 8); frame > 0 && Pass(); --frame) {
+      }
+      return;
+    } else if (choice <= 91) {
+      Wait();
+    } else if (choice <= 96) {
+      Select();
+    } else if (entries->GetCount() > 0) {
+      const int index = Between(0, entries->GetCount() - 1);
+      log << " jump(" << index << ")";
+      layout.JumpToIndex(static_cast<unsigned>(index));
+    }
+    Settle();
+  }
+  void Settle() {
+    for (int passes = 0; passes < 60 && Pass(); ++passes) {
+    }
+  }
+  virtual ILayout& Layout() = 0;
+  // One pass when the layout asks for one; whether it did.
+  virtual bool Pass() = 0;
+  virtual void Select() = 0;
+
   // The list's children as a set, and whether each is there once only.
   std::set<Node*> Children(bool& unique) {
     std::set<Node*> children;
@@ -162,38 +203,17 @@ struct SequentialRun : RandomRun {
     generator.Finalize();
   }
 
-  void Settle() {
-    for (int passes = 0; passes < 60 && layout->RequiresLayout(); ++passes) layout->PerformLayout();
+  ILayout& Layout() override { return *layout; }
+  bool Pass() override {
+    if (!layout->RequiresLayout()) return false;
+    layout->PerformLayout();
+    return true;
   }
-  void Step() {
-    const int choice = Between(1, 100);
-    if (choice <= 25) {
-      Insert();
-    } else if (choice <= 50) {
-      Remove();
-    } else if (choice <= 75) {
-      const int delta = Between(-150, 150);
-      log << " drag(" << delta << ")";
-      layout->ApplyScrollDelta(Vector3F(0, static_cast<float>(delta), 0));
-    } else if (choice <= 83) {
-      const float velocity = static_cast<float>(Between(-10, 10)) / 10;
-      log << " glide(" << velocity << ")";
-      layout->ApplyMomentum(Vector3F(0, velocity, 0));
-      for (int frame = Between(1, 8); frame > 0 && layout->RequiresLayout(); --frame) layout->PerformLayout();
-      return;
-    } else if (choice <= 93) {
-      Wait();
-    } else if (choice <= 97) {
-      if (generator.GetRealizedItemCount() == 0) return;
-      const int r = Between(0, generator.GetRealizedItemCount() - 1);
-      log << " select(" << r << ")";
-      generator.SelectRealizedIndex(r);
-    } else if (entries->GetCount() > 0) {
-      const int index = Between(0, entries->GetCount() - 1);
-      log << " jump(" << index << ")";
-      layout->JumpToIndex(static_cast<unsigned>(index));
-    }
-    Settle();
+  void Select() override {
+    if (generator.GetRealizedItemCount() == 0) return;
+    const int r = Between(0, generator.GetRealizedItemCount() - 1);
+    log << " select(" << r << ")";
+    generator.SelectRealizedIndex(r);
   }
 
   // The first broken invariant, or "".
@@ -305,37 +325,16 @@ struct TileRun : RandomRun {
     generator.Finalize();
   }
 
-  void Settle() {
-    for (int passes = 0; passes < 60 && layout.RequiresLayout(); ++passes) layout.PerformLayout();
+  ILayout& Layout() override { return layout; }
+  bool Pass() override {
+    if (!layout.RequiresLayout()) return false;
+    layout.PerformLayout();
+    return true;
   }
-  void Step() {
-    const int choice = Between(1, 100);
-    if (choice <= 25) {
-      Insert();
-    } else if (choice <= 50) {
-      Remove();
-    } else if (choice <= 72) {
-      const int delta = Between(-150, 150);
-      log << " drag(" << delta << ")";
-      layout.ApplyScrollDelta(Vector3F(0, static_cast<float>(delta), 0));
-    } else if (choice <= 80) {
-      const float velocity = static_cast<float>(Between(-10, 10)) / 10;
-      log << " glide(" << velocity << ")";
-      layout.ApplyMomentum(Vector3F(0, velocity, 0));
-      for (int frame = Between(1, 8); frame > 0 && layout.RequiresLayout(); --frame) layout.PerformLayout();
-      return;
-    } else if (choice <= 90) {
-      Wait();
-    } else if (choice <= 96) {
-      const int index = Between(-1, entries->GetCount() - 1);
-      log << " select(" << index << ")";
-      generator.SelectIndex(index);
-    } else if (entries->GetCount() > 0) {
-      const int index = Between(0, entries->GetCount() - 1);
-      log << " jump(" << index << ")";
-      layout.JumpToIndex(static_cast<unsigned>(index));
-    }
-    Settle();
+  void Select() override {
+    const int index = Between(-1, entries->GetCount() - 1);
+    log << " select(" << index << ")";
+    generator.SelectIndex(index);
   }
 
   std::string Check() {
