@@ -14,7 +14,12 @@
 // (each virtualization restarts the idle time) or more than MaximumItemsPendingCleanup wait, for
 // about 20 ms a pass (longer only to bring the pending count down to the maximum), and posts itself
 // again while items wait. A generator without a dispatcher (no host, or a host outside a movie)
-// posts nothing: its virtualized items wait for Reset or forced cleanup.
+// posts nothing: its virtualized items wait for Reset or forced cleanup. A destroyed item leaves the
+// list before its "...Destroyed" event fires, and nothing is realized while the generator resets.
+//
+// Handlers of these events may change the collection, the selection or the list (even let the
+// generator go): each operation looks its items up again after them, hands out only an item still
+// realized at its index, and stops a walk once the generator was finalized or let go.
 //
 // The generator repeats its collection's notifications in its own indexes (shifted by the head
 // item) after moving its records, pending indexes and selection to match; removed or replaced

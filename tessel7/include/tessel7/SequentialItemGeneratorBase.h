@@ -12,8 +12,15 @@
 // is hosted, and later recycled or deleted; one that already has a parent is refused.
 //
 // The generator follows its collection: insertions and removals move, add and erase records (and
-// headers where the group function asks for them) and keep the selection on its record; any other
-// change resets the run. It repeats each change to its own listeners afterwards.
+// headers where the group function asks for them) and keep the selection on its record; entries
+// inserted outside the window join the hidden records there, so the window shows what it showed.
+// Any other change resets the run. It repeats each change to its own listeners afterwards.
+//
+// Handlers and hooks may change the collection or the run, or let the generator go, at any time:
+// a record takes its item before ItemCreated fires, an item leaves the list before its destroyed
+// event fires, hooks are asked before the run is rearranged (a collection changed again meanwhile
+// resets the run), items of erased records are destroyed once the run is consistent again, and
+// nothing is realized while the run resets.
 //
 // Failures are traced as assertions of "include\ListSequentialGenerator" and the call goes on,
 // except where there is nothing to go on with: an index outside the collection or the run, an empty

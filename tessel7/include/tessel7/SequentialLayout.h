@@ -12,8 +12,10 @@
 // 10,000,000 pixels with the list starting in the middle (offset y = m_ScrollBase + its position),
 // and is handed the list back when it carries it past an end. Records
 // without a node (a script-driven generator that made no item) are skipped by placement, focus and
-// hit testing. The layout owns none of the objects it points to; the owner finalizes it before
-// destroying it. The class is not exported: scripts make it. UI thread only.
+// hit testing. The offset and the window are kept in double precision. A pass runs the generator's
+// hooks and handlers; one that finalizes or replaces the layout ends it. The layout owns none of
+// the objects it points to; the owner finalizes it before destroying it. The class is not
+// exported: scripts make it. UI thread only.
 #pragma once
 
 #include "tessel7/ISequentialListLayout.h"

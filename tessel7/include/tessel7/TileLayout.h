@@ -10,6 +10,11 @@
 // sanitized before use: a viewport side that is negative or not finite counts as 0, and a cell
 // side that is negative or not finite stops a pass as a zero one does.
 //
+// The scroll offset is kept in double precision, and a pass works from the line the offset is in,
+// so that the float geometry of its steps holds small numbers even a million rows down. Script
+// handlers run inside the pass (hooks, item and generator events); one that finalizes or replaces
+// the layout ends the pass, and an item a handler removed is not touched again.
+//
 // The layout owns none of the objects it points to; the owner finalizes it before destroying it.
 // The derived path layouts and the album's layout replace the virtual steps of the pass. UI thread
 // only.
