@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/UiDispatcher.h"
@@ -133,6 +134,7 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
 
   // A program the script starts changes the indexer's value; the change reaches the album on its
   // notification thread and the script on the UI's.
+  t7test::RegisterDevicePrograms();
   ASSERT_EQ(Run("album:CreateProcess('AlbumTestChild.exe', '5')"), "");
   ASSERT_TRUE(t7test::Eventually([&] { return !m_ui.Empty(); }));
   EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",

@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 
@@ -57,6 +58,7 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(mutex.Lock(), platform::WaitResult::Acquired);
 
   process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &started));
   ASSERT_TRUE(Eventually([] { return window::Find(u"Scoutling") != nullptr; })) << "the window comes first";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -81,6 +83,7 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
 
 TEST_F(StandInPrograms, TheAlbumProgramNotesTheTimeAndWaitsForTheAlbum) {
   process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"\\windows\\QuenroAlbum.exe", u"-mode:rezor -show:mini", &started));
   ASSERT_TRUE(Eventually([] { return window::Find(u"QuenroAlbumClass") != nullptr; }));
   EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));

@@ -22,6 +22,7 @@
 #include "WindowDirectory.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/TempDeviceRoot.h"
 #include "window_state.h"
@@ -118,6 +119,7 @@ std::string TableOf(const t7test::TempDeviceRoot& root) {
 TEST(WindowSharing, AnotherProcesssWindowIsFoundPostedToBroughtForwardAndGoesWithItsProcess) {
   t7test::TempDeviceRoot root;
   process::Started child;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"PlatformWindowChild.exe", u"ChildClass \"The Child\"", &child));
   Handle found = nullptr;
   ASSERT_TRUE(Eventually([&] { return (found = Find(u"ChildClass")) != nullptr; }));
@@ -154,6 +156,7 @@ TEST(WindowSharing, AnotherProcesssWindowIsFoundPostedToBroughtForwardAndGoesWit
 TEST(WindowSharing, WindowsOfAnotherDeviceRootAreNotFound) {
   t7test::TempDeviceRoot root;
   process::Started child;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"PlatformWindowChild.exe", u"RootedClass Rooted", &child));
   ASSERT_TRUE(Eventually([&] { return Find(u"RootedClass") != nullptr; }));
   {
@@ -167,6 +170,7 @@ TEST(WindowSharing, WindowsOfAnotherDeviceRootAreNotFound) {
 // Runs the child program that posts to the first window of a class; its exit code.
 int PostFromChild(const char16_t* arguments) {
   process::Started child;
+  t7test::RegisterDevicePrograms();
   if (!process::Start(u"PlatformWindowChild.exe", arguments, &child)) return -1;
   return process::Wait(child.processId, 10000);
 }

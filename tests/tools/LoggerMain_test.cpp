@@ -23,6 +23,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
@@ -337,6 +338,7 @@ TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessBringsTheFirstsWindowForwar
   window::Show(mainWindow, false);
   window::SetForeground(nullptr);
   platform::process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"Battery.exe", u"", &started));
   EXPECT_EQ(platform::process::Wait(started.processId, 10000), 0);
   // The request reaches this process's queue; the first's loop carries it out.

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -26,6 +27,7 @@ class Pivotly : public ::testing::Test {
   // Runs the program in a process of its own on this test's device; its exit code.
   static int RunProgram() {
     platform::process::Started started;
+    t7test::RegisterDevicePrograms();
     if (!platform::process::Start(u"Pivotly.exe", u"", &started)) return -1000;
     return platform::process::Wait(started.processId, 10000);
   }
