@@ -1,9 +1,13 @@
 // Tests of the registry: typed values and the rules of a query, handles and result codes, keys and
 // names without regard to case, the REGEDIT4 file (round trips, a hand-written file, a malformed
-// one), and change watches in this process and across processes.
+// one), writes that fail (answered as failures, the change kept in this process), the private file
+// and its lock, and change watches in this process and across processes.
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -537,16 +542,64 @@ TEST_F(Registry, FileRewrittenInPlaceRightAfterAReadIsSeen) {
   }
 }
 
-TEST_F(Registry, WithoutAWritableFolderChangesStayInThisProcessAndAreReportedOnce) {
+TEST_F(Registry, WithoutAWritableFolderChangesFailAndStayInThisProcessReportedOnce) {
   platform::files::SetDeviceRoot(registry.Root().HostFolder() + "/missing");
   reg::Reload();
   t7test::CapturedDebugOutput debug;
-  registry.SetDword(reg::kLocalMachine, u"Software", u"A", 1);
-  registry.SetDword(reg::kLocalMachine, u"Software", u"B", 2);
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"A", 1), reg::kRegistryIoFailed);
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"B", 2), reg::kRegistryIoFailed);
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"A"), 1u);
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"B"), 2u);
   ASSERT_EQ(debug.Messages().size(), 1u) << debug.Text();
   EXPECT_TRUE(debug.Contains("missing/registry.reg"));
+}
+
+TEST_F(Registry, AChangeThatCanNotBeWrittenIsTheCallersFailure) {
+  registry.SetDword(reg::kLocalMachine, u"Software", u"Kept", 1);
+  // The temporary file can't be made: a folder has its name.
+  std::filesystem::create_directory(registry.Root().HostFolder() + "/registry.reg.tmp");
+  t7test::CapturedDebugOutput debug;
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"Lost", 2), reg::kRegistryIoFailed);
+  ScopedKey key(u"Software");
+  const uint32_t three = 3;
+  EXPECT_EQ(reg::SetValue(key.key, u"Also", reg::kDword, &three, 4), reg::kRegistryIoFailed);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Lost"), 2u) << "this process keeps the change";
+  EXPECT_EQ(registry.Root().Read("registry.reg").find("Lost"), std::string::npos) << "the file does not";
+  EXPECT_EQ(debug.Messages().size(), 1u) << debug.Text();
+  EXPECT_TRUE(debug.Contains("registry.reg.tmp")) << debug.Text();
+
+  // The next write that succeeds takes every kept change to the file.
+  std::filesystem::remove(registry.Root().HostFolder() + "/registry.reg.tmp");
+  registry.SetDword(reg::kLocalMachine, u"Software", u"Next", 4);
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Lost"), 2u);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Next"), 4u);
+}
+
+TEST_F(Registry, TheFileAndItsLockArePrivateAndAWriterWaitsForTheLockOnlySoLong) {
+  const std::string lock = registry.Root().HostFolder() + "/registry.reg.lock";
+  registry.Root().Write("registry.reg.lock", "");
+  ::chmod(lock.c_str(), 0644);  // as an earlier writer left it
+  registry.SetDword(reg::kLocalMachine, u"Software", u"A", 1);
+  struct stat info;
+  for (const std::string& file : {lock, registry.Root().HostFolder() + "/registry.reg"}) {
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
+
+  // Another writer holding the lock: this one gives up and says so.
+  const int held = ::open(lock.c_str(), O_RDWR);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  t7test::CapturedDebugOutput debug;
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"B", 2), reg::kRegistryIoFailed);
+  EXPECT_TRUE(debug.Contains("another writer held it for 5000 ms")) << debug.Text();
+  ::close(held);
+
+  if (geteuid() != 0) return;  // a lock file of another user can be made only by root
+  ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+  debug.Clear();
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"C", 3), reg::kRegistryIoFailed);
+  EXPECT_TRUE(debug.Contains("registry.reg.lock: it is another user's")) << debug.Text();
 }
 
 }  // namespace
