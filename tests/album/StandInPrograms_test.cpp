@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "TestPictures.h"
@@ -75,6 +76,11 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
       << "UTF-16 little-endian";
+  EXPECT_EQ(std::filesystem::status(files::HostPath(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"))
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the user's private data";
   // The time is written just after the count.
   EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));
   EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "LoggerState.h"
@@ -206,6 +207,10 @@ TEST_F(BatteryLogger, ALogFileHoldsTheStartLineTheHeaderTheSamplesAndTheStopLine
   EXPECT_FALSE(window::IsVisible(window::GetDlgItem(m_panel, control::kLogLabel)));
 
   ASSERT_EQ(LogFiles(), std::vector<std::u16string>{u"PowerLog_20260304050607.txt"});
+  EXPECT_EQ(std::filesystem::status(m_registry.Root().HostFolder() + "/My Documents/PowerLog_20260304050607.txt")
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(Log("PowerLog_20260304050607.txt"),
             "Start Detecting ...  5:06:07\r\n"
             "DateTime, BatteryLifePercent, dwBattWeightPercentage, dwKADC, dwRARC, BatteryVoltage, dwBattResistor, "
