@@ -301,6 +301,15 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
       {u"None type", reg::kNone, {9, 8, 7}},
       {u"Odd type", 0x2A, {1}},
       {u"Name \"with\" \\ ünï", reg::kDword, Bytes(5u)},
+      // What the text form can't hold as it stands.
+      {u"Odd bytes", reg::kString, {'a', 0, 'b'}},
+      {u"Odd multi", reg::kMultiString, {'a', 0, 0, 0, 0}},
+      {u"Ends in LF", reg::kString, Bytes(u"abc\n")},
+      {u"Ends in CR", reg::kExpandString, Bytes(u"x\r")},
+      {u"Lone halves", reg::kString, Text(u"a\xD800" u"b\xDFFF" u"c\xDBFF")},
+      {u"Name \xD800", reg::kDword, Bytes(1u)},
+      {u"Name \xD801", reg::kDword, Bytes(2u)},
+      {u"Name \xDC00 \U0001F600", reg::kBinary, {3}},
   };
   {
     ScopedKey k(u"Software\\Round Trip");
@@ -310,6 +319,8 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
   }
   registry.SetDword(reg::kUsers, u"Default\\Empty key sibling", u"x", 1);
   { ScopedKey empty(u"Empty key", reg::kCurrentUser); }
+  registry.SetDword(reg::kCurrentUser, u"Half \xDC01 key", u"y", 3);
+  registry.SetDword(reg::kCurrentUser, u"Half \xDC02 key", u"y", 4);
 
   reg::Reload();
   ScopedKey k(u"SOFTWARE\\round trip");
@@ -324,6 +335,8 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
   EXPECT_EQ(reg::OpenKey(reg::kCurrentUser, u"Empty key", &empty), reg::kSuccess);
   reg::CloseKey(empty);
   EXPECT_EQ(reg::ReadDword(reg::kUsers, u"Default\\Empty key sibling", u"x"), 1u);
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Half \xDC01 key", u"y"), 3u);
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Half \xDC02 key", u"y"), 4u);
 
   // The file is plain REGEDIT4 text that a person can read.
   const std::string text = registry.Root().Read("registry.reg");
