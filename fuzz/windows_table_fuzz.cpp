@@ -4,17 +4,15 @@
 // process (the target writes process 1 and its start time there), so that what the reader takes
 // can be checked: once this process has published a window in the table (which writes the table
 // anew from what it read), the windows of the others read from it must be those read before.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "WindowDirectory.h"
 
 namespace platform::window::detail {
@@ -29,23 +27,9 @@ namespace {
 using platform::window::detail::SharedWindow;
 using platform::window::detail::WindowDirectory;
 
-// A folder of its own, removed when the process ends.
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "t7windows.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 const std::string& Table() {
-  static const TempFolder folder;
-  static const std::string table = folder.path + "/.windows";
+  static const fuzz::TempFolder folder("t7windows");
+  static const std::string table = folder.Path() + "/.windows";
   return table;
 }
 
