@@ -364,9 +364,10 @@ void DebLogger::Output(const std::u16string& message) {
 }
 
 bool DebLogger::CreateLogFile(const std::u16string& path) {
+  namespace files = platform::files;
   m_LogFile.reset();
-  if (m_Settings.FileMode == 0) platform::files::DeleteFile(path);
-  auto file = platform::files::File::Open(path, platform::files::kWrite, platform::files::kOpenAlways);
+  if (m_Settings.FileMode == 0) files::DeleteFile(path);
+  auto file = files::File::Open(path, files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
   if (!file) {
     Trace(u"Failed to create log file %s\n", path.c_str());
     return false;

@@ -81,7 +81,8 @@ bool WriteMediaList(const std::u16string& list) {
     bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
     bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
-  const bool written = files::CreateDirectories(kListFolder) && files::WriteWholeFile(kListFile, bytes.data(), bytes.size());
+  const bool written = files::CreateDirectories(kListFolder) &&
+                       files::WriteWholeFile(kListFile, bytes.data(), bytes.size(), files::Privacy::kPrivate);
   mutex.Unlock();
   return written;
 }

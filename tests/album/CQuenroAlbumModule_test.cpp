@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
@@ -180,6 +181,7 @@ TEST_F(MediaList, AMutexHeldByAnotherProcessPastTheWaitKeepsTheItemsHeld) {
   ASSERT_TRUE(m_album->ReadMediaList());
   WriteList(u"\\a.jpg\n\\b.jpg\n");
   platform::process::Started child;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"hold 7000", &child));
   ASSERT_TRUE(t7test::Eventually([] { return platform::files::Exists(u"\\held"); }));
   EXPECT_FALSE(m_album->ReadMediaList());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -127,6 +128,10 @@ TEST(DebLoggerOutputType, ChoosesTheDebugOutputTheFileOrBoth) {
     EXPECT_EQ(content->find(header), 10u) << platform::Utf16ToUtf8(*content);
     EXPECT_EQ(content->substr(content->size() - record.size()), record);
     EXPECT_EQ(content->size(), 10 + header.size() + record.size());
+    EXPECT_EQ(std::filesystem::status(platform::files::HostPath(LogFilePath())).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the user's private data";
     // The header line ("[hh:mm:ss]" first) goes to the debug output too, whatever bit 0 says.
     EXPECT_TRUE(output.Contains(platform::Utf16ToUtf8(header)));
   }

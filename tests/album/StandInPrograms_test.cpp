@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "TestPictures.h"
@@ -13,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 
@@ -57,6 +59,7 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(mutex.Lock(), platform::WaitResult::Acquired);
 
   process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &started));
   ASSERT_TRUE(Eventually([] { return window::Find(u"Scoutling") != nullptr; })) << "the window comes first";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -73,6 +76,11 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
       << "UTF-16 little-endian";
+  EXPECT_EQ(std::filesystem::status(files::HostPath(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"))
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the user's private data";
   // The time is written just after the count.
   EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));
   EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);
@@ -81,6 +89,7 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
 
 TEST_F(StandInPrograms, TheAlbumProgramNotesTheTimeAndWaitsForTheAlbum) {
   process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(process::Start(u"\\windows\\QuenroAlbum.exe", u"-mode:rezor -show:mini", &started));
   ASSERT_TRUE(Eventually([] { return window::Find(u"QuenroAlbumClass") != nullptr; }));
   EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));

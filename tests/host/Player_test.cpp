@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "support/CapturedTrace.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -361,6 +362,7 @@ class PlayerRotation : public ::testing::Test {
   // Pivotly, in a process of its own on this test's device; true when it turned the display.
   static bool Toggle() {
     platform::process::Started started;
+    t7test::RegisterDevicePrograms();
     return platform::process::Start(u"Pivotly.exe", u"", &started) &&
            platform::process::Wait(started.processId, 10000) == 0;
   }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "LoggerState.h"
@@ -23,6 +24,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
@@ -205,6 +207,10 @@ TEST_F(BatteryLogger, ALogFileHoldsTheStartLineTheHeaderTheSamplesAndTheStopLine
   EXPECT_FALSE(window::IsVisible(window::GetDlgItem(m_panel, control::kLogLabel)));
 
   ASSERT_EQ(LogFiles(), std::vector<std::u16string>{u"PowerLog_20260304050607.txt"});
+  EXPECT_EQ(std::filesystem::status(m_registry.Root().HostFolder() + "/My Documents/PowerLog_20260304050607.txt")
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(Log("PowerLog_20260304050607.txt"),
             "Start Detecting ...  5:06:07\r\n"
             "DateTime, BatteryLifePercent, dwBattWeightPercentage, dwKADC, dwRARC, BatteryVoltage, dwBattResistor, "
@@ -337,6 +343,7 @@ TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessBringsTheFirstsWindowForwar
   window::Show(mainWindow, false);
   window::SetForeground(nullptr);
   platform::process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"Battery.exe", u"", &started));
   EXPECT_EQ(platform::process::Wait(started.processId, 10000), 0);
   // The request reaches this process's queue; the first's loop carries it out.

@@ -4,12 +4,17 @@
 #include "ToggleDisplayOrientation.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -26,6 +31,7 @@ class Pivotly : public ::testing::Test {
   // Runs the program in a process of its own on this test's device; its exit code.
   static int RunProgram() {
     platform::process::Started started;
+    t7test::RegisterDevicePrograms();
     if (!platform::process::Start(u"Pivotly.exe", u"", &started)) return -1000;
     return platform::process::Wait(started.processId, 10000);
   }
@@ -56,6 +62,19 @@ TEST_F(Pivotly, SuccessiveRunsInTheirOwnProcessesToggleWhatThisProcessSees) {
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_270);
   EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
+TEST_F(Pivotly, AnOrientationThatCanNotBeStoredEndsTheProgramWithTheReason) {
+  const std::string root = m_registry.Root().HostFolder();
+  std::filesystem::create_directory(root + "/registry.reg.tmp");  // the registry's file can't be replaced
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Pivotly").string();
+  const int status = std::system(("TESSEL7_ROOT='" + root + "' '" + program + "' 2>'" + root + "/said'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  const std::string said = m_registry.Root().Read("said");
+  EXPECT_NE(said.find("registry.reg.tmp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Pivotly: the display was not turned"), std::string::npos) << said;
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
 }
 

@@ -1,9 +1,10 @@
 // thread.h - threads, locks, events, thread-local storage and named mutexes.
 // Stands in for the phone's thread and synchronisation services. Threads carry a recorded priority
 // (the scheduler is not asked to honour it) and a small numeric id. Named mutexes are shared by
-// every process of the machine: robust, process-shared mutexes in named shared memory, so a holder
-// that dies is reported to the next owner instead of being waited for. Waits take milliseconds;
-// kInfinite waits for ever.
+// the processes of one user and device root: robust, process-shared mutexes in files of a folder of
+// the device root private to the user (in named shared memory when there is no device root folder),
+// so a holder that dies is reported to the next owner instead of being waited for. Waits take
+// milliseconds; kInfinite waits for ever.
 #pragma once
 
 #include <cstdint>

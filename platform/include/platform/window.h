@@ -105,7 +105,10 @@ PLATFORM_API uint32_t OwnerThread(Handle window);
 PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends to the queue of the window's owner thread, from any thread. A null window posts to the
 // calling thread. Another process's window gets it in its own process, where wParam and lParam are
-// only numbers. False when the window (or the owner's queue) is gone.
+// only numbers: a system message whose parameters are addresses (kCreate, kSetText, kGetText, kTimer
+// and the like) is refused, as are messages from another user or device root, and a flood waits
+// for no one (past 10,000 waiting messages the receiver drops what comes from other processes).
+// False when the window (or the owner's queue) is gone or the message is refused.
 PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends a message for no window. False when that thread has no queue (a thread has one once it
 // made a window or a timer or looked at its queue, until it ends).
