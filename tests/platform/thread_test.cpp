@@ -3,6 +3,7 @@
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -45,6 +46,36 @@ TEST(Thread, RunsTheBodyWithItsOwnIdAndCanBeStartedAgain) {
   EXPECT_EQ(seenId.load(), thread.Id());
 
   EXPECT_FALSE(thread.Start(nullptr));
+}
+
+// The stack a thread was started with: the size asked for, the least one for less, else the
+// system's default. (The system may hand over a free stack of up to four times the size asked.)
+TEST(Thread, ReservesTheStackItIsStartedWith) {
+  const auto stackOf = [](size_t asked) {
+    std::atomic<size_t> size{0};
+    Thread thread;
+    EXPECT_TRUE(thread.Start(
+        [&] {
+          pthread_attr_t attributes;
+          size_t found = 0;
+          if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstacksize(&attributes, &found);
+            pthread_attr_destroy(&attributes);
+          }
+          size = found;
+        },
+        asked));
+    EXPECT_TRUE(thread.Join());
+    return size.load();
+  };
+  const size_t defaultStack = stackOf(0);
+  EXPECT_GT(defaultStack, 4 * 256u * 1024) << "the system's default";
+  const size_t large = stackOf(256 * 1024);
+  EXPECT_GE(large, 256u * 1024);
+  EXPECT_LE(large, 4 * 256u * 1024);
+  const size_t least = stackOf(1024);
+  EXPECT_GE(least, Thread::kLeastStackSize);
+  EXPECT_LE(least, 4 * Thread::kLeastStackSize);
 }
 
 TEST(Thread, RecordsPriorityTheThreadSeesAsItsOwn) {
