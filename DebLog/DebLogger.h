@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ class DebLogger {
   // The process's logger, made and initialised on first use and closed at exit; null when its
   // initialisation failed.
   static DebLogger* Instance();
+  // Where the process's logger's record comes from: malloc and free until its user sets its own
+  // (before the first Instance). Null for either restores them.
+  using RecordAllocate = void* (*)(size_t size);
+  using RecordRelease = void (*)(void* block);
+  static void SetRecordMemory(RecordAllocate allocate, RecordRelease release);
+  // A logger record made in that memory (null when there is none), and its end.
+  static DebLogger* NewRecord();
+  static void DeleteRecord(DebLogger* record);
 
   // The program title: the file name of the running program up to its last ".", and a name longer
   // than eight characters as its first six and two hexadecimal digits of the sum of its units.

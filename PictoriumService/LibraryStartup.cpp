@@ -1,8 +1,9 @@
 // LibraryStartup.cpp - what the service library does when it is loaded and unloaded, in this
-// order: the process's logger comes up (its settings, its log file, its own zones), the service's
-// usage report joins the fast heap's reports, and the album's zone 73 "Photo" is registered. At
-// unload the report leaves the fast heap again; the logger closes its file and gives its record
-// back when the library is unloaded or the process ends.
+// order: the logger is given the service's counted memory, the process's
+// logger comes up (its settings, its log file, its own zones), the service's usage report joins the
+// fast heap's reports, and the album's zone 73 "Photo" is registered. At unload the report leaves
+// the fast heap again; the logger closes its file and gives its record back when the library is
+// unloaded or the process ends.
 #include "CountedAlloc.h"
 #include "DebLogger.h"
 #include "PhotoLog.h"
@@ -12,6 +13,7 @@ namespace {
 
 struct LibraryStartup {
   LibraryStartup() {
+    DebLogger::SetRecordMemory(CountedAlloc, CountedFree);
     g_DebLogger = DebLogger::Instance();
     register_fastheap(ReportUsedSize);
     RegisterZone(kPhotoZone, u"Photo", u".\\PictoriumServiceDllMain", 28);
