@@ -186,7 +186,7 @@ void ImageProvider::RemoveItem(unsigned index) {
     Slot& to = m_Slots[i - 1];
     DecodeBuffer* buffer = from.m_pBuffer.load();
     if (buffer) buffer->MoveDown();
-    to.m_State = from.m_State;
+    to.m_State = from.m_State.load();
     to.m_Cropped = from.m_Cropped;
     to.m_pBuffer = buffer;
   }

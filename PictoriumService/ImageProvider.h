@@ -47,7 +47,8 @@ class ImageProvider : public AcThread {
   enum SlotState : unsigned { kNotDecoded = 0, kDecoded = 1, kDecodeFailed = 2 };
 
   struct Slot {
-    unsigned m_State = kNotDecoded;
+    // Written by the decode thread, read by the album's IsImageCorrupt while it runs.
+    std::atomic<unsigned> m_State{kNotDecoded};
     std::atomic<DecodeBuffer*> m_pBuffer{nullptr};
     bool m_Cropped = true;
   };

@@ -239,6 +239,23 @@ TEST_F(Album, ListUpdatesWhileTheDecodeThreadRunsKeepItPausedUntilTheUpdateIsDon
   }));
 }
 
+// The scripts ask whether items failed while the decode thread decodes them (a data race the
+// thread sanitizer reports, were the slot's state a plain word).
+TEST_F(Album, CorruptItemsCanBeAskedForWhileTheDecodeThreadDecodesThem) {
+  std::vector<Picture> pictures(12, {320, 240});
+  pictures[6] = pictures[9] = {0, 0};
+  MakeAlbum(pictures);
+  m_album->OnRezorNavComplete();
+  m_album->SetCurrent(8);
+  int corrupt = 0;
+  ASSERT_TRUE(Eventually([&] {
+    corrupt = 0;
+    for (int i = 0; i < 12; ++i) corrupt += m_album->IsImageCorrupt(i);
+    return m_album->m_ImageProvider.GetState() == AcThread::Paused && corrupt == 2;
+  }));
+  EXPECT_EQ(m_album->IsImageCorrupt(6) + m_album->IsImageCorrupt(9), 2);
+}
+
 TEST_F(Album, AnAlbumDestroyedWithPostsQueuedRunsNoneOfThem) {
   MakeAlbum({{64, 48}, {64, 48}, {64, 48}, {64, 48}, {64, 48}, {64, 48}});
   Listen();
