@@ -325,6 +325,11 @@ int DebLogger::RegisterZone(uint32_t id, const char16_t* name, const char16_t* s
   return 1;
 }
 
+bool DebLogger::ZoneRegistered(uint32_t id) {
+  std::lock_guard<platform::CriticalSection> guard(m_Lock);
+  return id < MAX_ZONE_ID && m_Zones[id].Name[0];
+}
+
 int DebLogger::SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const char16_t* sourceFile,
                              int line) {
   m_Lock.lock();
@@ -454,3 +459,5 @@ int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, 
   }
   return g_DebLogger->RegisterZone(id, name, sourceFile, line);
 }
+
+bool ZoneRegistered(uint32_t id) { return g_DebLogger && g_DebLogger->ZoneRegistered(id); }

@@ -66,6 +66,7 @@ class DebLogger {
   int SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const char16_t* sourceFile, int line);
   int LogPrintV(const char16_t* format, va_list args);
   int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, int line);
+  bool ZoneRegistered(uint32_t id);
   void WriteExeInfo();
 
  private:
@@ -106,3 +107,5 @@ int SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const ch
 int LogPrint(const char16_t* format, ...);
 int LogPrintV(const char16_t* format, va_list args);
 int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, int line);
+// Whether the process's logger has the zone registered (false without a logger).
+bool ZoneRegistered(uint32_t id);
