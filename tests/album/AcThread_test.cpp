@@ -9,12 +9,11 @@
 #include <future>
 #include <thread>
 
-#include <pthread.h>
-
 #include "InstalledLogger.h"
 #include "platform/clock.h"
 #include "platform/com.h"
 #include "platform/thread.h"
+#include "support/ThreadStack.h"
 
 namespace {
 
@@ -112,13 +111,7 @@ TEST_F(AcThreadTest, TheLoopRunsOnItsReservedStackWithTheComponentModelWhenItCan
     std::atomic<size_t> stack{0};
     std::atomic<int> initialised{-1};
     steps.extra = [&](int) {
-      pthread_attr_t attributes;
-      size_t size = 0;
-      if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &size);
-        pthread_attr_destroy(&attributes);
-      }
-      stack = size;
+      stack = t7test::CurrentThreadStackSize();
       initialised = platform::com::InitializedCount();
       return false;
     };

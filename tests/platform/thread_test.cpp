@@ -3,7 +3,6 @@
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/ThreadStack.h"
 
 using namespace platform;
 
@@ -55,16 +55,7 @@ TEST(Thread, ReservesTheStackItIsStartedWith) {
     std::atomic<size_t> size{0};
     Thread thread;
     EXPECT_TRUE(thread.Start(
-        [&] {
-          pthread_attr_t attributes;
-          size_t found = 0;
-          if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-            pthread_attr_getstacksize(&attributes, &found);
-            pthread_attr_destroy(&attributes);
-          }
-          size = found;
-        },
-        asked));
+        [&] { size = t7test::CurrentThreadStackSize(); }, asked));
     EXPECT_TRUE(thread.Join());
     return size.load();
   };
