@@ -110,12 +110,17 @@ void FileCacheManager::StoreHeader() {
   m_pHeader->reserved0 = m_Reserved;
 }
 
-// Later than every time handed out before, even within one millisecond.
+// Later than every time handed out before, even within one millisecond, and even after a stamp in
+// the shared index (another process's clock, or damage) far ahead of this clock: the milliseconds
+// go up, and carry into the second and on when they wrap, so the times never run backwards.
 Time FileCacheManager::OperationTime() {
   const platform::LocalTime now = platform::GetSystemTime();
   const Time current{now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds};
   if (CompareSystemTime(current, m_TimeStamp) <= 0) {
-    ++m_TimeStamp.milliseconds;
+    for (uint16_t* field : {&m_TimeStamp.milliseconds, &m_TimeStamp.second, &m_TimeStamp.minute, &m_TimeStamp.hour,
+                            &m_TimeStamp.day, &m_TimeStamp.month, &m_TimeStamp.year}) {
+      if (++*field != 0) break;
+    }
   } else {
     m_TimeStamp = current;
   }
