@@ -73,6 +73,13 @@ bool FileCacheManager::Valid() const {
   if (m_pHeader->slotSize != kSlotSize || m_pHeader->maxFileCount != kMaxFileCount || count > kMaxFileCount) {
     return false;
   }
+  // The stamp is a time of the calendar (its seconds and milliseconds may have run on past a clock
+  // that stood still) no earlier than any time it handed out; the next times come after it.
+  const Time& stamp = m_pHeader->stamp;
+  if (stamp.month < 1 || stamp.month > 12 || stamp.day < 1 || stamp.day > 31 || stamp.hour > 23 || stamp.minute > 59 ||
+      (count > 0 && CompareSystemTime(m_pTimeTable[0].time, stamp) > 0)) {
+    return false;
+  }
   std::bitset<kMaxFileCount> keyed, timed;
   for (uint32_t i = 0; i < count; ++i) {
     const KeyRecord& key = m_pKeyTable[i];

@@ -1,6 +1,7 @@
 // Tests of the cache's tables on their own: a slot given to a new key reads as being written until
 // its versions are set, so a process that dies in between leaves no slot that serves another key's
-// entry; the times handed out keep rising past a stamp far ahead of the clock.
+// entry; the times handed out keep rising past a stamp far ahead of the clock, and a stamp that is
+// no time, or behind the tables, is damage.
 #include "FileCacheManager.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,16 @@ TEST(FileCacheManager, TimesPastAStampAheadOfTheClockKeepRising) {
     ASSERT_TRUE(tables.Add(Key(i).c_str(), 100, &slot));
     ASSERT_TRUE(tables.Modify(Key(i / 2).c_str()));
   }
+  EXPECT_TRUE(tables.Valid());
+
+  // A stamp that is no time of the calendar, or that is earlier than a time it handed out, is damage.
+  cacheindex::Header& header = *reinterpret_cast<cacheindex::Header*>(index.data());
+  const cacheindex::Time kept = header.stamp;
+  header.stamp = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  EXPECT_FALSE(tables.Valid());
+  header.stamp = {2020, 1, 0, 1, 0, 0, 0, 0};
+  EXPECT_FALSE(tables.Valid());
+  header.stamp = kept;
   EXPECT_TRUE(tables.Valid());
 }
 
