@@ -100,9 +100,9 @@ TEST_F(AcThreadTest, PauseWithWaitReturnsOnceTheStepEndsAndResumeGoesOn) {
   EXPECT_EQ(worker.Stop(), 0u);
 }
 
-// The worker's stack is its 64 KiB reservation (or a free stack of the system a little larger); its
-// loop runs with the component model initialised for the thread, or without it (and says so) when
-// that fails.
+// The worker's stack is its 64 KiB reservation (or a free stack of the system a little larger, or
+// what a sanitizer's runtime adds to it), not the system's default of megabytes; its loop runs with
+// the component model initialised for the thread, or without it (and says so) when that fails.
 TEST_F(AcThreadTest, TheLoopRunsOnItsReservedStackWithTheComponentModelWhenItCanBeInitialised) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "initialisation fails" : "initialisation succeeds");
@@ -120,7 +120,7 @@ TEST_F(AcThreadTest, TheLoopRunsOnItsReservedStackWithTheComponentModelWhenItCan
     ASSERT_TRUE(Eventually([&] { return worker.GetExitCode() == AcThread::kExitEnded; }));
     platform::com::SetInitializeFailsForTest(false);
     EXPECT_GE(stack.load(), AcThread::kStackReservation);
-    EXPECT_LE(stack.load(), 4 * AcThread::kStackReservation) << "a free stack of the system at most";
+    EXPECT_LE(stack.load(), 1024u * 1024) << "not the system's default";
     EXPECT_EQ(initialised.load(), fails ? 0 : 1);
     EXPECT_EQ(log.HasRecord("CoInitialize NG in athread"), fails);
   }

@@ -49,7 +49,8 @@ TEST(Thread, RunsTheBodyWithItsOwnIdAndCanBeStartedAgain) {
 }
 
 // The stack a thread was started with: the size asked for, the least one for less, else the
-// system's default. (The system may hand over a free stack of up to four times the size asked.)
+// system's default. (The system may hand over a free stack somewhat larger than asked, and a
+// sanitizer's runtime adds room of its own.)
 TEST(Thread, ReservesTheStackItIsStartedWith) {
   const auto stackOf = [](size_t asked) {
     std::atomic<size_t> size{0};
@@ -60,13 +61,13 @@ TEST(Thread, ReservesTheStackItIsStartedWith) {
     return size.load();
   };
   const size_t defaultStack = stackOf(0);
-  EXPECT_GT(defaultStack, 4 * 256u * 1024) << "the system's default";
+  EXPECT_GT(defaultStack, 2u * 1024 * 1024) << "the system's default";
   const size_t large = stackOf(256 * 1024);
   EXPECT_GE(large, 256u * 1024);
-  EXPECT_LE(large, 4 * 256u * 1024);
+  EXPECT_LT(large, defaultStack);
   const size_t least = stackOf(1024);
   EXPECT_GE(least, Thread::kLeastStackSize);
-  EXPECT_LE(least, 4 * Thread::kLeastStackSize);
+  EXPECT_LT(least, defaultStack);
 }
 
 TEST(Thread, RecordsPriorityTheThreadSeesAsItsOwn) {
