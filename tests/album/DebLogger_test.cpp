@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -291,6 +292,23 @@ TEST_F(DebLoggerTest, WithoutTheZoneKeyInitialisationFailsAtTheFirstZoneAndNothi
   EXPECT_EQ(LogPrint(u"lost"), 0);
   EXPECT_EQ(RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 0);
   EXPECT_EQ(Captured(), u"[.\\PictoriumServiceDllMain#28][73][Photo]Initialize DebLog Failed ! \r\n");
+}
+
+// The process's logger takes its record from the memory its user gives (the album's counted memory),
+// and gives it back there.
+TEST(DebLoggerRecord, ComesFromAndGoesBackToTheMemoryItsUserGives) {
+  static int allocated, released;
+  allocated = released = 0;
+  DebLogger::SetRecordMemory([](size_t size) { return ++allocated, std::malloc(size); },
+                             [](void* block) { ++released, std::free(block); });
+  DebLogger* record = DebLogger::NewRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(allocated, 1);
+  DebLogger::DeleteRecord(record);
+  EXPECT_EQ(released, 1);
+  DebLogger::SetRecordMemory(nullptr, nullptr);
+  DebLogger::DeleteRecord(DebLogger::NewRecord());
+  EXPECT_EQ(allocated + released, 2) << "malloc and free again";
 }
 
 }  // namespace

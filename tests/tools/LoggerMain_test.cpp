@@ -126,6 +126,14 @@ TEST_F(BatteryLogger, ThePanelStartsWithItsTitleTheFirstIntervalAndTheLogHidden)
   EXPECT_EQ(pixels.back(), 0xFFFF);
 }
 
+TEST_F(BatteryLogger, ATemperatureBelowZeroShowsBelowZero) {
+  SetReadings();
+  SetBattery(u"BatteryTemperature", uint32_t(-52));
+  Open();
+  Wait(1000);
+  EXPECT_EQ(Text(control::kTemperature), "-5.2");
+}
+
 TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {
   SetReadings();
   Open();
@@ -135,6 +143,7 @@ TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {
   EXPECT_EQ(Text(control::kVoltage), "3.912");
   EXPECT_EQ(Text(control::kTemperature), "31.2");
   EXPECT_EQ(Text(control::kCurrent), "-180");
+
   EXPECT_EQ(Text(control::kLifePercent), "57%");
   EXPECT_EQ(Text(control::kResistor), "47.3");
   EXPECT_EQ(Text(control::kKadc), "59%");

@@ -7,6 +7,7 @@
 // milliseconds; kInfinite waits for ever.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,10 @@ class PLATFORM_API Thread {
   Thread& operator=(const Thread&) = delete;
 
   // Starts `body` on a new thread. False when the thread could not be made or one already runs.
-  bool Start(std::function<void()> body);
+  // `stackSize` is the bytes of stack the thread reserves (rounded up to kLeastStackSize); 0 takes
+  // the system's default. The stack does not grow past what was reserved.
+  bool Start(std::function<void()> body, size_t stackSize = 0);
+  static constexpr size_t kLeastStackSize = 64 * 1024;
   // Waits for the thread to end; true when it ended within the time (or none was started). False at
   // once when called from the thread itself. A body that throws ends its thread with a debug message.
   bool Join(uint32_t timeoutMs = kInfinite);
