@@ -127,6 +127,7 @@ namespace {
 
 constexpr uint32_t kMovie = NameHash(u"Movie");
 constexpr uint32_t kScene = NameHash(u"Scene");
+constexpr uint32_t kLibraryManager = NameHash(u"LibraryManager");
 
 // Whether the path holds the text at a position after its first character (a case-sensitive search).
 bool NamesEncoding(const std::u16string_view path, const std::u16string_view marker) {
@@ -199,7 +200,13 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
   }
   m_pPlatform->RegisterPlugins();
   if (!m_pLibraryManager->Load(root, this)) {
-    Debug::Trace(u"Movie::Load - the libraries of %s did not load \n", path);
+    DeserializerNodePtr libraries;
+    if (!root->GetChild(kLibraryManager, libraries))
+      Debug::Trace(u"Movie::Load - %s has no \"LibraryManager\" element: a scene file needs one for its own "
+                   u"library, even an empty one (<LibraryManager><Library/></LibraryManager>) \n",
+                   path);
+    else
+      Debug::Trace(u"Movie::Load - the \"LibraryManager\" element of %s could not be read \n", path);
     return false;
   }
   if (librariesOnly) return true;
