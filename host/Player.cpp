@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "SceneLookup.h"
 #include "Screenshot.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -194,8 +196,14 @@ bool Player::Start() {
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
     if (!m_movie->Load(scene.c_str(), locale.code, false)) {
-      std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n", m_options.scene.c_str(),
-                   m_options.quiet ? " (without --quiet the engine's trace says why)" : "");
+      const char* environmentRoot = std::getenv("TESSEL7_ROOT");
+      const std::string missing =
+          SceneLookup(m_options.root, environmentRoot ? environmentRoot : "").ExplainMissing(m_options.scene);
+      std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
+                   !missing.empty()   ? ": its file is not on the device"
+                   : m_options.quiet ? " (without --quiet the engine's trace says why)"
+                                     : "",
+                   missing.c_str());
       return false;
     }
   }

@@ -140,7 +140,9 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
       {"a quiet run whose scene does not load",
        {"--headless", "--quiet", "/Samples/Hello/missing.t7"},
        1,
-       {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load"},
+       {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load: its file is not on the device\n"
+        "  the device root is " T7_SAMPLES_ROOT ", from --root\n"
+        "  the scene's file would be " T7_SAMPLES_ROOT "/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
   };
   for (const auto& c : cases) {
