@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/LocaleID.h"
@@ -119,6 +120,7 @@ void Player::OnTrace(const char16_t* line) {
 
 bool Player::Start() {
   namespace window = platform::window;
+  ProblemTally::Reset();
   if (!m_options.replay.empty()) {
     std::string error;
     if (!m_replay.Load(m_options.replay, &error)) {

@@ -15,6 +15,7 @@
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
     ASSERT_TRUE(player.Run());
   }
   EXPECT_TRUE(trace.Contains("guide: tapped 1")) << trace.Text();
-  EXPECT_FALSE(trace.Contains("Error")) << trace.Text();
+  EXPECT_EQ(ProblemTally::Summary(), "") << "nothing went wrong";
 
   FIBITMAP* picture = FreeImage_Load(FIF_PNG, options.screenshots[30].c_str(), PNG_DEFAULT);
   ASSERT_NE(picture, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -55,6 +56,9 @@ void TraceUnresolvedReference(IDeserializerNode& object, Movie* movie, const Bst
                               const char16_t* kind) {
   const char16_t* type = u"object";
   object.GetAttributeText(kType, type);
+  ProblemTally::Note(ProblemTally::kCharacterNotFound,
+                     u"\"" + std::u16string(library.CStr(), library.length()) + u"\" " +
+                         platform::FormatString(u"%d", id) + u" (for " + type + u" \"" + InstanceNameOf(object) + u"\")");
   Debug::Trace(u"CharacterReference - the %s \"%s\" names character %d of the library \"%s\", which gives nothing: %s \n",
                type, InstanceNameOf(object).c_str(), id, library.CStr(), WhyNothing(movie, library, id, kind).c_str());
 }

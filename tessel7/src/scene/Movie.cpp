@@ -27,6 +27,7 @@
 #include "tessel7/Point.h"
 #include "tessel7/Platform.h"
 #include "tessel7/PlatformPlugin.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/RenderContext.h"
 #include "tessel7/ResourceCache.h"
@@ -188,7 +189,7 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
     return false;
   }
   m_Locale.Load(root, localeCode, path);
-  if (!m_PropertyList.Load(*root)) {
+  if (!m_PropertyList.Load(*root, u"Movie")) {
     Debug::Trace(u"Movie::Load - the properties of the \"Movie\" element of %s did not load \n", path);
     return false;
   }
