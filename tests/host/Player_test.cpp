@@ -150,6 +150,26 @@ Tint PlayHello(const std::string& root, const std::string& replay, const std::st
   return {pixel.rgbRed, pixel.rgbGreen};
 }
 
+// The Hello sample's whole 480 x 800 frame is drawn: its sky reaches the last row (the camera's
+// projection left the bottom 4 rows black), and its top row is the sky's own colour (the picture's
+// repeat blended the top with the bottom of the sky into a line of another colour).
+TEST_F(PlayerTest, TheHelloSkyFillsTheWholeFrameWithoutALineAtItsTop) {
+  hosttest::CopySamples(m_folder);
+  FIBITMAP* picture = PlayHelloFrame(m_folder, "", 2, m_folder + "/sky.png");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(FreeImage_GetHeight(picture), 800u);
+  int blackAtTheBottom = 0;
+  for (unsigned x = 0; x < 480; x += 8) {
+    const RGBQUAD pixel = PixelAt(picture, x, 799);
+    blackAtTheBottom += pixel.rgbRed + pixel.rgbGreen + pixel.rgbBlue < 24;
+  }
+  const RGBQUAD top = PixelAt(picture, 240, 0), below = PixelAt(picture, 240, 4);
+  FreeImage_Unload(picture);
+  EXPECT_EQ(blackAtTheBottom, 0);
+  EXPECT_NEAR(top.rgbGreen, below.rgbGreen, 12) << "the sky's top row";
+  EXPECT_NEAR(top.rgbBlue, below.rgbBlue, 12) << "the sky's top row";
+}
+
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
   hosttest::CopySamples(m_folder);
   const Tint untouched = PlayHello(m_folder, "", m_folder + "/untouched.png");
