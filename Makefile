@@ -6,6 +6,7 @@ ROOT ?= samples/device
 SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
+ARGS ?=
 BENCH_REPETITIONS ?= 5
 
 .PHONY: all bootstrap configure build run test bench sanitize sanitize-threads clean
@@ -22,9 +23,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Plays the scene (a device path under ROOT; the Hello sample by default) for FRAMES frames and keeps
-# the last one as SHOT.
+# the last one as SHOT; ARGS are further options of the player ("--service PictoriumService.dll").
 run: build
-	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(SCENE)
+	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(ARGS) $(SCENE)
 	@echo "The last frame is in $(SHOT)"
 
 test: build

@@ -170,6 +170,24 @@ TEST_F(PlayerTest, TheHelloSkyFillsTheWholeFrameWithoutALineAtItsTop) {
   EXPECT_NEAR(top.rgbBlue, below.rgbBlue, 12) << "the sky's top row";
 }
 
+// The Album sample played without the album service: its script's first use of the album's module
+// says which module is missing and how to load it, in place of calling a nil value.
+TEST_F(PlayerTest, TheAlbumSampleWithoutItsServiceSaysHowToLoadIt) {
+  hosttest::CopySamples(m_folder);
+  player::Options options = QuietRun(48, 80, 2);
+  options.scene = "/Samples/Album/album.t7";
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  EXPECT_TRUE(trace.Contains("QuenroPictorium belongs to the script module \"pictorium_svc\" of the service plug-in "
+                             "PictoriumService.dll, which is not loaded: run the player with --service "
+                             "PictoriumService.dll"))
+      << trace.Text();
+}
+
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
   hosttest::CopySamples(m_folder);
   const Tint untouched = PlayHello(m_folder, "", m_folder + "/untouched.png");
