@@ -121,6 +121,13 @@ void Player::OnTrace(const char16_t* line) {
 bool Player::Start() {
   namespace window = platform::window;
   ProblemTally::Reset();
+  for (const auto& [frame, file] : m_options.screenshots) {
+    std::string error;
+    if (!CanWriteScreenshot(file, &error)) {
+      std::fprintf(stderr, "tessel7-player: the screenshot of frame %ld: %s\n", frame, error.c_str());
+      return false;
+    }
+  }
   if (!m_options.replay.empty()) {
     std::string error;
     if (!m_replay.Load(m_options.replay, &error)) {
@@ -262,18 +269,19 @@ bool Player::ReadScreen(platform::egl::Frame* frame) const {
 
 void Player::OnFrameDrawn() {
   ++m_framesDrawn;
-  const auto screenshot = m_options.screenshots.find(m_framesDrawn);
-  if (screenshot == m_options.screenshots.end()) return;
+  const auto [first, last] = m_options.screenshots.equal_range(m_framesDrawn);
+  if (first == last) return;
   platform::egl::Frame frame;
-  std::string error;
-  if (!ReadScreen(&frame)) {
-    error = "no frame was presented";
-  } else if (WriteScreenshot(frame, screenshot->second, &error)) {
-    std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
-    return;
+  const bool read = ReadScreen(&frame);
+  for (auto screenshot = first; screenshot != last; ++screenshot) {
+    std::string error = "no frame was presented";
+    if (read && WriteScreenshot(frame, screenshot->second, &error)) {
+      std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
+      continue;
+    }
+    std::fprintf(stderr, "tessel7-player: screenshot of frame %ld: %s\n", m_framesDrawn, error.c_str());
+    m_screenshotFailed = true;
   }
-  std::fprintf(stderr, "tessel7-player: screenshot of frame %ld: %s\n", m_framesDrawn, error.c_str());
-  m_screenshotFailed = true;
 }
 
 bool Player::Run() {

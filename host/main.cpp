@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     std::fputs(player::Help().c_str(), stdout);
     return 0;
   }
+  if (options.windowed && !(display && *display))
+    std::fprintf(stderr, "tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn "
+                         "off-screen, as with --headless\n");
   player::Player player(options);
   if (!player.Start()) {
     ReportProblems(options.quiet);

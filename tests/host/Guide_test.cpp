@@ -71,7 +71,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   options.quiet = true;
   options.scene = "/Samples/Guide/guide.t7";
   options.replay = root + "/tap.replay";
-  options.screenshots[30] = root + "/guide.png";
+  options.screenshots.emplace(30, root + "/guide.png");
   t7test::CapturedTrace trace;
   {
     player::Player player(options);
@@ -81,7 +81,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   EXPECT_TRUE(trace.Contains("guide: tapped 1")) << trace.Text();
   EXPECT_EQ(ProblemTally::Summary(), "") << "nothing went wrong";
 
-  FIBITMAP* picture = FreeImage_Load(FIF_PNG, options.screenshots[30].c_str(), PNG_DEFAULT);
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, (root + "/guide.png").c_str(), PNG_DEFAULT);
   ASSERT_NE(picture, nullptr);
   const RGBQUAD square = PixelAt(picture, 80, 180);
   EXPECT_GT(square.rgbRed, 200) << "the tapped square is red";

@@ -46,7 +46,7 @@ class PlayerTest : public ::testing::Test {
 TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
   player::Options options = QuietRun(64, 48, 4);
   const std::string file = m_folder + "/shot.png";
-  options.screenshots[3] = file;
+  options.screenshots.emplace(3, file);
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   // The stage's context is current here: every frame clears to this colour.
@@ -75,16 +75,53 @@ TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
 TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
   player::Options options = QuietRun(32, 32, 0);
   options.seconds = 0.2;  // a few frames at thirty a second
-  options.screenshots[1000] = m_folder + "/late.png";
+  options.screenshots.emplace(1000, m_folder + "/late.png");
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   EXPECT_FALSE(player.Run());
   EXPECT_GT(player.FramesDrawn(), 0);
 }
 
+TEST_F(PlayerTest, TwoScreenshotsOfOneFrameAreBothWritten) {
+  player::Options options = QuietRun(16, 16, 3);
+  options.screenshots.emplace(2, m_folder + "/one.png");
+  options.screenshots.emplace(2, m_folder + "/two.png");
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  EXPECT_TRUE(player.Run());
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/one.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/two.png"));
+}
+
+// A screenshot file that could not be written is refused before anything runs.
+TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenIsRefusedAtTheStart) {
+  std::filesystem::create_directory(m_folder + "/taken.png");
+  const struct {
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {m_folder + "/no/such/folder/shot.png",
+       "tessel7-player: the screenshot of frame 2: could not write " + m_folder + "/no/such/folder/shot.png: the folder " +
+           m_folder + "/no/such/folder does not exist"},
+      {m_folder + "/taken.png",
+       "tessel7-player: the screenshot of frame 2: could not write " + m_folder + "/taken.png: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    player::Options options = QuietRun(16, 16, 3);
+    options.screenshots.emplace(2, c.file);
+    player::Player player(options);
+    ::testing::internal::CaptureStderr();
+    const bool started = player.Start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started) << c.file;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(player.FramesDrawn(), 0);
+  }
+}
+
 TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
   player::Options options = QuietRun(32, 32, 4);
-  options.screenshots[2] = "/dev/full";
+  options.screenshots.emplace(2, "/dev/full");
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   ::testing::internal::CaptureStderr();
@@ -127,7 +164,7 @@ FIBITMAP* PlayHelloFrame(const std::string& root, const std::string& replay, lon
   options.quiet = true;
   options.scene = "/Samples/Hello/hello.t7";
   options.replay = replay;
-  options.screenshots[frames] = shot;
+  options.screenshots.emplace(frames, shot);
   {
     player::Player player(options);
     if (!player.Start() || !player.Run()) return nullptr;
@@ -376,7 +413,7 @@ class PlayerRotation : public ::testing::Test {
     options.height = 64;
     options.frames = frames;
     options.quiet = true;
-    options.screenshots[frames] = shot;
+    options.screenshots.emplace(frames, shot);
     return options;
   }
 

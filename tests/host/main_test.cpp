@@ -137,6 +137,12 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
        {"tessel7 - process attach", "Hello from tessel7.", "hello: frame 30", "tessel7 - process detach"},
        {"X server"}},
       {"the same run, quiet", {"--headless", "--quiet", "--frames", "31", kHello}, 0, {}, {}},
+      {"a window asked for without a display",
+       {"--window", "--quiet", "--frames", "2", kHello},
+       0,
+       {"tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn off-screen, as with "
+        "--headless\n"},
+       {}},
       {"a quiet run whose scene does not load",
        {"--headless", "--quiet", "/Samples/Hello/missing.t7"},
        1,
