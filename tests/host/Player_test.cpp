@@ -225,6 +225,29 @@ TEST_F(PlayerTest, TheAlbumSampleWithoutItsServiceSaysHowToLoadIt) {
       << trace.Text();
 }
 
+// The README's example registry (German, at most 60 frames a second) makes the Hello sample greet in
+// German: the sample ships German strings.
+TEST_F(PlayerTest, TheReadmesGermanRegistryMakesTheHelloSampleSpeakGerman) {
+  hosttest::CopySamples(m_folder);
+  std::ifstream readme(T7_README);
+  std::string line, example;
+  while (std::getline(readme, line) && line != "    REGEDIT4") {
+  }
+  for (example = "REGEDIT4\n"; std::getline(readme, line) && (line.empty() || line.rfind("    ", 0) == 0);)
+    example += (line.empty() ? line : line.substr(4)) + "\n";
+  ASSERT_NE(example.find("SystemLCID"), std::string::npos) << example;
+  std::ofstream(m_folder + "/registry.reg") << example;
+  player::Options options = QuietRun(48, 64, 2);
+  options.scene = "/Samples/Hello/hello.t7";
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  EXPECT_TRUE(trace.Contains("Hallo von tessel7.")) << trace.Text();
+}
+
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
   hosttest::CopySamples(m_folder);
   const Tint untouched = PlayHello(m_folder, "", m_folder + "/untouched.png");
