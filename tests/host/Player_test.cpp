@@ -38,6 +38,19 @@ class PlayerTest : public ::testing::Test {
     return options;
   }
 
+  // The trace of a quiet run of a scene of this test's root, `frames` frames at that size.
+  std::string TraceOfRun(const std::string& scene, int width, int height, int frames) const {
+    player::Options options = QuietRun(width, height, frames);
+    options.scene = scene;
+    t7test::CapturedTrace trace;
+    player::Player player(options);
+    if (player.Start())
+      EXPECT_TRUE(player.Run());
+    else
+      ADD_FAILURE() << "the player did not start";
+    return trace.Text();
+  }
+
   // The player reads the registry of its root: each test's root has a fresh one.
   t7test::SeededRegistry m_registry;
   const std::string m_folder = m_registry.Root().HostFolder();
@@ -135,17 +148,10 @@ TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
 
 TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
   hosttest::CopySamples(m_folder);
-  player::Options options = QuietRun(48, 64, 61);
-  options.scene = "/Samples/Hello/hello.t7";
-  t7test::CapturedTrace trace;
-  {
-    player::Player player(options);
-    ASSERT_TRUE(player.Start());
-    EXPECT_TRUE(player.Run());
-  }
-  EXPECT_TRUE(trace.Contains("Hello from tessel7.")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("hello: frame 30, the dot is at x = ")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("hello: frame 60, the dot is at x = 4")) << "the far end of its first sweep";
+  const std::string trace = TraceOfRun("/Samples/Hello/hello.t7", 48, 64, 61);
+  EXPECT_NE(trace.find("Hello from tessel7."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("hello: frame 30, the dot is at x = "), std::string::npos) << trace;
+  EXPECT_NE(trace.find("hello: frame 60, the dot is at x = 4"), std::string::npos) << "the far end of its first sweep";
 }
 
 // The red and green of the Hello sample's pulsing badge at its centre, in the frame written after
@@ -211,18 +217,11 @@ TEST_F(PlayerTest, TheHelloSkyFillsTheWholeFrameWithoutALineAtItsTop) {
 // says which module is missing and how to load it, in place of calling a nil value.
 TEST_F(PlayerTest, TheAlbumSampleWithoutItsServiceSaysHowToLoadIt) {
   hosttest::CopySamples(m_folder);
-  player::Options options = QuietRun(48, 80, 2);
-  options.scene = "/Samples/Album/album.t7";
-  t7test::CapturedTrace trace;
-  {
-    player::Player player(options);
-    ASSERT_TRUE(player.Start());
-    EXPECT_TRUE(player.Run());
-  }
-  EXPECT_TRUE(trace.Contains("QuenroPictorium belongs to the script module \"pictorium_svc\" of the service plug-in "
-                             "PictoriumService.dll, which is not loaded: run the player with --service "
-                             "PictoriumService.dll"))
-      << trace.Text();
+  const std::string trace = TraceOfRun("/Samples/Album/album.t7", 48, 80, 2);
+  EXPECT_NE(trace.find("QuenroPictorium belongs to the script module \"pictorium_svc\" of the service plug-in "
+                       "PictoriumService.dll, which is not loaded: run the player with --service PictoriumService.dll"),
+            std::string::npos)
+      << trace;
 }
 
 // The README's example registry (German, at most 60 frames a second) makes the Hello sample greet in
@@ -237,15 +236,8 @@ TEST_F(PlayerTest, TheReadmesGermanRegistryMakesTheHelloSampleSpeakGerman) {
     example += (line.empty() ? line : line.substr(4)) + "\n";
   ASSERT_NE(example.find("SystemLCID"), std::string::npos) << example;
   std::ofstream(m_folder + "/registry.reg") << example;
-  player::Options options = QuietRun(48, 64, 2);
-  options.scene = "/Samples/Hello/hello.t7";
-  t7test::CapturedTrace trace;
-  {
-    player::Player player(options);
-    ASSERT_TRUE(player.Start());
-    EXPECT_TRUE(player.Run());
-  }
-  EXPECT_TRUE(trace.Contains("Hallo von tessel7.")) << trace.Text();
+  const std::string trace = TraceOfRun("/Samples/Hello/hello.t7", 48, 64, 2);
+  EXPECT_NE(trace.find("Hallo von tessel7."), std::string::npos) << trace;
 }
 
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {

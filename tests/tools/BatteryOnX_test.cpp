@@ -56,33 +56,20 @@ bool Eventually(const std::function<bool()>& condition) {
 bool IsBar(const Rgb& c) { return std::abs(c.r - 0x20) < 12 && std::abs(c.g - 0x30) < 12 && std::abs(c.b - 0x50) < 12; }
 bool IsWhite(const Rgb& c) { return c.r > 240 && c.g > 240 && c.b > 240; }
 
-void SendKey(Display* x, ::Window window, KeySym key) {
-  for (const int type : {KeyPress, KeyRelease}) {
+// Sends a press and a release: of the key when `key` is not 0, else of button 1 at (px, py).
+void SendPressAndRelease(Display* x, ::Window window, KeySym key, int px = 0, int py = 0) {
+  const int kinds[2][2] = {{ButtonPress, ButtonRelease}, {KeyPress, KeyRelease}};
+  const long masks[2][2] = {{ButtonPressMask, ButtonReleaseMask}, {KeyPressMask, KeyReleaseMask}};
+  for (int step = 0; step < 2; ++step) {
     XEvent event{};
-    event.xkey.type = type;
-    event.xkey.display = x;
-    event.xkey.window = window;
-    event.xkey.root = DefaultRootWindow(x);
-    event.xkey.keycode = XKeysymToKeycode(x, key);
-    event.xkey.same_screen = True;
-    XSendEvent(x, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-  }
-  XFlush(x);
-}
-
-void SendClick(Display* x, ::Window window, int px, int py) {
-  for (const int type : {ButtonPress, ButtonRelease}) {
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = x;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(x);
-    event.xbutton.button = Button1;
-    event.xbutton.x = px;
-    event.xbutton.y = py;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    event.xbutton.same_screen = True;
-    XSendEvent(x, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    if (key) {
+      event.xkey = {kinds[1][step], 0, True, x, window, DefaultRootWindow(x), 0, CurrentTime, 0, 0, 0, 0, 0,
+                    XKeysymToKeycode(x, key), True};
+    } else {
+      event.xbutton = {kinds[0][step], 0, True, x, window, DefaultRootWindow(x), 0, CurrentTime, px, py, 0, 0,
+                       step == 1 ? unsigned(Button1Mask) : 0u, Button1, True};
+    }
+    XSendEvent(x, window, True, masks[key ? 1 : 0][step], &event);
   }
   XFlush(x);
 }
@@ -114,12 +101,12 @@ TEST(BatteryOnX, ThePanelShowsInAWindowWhoseSoftKeysWorkByKeyboardAndMouse) {
   EXPECT_TRUE(IsWhite(PixelAt(x, window, width - 4, height / 3)));
   // F2 opens the right key's menu over the panel, just above the bar on the right; Escape closes it.
   const int menuX = width * 3 / 4, menuY = height - height / 8;
-  SendKey(x, window, XK_F2);
+  SendPressAndRelease(x, window, XK_F2);
   EXPECT_TRUE(Eventually([&] { return !IsWhite(PixelAt(x, window, menuX, menuY)); })) << "the menu opens";
-  SendKey(x, window, XK_Escape);
+  SendPressAndRelease(x, window, XK_Escape);
   EXPECT_TRUE(Eventually([&] { return IsWhite(PixelAt(x, window, menuX, menuY)); })) << "the menu closes";
   // A click on the left key, Quit, ends the program.
-  SendClick(x, window, width / 4, height - 4);
+  SendPressAndRelease(x, window, 0, width / 4, height - 4);
   int status = 0;
   EXPECT_TRUE(Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << "the program ends";
   XCloseDisplay(x);
