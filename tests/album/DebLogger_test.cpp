@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "InstalledLogger.h"
 #include "platform/files.h"
@@ -286,6 +288,22 @@ TEST_F(DebLoggerTest, WithoutTheZoneKeyInitialisationFailsAtTheFirstZoneAndNothi
   EXPECT_EQ(LogPrint(u"lost"), 0);
   EXPECT_EQ(RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 0);
   EXPECT_EQ(Captured(), u"[.\\PictoriumServiceDllMain#28][73][Photo]Initialize DebLog Failed ! \r\n");
+}
+
+// The sample device's registry holds the vendor key a device has, so the album's logger starts there
+// (on a device without it, the service traced "Initialize DebLog Failed !").
+TEST(DebLoggerOnTheSampleDevice, StartsWithTheSampleDevicesRegistry) {
+  t7test::SeededRegistry registry;
+  std::ifstream shipped(T7_SAMPLES_ROOT "/registry.reg", std::ios::binary);
+  ASSERT_TRUE(shipped);
+  std::ostringstream text;
+  text << shipped.rdbuf();
+  registry.Root().Write("registry.reg", text.str());
+  reg::Reload();
+  t7test::CapturedDebugOutput output;
+  DebLogger logger;
+  EXPECT_TRUE(logger.Initialize()) << output.Text();
+  EXPECT_EQ(logger.RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 1);
 }
 
 }  // namespace

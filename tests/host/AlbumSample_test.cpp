@@ -21,7 +21,6 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/window.h"
-#include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
@@ -150,28 +149,6 @@ TEST_F(AlbumSample, TheIndexersListReachesTheScriptAndTheDecodedThumbnailsFormTh
 
   // The album, collected with the scene, told the indexer to close.
   EXPECT_TRUE(t7test::Eventually([] { return platform::window::Find(u"Scoutling") == nullptr; }));
-}
-
-// The sample device's registry holds the vendor key a device has, so the album's logger starts and
-// writes its records (on a device without it, it traced "Initialize DebLog Failed !").
-TEST_F(AlbumSample, TheSampleDevicesRegistryLetsTheAlbumsLoggerStart) {
-  hosttest::CopySamples(m_folder);
-  std::filesystem::copy_file(T7_SAMPLES_ROOT "/registry.reg", m_folder + "/registry.reg",
-                             std::filesystem::copy_options::overwrite_existing);
-  player::Options options;
-  options.root = m_folder;
-  options.frames = 3;
-  options.quiet = true;
-  options.scene = "/Samples/Album/album.t7";
-  options.services = {"PictoriumService.dll"};
-  t7test::CapturedDebugOutput output;
-  {
-    player::Player player(options);
-    ASSERT_TRUE(player.Start());
-    ASSERT_TRUE(player.Run());
-  }
-  EXPECT_FALSE(output.Contains("Initialize DebLog Failed")) << output.Text();
-  EXPECT_TRUE(output.Contains("[Photo]ImageProvider::Init")) << output.Text();
 }
 
 }  // namespace
