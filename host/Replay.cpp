@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,9 +62,15 @@ char16_t TypedCharacter(long code) {
 }  // namespace
 
 bool Replay::Load(const std::string& path, std::string* error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = "cannot read the replay file " + path + ": it is a folder";
+    return false;
+  }
+  errno = 0;
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read the replay file " + path;
+    *error = "cannot read the replay file " + path + ": " + (errno ? std::strerror(errno) : "it can't be opened");
     return false;
   }
   return Read(in, path, error);
@@ -73,6 +81,9 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
   std::string line;
   long lastFrame = 0;
   for (int number = 1; std::getline(in, line); ++number) {
+    // Editors may begin a UTF-8 file with its byte-order mark, and end lines with CR LF.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream words(line);
     std::string frameText;
     if (!(words >> frameText) || frameText[0] == '#') continue;

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "InstalledLogger.h"
 #include "platform/files.h"
@@ -309,6 +311,22 @@ TEST(DebLoggerRecord, ComesFromAndGoesBackToTheMemoryItsUserGives) {
   DebLogger::SetRecordMemory(nullptr, nullptr);
   DebLogger::DeleteRecord(DebLogger::NewRecord());
   EXPECT_EQ(allocated + released, 2) << "malloc and free again";
+}
+
+// The sample device's registry holds the vendor key a device has, so the album's logger starts there
+// (on a device without it, the service traced "Initialize DebLog Failed !").
+TEST(DebLoggerOnTheSampleDevice, StartsWithTheSampleDevicesRegistry) {
+  t7test::SeededRegistry registry;
+  std::ifstream shipped(T7_SAMPLES_ROOT "/registry.reg", std::ios::binary);
+  ASSERT_TRUE(shipped);
+  std::ostringstream text;
+  text << shipped.rdbuf();
+  registry.Root().Write("registry.reg", text.str());
+  reg::Reload();
+  t7test::CapturedDebugOutput output;
+  DebLogger logger;
+  EXPECT_TRUE(logger.Initialize()) << output.Text();
+  EXPECT_EQ(logger.RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 1);
 }
 
 }  // namespace

@@ -102,7 +102,19 @@ TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {
   Replay replay;
   std::string error;
   EXPECT_FALSE(replay.Load("/nonexistent/taps.replay", &error));
-  EXPECT_NE(error.find("/nonexistent/taps.replay"), std::string::npos);
+  EXPECT_EQ(error, "cannot read the replay file /nonexistent/taps.replay: No such file or directory");
+  EXPECT_FALSE(replay.Load("/tmp", &error));
+  EXPECT_EQ(error, "cannot read the replay file /tmp: it is a folder");
+}
+
+// A file an editor saved with the UTF-8 byte-order mark and Windows line ends reads as any other.
+TEST(Replay, AByteOrderMarkAndCarriageReturnsAreNotPartOfTheEvents) {
+  std::istringstream file("\xEF\xBB\xBF" "2 tap 10 20\r\n# a note\r\n3 type hi\r\n");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "marked.replay", &error)) << error;
+  EXPECT_EQ(replay.Take(2).size(), 2u) << "down and up";
+  EXPECT_EQ(replay.Take(3).size(), 2u) << "h and i, without the carriage return";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -83,6 +84,34 @@ TEST_F(Pivotly, AFailedChangeIsTheResultAndTheExitCodeModulo256) {
   EXPECT_EQ(pivotly::ToggleDisplayOrientation(), display::DISP_CHANGE_FAILED);
   EXPECT_EQ(RunProgram(), 255);
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
+// "Pivotly --help" says what the program does and turns nothing; an argument it does not know is
+// refused the same way.
+TEST_F(Pivotly, HelpSaysWhatItDoesAndTurnsNothing) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Pivotly";
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {{"--help", 0, "Turns the display: upright when it is turned, else by 270 degrees."},
+               {"--frobnicate", 2, "Pivotly: unknown argument --frobnicate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    FILE* run = ::popen(("TESSEL7_ROOT='" + m_registry.Root().HostFolder() + "' '" + program + "' " + c.arguments +
+                         " 2>&1")
+                            .c_str(),
+                        "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
+    const int status = ::pclose(run);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    platform::registry::Reload();
+    EXPECT_EQ(Stored(), std::nullopt) << "the display was not turned";
+  }
 }
 
 }  // namespace

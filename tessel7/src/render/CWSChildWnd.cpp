@@ -19,6 +19,7 @@
 #include "tessel7/Debug.h"
 #include "tessel7/FontResource.h"
 #include "tessel7/Image.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
@@ -785,6 +786,7 @@ void CWSChildWnd::LoadFont(const Bstrlib::BString& path, int size) {
     window::Send(m_hWnd, wm::kSetFont, reinterpret_cast<uintptr_t>(static_cast<gdi::Object>(*m_pFont)), 1);
   } else {
     platform::DebugOutput(u"Cannot load font.\n");
+    if (path.length() > 0) ProblemTally::Note(ProblemTally::kFontNotFound, FontResource::FileRead(path));
   }
 }
 

@@ -126,10 +126,15 @@ FontResourceCache::FontResourceCache()
 
 FontResourceCache::~FontResourceCache() = default;
 
-bool FontResourceCache::ResolveFontFile(const BString& fontPath, std::u16string& faceName) {
+std::u16string FontResourceCache::FileName(const BString& fontPath) {
   char16_t name[kSplitPartUnits], extension[kSplitPartUnits];
-  if (!SplitPath(fontPath.CStr(), nullptr, nullptr, name, extension)) return false;
-  std::u16string fileName = std::u16string(name) + u"." + extension;
+  if (!SplitPath(fontPath.CStr(), nullptr, nullptr, name, extension)) return std::u16string();
+  return std::u16string(name) + u"." + extension;
+}
+
+bool FontResourceCache::ResolveFontFile(const BString& fontPath, std::u16string& faceName) {
+  const std::u16string fileName = FileName(fontPath);
+  if (fileName.empty()) return false;
   auto found = m_faceNames.find(fileName);
   if (found == m_faceNames.end()) {
     auto family = ReadFamilyName(u"\\windows\\" + fileName);

@@ -21,6 +21,8 @@
 #include "tessel7/Movie.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/NodeTransform.h"
+#include "tessel7/FontResource.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/TextCache.h"
 
 namespace tessel7 {
@@ -255,6 +257,8 @@ void GLESText::LoadFont() {
   const bool strikeout = m_Strikeout.Get();
   if (!m_pFont->Load(m_FontPath.Get(), m_FontName.Get(), size, bold, italic, underline, strikeout, clearType)) {
     Debug::Trace(u"Invalid font path(XML): %s String: %s", m_FontPath.Get().CStr(), m_String.Get().CStr());
+    // No font named is the system font, as meant; a font named and not there is a problem.
+    if (m_FontPath.Get().length() > 0) ProblemTally::Note(ProblemTally::kFontNotFound, FontResource::FileRead(m_FontPath.Get()));
     if (!m_pFont->Load(size, bold, italic, underline, strikeout, clearType))
       Debug::Trace(u"Invalid font path: %s String: %s", m_FontPath.Get().CStr(), m_String.Get().CStr());
   }
