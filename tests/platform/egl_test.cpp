@@ -128,9 +128,11 @@ TEST(EglAdapter, SwapKeepsTheFrameJustDrawnTopRowFirst) {
   Clear(0, 0, 1);
   FillRect(gl, 0, 0, 24, 3, 1, 0, 0);  // the top three rows red
   ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
-  Clear(0, 1, 0);  // the next frame, not swapped yet
-
   ASSERT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());
+  Clear(0, 1, 0);  // the next frame, not swapped yet
+  ASSERT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+
   ASSERT_EQ(frame.width, 24);
   ASSERT_EQ(frame.height, 12);
   ASSERT_EQ(frame.rgba.size(), 24u * 12u * 4u);
@@ -142,6 +144,38 @@ TEST(EglAdapter, SwapKeepsTheFrameJustDrawnTopRowFirst) {
   EXPECT_EQ(at(23, 2), kRed);
   EXPECT_EQ(at(0, 3), kBlue);
   EXPECT_EQ(at(23, 11), kBlue);
+}
+
+// Swaps read nothing back: a frame is read when asked for, once, and one nobody asked for before
+// the next frame began is given up.
+TEST(EglAdapter, FramesAreReadBackOnlyWhenAskedFor) {
+  t7test::HeadlessGL gl(8, 4);
+  const auto frameColour = [&] {
+    platform::egl::Frame frame;
+    EXPECT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+    return frame.rgba.empty() ? Pixel{} : Pixel{frame.rgba[0], frame.rgba[1], frame.rgba[2], frame.rgba[3]};
+  };
+  const uint64_t before = platform::egl::ReadBackCount();
+  for (int i = 0; i < 5; ++i) {
+    platform::egl::BeginFrame(gl.Display(), gl.Surface());
+    Clear(1, 0, 0);
+    ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
+  }
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);  // a hidden window is not on the screen
+  EXPECT_EQ(platform::egl::ReadBackCount(), before);
+
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(platform::egl::ReadBackCount(), before + 1);
+
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());
+  Clear(0, 0, 1);
+  ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());  // the blue frame goes unread
+  Clear(0, 1, 0);
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(platform::egl::ReadBackCount(), before + 1);
 }
 
 TEST(EglAdapter, SwapReadsTheWindowEvenWithAnOffscreenFramebufferBound) {
