@@ -1,7 +1,8 @@
 // bare-egl-frame: the least a program drawing with GL ES 1.1 does to show one frame, the floor of
 // the player's start-up (bench/startup_bench.cpp): Mesa's surfaceless EGL display, a 5-6-5 config
 // with a 16-bit depth buffer, a 480 x 800 pbuffer and a context, one clear and one swap, then all of
-// it taken down again. Exits 0 when every step went through, else 1 (the step is named on stderr).
+// it taken down again. It says "bare-egl-frame: 1 frame" on standard output once the frame is
+// swapped. Exits 0 when every step went through, else 1 (the step is named on stderr).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
@@ -34,6 +35,7 @@ int main() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glFlush();
   const bool swapped = eglSwapBuffers(display, surface);
+  if (swapped) std::puts("bare-egl-frame: 1 frame");
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, context);
   eglDestroySurface(display, surface);
