@@ -7,7 +7,8 @@
 // for it (ReadLastFrame, ScreenFramebuffer, a surface going away while its window is shown) reads it
 // then, as far as it needs it, into buffers kept between frames. BeginFrame drops a pending frame
 // nobody asked for before the next one is drawn over it. A surface that does not keep its pixels is
-// read at the swap, as there is no later.
+// read at the swap, as there is no later. A frame nobody asked for before its surface goes is never
+// read.
 #include "platform/egl.h"
 
 #include <EGL/egl.h>
@@ -301,7 +302,6 @@ bool Terminate(Display display) {
           ++s;
           continue;
         }
-        PresentPendingLocked(s->first, s->second);
         x11::DestroyWindow(&s->second.native);
         s = g_surfaces.erase(s);
       }
@@ -413,8 +413,6 @@ bool DestroySurface(Display display, Surface surface) {
     std::lock_guard<std::mutex> guard(g_lock);
     const auto found = g_surfaces.find(surface);
     if (found != g_surfaces.end()) {
-      // What the screen showed of the window stays there.
-      PresentPendingLocked(found->first, found->second);
       native = found->second.native;
       g_surfaces.erase(found);
     }

@@ -62,7 +62,7 @@ PLATFORM_API bool DestroySurface(Display display, Surface surface);
 // Presents the surface. When it is the calling thread's current draw surface, the frame just drawn
 // becomes the window's last frame and, when the window is shown, lands on the screen framebuffer at
 // the window's position then: both are read back from the surface when asked for (ReadLastFrame,
-// ScreenFramebuffer, the surface destroyed while its window is shown).
+// ScreenFramebuffer), as long as the surface is there.
 PLATFORM_API bool SwapBuffers(Display display, Surface surface);
 // Says that a new frame is about to be drawn on the surface, over the one swapped last: a frame
 // that nobody asked for is then given up (the window's last frame and the screen keep what was
