@@ -222,7 +222,10 @@ class TESSEL7_API Node : public SceneGraphObject {
   // Loads once and fires the per-update event.
   void LoadAndNotify();
   // True while the node lives: kinds that fire slots which may delete the node check it after.
-  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
+  std::shared_ptr<bool> AliveFlag() const {
+    if (!m_alive) m_alive = std::make_shared<bool>(true);
+    return m_alive;
+  }
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
   void ClearTransformDirty() { m_bTransformDirty = false; }
@@ -253,7 +256,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
   // False once the node is destroyed: input handling that fired a slot checks it before going on.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  mutable std::shared_ptr<bool> m_alive;  // made when first asked for (AliveFlag)
 };
 
 }  // namespace tessel7
