@@ -16,12 +16,12 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "HeadlessStage.h"
+#include "StraightQuads.h"
 #include "platform/files.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Lifecycle.h"
@@ -38,7 +38,6 @@ constexpr int kHeight = 800;
 constexpr float kGlide = 4;  // pixels per millisecond
 // The rows the floor draws: what the two lists of the sample realize while they scroll.
 constexpr int kRows = 20;
-constexpr GLfixed kOne = 0x10000;
 
 // The lists of the scene, found in its tree once the script has set them up.
 template <class View>
@@ -138,45 +137,17 @@ void BM_ListsRowsStraightGLFloor(benchmark::State& state) {
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
   // Half the rows in each window (20, 40 and 20, 420, each 440 x 340), 80 pixels apart.
-  std::vector<std::array<GLfixed, 16>> matrices(kRows);
-  for (int i = 0; i < kRows; ++i) {
-    const int top = (i < kRows / 2 ? 40 : 420) + i % (kRows / 2) * 80 - 30;
-    matrices[i] = {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 20 * kOne, -top * kOne, 0, kOne};
-  }
-  const GLfixed texCoords[8] = {0, 0, 0, kOne, kOne, 0, kOne, kOne};
-  const GLfixed width = 440 * kOne, height = 72 * kOne;
-  const GLfixed vertices[12] = {0, 0, 0, 0, -height, 0, width, 0, 0, width, -height, 0};
-  GLfixed colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = i % 4 == 3 ? kOne : 0xFFFF;
-  const GLfixed projection[16] = {2 * kOne / kWidth, 0, 0, 0, 0, 2 * kOne / kHeight, 0, 0,
-                                  0, 0, -kOne, 0, -kOne, kOne, 0, kOne};
+  const StraightQuads quads(kWidth, kHeight, 440, 72);
+  std::vector<StraightQuads::Matrix> matrices(kRows);
+  for (int i = 0; i < kRows; ++i) matrices[i] = StraightQuads::At(20, (i < kRows / 2 ? 40 : 420) + i % (kRows / 2) * 80 - 30);
   for (auto _ : state) {
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixx(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    quads.Begin(texture);
     glEnable(GL_SCISSOR_TEST);
     for (int window = 0; window < 2; ++window) {
       glScissor(20, kHeight - (window == 0 ? 40 : 420) - 340, 440, 340);
-      for (int i = window * kRows / 2; i < (window + 1) * kRows / 2; ++i) {
-        glLoadMatrixx(matrices[i].data());
-        glVertexPointer(3, GL_FIXED, 0, vertices);
-        glColorPointer(4, GL_FIXED, 0, colours);
-        glTexCoordPointer(2, GL_FIXED, 0, texCoords);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-      }
+      for (int i = window * kRows / 2; i < (window + 1) * kRows / 2; ++i) quads.Draw(matrices[i]);
     }
     glDisable(GL_SCISSOR_TEST);
     glFlush();
