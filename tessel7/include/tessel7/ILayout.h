@@ -8,8 +8,9 @@
 // alone creates and destroys the instance. "onMomentumFinish" fires when the list came to rest,
 // "onLowMomentum" when a moving list slowed below LowMomentumThreshold pixels per frame, and
 // "onUpdateLayout" after each layout pass. A copy holds the threshold, the instance, the window and
-// clones of the handlers. Layouts are meant to be derived from, also outside the engine's library.
-// UI thread only.
+// clones of the handlers. A layout's operations that fire script handlers hold its lifeline, so
+// that a handler that finalizes or replaces it does not pull it away under them. Layouts are meant
+// to be derived from, also outside the engine's library. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "tessel7/Export.h"
 #include "tessel7/FocusMovedDirection.h"
 #include "tessel7/KeyboardEvent.h"
+#include "tessel7/Lifeline.h"
 #include "tessel7/ListEnums.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/SwigScriptObject.h"
@@ -91,6 +93,7 @@ class TESSEL7_API ILayout {
   ostrim::detail::ILuaEvent& GetOnMomentumFinish() { return onMomentumFinish; }
   ostrim::detail::ILuaEvent& GetOnLowMomentum() { return onLowMomentum; }
   ostrim::detail::ILuaEvent& GetOnUpdateLayout() { return onUpdateLayout; }
+  Lifeline& GetLifeline() { return m_Lifeline; }
 
   // Pixels per frame.
   int LowMomentumThreshold = 2;
@@ -103,6 +106,8 @@ class TESSEL7_API ILayout {
  protected:
   ILayout() = default;
   ILayout(const ILayout& other) = default;
+
+  Lifeline m_Lifeline;
 };
 
 }  // namespace tessel7

@@ -180,6 +180,12 @@ class TESSEL7_API Node : public SceneGraphObject {
   void SetListingMovie(Movie* movie) { m_pListingMovie = movie; }
   Movie* GetListingMovie() const { return m_pListingMovie; }
 
+  // True while the node lives: code that fires slots which may delete the node checks it after.
+  std::shared_ptr<bool> AliveFlag() const {
+    if (!m_alive) m_alive = std::make_shared<bool>(true);
+    return m_alive;
+  }
+
   static SwigTypeInfo* s_pvSwigType;
 
  protected:
@@ -221,11 +227,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   void LoadOnce();
   // Loads once and fires the per-update event.
   void LoadAndNotify();
-  // True while the node lives: kinds that fire slots which may delete the node check it after.
-  std::shared_ptr<bool> AliveFlag() const {
-    if (!m_alive) m_alive = std::make_shared<bool>(true);
-    return m_alive;
-  }
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
   void ClearTransformDirty() { m_bTransformDirty = false; }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 // A sequence of registrations: (hash, the property's distance from the list in bytes), ascending
 // hash, and the layouts one more registration leads to from it.
@@ -117,13 +118,20 @@ void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
   }
 }
 
-bool PropertyList::Load(IDeserializerNode& node) {
+bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
   DeserializerNodeList elements;
   node.GetChildren(kProperty, elements);
   for (const DeserializerNodePtr& element : elements) {
     uint32_t name = 0;
     if (!element->GetAttributeHash(kName, name)) continue;
-    if (PropertyBase* property = Find(name)) property->Load(*element);
+    if (PropertyBase* property = Find(name)) {
+      property->Load(*element);
+      continue;
+    }
+    const char16_t* text = nullptr;
+    element->GetAttributeText(kName, text);
+    ProblemTally::Note(ProblemTally::kPropertySkipped,
+                       std::u16string(owner ? owner : u"object") + u" \"" + (text ? text : u"") + u"\"");
   }
   return true;
 }
