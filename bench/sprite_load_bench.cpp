@@ -60,11 +60,15 @@ const std::string& FileBytes() {
   return bytes;
 }
 
-// A device root holding the scene file.
+// A device root holding the scene file, loaded once here: the process's first load also pays for
+// the heap growing to the scene's size and for what the engine sets up once per class, which the
+// floor, repeated in the same heap, pays only in its first of many iterations.
 struct Root {
   Root() {
     tessel7Initialize();
     root.Write("sprites.t7", FileBytes());
+    tessel7::Movie warm;
+    warm.Load(u"\\sprites.t7", u"en-us", false);
   }
   t7test::TempDeviceRoot root;
 };
