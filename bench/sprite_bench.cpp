@@ -16,6 +16,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "HeadlessStage.h"
+#include "StraightQuads.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/GLESOrthographicCamera.h"
 #include "tessel7/GLESSprite2D.h"
@@ -30,7 +31,6 @@ constexpr int kSprites = 1000;
 constexpr int kWidth = 480;
 constexpr int kHeight = 800;
 constexpr int kSide = 24;
-constexpr GLfixed kOne = 0x10000;
 
 using ostrim::fixed;
 
@@ -111,43 +111,13 @@ BENCHMARK(BM_EngineSpriteFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // white at full opacity, blended), with nothing around it.
 void BM_StraightGLFloor(benchmark::State& state) {
   Fixture& f = TheFixture();
-  std::vector<std::array<GLfixed, 16>> matrices(kSprites);
-  for (int i = 0; i < kSprites; ++i) {
-    const Corner corner = Place(i);
-    matrices[i] = {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, corner.x * kOne, -corner.y * kOne, 0, kOne};
-  }
-  const GLfixed texCoords[8] = {0, 0, 0, kOne, kOne, 0, kOne, kOne};
-  const GLfixed side = kSide * kOne;
-  const GLfixed vertices[12] = {0, 0, 0, 0, -side, 0, side, 0, 0, side, -side, 0};
-  GLfixed colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = i % 4 == 3 ? kOne : 0xFFFF;
-  // The screen's orthographic projection (x right, y up, the origin at the top-left corner) in
-  // 16.16, its scales truncated as 16.16 quotients are.
-  const GLfixed projection[16] = {2 * kOne / kWidth, 0, 0, 0, 0, 2 * kOne / kHeight, 0, 0,
-                                  0, 0, -kOne, 0, -kOne, kOne, 0, kOne};
+  const StraightQuads quads(kWidth, kHeight, kSide, kSide);
+  std::vector<StraightQuads::Matrix> matrices(kSprites);
+  for (int i = 0; i < kSprites; ++i) matrices[i] = StraightQuads::At(Place(i).x, Place(i).y);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixx(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glBindTexture(GL_TEXTURE_2D, f.texture->GetName());
-    for (const auto& matrix : matrices) {
-      glLoadMatrixx(matrix.data());
-      glVertexPointer(3, GL_FIXED, 0, vertices);
-      glColorPointer(4, GL_FIXED, 0, colours);
-      glTexCoordPointer(2, GL_FIXED, 0, texCoords);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
+    quads.Begin(f.texture->GetName());
+    for (const auto& matrix : matrices) quads.Draw(matrix);
     glFinish();
   }
   ReportFrames(state);

@@ -2,7 +2,8 @@
 // hidden 480 x 800 window that fills the screen:
 // - BM_StageFrame (BeginScene and EndScene: forget the state cache, clear, flush, present) and
 //   BM_MovieDrawnFrame (the forced frame step of an empty movie) against BM_BareClearSwapFloor, the
-//   bare clear, flush and swap on the same EGL surface.
+//   bare glClear, glFlush and eglSwapBuffers on the same EGL surface. Goal: the movie's empty frame
+//   within 1.1x.
 // - BM_MovieIdleStep (the step just after a drawn frame, when nothing is due: it yields for a
 //   millisecond instead of spinning) against BM_IdleSleepFloor, a bare loop of the same
 //   one-millisecond platform sleep. Goal: within 1.1x.
@@ -16,7 +17,6 @@
 
 #include "HeadlessStage.h"
 #include "platform/clock.h"
-#include "platform/egl.h"
 #include "tessel7/Movie.h"
 
 namespace {
@@ -73,7 +73,7 @@ void BM_IdleSleepFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleSleepFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The floor: what a frame costs EGL and GL alone.
+// The floor: what a frame costs EGL and GL alone, nothing of the platform's adapter around the swap.
 void BM_BareClearSwapFloor(benchmark::State& state) {
   TheFixture();
   EGLDisplay display = eglGetCurrentDisplay();
@@ -81,7 +81,7 @@ void BM_BareClearSwapFloor(benchmark::State& state) {
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFlush();
-    platform::egl::SwapBuffers(display, surface);
+    eglSwapBuffers(display, surface);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -1,5 +1,14 @@
 // egl.cpp - the EGL adapter: displays, the config chooser, window surfaces (headless pbuffers or X
-// windows, see egl_x11.cpp), swap with frame read-back, copy buffers, the screen framebuffer.
+// windows, see egl_x11.cpp), swap, the frames read back when asked for, copy buffers, the screen
+// framebuffer.
+//
+// A swap reads nothing back when the surface keeps its pixels after the swap (a pbuffer, or an X
+// window whose swap preserves the back buffer): the frame is only marked pending, and whoever asks
+// for it (ReadLastFrame, ScreenFramebuffer, a surface going away while its window is shown) reads it
+// then, as far as it needs it, into buffers kept between frames. BeginFrame drops a pending frame
+// nobody asked for before the next one is drawn over it. A surface that does not keep its pixels is
+// read at the swap, as there is no later. A frame nobody asked for before its surface goes is never
+// read.
 #include "platform/egl.h"
 
 #include <EGL/egl.h>
@@ -33,16 +42,32 @@ struct SurfaceRecord {
   EGLDisplay display = EGL_NO_DISPLAY;
   window::Handle window = nullptr;
   x11::NativeWindow native;  // no id when headless
-  Frame lastFrame;
+  // Whether the pixels of a swapped frame stay in the surface until the next frame is drawn.
+  bool keepsFrame = true;
+  // The frame swapped last is still in the surface and not yet read in full (pending), or not yet
+  // put on the screen framebuffer (pendingScreen); `context` drew it, `swap` orders it among the
+  // frames of other surfaces.
+  bool pending = false;
+  bool pendingScreen = false;
+  EGLContext context = EGL_NO_CONTEXT;
+  uint64_t swap = 0;
+  // Where the window's client area was on the screen at the swap, when it was shown.
+  int32_t screenLeft = 0;
+  int32_t screenTop = 0;
+  Frame lastFrame;  // the frame last read in full
 };
 
 std::mutex g_lock;
 std::map<EGLDisplay, DisplayRecord> g_displays;
 std::map<EGLSurface, SurfaceRecord> g_surfaces;
+uint64_t g_swaps = 0;
 // The screen framebuffer, 5-6-5, rows top-down.
 std::vector<uint16_t> g_screen;
 int32_t g_screenWidth = 0;
 int32_t g_screenHeight = 0;
+// Rows read for the screen or a copy, kept between reads.
+std::vector<uint8_t> g_rows;
+uint64_t g_readBacks = 0;
 
 bool Fail(EGLint error) {
   t_error = error;
@@ -66,16 +91,18 @@ uint16_t PackRgb565(const uint8_t* rgba) {
   return static_cast<uint16_t>(r << 11 | g << 5 | b);
 }
 
-// Reads `height` rows of `width` pixels from the top of the window framebuffer of a surface
-// `surfaceHeight` rows high, as RGBA rows top-down. The drawing's own framebuffer binding and pack
-// alignment are left as they were.
-std::vector<uint8_t> ReadTopRows(int32_t width, int32_t height, int32_t surfaceHeight) {
+// Reads rows [top, top + height) (counted from the top) of `width` pixels of the window
+// framebuffer of the current draw surface, `surfaceHeight` rows high, as RGBA rows top-down into
+// `out` (grown as needed, never cleared). The drawing's own framebuffer binding and pack alignment
+// are left as they were.
+void ReadRows(int32_t top, int32_t width, int32_t height, int32_t surfaceHeight, std::vector<uint8_t>* out) {
   static const auto bindFramebuffer = [] {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return extensions && std::strstr(extensions, "GL_OES_framebuffer_object")
                ? reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"))
                : nullptr;
   }();
+  ++g_readBacks;
   GLint framebuffer = 0;
   if (bindFramebuffer) glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
   if (framebuffer) bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
@@ -84,16 +111,16 @@ std::vector<uint8_t> ReadTopRows(int32_t width, int32_t height, int32_t surfaceH
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
   const size_t row = size_t(width) * 4;
-  std::vector<uint8_t> bottomUp(row * size_t(height));
-  glReadPixels(0, surfaceHeight - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  if (out->size() < row * size_t(height)) out->resize(row * size_t(height));
+  uint8_t* rows = out->data();
+  glReadPixels(0, surfaceHeight - top - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
 
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   if (framebuffer) bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
 
-  std::vector<uint8_t> topDown(bottomUp.size());
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(&topDown[row * size_t(y)], &bottomUp[row * size_t(height - 1 - y)], row);
-  return topDown;
+  // GL gives the rows bottom-up.
+  for (int32_t y = 0; y < height / 2; ++y)
+    std::swap_ranges(rows + row * size_t(y), rows + row * size_t(y + 1), rows + row * size_t(height - 1 - y));
 }
 
 bool SurfaceSize(EGLDisplay display, EGLSurface surface, int32_t* width, int32_t* height) {
@@ -105,14 +132,15 @@ bool SurfaceSize(EGLDisplay display, EGLSurface surface, int32_t* width, int32_t
   return w > 0 && h > 0;
 }
 
-// Puts a frame on the screen framebuffer with its top-left corner at (left, top), clipped to the
-// screen. g_lock held.
-void PresentOnScreenLocked(const Frame& frame, int32_t left, int32_t top) {
-  FitScreenLocked();
-  const int32_t x0 = std::max(0, left), x1 = std::min(g_screenWidth, left + frame.width);
-  const int32_t y0 = std::max(0, top), y1 = std::min(g_screenHeight, top + frame.height);
+// Puts `rows` RGBA rows of `width` pixels, the first of them row `top` of a window whose top-left
+// corner is at (left, windowTop) on the screen, on the screen framebuffer, clipped to the screen.
+// g_lock held.
+void PutOnScreenLocked(const uint8_t* rgba, int32_t width, int32_t top, int32_t rows, int32_t left,
+                       int32_t windowTop) {
+  const int32_t x0 = std::max(0, left), x1 = std::min(g_screenWidth, left + width);
+  const int32_t y0 = std::max(0, windowTop + top), y1 = std::min(g_screenHeight, windowTop + top + rows);
   for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* source = &frame.rgba[(size_t(y - top) * size_t(frame.width) + size_t(x0 - left)) * 4];
+    const uint8_t* source = &rgba[(size_t(y - windowTop - top) * size_t(width) + size_t(x0 - left)) * 4];
     uint16_t* target = &g_screen[size_t(y) * size_t(g_screenWidth) + size_t(x0)];
     for (int32_t x = x0; x < x1; ++x, source += 4) *target++ = PackRgb565(source);
   }
@@ -128,6 +156,84 @@ bool ScreenOrigin(window::Handle window, int32_t* left, int32_t* top) {
     *top += rect.top;
   }
   return true;
+}
+
+// Runs `read` with the surface as the calling thread's draw surface: at once when it is, else with
+// the context that drew its frame made current here for the while. False when that can't be (the
+// context is current on another thread, or gone).
+template <class Read>
+bool WithSurfaceCurrent(EGLSurface surface, const SurfaceRecord& record, Read read) {
+  if (eglGetCurrentSurface(EGL_DRAW) == surface) {
+    read();
+    return true;
+  }
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+  const EGLSurface readSurface = eglGetCurrentSurface(EGL_READ);
+  const EGLContext context = eglGetCurrentContext();
+  if (record.context == EGL_NO_CONTEXT || !eglMakeCurrent(record.display, surface, surface, record.context))
+    return false;
+  read();
+  if (context != EGL_NO_CONTEXT)
+    eglMakeCurrent(display, draw, readSurface, context);
+  else
+    eglMakeCurrent(record.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  return true;
+}
+
+// Reads a pending frame in full: it becomes the surface's last frame. g_lock held.
+void ReadPendingLocked(EGLSurface surface, SurfaceRecord& record) {
+  if (!record.pending) return;
+  const bool read = WithSurfaceCurrent(surface, record, [&] {
+    Frame& frame = record.lastFrame;
+    if (!SurfaceSize(record.display, surface, &frame.width, &frame.height)) return;
+    frame.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    ReadRows(0, frame.width, frame.height, frame.height, &frame.rgba);
+  });
+  if (read) record.pending = false;
+}
+
+// Puts a frame not yet on the screen framebuffer there: from the last frame when it was read in
+// full, else only its rows that land on the screen. g_lock held.
+void PresentPendingLocked(EGLSurface surface, SurfaceRecord& record) {
+  if (!record.pendingScreen) return;
+  FitScreenLocked();
+  const int32_t left = record.screenLeft, top = record.screenTop;
+  if (!record.pending) {
+    const Frame& frame = record.lastFrame;
+    PutOnScreenLocked(frame.rgba.data(), frame.width, 0, frame.height, left, top);
+    record.pendingScreen = false;
+    return;
+  }
+  const bool read = WithSurfaceCurrent(surface, record, [&] {
+    int32_t width = 0, height = 0;
+    if (!SurfaceSize(record.display, surface, &width, &height)) return;
+    const int32_t first = std::max(0, -top), last = std::min(height, g_screenHeight - top);
+    if (last <= first || left >= g_screenWidth || left + width <= 0) return;
+    ReadRows(first, width, last - first, height, &g_rows);
+    PutOnScreenLocked(g_rows.data(), width, first, last - first, left, top);
+  });
+  if (read) record.pendingScreen = false;
+}
+
+// Puts the frames not yet on the screen framebuffer there, in the order they were swapped. g_lock
+// held.
+void PresentAllPendingLocked() {
+  std::vector<std::pair<uint64_t, EGLSurface>> order;
+  for (const auto& [surface, record] : g_surfaces)
+    if (record.pendingScreen) order.emplace_back(record.swap, surface);
+  std::sort(order.begin(), order.end());
+  for (const auto& [swap, surface] : order) PresentPendingLocked(surface, g_surfaces[surface]);
+}
+
+// Whether a swap of an X window surface leaves the frame in its back buffer: asked of EGL when the
+// config can keep it.
+bool KeepsFrame(EGLDisplay display, EGLConfig config, EGLSurface surface) {
+  EGLint behaviour = 0, types = 0;
+  if (eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED)
+    return true;
+  return eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &types) && (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) &&
+         eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
 }
 
 // The attribute list as this display can serve it: headless, a window surface is a pbuffer. Also
@@ -292,6 +398,7 @@ Surface CreateWindowSurface(Display display, Config config, window::Handle windo
     return nullptr;
   } else {
     surface = x11::CreateWindowSurface(display, config, window, attributes, &record.native);
+    record.keepsFrame = surface != EGL_NO_SURFACE && KeepsFrame(display, config, surface);
   }
   if (surface == EGL_NO_SURFACE) return nullptr;
   std::lock_guard<std::mutex> guard(g_lock);
@@ -327,16 +434,25 @@ bool SwapBuffers(Display display, Surface surface) {
       native = found->second.native;
     }
   }
-  Frame frame;
-  if (window && eglGetCurrentSurface(EGL_DRAW) == surface &&
-      SurfaceSize(display, surface, &frame.width, &frame.height)) {
-    frame.rgba = ReadTopRows(frame.width, frame.height, frame.height);
+  if (window && eglGetCurrentSurface(EGL_DRAW) == surface) {
     int32_t left = 0, top = 0;
     const bool onScreen = window::IsVisible(window) && ScreenOrigin(window, &left, &top);
     std::lock_guard<std::mutex> guard(g_lock);
-    if (onScreen) PresentOnScreenLocked(frame, left, top);
     const auto found = g_surfaces.find(surface);
-    if (found != g_surfaces.end()) found->second.lastFrame = std::move(frame);
+    if (found != g_surfaces.end()) {
+      SurfaceRecord& record = found->second;
+      record.context = eglGetCurrentContext();
+      record.swap = ++g_swaps;
+      record.pending = true;
+      record.pendingScreen = onScreen;
+      record.screenLeft = left;
+      record.screenTop = top;
+      // A surface that loses its pixels at the swap can only be read now.
+      if (!record.keepsFrame) {
+        ReadPendingLocked(surface, record);
+        PresentPendingLocked(surface, record);
+      }
+    }
   }
   const bool swapped = eglSwapBuffers(display, surface);
   if (native.id) {
@@ -348,6 +464,14 @@ bool SwapBuffers(Display display, Surface surface) {
   return swapped;
 }
 
+void BeginFrame(Display, Surface surface) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  const auto found = g_surfaces.find(surface);
+  if (found == g_surfaces.end()) return;
+  found->second.pending = false;
+  found->second.pendingScreen = false;
+}
+
 bool CopyBuffers(Display display, Surface surface, const Bitmap565& target) {
   t_error = 0;
   if (eglGetCurrentSurface(EGL_DRAW) != surface || surface == EGL_NO_SURFACE) return Fail(EGL_BAD_SURFACE);
@@ -356,10 +480,11 @@ bool CopyBuffers(Display display, Surface surface, const Bitmap565& target) {
   int32_t width = 0, height = 0;
   if (!SurfaceSize(display, surface, &width, &height)) return false;
   const int32_t w = std::min(width, target.width), h = std::min(height, target.height);
-  const std::vector<uint8_t> rgba = ReadTopRows(w, h, height);
+  std::lock_guard<std::mutex> guard(g_lock);
+  ReadRows(0, w, h, height, &g_rows);
   for (int32_t y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(target.bits) + size_t(y) * size_t(target.stride));
-    const uint8_t* source = &rgba[size_t(y) * size_t(w) * 4];
+    const uint8_t* source = &g_rows[size_t(y) * size_t(w) * 4];
     for (int32_t x = 0; x < w; ++x, source += 4) row[x] = PackRgb565(source);
   }
   return true;
@@ -391,20 +516,29 @@ void* GetProcAddress(const char* name) {
 }
 
 bool ReadLastFrame(window::Handle window, Frame* frame) {
-  if (!frame) return false;
+  if (!frame || !window) return false;
   std::lock_guard<std::mutex> guard(g_lock);
-  for (const auto& [surface, record] : g_surfaces)
-    if (record.window == window && record.window && !record.lastFrame.rgba.empty()) {
+  for (auto& [surface, record] : g_surfaces) {
+    if (record.window != window) continue;
+    ReadPendingLocked(surface, record);
+    if (!record.lastFrame.rgba.empty()) {
       *frame = record.lastFrame;
       return true;
     }
+  }
   return false;
+}
+
+uint64_t ReadBackCount() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_readBacks;
 }
 
 void ScreenFramebuffer(RawFramebuffer* out) {
   if (!out) return;
   std::lock_guard<std::mutex> guard(g_lock);
   FitScreenLocked();
+  PresentAllPendingLocked();
   // The shown native windows inside each shown window over the frame swapped there; the next frame
   // swapped in covers them again.
   for (const auto& [surface, record] : g_surfaces)

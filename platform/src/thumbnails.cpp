@@ -1,6 +1,8 @@
 // thumbnails.cpp - the in-process object creation and the video thumbnail service over
 // libffmpegthumbnailer: a frame of the video (a tenth of the way in) scaled to the size asked for,
-// handed back as a 32-bit top-down bitmap.
+// handed back as a 32-bit top-down bitmap. The thumbnailing library, and the media libraries it
+// brings, are loaded when the first thumbnail is asked for, and stay for the life of the process;
+// a process that never asks does not load them.
 #include "platform/thumbnails.h"
 
 #include <libffmpegthumbnailer/videothumbnailerc.h>
@@ -12,8 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <type_traits>
 
 #include "platform/files.h"
+#include "platform/library.h"
 
 namespace platform::thumbnails {
 
@@ -27,6 +31,38 @@ bool Before(const Guid& a, const Guid& b) {
 
 struct GuidOrder {
   bool operator()(const Guid& a, const Guid& b) const { return Before(a, b); }
+};
+
+// The entry points of the thumbnailing library, loaded on first use; all null when it can't be
+// loaded (the reason is on the debug output).
+struct Thumbnailer {
+  decltype(&video_thumbnailer_create) create = nullptr;
+  decltype(&video_thumbnailer_destroy) destroy = nullptr;
+  decltype(&video_thumbnailer_create_image_data) createImageData = nullptr;
+  decltype(&video_thumbnailer_destroy_image_data) destroyImageData = nullptr;
+  decltype(&video_thumbnailer_set_size) setSize = nullptr;
+  decltype(&video_thumbnailer_generate_thumbnail_to_buffer) generateToBuffer = nullptr;
+
+  bool Loaded() const { return create && destroy && createImageData && destroyImageData && setSize && generateToBuffer; }
+
+  static const Thumbnailer& Get() {
+    static const Thumbnailer thumbnailer = [] {
+      Thumbnailer entries;
+      library::Handle handle = library::Load(u"libffmpegthumbnailer.so.4");
+      if (!handle) return entries;
+      const auto find = [handle](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library::Symbol(handle, name));
+      };
+      find(entries.create, "video_thumbnailer_create");
+      find(entries.destroy, "video_thumbnailer_destroy");
+      find(entries.createImageData, "video_thumbnailer_create_image_data");
+      find(entries.destroyImageData, "video_thumbnailer_destroy_image_data");
+      find(entries.setSize, "video_thumbnailer_set_size");
+      find(entries.generateToBuffer, "video_thumbnailer_generate_thumbnail_to_buffer");
+      return entries;  // the library stays loaded
+    }();
+    return thumbnailer;
+  }
 };
 
 // A counted object that answers for IGetThumbnail.
@@ -44,18 +80,17 @@ class VideoThumbnailService : public IGetThumbnail {
     *bitmap = nullptr;
     if (!path || SysStringLen(path) == 0) return kInvalidArgument;
     const int32_t side = std::max({*width, *height, int32_t{1}});
+    const Thumbnailer& library = Thumbnailer::Get();
+    if (!library.Loaded()) return kFail;
     const std::string host = files::HostPath(path);
-    std::unique_ptr<video_thumbnailer, decltype(&video_thumbnailer_destroy)> thumbnailer(video_thumbnailer_create(),
-                                                                                       video_thumbnailer_destroy);
-    std::unique_ptr<image_data, decltype(&video_thumbnailer_destroy_image_data)> image(
-        video_thumbnailer_create_image_data(), video_thumbnailer_destroy_image_data);
+    std::unique_ptr<video_thumbnailer, decltype(library.destroy)> thumbnailer(library.create(), library.destroy);
+    std::unique_ptr<image_data, decltype(library.destroyImageData)> image(library.createImageData(),
+                                                                          library.destroyImageData);
     if (!thumbnailer || !image) return kOutOfMemory;
     thumbnailer->thumbnail_image_type = Rgb;
     thumbnailer->maintain_aspect_ratio = 1;
-    video_thumbnailer_set_size(thumbnailer.get(), side, side);
-    if (video_thumbnailer_generate_thumbnail_to_buffer(thumbnailer.get(), host.c_str(), image.get()) != 0) {
-      return kFail;
-    }
+    library.setSize(thumbnailer.get(), side, side);
+    if (library.generateToBuffer(thumbnailer.get(), host.c_str(), image.get()) != 0) return kFail;
     const int w = image->image_data_width, h = image->image_data_height;
     if (w <= 0 || h <= 0 || !image->image_data_ptr || image->image_data_size < w * h * 3) return kFail;
     gdi::BitmapInfo info;

@@ -24,6 +24,17 @@ using ostrim::fixed;
 
 fixed F(double value) { return fixed::FromRaw(static_cast<int32_t>(value * 65536)); }
 
+// A slot of a fixed-point property's change event that says when it is destroyed.
+struct GoneSlot : ostrim::detail::ISlot<void (*)(const int32_t&)> {
+  explicit GoneSlot(bool* gone) : gone(gone) {}
+  ~GoneSlot() override { *gone = true; }
+  void invoke(const int32_t&) override {}
+  ISlot* clone() const override { return new GoneSlot(gone); }
+  int kind() const override { return kMember; }
+  bool equals(const ISlot& other) const override { return &other == this; }
+  bool* gone;
+};
+
 struct PropertyBinding : ::testing::Test {
   std::string Run(const std::string& code) { return module.Run(code); }
 
@@ -322,7 +333,9 @@ TEST_F(PropertyBinding, ScriptMadePropertiesAreTheScripts) {
   ASSERT_NE(made, nullptr);
   for (int update = 0; update < 32; ++update) made->Update(context, 0);
   EXPECT_EQ(Run("assert(q.value == 10 and got ~= nil and got[1] == nil)"), "");
-  const std::shared_ptr<const bool> alive = made->AliveToken();
+  // The slot goes with the property's event, when the property goes.
+  bool gone = false;
+  made->changed.Connect(new GoneSlot(&gone));
   // A copy of a listed property counts in no list.
   PropertyList list;
   Vector3Property position;
@@ -331,7 +344,7 @@ TEST_F(PropertyBinding, ScriptMadePropertiesAreTheScripts) {
   ASSERT_EQ(Run("copy = Vector3Property(position) copy:Interpolate(Vector3(1, 1, 1), 5, 0, 0)"), "");
   EXPECT_EQ(list.AnimationCount(), 0);
   EXPECT_EQ(Run("q = nil copy = nil position = nil collectgarbage() collectgarbage()"), "");
-  EXPECT_FALSE(*alive);
+  EXPECT_TRUE(gone);
   EXPECT_EQ(list.AnimationCount(), 0);
 }
 

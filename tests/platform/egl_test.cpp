@@ -128,9 +128,11 @@ TEST(EglAdapter, SwapKeepsTheFrameJustDrawnTopRowFirst) {
   Clear(0, 0, 1);
   FillRect(gl, 0, 0, 24, 3, 1, 0, 0);  // the top three rows red
   ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
-  Clear(0, 1, 0);  // the next frame, not swapped yet
-
   ASSERT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());
+  Clear(0, 1, 0);  // the next frame, not swapped yet
+  ASSERT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+
   ASSERT_EQ(frame.width, 24);
   ASSERT_EQ(frame.height, 12);
   ASSERT_EQ(frame.rgba.size(), 24u * 12u * 4u);
@@ -142,6 +144,38 @@ TEST(EglAdapter, SwapKeepsTheFrameJustDrawnTopRowFirst) {
   EXPECT_EQ(at(23, 2), kRed);
   EXPECT_EQ(at(0, 3), kBlue);
   EXPECT_EQ(at(23, 11), kBlue);
+}
+
+// Swaps read nothing back: a frame is read when asked for, once, and one nobody asked for before
+// the next frame began is given up.
+TEST(EglAdapter, FramesAreReadBackOnlyWhenAskedFor) {
+  t7test::HeadlessGL gl(8, 4);
+  const auto frameColour = [&] {
+    platform::egl::Frame frame;
+    EXPECT_TRUE(platform::egl::ReadLastFrame(gl.Window(), &frame));
+    return frame.rgba.empty() ? Pixel{} : Pixel{frame.rgba[0], frame.rgba[1], frame.rgba[2], frame.rgba[3]};
+  };
+  const uint64_t before = platform::egl::ReadBackCount();
+  for (int i = 0; i < 5; ++i) {
+    platform::egl::BeginFrame(gl.Display(), gl.Surface());
+    Clear(1, 0, 0);
+    ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
+  }
+  platform::egl::RawFramebuffer screen;
+  platform::egl::ScreenFramebuffer(&screen);  // a hidden window is not on the screen
+  EXPECT_EQ(platform::egl::ReadBackCount(), before);
+
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(platform::egl::ReadBackCount(), before + 1);
+
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());
+  Clear(0, 0, 1);
+  ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
+  platform::egl::BeginFrame(gl.Display(), gl.Surface());  // the blue frame goes unread
+  Clear(0, 1, 0);
+  EXPECT_EQ(frameColour(), kRed);
+  EXPECT_EQ(platform::egl::ReadBackCount(), before + 1);
 }
 
 TEST(EglAdapter, SwapReadsTheWindowEvenWithAnOffscreenFramebufferBound) {
@@ -193,44 +227,43 @@ TEST(EglAdapter, ShownWindowsLandOnThe565ScreenFramebufferAtTheirPosition) {
       platform::window::Create(info.name, u"", 0, 0, 0, 64, 48, nullptr, nullptr);
   ASSERT_TRUE(shown && hidden);
   {
-    t7test::HeadlessGL gl(shown);
+    t7test::HeadlessGL onScreen(shown);
     Clear(0, 0, 1);
-    FillRect(gl, 0, 0, 16, 1, 1, 0, 0);  // its top row red
-    ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
-  }
-  {
-    t7test::HeadlessGL gl(hidden);  // swapped, but not on the screen
+    FillRect(onScreen, 0, 0, 16, 1, 1, 0, 0);  // its top row red
+    ASSERT_TRUE(platform::egl::SwapBuffers(onScreen.Display(), onScreen.Surface()));
+    t7test::HeadlessGL offScreen(hidden);  // swapped, but not on the screen
     Clear(1, 1, 1);
-    ASSERT_TRUE(platform::egl::SwapBuffers(gl.Display(), gl.Surface()));
-  }
-  platform::egl::RawFramebuffer screen;
-  platform::egl::ScreenFramebuffer(&screen);
-  EXPECT_EQ(screen.format, platform::egl::kFramebufferRgb565);
-  EXPECT_EQ(screen.bitsPerPixel, 16);
-  EXPECT_EQ(screen.xStride, 2);
-  EXPECT_EQ(screen.yStride, 128);
-  EXPECT_EQ(screen.width, 64);
-  EXPECT_EQ(screen.height, 48);
-  ASSERT_NE(screen.frame, nullptr);
-  auto at = [&](int x, int y) {
-    return *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen.frame) + y * screen.yStride +
-                                              x * screen.xStride);
-  };
-  EXPECT_EQ(at(8, 4), kRed565);
-  EXPECT_EQ(at(23, 4), kRed565);
-  EXPECT_EQ(at(8, 5), kBlue565);
-  EXPECT_EQ(at(23, 11), kBlue565);
-  EXPECT_EQ(at(7, 4), 0);
-  EXPECT_EQ(at(24, 11), 0);
-  EXPECT_EQ(at(8, 3), 0);
-  EXPECT_EQ(at(8, 12), 0);
+    ASSERT_TRUE(platform::egl::SwapBuffers(offScreen.Display(), offScreen.Surface()));
+    // The shown window's frame is read with its own context, though another is current now.
+    platform::egl::RawFramebuffer screen;
+    platform::egl::ScreenFramebuffer(&screen);
+    EXPECT_EQ(screen.format, platform::egl::kFramebufferRgb565);
+    EXPECT_EQ(screen.bitsPerPixel, 16);
+    EXPECT_EQ(screen.xStride, 2);
+    EXPECT_EQ(screen.yStride, 128);
+    EXPECT_EQ(screen.width, 64);
+    EXPECT_EQ(screen.height, 48);
+    ASSERT_NE(screen.frame, nullptr);
+    auto at = [&](int x, int y) {
+      return *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen.frame) + y * screen.yStride +
+                                                x * screen.xStride);
+    };
+    EXPECT_EQ(at(8, 4), kRed565);
+    EXPECT_EQ(at(23, 4), kRed565);
+    EXPECT_EQ(at(8, 5), kBlue565);
+    EXPECT_EQ(at(23, 11), kBlue565);
+    EXPECT_EQ(at(7, 4), 0);
+    EXPECT_EQ(at(24, 11), 0);
+    EXPECT_EQ(at(8, 3), 0);
+    EXPECT_EQ(at(8, 12), 0);
 
-  // A new screen size starts black.
-  platform::process::SetScreenSize(48, 64);
-  platform::egl::ScreenFramebuffer(&screen);
-  EXPECT_EQ(screen.width, 48);
-  EXPECT_EQ(screen.yStride, 96);
-  EXPECT_EQ(at(8, 4), 0);
+    // A new screen size starts black.
+    platform::process::SetScreenSize(48, 64);
+    platform::egl::ScreenFramebuffer(&screen);
+    EXPECT_EQ(screen.width, 48);
+    EXPECT_EQ(screen.yStride, 96);
+    EXPECT_EQ(at(8, 4), 0);
+  }
   platform::window::Destroy(shown);
   platform::window::Destroy(hidden);
 }

@@ -428,6 +428,45 @@ TEST(Property, AValueThatCannotBeReadWholeLeavesTheOldOne) {
   EXPECT_TRUE(recorder.ints.empty());
 }
 
+// An object holding its list and properties, as scene objects do.
+struct PropertyHolder {
+  PropertyList list;
+  IntProperty a{1};
+  IntProperty b{2};
+};
+
+// Lists of objects of one class share how their properties are laid out, yet each finds its own;
+// a property the owner does not hold (made apart) is kept all the same. Either way the later of
+// two registrations under one hash stands, and updates go in ascending hash order.
+TEST(Property, ListsFindTheirOwnPropertiesWhereverTheyLie) {
+  PropertyHolder first, second;
+  for (PropertyHolder* owner : {&first, &second}) {
+    owner->list.Add(20, &owner->a);
+    owner->list.Add(10, &owner->b);
+  }
+  EXPECT_EQ(first.list.Find(20), &first.a);
+  EXPECT_EQ(second.list.Find(20), &second.a);
+  EXPECT_EQ(second.list.Find(10), &second.b);
+  EXPECT_EQ(second.list.Find(15), nullptr);
+
+  auto apart = std::make_unique<IntProperty>(3);
+  second.list.Add(20, apart.get());
+  second.list.Add(30, &second.a);
+  EXPECT_EQ(second.list.Find(20), apart.get());
+  EXPECT_EQ(second.list.Find(10), &second.b);
+  EXPECT_EQ(second.list.Find(30), &second.a);
+  EXPECT_EQ(first.list.Find(20), &first.a) << "the other list keeps its own";
+
+  Recorder recorder;
+  for (IntProperty* property : {&second.a, &second.b, apart.get()}) {
+    property->changed.ConnectMember(&recorder, &Recorder::OnInt);
+    property->Interpolate(property->Get(), property->Get(), 0, 0, Interpolate_Linear);
+  }
+  tessel7::UpdateContext context;
+  second.list.Update(context, 0);
+  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{2, 3, 1}));  // hashes 10, 20, 30
+}
+
 TEST(Property, EnumerationsKeepTheOwnersChoices) {
   static const EnumChoice kPlayStates[] = {{1, u"Play"}, {0, u"Stop"}};
   EnumProperty state(0);

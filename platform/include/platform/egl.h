@@ -12,9 +12,13 @@
 //   what the window shows;
 // - the "window surface": headless a pbuffer of the window's client size (it keeps that size), with
 //   X11 an X window of that size that follows the platform window's size and visibility at each swap;
-// - swap: presents, and keeps the frame just drawn readable (ReadLastFrame) and on the screen
+// - swap: presents, and keeps the frame just drawn readable (ReadLastFrame) and due on the screen
 //   framebuffer (16-bit 5-6-5, the screen's size), where every shown window's frame lands at its
-//   position;
+//   position. Nothing is read back at the swap: the frame stays in the surface, and is read when
+//   someone asks for it, before the next frame begins on the surface (BeginFrame), only as far as
+//   asked (the screen takes only the rows that land on it) and into buffers kept between reads. (A
+//   surface whose swap does not keep its pixels, an X window whose EGL won't preserve them, is read
+//   at the swap);
 // - copy buffers: the frame as drawn, before the swap, into a caller's 16-bit 5-6-5 bitmap;
 // - entry points of the EGL and GL ES libraries by name, and GL extension entry points.
 // The handles are EGL's own (EGLDisplay, EGLConfig, EGLSurface are pointers; EGLint is int32_t), so
@@ -56,9 +60,15 @@ PLATFORM_API Surface CreateWindowSurface(Display display, Config config, window:
 PLATFORM_API bool DestroySurface(Display display, Surface surface);
 
 // Presents the surface. When it is the calling thread's current draw surface, the frame just drawn
-// is first read back: it becomes the window's last frame and, when the window is shown, lands on
-// the screen framebuffer at the window's position.
+// becomes the window's last frame and, when the window is shown, lands on the screen framebuffer at
+// the window's position then: both are read back from the surface when asked for (ReadLastFrame,
+// ScreenFramebuffer), as long as the surface is there.
 PLATFORM_API bool SwapBuffers(Display display, Surface surface);
+// Says that a new frame is about to be drawn on the surface, over the one swapped last: a frame
+// that nobody asked for is then given up (the window's last frame and the screen keep what was
+// read before). A frame drawn without it stays readable until read, so what is drawn after the swap
+// may be read as part of it.
+PLATFORM_API void BeginFrame(Display display, Surface surface);
 
 // A caller's 16-bit 5-6-5 bitmap: rows top-down, `stride` bytes apart.
 struct Bitmap565 {
@@ -91,8 +101,13 @@ struct Frame {
   int32_t width = 0;
   int32_t height = 0;
 };
-// False when no surface of that window has kept a frame yet.
+// False when no surface of that window has kept a frame yet. A frame swapped and not read yet is
+// read here when the surface is the calling thread's draw surface, or when the context that drew it
+// can be made current here for the while; else the frame read before is given.
 PLATFORM_API bool ReadLastFrame(window::Handle window, Frame* frame);
+// How many reads of pixels from a surface the adapter has made (the frames asked for, copies), for
+// tests and benchmarks of its cost.
+PLATFORM_API uint64_t ReadBackCount();
 
 // The screen's frame buffer, as the display driver hands it out: format, bits per pixel, the first
 // pixel, bytes from one pixel to the next and from one row to the next, size in pixels.

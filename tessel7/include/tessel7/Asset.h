@@ -152,7 +152,8 @@ class TESSEL7_API Asset : public TypeTagged {
   // Runs the inline script with the global "this" set to the asset; true when it ran or there is
   // none.
   bool RunScript();
-  // Adds a child list for the type name; refused (false) when the name has one already.
+  // Adds a child list for the type name (a name with static storage, such as a class's GetType());
+  // refused (false) when the name has one already. The lists are kept in the order of their names.
   bool RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list);
   // The most derived class's name, set by each constructor that names one.
   void SetTypeName(const char16_t* name) { m_TypeName = name; }
@@ -181,10 +182,10 @@ class TESSEL7_API Asset : public TypeTagged {
   friend class AssetList;
 
   struct ListEntry {
+    const char16_t* name;
     uint32_t hash;
     std::shared_ptr<IAssetList> list;
   };
-  void OnInFrameChange(const int32_t&) {}
   bool AttachNext(Asset* reference, Asset* child, bool before);
   bool FinishAttach(Asset* child);
   void ClearContext();
@@ -196,7 +197,7 @@ class TESSEL7_API Asset : public TypeTagged {
   BoolProperty m_Visible{true};
   IntProperty m_InFrame{1};
   IntProperty m_Duration{40};
-  std::map<Bstrlib::BString, ListEntry> m_AssetLists;
+  std::vector<ListEntry> m_AssetLists;  // ascending name
   std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
   PropertyList m_Properties;
   bool m_bLoaded = false;

@@ -27,7 +27,9 @@ class AssetList : public IAssetList {
  public:
   // The vector stays the owner's.
   explicit AssetList(std::vector<T*>* elements) : m_pElements(elements) {}
-  ~AssetList() override { *m_alive = false; }
+  ~AssetList() override {
+    if (m_alive) *m_alive = false;
+  }
   AssetList(const AssetList&) = delete;
   AssetList& operator=(const AssetList&) = delete;
 
@@ -106,6 +108,7 @@ class AssetList : public IAssetList {
     m_Updating = true;
     m_pPass = &pass;
     // An element's update may destroy this list's owner.
+    if (!m_alive) m_alive = std::make_shared<bool>(true);
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; i < pass.size(); ++i) {
       if (pass[i] == nullptr) continue;
@@ -170,7 +173,7 @@ class AssetList : public IAssetList {
   bool m_Updating = false;
   std::vector<Pending> m_PendingAdditions;
   std::set<T*> m_PendingRemovals;  // applied in ascending pointer order
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  std::shared_ptr<bool> m_alive;  // turns false when the list goes; made by the first update
 };
 
 }  // namespace tessel7

@@ -1,7 +1,8 @@
 // EnumProperty.h - a setting that takes one of a few named numbers ("Initial Play State": 0
 // "Stop", 1 "Play"). Only the number is loaded and animated: keyframes hold each value until the
-// next key. The owner copies in its table of choices; the change event carries the number, with the
-// event type of IntProperty.
+// next key. The table of choices is the owner class's own, made once for the program and shared by
+// every property that takes it: a property only points at it. The change event carries the number,
+// with the event type of IntProperty.
 #pragma once
 
 #include <cstddef>
@@ -26,13 +27,15 @@ class TESSEL7_API EnumProperty : public TypedProperty<EnumBlend, void (*)(const 
   ~EnumProperty() override;
   using TypedProperty::Set;
 
-  // Replaces the choices with the owner's table.
+  // Takes the owner's table of choices, which outlives the property (a table of its class with
+  // static storage).
   void SetChoices(const EnumChoice* table, size_t count);
   // Value to name, in ascending value order.
-  const std::map<int32_t, std::u16string>& Choices() const { return m_choices; }
+  std::map<int32_t, std::u16string> Choices() const;
 
   void FireChanged() override;
 
  private:
-  std::map<int32_t, std::u16string> m_choices;
+  const EnumChoice* m_choices = nullptr;
+  size_t m_choiceCount = 0;
 };

@@ -52,6 +52,9 @@ class TESSEL7_API IDeserializerNode : public CountedObject {
   // A pointer to the attribute's terminated text inside the node's storage, valid while the node
   // lives; no copy is made.
   virtual bool GetAttributeText(uint32_t hash, const char16_t*& text) = 0;
+  // The NameHash of the attribute's text, such as the "Name" that says which property an element
+  // holds. The text is not kept: a reader whose text is not UTF-16 hashes it where it is.
+  virtual bool GetAttributeHash(uint32_t hash, uint32_t& textHash);
 
   // The first child element with that name.
   virtual bool GetChild(uint32_t hash, DeserializerNodePtr& child) = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -34,6 +35,14 @@ class KeyframeTrack {
     Value value;
   };
 
+  KeyframeTrack() = default;
+  KeyframeTrack(const KeyframeTrack& other)
+      : m_keyframes(other.m_keyframes ? new std::vector<Keyframe>(*other.m_keyframes) : nullptr) {}
+  KeyframeTrack& operator=(const KeyframeTrack& other) {
+    if (this != &other) m_keyframes.reset(other.m_keyframes ? new std::vector<Keyframe>(*other.m_keyframes) : nullptr);
+    return *this;
+  }
+
   // The value `step` frames into a blend of `duration` frames from `start` to `end`.
   void InterpolateValue(int32_t step, int32_t duration, const Value& start, const Value& end, int32_t easing,
                         Value& result) const {
@@ -43,9 +52,10 @@ class KeyframeTrack {
   // The track's value at a frame, written whether or not it changed; false (result untouched)
   // only for an empty track.
   bool GetValueAt(int32_t frame, Value& result) const {
-    if (m_keyframes.empty()) return false;
-    for (size_t i = 0; i < m_keyframes.size(); ++i) {
-      const Keyframe& key = m_keyframes[i];
+    if (!m_keyframes || m_keyframes->empty()) return false;
+    const std::vector<Keyframe>& keyframes = *m_keyframes;
+    for (size_t i = 0; i < keyframes.size(); ++i) {
+      const Keyframe& key = keyframes[i];
       if (key.frame == frame) {
         result = key.value;
         return true;
@@ -54,28 +64,30 @@ class KeyframeTrack {
         if (i == 0) {
           result = key.value;
         } else {
-          const Keyframe& before = m_keyframes[i - 1];
+          const Keyframe& before = keyframes[i - 1];
           result = Blend::Interpolate(static_cast<int64_t>(frame) - before.frame,
                                       static_cast<int64_t>(key.frame) - before.frame, before.value, key.value, 0);
         }
         return true;
       }
     }
-    result = m_keyframes.back().value;
+    result = keyframes.back().value;
     return true;
   }
 
   // Stores a keyframe; one already on that frame takes the new value. False when it can't be
   // stored (no memory; reported as an assertion).
   bool AddKeyframe(int32_t frame, const Value& value) {
-    auto at = std::lower_bound(m_keyframes.begin(), m_keyframes.end(), frame,
-                               [](const Keyframe& key, int32_t f) { return key.frame < f; });
-    if (at != m_keyframes.end() && at->frame == frame) {
-      at->value = value;
-      return true;
-    }
     try {
-      m_keyframes.insert(at, Keyframe{frame, value});
+      if (!m_keyframes) m_keyframes.reset(new std::vector<Keyframe>());
+      std::vector<Keyframe>& keyframes = *m_keyframes;
+      auto at = std::lower_bound(keyframes.begin(), keyframes.end(), frame,
+                                 [](const Keyframe& key, int32_t f) { return key.frame < f; });
+      if (at != keyframes.end() && at->frame == frame) {
+        at->value = value;
+        return true;
+      }
+      keyframes.insert(at, Keyframe{frame, value});
     } catch (const std::bad_alloc&) {
       Debug::AssertFailure(u"false", u"include\\List", __LINE__);
       return false;
@@ -101,10 +113,14 @@ class KeyframeTrack {
     return true;
   }
 
-  const std::vector<Keyframe>& Keyframes() const { return m_keyframes; }
+  const std::vector<Keyframe>& Keyframes() const {
+    static const std::vector<Keyframe> kNone;
+    return m_keyframes ? *m_keyframes : kNone;
+  }
 
  private:
-  std::vector<Keyframe> m_keyframes;
+  // Made with the first keyframe: most properties never have one.
+  std::unique_ptr<std::vector<Keyframe>> m_keyframes;
 };
 
 using BoolKeyframeTrack = KeyframeTrack<BoolBlend>;

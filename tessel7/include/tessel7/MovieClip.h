@@ -49,6 +49,9 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   void OnLoad() override;
   bool OnChildAttached(Asset* child) override;
   bool OnChildDetached(Asset* child) override;
+  // The children of a scene file: the total frames are worked out once they are all there (no
+  // child changes while its siblings load), not again at each one.
+  bool LoadChildren(DeserializerNodePtr& node, Movie* movie) override;
   // The movie's own library.
   Library* GetLibrary() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
@@ -117,6 +120,7 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   DisplayList m_DisplayList;
   lua_State* m_pLuaState = nullptr;
   bool m_bPlayStateSet = false;
+  bool m_bLoadingChildren = false;
   SceneGraphObject* m_pFocusChild = nullptr;
 };
 

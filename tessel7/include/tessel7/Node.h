@@ -181,7 +181,10 @@ class TESSEL7_API Node : public SceneGraphObject {
   Movie* GetListingMovie() const { return m_pListingMovie; }
 
   // True while the node lives: code that fires slots which may delete the node checks it after.
-  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
+  std::shared_ptr<bool> AliveFlag() const {
+    if (!m_alive) m_alive = std::make_shared<bool>(true);
+    return m_alive;
+  }
 
   static SwigTypeInfo* s_pvSwigType;
 
@@ -254,7 +257,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
   // False once the node is destroyed: input handling that fired a slot checks it before going on.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  mutable std::shared_ptr<bool> m_alive;  // made when first asked for (AliveFlag)
 };
 
 }  // namespace tessel7

@@ -4,11 +4,18 @@
 // the count is 0 an update does nothing, otherwise every property is updated in ascending hash
 // order. Loading hands each "Property" element of the object's node to the property its "Name"
 // names; elements without a name or naming no property are skipped.
+//
+// Every object of a class registers the same properties, at the same places in the object, in the
+// same order: the registrations (hash and the property's distance from the list) are one shared
+// layout per sequence of registrations, made once and kept for the program, which each list only
+// points at. A list given a property that is not near it (not a member of the object that holds
+// the list) keeps a table of its own instead.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
@@ -34,8 +41,17 @@ class TESSEL7_API PropertyList {
 
   int32_t AnimationCount() const { return m_animationCount; }
 
+  struct Layout;
+
  private:
-  std::map<uint32_t, PropertyBase*> m_properties;
+  using Entry = std::pair<uint32_t, PropertyBase*>;
+  size_t Size() const;
+  // The registration at an index, in ascending hash order.
+  Entry At(size_t index) const;
+
+  const Layout* m_layout = nullptr;           // shared; null: none registered
+  std::unique_ptr<std::vector<Entry>> m_own;  // instead, for far properties; ascending hash
   int32_t m_animationCount = 0;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Turns false when the list goes; made by the first update that animates.
+  std::shared_ptr<bool> m_alive;
 };

@@ -208,8 +208,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void SetIndex(int position, int index);
   // Every record before the head and after the tail is hidden, every one between them shown.
   void HideOutsideWindow();
-  // The position of the record that holds the item, or -1.
-  int PositionOf(IListItem* item) const;
+  // The position of the record that holds the item, or -1; the item may be one a handler destroyed.
+  int PositionOf(const IListItem* item) const;
   void DestroyDoomed();
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.

@@ -8,7 +8,8 @@
 //     completion function (if any) is called with its argument, and `changed` fires.
 // Every running interpolation counts once in the animation count of the property's list, so the
 // list keeps updating; a property outside any list counts nowhere. Each kind of property decides
-// what its change event carries (FireChanged). UI thread only.
+// what its change event carries (FireChanged). A property costs its value and little more: its
+// event, keyframes and interpolation take memory only once they are used. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,8 @@ class TypedProperty : public PropertyBase {
   // Copies the value, the keyframes and whether they drive it. The copy gets no connections, no
   // interpolation and no list: it counts into no list until one adds it.
   TypedProperty(const TypedProperty& other)
-      : PropertyBase(other), value(other.value), keyframes(other.keyframes), animated(other.animated) {}
-  ~TypedProperty() override { *m_alive = false; }
+      : PropertyBase(other), animated(other.animated), value(other.value), keyframes(other.keyframes) {}
+  ~TypedProperty() override = default;
 
   const Value& Get() const { return value; }
   void Set(const Value& newValue) {
@@ -128,9 +129,9 @@ class TypedProperty : public PropertyBase {
         animation.reset();
         Uncount();
         // The completion function may destroy this property's owner.
-        const std::shared_ptr<bool> alive = m_alive;
+        const DestructionWatch watch(this);
         CallCompletion(onComplete, completeArgument);
-        if (!*alive) return;
+        if (!watch.Alive()) return;
       }
       FireChanged();
     } else if (animated && keyframes.GetValueAt(frame, value)) {
@@ -150,16 +151,14 @@ class TypedProperty : public PropertyBase {
     FireChanged();
   }
 
-  // A token that turns false when the property is destroyed.
-  std::shared_ptr<const bool> AliveToken() const { return m_alive; }
-
+  // The flags first, where they share a word with the base's.
+  bool animated = false;
+  bool counted = false;
   ChangedEvent changed;
   Value value;
   KeyframeTrack<Blend> keyframes;
   std::unique_ptr<InterpolationRecord<Value>> animation;
-  bool animated = false;
   int32_t* animationCounter = nullptr;
-  bool counted = false;
 
   // Fires `changed` with what this kind of property hands its slots, whether or not anything
   // changed (scripts storing one component of a value fire it so).
@@ -182,6 +181,4 @@ class TypedProperty : public PropertyBase {
     argument.Push(L);
     if (LuaProtectedCall(context, 1, 0) != 0) lua_pop(L, 1);
   }
-
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

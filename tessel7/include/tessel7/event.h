@@ -25,6 +25,9 @@
 #include <new>
 #include <type_traits>
 
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+#include <boost/smart_ptr/intrusive_ref_counter.hpp>
+
 #include "platform/debug.h"
 #include "tessel7/LuaSlot.h"
 #include "tessel7/MemberSlot.h"
@@ -45,12 +48,12 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
 
   event() = default;
   // An event that may be fired and changed from several threads.
-  explicit event(std::recursive_mutex* lock) : m_lock(lock), m_state(std::make_shared<State>()) {}
+  explicit event(std::recursive_mutex* lock) : m_state(new State(lock)) {}
   // Holds a clone of every live slot of `other`, in order; not its connection-count callback.
-  event(const event& other) : Slot(), ILuaEvent(), m_lock(other.m_lock) {
+  event(const event& other) : Slot(), ILuaEvent() {
     auto guard = other.Lock();
-    if (m_lock) m_state = std::make_shared<State>();
     if (!other.m_state) return;
+    if (other.m_state->lock) m_state.reset(new State(other.m_state->lock));
     for (const auto& slot : other.m_state->slots) {
       if (!slot->live) continue;
       std::unique_ptr<Slot> copy(slot->clone());
@@ -66,7 +69,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     const int before = CountLive();
     DisconnectAll();
     if (m_state->needsCleanup && m_state->depth == 0) RemoveDead(*m_state);
-    if (m_countCallback && CountLive() != before) m_countCallback->invoke(CountLive());
+    if (m_state->countCallback && CountLive() != before) m_state->countCallback->invoke(CountLive());
     m_state.reset();  // a firing still walking the list keeps it until it ends
   }
 
@@ -148,7 +151,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   // Installs the callable told the number of live slots after each connect and disconnect (owned).
   void SetConnectionCountCallback(CountCallback* callback) {
     auto guard = Lock();
-    m_countCallback.reset(callback);
+    EnsureState().countCallback.reset(callback);
   }
 
   // The event as a slot of another event.
@@ -195,7 +198,12 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
  private:
-  struct State {
+  // Everything but the event's faces lives here, made at the first connection (at once for an
+  // event with a lock), so that an event nothing listens to is two interfaces and a pointer.
+  struct State : boost::intrusive_ref_counter<State, boost::thread_safe_counter> {
+    explicit State(std::recursive_mutex* lock) : lock(lock) {}
+    std::recursive_mutex* const lock;
+    std::unique_ptr<CountCallback> countCallback;
     std::list<std::unique_ptr<Slot>> slots;
     std::atomic<size_t> listed{0};  // nodes in `slots`, for the lock-free empty test
     int depth = 0;                  // firings under way (a slot may fire again)
@@ -219,11 +227,12 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   };
 
   std::unique_lock<std::recursive_mutex> Lock() const {
-    return m_lock ? std::unique_lock<std::recursive_mutex>(*m_lock) : std::unique_lock<std::recursive_mutex>();
+    std::recursive_mutex* lock = m_state ? m_state->lock : nullptr;
+    return lock ? std::unique_lock<std::recursive_mutex>(*lock) : std::unique_lock<std::recursive_mutex>();
   }
 
   State& EnsureState() {
-    if (!m_state) m_state = std::make_shared<State>();
+    if (!m_state) m_state.reset(new State(nullptr));
     return *m_state;
   }
 
@@ -250,7 +259,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
   void NotifyCount() {
-    if (m_countCallback) m_countCallback->invoke(CountLive());
+    if (m_state && m_state->countCallback) m_state->countCallback->invoke(CountLive());
   }
 
   template <class ResultPointer>
@@ -258,7 +267,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     auto guard = Lock();
     if (!m_state || m_state->slots.empty()) return;
     // The walk holds the list: a slot may destroy this event, which then only lets go of it.
-    const std::shared_ptr<State> keep = m_state;
+    const boost::intrusive_ptr<State> keep = m_state;
     State& state = *keep;
     Firing firing(state);
     for (auto it = state.slots.begin(); it != state.slots.end();) {
@@ -279,9 +288,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     }
   }
 
-  std::recursive_mutex* m_lock = nullptr;
-  std::shared_ptr<State> m_state;
-  std::unique_ptr<CountCallback> m_countCallback;
+  boost::intrusive_ptr<State> m_state;
 };
 
 }  // namespace ostrim

@@ -259,6 +259,8 @@ bool GLESStage::BeginScene(RenderContext* context) {
     return false;
   }
   if (!m_Context) return false;
+  // The frame swapped last is drawn over from here.
+  platform::egl::BeginFrame(m_Display, m_Surface);
   CGLESStateMachine::Instance().Reset();
   glDisable(GL_SCISSOR_TEST);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -3,6 +3,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <string_view>
+
 #include "luart/boundary.h"
 #include "luart/loader.h"
 #include "platform/text.h"
@@ -53,7 +56,6 @@ Asset::Asset() {
   m_Properties.Add(kVisible, &m_Visible);
   m_Properties.Add(kInFrame, &m_InFrame);
   m_Properties.Add(kDuration, &m_Duration);
-  m_InFrame.changed.ConnectMember(this, &Asset::OnInFrameChange);
   RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
 }
 
@@ -64,16 +66,21 @@ Asset::~Asset() {
   std::vector<Asset*> behaviors;
   behaviors.swap(m_Behaviors);
   for (Asset* behavior : behaviors) delete behavior;
-  m_InFrame.changed.DisconnectMember(this, &Asset::OnInFrameChange);
   UnregisterScriptInstance();
 }
 
 bool Asset::RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list) {
-  return m_AssetLists.emplace(BString(typeName), ListEntry{NameHash(typeName), std::move(list)}).second;
+  if (typeName == nullptr) return false;
+  const std::u16string_view name(typeName);
+  const auto at = std::lower_bound(m_AssetLists.begin(), m_AssetLists.end(), name,
+                                   [](const ListEntry& entry, std::u16string_view n) { return std::u16string_view(entry.name) < n; });
+  if (at != m_AssetLists.end() && std::u16string_view(at->name) == name) return false;
+  m_AssetLists.insert(at, ListEntry{typeName, NameHash(typeName), std::move(list)});
+  return true;
 }
 
 IAssetList* Asset::ListFor(Asset* child) const {
-  for (const auto& [name, entry] : m_AssetLists)
+  for (const ListEntry& entry : m_AssetLists)
     if (child->TypeOfHash(entry.hash)) return entry.list.get();
   return nullptr;
 }
@@ -119,7 +126,7 @@ bool Asset::OnAttached(ObjectContext context) {
   m_Context = context;
   m_bAttached = true;
   context.m_pParent = this;
-  for (const auto& [name, entry] : m_AssetLists)
+  for (const ListEntry& entry : m_AssetLists)
     if (!entry.list->OnAttached(context)) break;
   return true;
 }
@@ -132,7 +139,7 @@ bool Asset::OnDetached() {
     m_bLoaded = false;
   }
   m_OnDetached_Script.Fire(m_ScriptObject);
-  for (const auto& [name, entry] : m_AssetLists)
+  for (const ListEntry& entry : m_AssetLists)
     if (!entry.list->OnDetached()) break;
   UnregisterScriptInstance();
   ClearContext();
@@ -144,7 +151,7 @@ void Asset::ReleaseAttachment() {
   if (!m_bAttached) return;
   m_bDetaching = true;
   InternalOnDetached();
-  for (const auto& [name, entry] : m_AssetLists) entry.list->ReleaseAttachments();
+  for (const ListEntry& entry : m_AssetLists) entry.list->ReleaseAttachments();
   UnregisterScriptInstance();
   ClearContext();
   m_bDetaching = false;
@@ -202,7 +209,7 @@ void Asset::Update(UpdateContext& context) {
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
-  for (const auto& [name, entry] : m_AssetLists) entry.list->Update(context);
+  for (const ListEntry& entry : m_AssetLists) entry.list->Update(context);
 }
 
 void Asset::GotoFrame(int) {}
@@ -212,7 +219,7 @@ bool Asset::FindFirst(const BString& name, Asset*& out) {
     out = this;
     return true;
   }
-  for (const auto& [listName, entry] : m_AssetLists)
+  for (const ListEntry& entry : m_AssetLists)
     if (entry.list->FindFirst(name, out)) return true;
   return false;
 }

@@ -4,8 +4,15 @@
 EnumProperty::~EnumProperty() = default;
 
 void EnumProperty::SetChoices(const EnumChoice* table, size_t count) {
-  m_choices.clear();
-  for (size_t i = 0; i < count; ++i) m_choices[table[i].value] = table[i].name != nullptr ? table[i].name : u"";
+  m_choices = table;
+  m_choiceCount = table != nullptr ? count : 0;
+}
+
+std::map<int32_t, std::u16string> EnumProperty::Choices() const {
+  std::map<int32_t, std::u16string> choices;
+  for (size_t i = 0; i < m_choiceCount; ++i)
+    choices[m_choices[i].value] = m_choices[i].name != nullptr ? m_choices[i].name : u"";
+  return choices;
 }
 
 void EnumProperty::FireChanged() { changed.Fire(value); }

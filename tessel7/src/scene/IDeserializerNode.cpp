@@ -1,4 +1,13 @@
 // IDeserializerNode.cpp - the scene-file node interface.
 #include "tessel7/IDeserializerNode.h"
 
+#include "tessel7/NameHash.h"
+
 IDeserializerNode::~IDeserializerNode() = default;
+
+bool IDeserializerNode::GetAttributeHash(uint32_t hash, uint32_t& textHash) {
+  const char16_t* text = nullptr;
+  if (!GetAttributeText(hash, text)) return false;
+  textHash = NameHash(text);
+  return true;
+}

@@ -205,8 +205,16 @@ void MovieClip::OnLoad() {
 }
 
 bool MovieClip::OnChildAttached(Asset*) {
-  UpdateTotalFrames();
+  if (!m_bLoadingChildren) UpdateTotalFrames();
   return true;
+}
+
+bool MovieClip::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
+  m_bLoadingChildren = true;
+  const bool loaded = SceneGraphObject::LoadChildren(node, movie);
+  m_bLoadingChildren = false;
+  UpdateTotalFrames();
+  return loaded;
 }
 
 bool MovieClip::OnChildDetached(Asset*) {

@@ -72,7 +72,7 @@ Node::Node()
 Node::Node(const Node& other) : SceneGraphObject(other) {}
 
 Node::~Node() {
-  *m_alive = false;
+  if (m_alive) *m_alive = false;
   DetachBeforeDestruction();
   if (m_pListingMovie != nullptr) m_pListingMovie->ForgetListener(this);
   if (IsLoaded()) {
@@ -340,7 +340,7 @@ bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value,
     return false;
   }
   bool handled = false;
-  const std::shared_ptr<bool> alive = m_alive;
+  const std::shared_ptr<bool> alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
     if (!*alive || !HitTest(point)) return false;
@@ -373,7 +373,7 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
     return;
   }
   const bool hit = (!m_onRollOver.empty() || !m_onRollOut.empty()) && HitTest(point);
-  const std::shared_ptr<bool> alive = m_alive;
+  const std::shared_ptr<bool> alive = AliveFlag();
   m_onMouseMove.Fire(GetScriptObject());
   if (!*alive) return;
   if (!hit && m_bRolledOver) {
@@ -387,7 +387,7 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
 
 bool Node::ProcessSwipeComplete(Key&, const Point&) {
   bool handled = false;
-  const std::shared_ptr<bool> alive = m_alive;
+  const std::shared_ptr<bool> alive = AliveFlag();
   m_onMouseUp.Fire(GetScriptObject());
   if (!*alive) return false;
   if (m_bPressed && !m_onReleaseOutside.empty()) {
@@ -400,7 +400,7 @@ bool Node::ProcessSwipeComplete(Key&, const Point&) {
 
 bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
   bool handled = false;
-  const std::shared_ptr<bool> alive = m_alive;
+  const std::shared_ptr<bool> alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)

@@ -1,39 +1,119 @@
-// PropertyList.cpp - registering, updating and loading an object's properties.
+// PropertyList.cpp - registering, updating and loading an object's properties, and the shared
+// layouts of the registrations.
 #include "tessel7/PropertyList.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "tessel7/NameHash.h"
 #include "tessel7/ProblemTally.h"
+
+// A sequence of registrations: (hash, the property's distance from the list in bytes), ascending
+// hash, and the layouts one more registration leads to from it.
+struct PropertyList::Layout {
+  std::vector<std::pair<uint32_t, int32_t>> entries;
+  std::map<std::pair<uint32_t, int32_t>, std::unique_ptr<Layout>> next;
+};
 
 namespace {
 
 constexpr uint32_t kProperty = NameHash(u"Property");
 constexpr uint32_t kName = NameHash(u"Name");
 
+// A property this close to its list is taken for a member of the object that holds the list.
+constexpr std::ptrdiff_t kNear = 1 << 16;
+
+// Objects are made on any thread; the layouts are made under this lock and never change after.
+std::mutex& LayoutsLock() {
+  static std::mutex* const lock = new std::mutex();
+  return *lock;
+}
+
+PropertyList::Layout& NoLayout() {
+  static PropertyList::Layout* const none = new PropertyList::Layout();
+  return *none;
+}
+
+// The layout `from` with (hash, distance) registered, replacing a registration of the same hash.
+const PropertyList::Layout* Registered(const PropertyList::Layout* from, uint32_t hash, int32_t distance) {
+  std::lock_guard<std::mutex> guard(LayoutsLock());
+  PropertyList::Layout& base = from ? const_cast<PropertyList::Layout&>(*from) : NoLayout();
+  std::unique_ptr<PropertyList::Layout>& to = base.next[{hash, distance}];
+  if (!to) {
+    to = std::make_unique<PropertyList::Layout>();
+    to->entries = base.entries;
+    auto at = std::lower_bound(to->entries.begin(), to->entries.end(), hash,
+                               [](const std::pair<uint32_t, int32_t>& entry, uint32_t h) { return entry.first < h; });
+    if (at != to->entries.end() && at->first == hash)
+      at->second = distance;
+    else
+      to->entries.insert(at, {hash, distance});
+  }
+  return to.get();
+}
+
 }  // namespace
 
 PropertyList::~PropertyList() {
-  *m_alive = false;
-  m_properties.clear();
+  if (m_alive) *m_alive = false;
+}
+
+size_t PropertyList::Size() const {
+  if (m_own) return m_own->size();
+  return m_layout ? m_layout->entries.size() : 0;
+}
+
+PropertyList::Entry PropertyList::At(size_t index) const {
+  if (m_own) return (*m_own)[index];
+  const auto& [hash, distance] = m_layout->entries[index];
+  return {hash, reinterpret_cast<PropertyBase*>(const_cast<char*>(reinterpret_cast<const char*>(this) + distance))};
 }
 
 bool PropertyList::Add(uint32_t hash, PropertyBase* property) {
   if (property == nullptr) return false;
   property->SetAnimationCounter(&m_animationCount);
-  m_properties[hash] = property;
+  const std::ptrdiff_t distance = reinterpret_cast<const char*>(property) - reinterpret_cast<const char*>(this);
+  if (!m_own && distance > -kNear && distance < kNear) {
+    m_layout = Registered(m_layout, hash, static_cast<int32_t>(distance));
+    return true;
+  }
+  if (!m_own) {
+    auto own = std::make_unique<std::vector<Entry>>();
+    for (size_t i = 0; i < Size(); ++i) own->push_back(At(i));
+    m_own = std::move(own);
+  }
+  std::vector<Entry>& entries = *m_own;
+  auto at = std::lower_bound(entries.begin(), entries.end(), hash,
+                             [](const Entry& entry, uint32_t h) { return entry.first < h; });
+  if (at != entries.end() && at->first == hash)
+    at->second = property;
+  else
+    entries.insert(at, Entry(hash, property));
   return true;
 }
 
 PropertyBase* PropertyList::Find(uint32_t hash) const {
-  auto found = m_properties.find(hash);
-  return found != m_properties.end() ? found->second : nullptr;
+  size_t low = 0, high = Size();
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    const Entry entry = At(middle);
+    if (entry.first == hash) return entry.second;
+    if (entry.first < hash)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return nullptr;
 }
 
 void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
   if (m_animationCount == 0) return;
   // A completion function called from an update may destroy the object that owns this list.
+  if (!m_alive) m_alive = std::make_shared<bool>(true);
   const std::shared_ptr<bool> alive = m_alive;
-  for (const auto& [hash, property] : m_properties) {
-    property->Update(context, frame);
+  for (size_t i = 0; i < Size(); ++i) {
+    At(i).second->Update(context, frame);
     if (!*alive) return;
   }
 }
@@ -42,13 +122,16 @@ bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
   DeserializerNodeList elements;
   node.GetChildren(kProperty, elements);
   for (const DeserializerNodePtr& element : elements) {
-    const char16_t* name = nullptr;
-    if (!element->GetAttributeText(kName, name)) continue;
-    if (PropertyBase* property = Find(NameHash(name)))
+    uint32_t name = 0;
+    if (!element->GetAttributeHash(kName, name)) continue;
+    if (PropertyBase* property = Find(name)) {
       property->Load(*element);
-    else
-      ProblemTally::Note(ProblemTally::kPropertySkipped,
-                         std::u16string(owner ? owner : u"object") + u" \"" + name + u"\"");
+      continue;
+    }
+    const char16_t* text = nullptr;
+    element->GetAttributeText(kName, text);
+    ProblemTally::Note(ProblemTally::kPropertySkipped,
+                       std::u16string(owner ? owner : u"object") + u" \"" + (text ? text : u"") + u"\"");
   }
   return true;
 }

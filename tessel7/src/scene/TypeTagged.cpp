@@ -2,26 +2,59 @@
 #include "tessel7/TypeTagged.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "tessel7/NameHash.h"
 
 namespace tessel7 {
 
+// One set of tags, and the sets one more addition leads to from it.
+struct TypeTagged::TagSet {
+  std::vector<uint32_t> hashes;  // ascending
+  std::map<uint32_t, std::unique_ptr<TagSet>> next;
+};
+
+namespace {
+
+// The set with no tags, root of every sequence of additions; objects may be made on any thread.
+TypeTagged::TagSet& NoTags() {
+  static TypeTagged::TagSet* const none = new TypeTagged::TagSet();
+  return *none;
+}
+std::mutex& TagSetsLock() {
+  static std::mutex* const lock = new std::mutex();
+  return *lock;
+}
+
+}  // namespace
+
 TypeTagged::~TypeTagged() = default;
+
+const std::vector<uint32_t>& TypeTagged::GetTypeTags() const { return (m_Tags ? *m_Tags : NoTags()).hashes; }
 
 bool TypeTagged::TypeOf(const char16_t* name) const { return TypeOfHash(NameHash(name)); }
 
 bool TypeTagged::TypeOfHash(uint32_t hash) const {
-  if (hash == 0) return false;
-  auto found = std::lower_bound(m_TypeHashes.begin(), m_TypeHashes.end(), hash);
-  return found != m_TypeHashes.end() && *found == hash;
+  if (hash == 0 || m_Tags == nullptr) return false;
+  const std::vector<uint32_t>& hashes = m_Tags->hashes;
+  auto found = std::lower_bound(hashes.begin(), hashes.end(), hash);
+  return found != hashes.end() && *found == hash;
 }
 
 bool AddTypeTag(TypeTagged& tags, const char16_t* name) {
   const uint32_t hash = NameHash(name);
   if (hash == 0) return false;
-  auto& hashes = tags.m_TypeHashes;
-  hashes.insert(std::lower_bound(hashes.begin(), hashes.end(), hash), hash);
+  std::lock_guard<std::mutex> guard(TagSetsLock());
+  TypeTagged::TagSet& from = tags.m_Tags ? const_cast<TypeTagged::TagSet&>(*tags.m_Tags) : NoTags();
+  std::unique_ptr<TypeTagged::TagSet>& to = from.next[hash];
+  if (!to) {
+    to = std::make_unique<TypeTagged::TagSet>();
+    to->hashes = from.hashes;
+    to->hashes.insert(std::lower_bound(to->hashes.begin(), to->hashes.end(), hash), hash);
+  }
+  tags.m_Tags = to.get();
   return true;
 }
 

@@ -2,9 +2,11 @@
 #include "XmlDeserializerNode.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "SceneValueText.h"
+#include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/XmlText.h"
 
@@ -96,7 +98,8 @@ bool XmlDeserializerNode::GetColor(uint32_t hash, Color& value) {
 bool XmlDeserializerNode::GetString(uint32_t hash, Bstrlib::BString& value) {
   const auto* attribute = FindAttribute(hash);
   if (attribute == nullptr) return false;
-  const std::u16string& text = m_data->Value(attribute);
+  // A copy of its own: the tree need not keep one.
+  const std::u16string text = platform::Utf8ToUtf16(std::string_view(attribute->value(), attribute->value_size()));
   value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
   return true;
 }
@@ -114,6 +117,13 @@ bool XmlDeserializerNode::GetAttributeText(uint32_t hash, const char16_t*& text)
   const auto* attribute = FindAttribute(hash);
   if (attribute == nullptr) return false;
   text = m_data->Value(attribute).c_str();
+  return true;
+}
+
+bool XmlDeserializerNode::GetAttributeHash(uint32_t hash, uint32_t& textHash) {
+  const auto* attribute = FindAttribute(hash);
+  if (attribute == nullptr) return false;
+  textHash = NameHashUtf8(attribute->value(), attribute->value_size());
   return true;
 }
 

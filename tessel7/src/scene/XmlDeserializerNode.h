@@ -31,6 +31,7 @@ class XmlDeserializerNode : public IDeserializerNode {
   bool GetInt(uint32_t hash, int32_t& value) override;
   bool GetBool(uint32_t hash, bool& value) override;
   bool GetAttributeText(uint32_t hash, const char16_t*& text) override;
+  bool GetAttributeHash(uint32_t hash, uint32_t& textHash) override;
 
   bool GetChild(uint32_t hash, DeserializerNodePtr& child) override;
   bool GetChildren(uint32_t hash, DeserializerNodeList& children) override;
