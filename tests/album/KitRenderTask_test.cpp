@@ -17,6 +17,7 @@
 #include "StreamedPictures.h"
 #include "caps/KitPictureFile.h"
 #include "caps/KitSession.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ caps::KitResult Render(const Bytes& file, caps::KitFormat format, Target* target
   return ::testing::AssertionSuccess();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMeasuresMemory = false;  // the sanitizers keep memory of their own for what is freed
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+using t7test::kMeasuresMemory;
 
 // The most the resident memory of a child process grew while it ran `body`, in KiB; -1 when it
 // could not be measured.

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
+#include "support/Sanitizers.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -116,7 +117,9 @@ TEST_F(StandInPrograms, TheIndexerLeavesOutSeparatorsReadsHeadersOnlyAndASecondO
   process::Started first;
   ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &first));
   ASSERT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 1u; }));
-  EXPECT_LT(PeakKib(first.processId), 64 * 1024);
+  if (t7test::kMeasuresMemory) {
+    EXPECT_LT(PeakKib(first.processId), 64 * 1024);
+  }
   const std::u16string list = MediaListText();
   EXPECT_EQ(list.find(u"12:30"), std::u16string::npos);
   EXPECT_NE(list.find(u"\\My Documents\\My Pictures\\huge.jpg:0:0\r\n"), std::u16string::npos);
