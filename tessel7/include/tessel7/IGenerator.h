@@ -5,11 +5,13 @@
 // MaximumItemsPendingCleanup waiting. HintDelayVirtualization holds the cleanup back until the
 // matching HintEnableVirtualization (they nest); ForceImmediateCleanup destroys at once. The list
 // view initializes a generator with itself as host, and finalizes it (which resets it) when it
-// drops it. UI thread only.
+// drops it, and deletes it: the generator's life (Lifetime.h) tells the script handles that kept
+// it. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
 #include "tessel7/ICollectionNotify.h"
+#include "tessel7/Lifetime.h"
 
 namespace tessel7 {
 
@@ -17,7 +19,7 @@ class IItemHost;
 class Library;
 class Platform;
 
-class TESSEL7_API IGenerator : public ICollectionNotify {
+class TESSEL7_API IGenerator : public ICollectionNotify, public ostrim::Lifetime {
  public:
   virtual bool GetForceImmediateCleanup() = 0;
   // True also destroys every pending item at once.

@@ -24,7 +24,6 @@
 // delete the node it belongs to: the node then stops working on that input at once.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "tessel7/BoolProperty.h"
@@ -217,12 +216,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   // the display list, and the level's frame opened for the children (closed when the returned
   // frame goes).
   UpdateContext::Frame EnterNodeLevel(UpdateContext& context);
-  // Loads once (when not loaded).
-  void LoadOnce();
-  // Loads once and fires the per-update event.
-  void LoadAndNotify();
-  // True while the node lives: kinds that fire slots which may delete the node check it after.
-  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
+  // Loads once and fires the per-update event; false when a script deleted the node meanwhile.
+  bool LoadAndNotify();
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
   void ClearTransformDirty() { m_bTransformDirty = false; }
@@ -252,8 +247,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   GLESBaseCamera* m_pCamera = nullptr;
   std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
-  // False once the node is destroyed: input handling that fired a slot checks it before going on.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace tessel7

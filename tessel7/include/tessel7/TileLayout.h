@@ -167,7 +167,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   bool m_RequiresLayout = true;
   int m_VisibleHeadIndex = 0;
   int m_VisibleCount = 0;
-  Node* m_pSelectionNode = nullptr;
+  ostrim::WeakLink<Node> m_SelectionNode;  // not owned: a script may delete it
   ScrollBehavior::Value m_ScrollBehavior = ScrollBehavior::Normal;
   bool m_MomentumEnabled = true;
   bool m_BringSelectedIntoView = true;

@@ -87,7 +87,7 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   m_pHost = host;
   ConnectGeneratorEvents(generator);
   RequestLayout();
-  if (m_pSelectionNode) SetSelectionNode(m_pSelectionNode);
+  if (Node* selection = m_SelectionNode.get()) SetSelectionNode(selection);
   // Only a fully bound layout counts as initialized: the selection node's hooks run before.
   m_Initialized = true;
 }
@@ -135,7 +135,7 @@ void TileLayout::OnCollectionReset() {
 }
 
 void TileLayout::OnSelectionChanged(int, int index) {
-  if (m_pSelectionNode && index >= 0)
+  if (m_SelectionNode && index >= 0)
     ShowSelectionNode(index);
   else
     HideSelectionNode();
@@ -378,9 +378,10 @@ void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, co
 void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) {
   auto& record = *static_cast<PassRecord*>(context);
   ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
-  if (m_pSelectionNode && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
-    m_pSelectionNode->SetVisible(true);
-    ArrangeItem(index, m_pSelectionNode, record.viewport, record.offset, record.cell, record.rows, record.columns,
+  Node* selection = m_SelectionNode.get();
+  if (selection && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
+    selection->SetVisible(true);
+    ArrangeItem(index, m_SelectionNode.get(), record.viewport, record.offset, record.cell, record.rows, record.columns,
                 false);
     record.selectionPlaced = true;
   }
@@ -404,18 +405,20 @@ void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Ve
 }
 
 void TileLayout::UpdateItems(UpdateContext& context) {
-  if (m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  Node* selection = m_SelectionNode.get();
+  if (m_RenderSelectionFirst && selection) selection->Update(context);
   if (m_pGenerator && m_pGenerator->IsInitialized()) {
     UpdateWalker walker(context);
     m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
   }
-  if (!m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  selection = m_SelectionNode.get();
+  if (!m_RenderSelectionFirst && selection) selection->Update(context);
 }
 
 // ---- selection node -----------------------------------------------------------------------------
 
 void TileLayout::SetSelectionNode(Node* node) {
-  m_pSelectionNode = node;
+  m_SelectionNode = ostrim::WeakLink<Node>(node);
   if (node && m_pHost) {
     Node* holder = m_pHost->GetHostObject();
     if (node->GetParent() != holder) {
@@ -430,17 +433,20 @@ void TileLayout::SetSelectionNode(Node* node) {
     HideSelectionNode();
 }
 
-Node* TileLayout::GetSelectionNode() { return m_pSelectionNode; }
+Node* TileLayout::GetSelectionNode() { return m_SelectionNode.get(); }
 
 void TileLayout::ShowSelectionNode(int) {
-  if (!m_pSelectionNode) return;
-  if (!ostrim::OfferHook(ExtendShowSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(true);
+  Node* selection = m_SelectionNode.get();
+  if (!selection) return;
+  // The hook may drop the node or give another.
+  if (!ostrim::OfferHook(ExtendShowSelector, selection) && (selection = m_SelectionNode.get())) selection->SetVisible(true);
   RequestLayout();
 }
 
 void TileLayout::HideSelectionNode() {
-  if (!m_pSelectionNode || !m_pSelectionNode->GetVisible()) return;
-  if (!ostrim::OfferHook(ExtendHideSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(false);
+  Node* selection = m_SelectionNode.get();
+  if (!selection || !selection->GetVisible()) return;
+  if (!ostrim::OfferHook(ExtendHideSelector, selection) && (selection = m_SelectionNode.get())) selection->SetVisible(false);
 }
 
 // ---- focus and keys -----------------------------------------------------------------------------

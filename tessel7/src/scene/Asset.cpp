@@ -56,13 +56,11 @@ Asset::Asset() {
   RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
 }
 
-Asset::Asset(const Asset&) : TypeTagged() {}
+Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
 
 Asset::~Asset() {
   DetachBeforeDestruction();
-  std::vector<Asset*> behaviors;
-  behaviors.swap(m_Behaviors);
-  for (Asset* behavior : behaviors) delete behavior;
+  DeleteChildren(m_Behaviors);
   m_InFrame.changed.DisconnectMember(this, &Asset::OnInFrameChange);
   UnregisterScriptInstance();
 }
@@ -77,8 +75,15 @@ IAssetList* Asset::ListFor(Asset* child) const {
   return nullptr;
 }
 
+bool Asset::MayHold(Asset* child) {
+  if (child == nullptr || child->m_pHoldingList != nullptr) return false;
+  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+    if (asset == child) return false;
+  return true;
+}
+
 bool Asset::Attach(Asset* child) {
-  if (child == nullptr) return false;
+  if (!MayHold(child)) return false;
   IAssetList* list = ListFor(child);
   if (list == nullptr) return false;
   list->Add(child);
@@ -89,7 +94,7 @@ bool Asset::AttachBefore(Asset* reference, Asset* child) { return AttachNext(ref
 bool Asset::AttachAfter(Asset* reference, Asset* child) { return AttachNext(reference, child, false); }
 
 bool Asset::AttachNext(Asset* reference, Asset* child, bool before) {
-  if (reference == nullptr || child == nullptr) return false;
+  if (reference == nullptr || !MayHold(child)) return false;
   IAssetList* list = ListFor(child);
   if (list == nullptr || list != ListFor(reference)) return false;
   if (!(before ? list->AddBefore(reference, child) : list->AddAfter(reference, child))) return false;
@@ -155,6 +160,7 @@ void Asset::ClearContext() {
 }
 
 void Asset::DetachBeforeDestruction() {
+  EndLife();
   m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
   if (m_bAttached) OnDetached();
@@ -172,14 +178,37 @@ int Asset::CurrentFrame() const {
   return clip != nullptr ? clip->GetCurrentFrame() : 1;
 }
 
-void Asset::FireOnUpdate() {
-  if (!m_OnUpdate.empty()) m_OnUpdate.Fire(m_ScriptObject);
+bool Asset::LoadOnce() {
+  if (m_bLoaded) return true;
+  const ostrim::LifeRef alive = AliveFlag();
+  OnLoad();
+  if (!*alive) return false;
+  m_bLoaded = true;
+  return true;
+}
+
+bool Asset::UnloadOnce() {
+  if (!m_bLoaded) return true;
+  const ostrim::LifeRef alive = AliveFlag();
+  OnUnload();
+  if (!*alive) return false;
+  m_bLoaded = false;
+  return true;
+}
+
+bool Asset::FireOnUpdate() {
+  if (m_OnUpdate.empty()) return true;
+  const ostrim::LifeRef alive = AliveFlag();
+  m_OnUpdate.Fire(m_ScriptObject);
+  return static_cast<bool>(*alive);
 }
 
 void Asset::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   const int frame = CurrentFrame();
-  m_Properties.Update(context, frame);
+  const ostrim::LifeRef alive = AliveFlag();
+  m_Properties.Update(context, frame);  // an animation's callback may delete the asset
+  if (!*alive) return;
   const int inFrame = GetInFrame();
   if (inFrame <= frame && frame < inFrame + GetDuration()) {
     UpdateContext::Frame* enclosing = context.m_pFrame;
@@ -188,20 +217,18 @@ void Asset::Update(UpdateContext& context) {
     m_bEffectiveVisibility = visible;
     UpdateContext::Frame level(context, enclosing ? enclosing->world : nullptr,
                                enclosing ? enclosing->opacity : nullptr, visible, enclosing && enclosing->dirty);
-    if (!m_bLoaded) {
-      OnLoad();
-      m_bLoaded = true;
-    }
-    FireOnUpdate();
-    UpdateChildren(context);
-  } else if (m_bLoaded) {
-    OnUnload();
-    m_bLoaded = false;
+    if (LoadOnce() && FireOnUpdate()) UpdateChildren(context);
+  } else {
+    UnloadOnce();
   }
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
-  for (const auto& [name, entry] : m_AssetLists) entry.list->Update(context);
+  const ostrim::LifeRef alive = AliveFlag();
+  for (const auto& [name, entry] : m_AssetLists) {
+    entry.list->Update(context);
+    if (!*alive) return;  // a child's slot deleted this asset
+  }
 }
 
 void Asset::GotoFrame(int) {}
