@@ -1,11 +1,13 @@
-# The front door. `make run` and `make test` each install what is missing, configure, build, and
-# then run the player on the default sample or the tests.
+# The front door. `make run` and `make test` each install what is missing, configure, build (`make
+# run` only the player and what its scene needs, `make test` everything), and then run the player on
+# the default sample or the tests.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ROOT ?= samples/device
 SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
+ARGS ?=
 BENCH_REPETITIONS ?= 5
 
 .PHONY: all bootstrap configure build run test bench sanitize sanitize-threads clean
@@ -21,10 +23,16 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Plays the scene (a device path under ROOT; the Hello sample by default) for FRAMES frames and keeps
-# the last one as SHOT.
-run: build
-	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(SCENE)
+# What `make run` builds: the player and the libraries it loads, and, when ARGS loads the album
+# service, the service with the programs it starts; not the tests, benchmarks and fuzzers.
+RUN_TARGETS = tessel7-player $(if $(findstring PictoriumService,$(ARGS)),PictoriumService Scoutling QuenroAlbum)
+
+# Builds what it needs, plays the scene (a device path under ROOT; the Hello sample by default) for
+# FRAMES frames and keeps the last one as SHOT; ARGS are further options of the player
+# ("--service PictoriumService.dll").
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(ARGS) $(SCENE)
 	@echo "The last frame is in $(SHOT)"
 
 test: build

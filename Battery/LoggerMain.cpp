@@ -3,6 +3,7 @@
 
 #include "LoggerState.h"
 #include "PanelDialog.h"
+#include "PanelOnScreen.h"
 #include "Resources.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
@@ -84,8 +85,14 @@ void CloseLogger() {
 
 int LoggerMain(int showState) {
   if (OpenLogger(showState)) {
+    // On a desktop the panel is shown in an X window, whose pointer and keys work its soft keys.
+    PanelOnScreen screen;
+    screen.Open(State().mainWindow, State().panel);
     window::Message message;
-    while (window::Get(&message)) HandleLoggerMessage(message);
+    while (window::Get(&message)) {
+      if (!screen.HandleInput(message)) HandleLoggerMessage(message);
+      screen.Redraw();
+    }
   }
   CloseLogger();
   return 0;

@@ -71,7 +71,7 @@ std::string SampleLine(const platform::LocalTime& now, const devices::SYSTEM_POW
                 now.month, now.day, now.hour, now.minute, now.second, int(power.BatteryLifePercent),
                 int(record.dwBattWeightPercentage), int(record.dwKADC), int(record.dwRARC),
                 power.BatteryVoltage / 1000.0, record.dwBattResistor / 10.0, int(record.dwPd_M),
-                power.BatteryTemperature / 10.0, int(power.BatteryCurrent), int(record.dwACR), int(record.dwFL),
+                int32_t(power.BatteryTemperature) / 10.0, int(power.BatteryCurrent), int(record.dwACR), int(record.dwFL),
                 int(record.dwFstDischgPcent), int(record.dwFstDischgACR), int(record.dwCycle), status.c_str());
   return line;
 }
@@ -149,7 +149,7 @@ void RefreshPanel(window::Handle panel) {
 
   devices::SYSTEM_POWER_STATUS_EX2 power{};
   if (devices::GetSystemPowerStatusEx2(&power, sizeof power, true)) {
-    Show(panel, control::kTemperature, u"%.01f", power.BatteryTemperature / 10.0);
+    Show(panel, control::kTemperature, u"%.01f", int32_t(power.BatteryTemperature) / 10.0);
     Show(panel, control::kCurrent, u"%d", int(power.BatteryCurrent));
     Show(panel, control::kLifePercent, u"%d%%", int(power.BatteryLifePercent));
     Show(panel, control::kVoltage, u"%.03f", power.BatteryVoltage / 1000.0);

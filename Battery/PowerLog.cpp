@@ -44,7 +44,7 @@ void StartPowerLog() {
                              now.hour, now.minute, now.second);
   // The device always has the folder; a fresh device root may not yet.
   files::CreateDirectories(u"\\My Documents");
-  state.logFile = files::File::Open(path, files::kWrite, files::kCreateAlways);
+  state.logFile = files::File::Open(path, files::kWrite, files::kCreateAlways, files::Privacy::kPrivate);
   if (!state.logFile) {
     platform::DebugOutput(platform::FormatString(u"** Error creating %s\r\n", path.c_str()));
     return;

@@ -1,7 +1,8 @@
 // main.cpp - Battery, the battery logger: shows the battery's readings on a full-screen panel,
 // refreshed on a timer, and logs them to "\My Documents" on request. One instance at a time: a
 // second one brings the first to the front and ends.
-//   Battery                    runs until the panel is closed
+//   Battery                    runs until the panel is closed; on a desktop (DISPLAY set) the panel
+//                              shows in an X window, whose pointer and keys work its soft keys
 //   Battery --screenshot FILE  opens the panel, refreshes it once, writes its picture to FILE as
 //                              PNG and ends (1 when it could not)
 #include <cstdio>

@@ -2,12 +2,13 @@
 #include "DebLogger.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "CountedAlloc.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
@@ -16,6 +17,9 @@
 DebLogger* g_DebLogger = nullptr;
 
 namespace {
+
+std::atomic<DebLogger::RecordAllocate> g_recordAllocate{&std::malloc};
+std::atomic<DebLogger::RecordRelease> g_recordRelease{&std::free};
 
 namespace reg = platform::registry;
 
@@ -80,11 +84,25 @@ DebLogger::DebLogger() = default;
 
 DebLogger::~DebLogger() { Close(); }
 
+void DebLogger::SetRecordMemory(RecordAllocate allocate, RecordRelease release) {
+  const bool set = allocate && release;
+  g_recordAllocate = set ? allocate : &std::malloc;
+  g_recordRelease = set ? release : &std::free;
+}
+
+DebLogger* DebLogger::NewRecord() {
+  void* memory = g_recordAllocate.load()(sizeof(DebLogger));
+  return memory ? new (memory) DebLogger : nullptr;
+}
+
+void DebLogger::DeleteRecord(DebLogger* record) {
+  if (!record) return;
+  record->~DebLogger();
+  g_recordRelease.load()(record);
+}
+
 DebLogger* DebLogger::Instance() {
-  static DebLogger* record = [] {
-    void* memory = CountedAlloc(sizeof(DebLogger));
-    return memory ? new (memory) DebLogger : nullptr;
-  }();
+  static DebLogger* record = NewRecord();
   // At exit, or when the library is unloaded: the file is closed and the record given back, so
   // that loading the library again does not leave the old one behind. A static's destructor, not
   // std::atexit: it is bound to the module that holds it and runs when that module is unloaded
@@ -96,8 +114,7 @@ DebLogger* DebLogger::Instance() {
       if (!gone) return;
       if (g_DebLogger == gone) g_DebLogger = nullptr;
       gone->Close();
-      gone->~DebLogger();
-      CountedFree(gone);
+      DeleteRecord(gone);
     }
   };
   static const Release release;
@@ -308,6 +325,11 @@ int DebLogger::RegisterZone(uint32_t id, const char16_t* name, const char16_t* s
   return 1;
 }
 
+bool DebLogger::ZoneRegistered(uint32_t id) {
+  std::lock_guard<platform::CriticalSection> guard(m_Lock);
+  return id < MAX_ZONE_ID && m_Zones[id].Name[0];
+}
+
 int DebLogger::SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const char16_t* sourceFile,
                              int line) {
   m_Lock.lock();
@@ -364,9 +386,10 @@ void DebLogger::Output(const std::u16string& message) {
 }
 
 bool DebLogger::CreateLogFile(const std::u16string& path) {
+  namespace files = platform::files;
   m_LogFile.reset();
-  if (m_Settings.FileMode == 0) platform::files::DeleteFile(path);
-  auto file = platform::files::File::Open(path, platform::files::kWrite, platform::files::kOpenAlways);
+  if (m_Settings.FileMode == 0) files::DeleteFile(path);
+  auto file = files::File::Open(path, files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
   if (!file) {
     Trace(u"Failed to create log file %s\n", path.c_str());
     return false;
@@ -437,3 +460,5 @@ int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, 
   }
   return g_DebLogger->RegisterZone(id, name, sourceFile, line);
 }
+
+bool ZoneRegistered(uint32_t id) { return g_DebLogger && g_DebLogger->ZoneRegistered(id); }

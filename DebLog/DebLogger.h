@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ class DebLogger {
   // The process's logger, made and initialised on first use and closed at exit; null when its
   // initialisation failed.
   static DebLogger* Instance();
+  // Where the process's logger's record comes from: malloc and free until its user sets its own
+  // (before the first Instance). Null for either restores them.
+  using RecordAllocate = void* (*)(size_t size);
+  using RecordRelease = void (*)(void* block);
+  static void SetRecordMemory(RecordAllocate allocate, RecordRelease release);
+  // A logger record made in that memory (null when there is none), and its end.
+  static DebLogger* NewRecord();
+  static void DeleteRecord(DebLogger* record);
 
   // The program title: the file name of the running program up to its last ".", and a name longer
   // than eight characters as its first six and two hexadecimal digits of the sum of its units.
@@ -57,6 +66,7 @@ class DebLogger {
   int SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const char16_t* sourceFile, int line);
   int LogPrintV(const char16_t* format, va_list args);
   int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, int line);
+  bool ZoneRegistered(uint32_t id);
   void WriteExeInfo();
 
  private:
@@ -97,3 +107,5 @@ int SetLogContext(uint32_t zone, uint32_t severity, uint32_t errorCode, const ch
 int LogPrint(const char16_t* format, ...);
 int LogPrintV(const char16_t* format, va_list args);
 int RegisterZone(uint32_t id, const char16_t* name, const char16_t* sourceFile, int line);
+// Whether the process's logger has the zone registered (false without a logger).
+bool ZoneRegistered(uint32_t id);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "PhotoLog.h"
+#include "platform/com.h"
 #include "platform/text.h"
 
 AcThread::AcThread(const char16_t* name, int priority, uint32_t waitLimitMs)
@@ -40,7 +41,7 @@ void AcThread::Start() {
   // A stop of an earlier run left the paused event signalled: a pause of this run waits for its own.
   m_hPausedEvent.Reset();
   m_hThread = std::make_unique<platform::Thread>();
-  if (!m_hThread->Start([this] { ThreadEntry(); })) {
+  if (!m_hThread->Start([this] { ThreadEntry(); }, kStackReservation)) {
     m_hThread.reset();
     PhotoLog(u"AcThread: Create thread error.(%s)", m_Name);
     return;
@@ -56,6 +57,8 @@ void AcThread::ThreadEntry() {
 
 void AcThread::_ThreadRunningFunction() {
   m_State = Running;
+  const bool com = platform::com::Initialize(platform::com::ThreadModel::kMultithreaded);
+  if (!com) PhotoLog(u"CoInitialize NG in athread");
   unsigned exitCode = kExitEnded;
   bool stopped = false;
   for (;;) {
@@ -88,6 +91,7 @@ void AcThread::_ThreadRunningFunction() {
     exitCode = kExitStopped;
     m_hPausedEvent.Set();  // a waiting Pause returns
   }
+  if (com) platform::com::Uninitialize();
   m_State = Stopped;
   m_ThreadId = 0;
   m_ExitCode = exitCode;

@@ -4,7 +4,9 @@
 // logged when they fail. While a caller of a higher priority waits for the worker, the worker runs
 // at the caller's level. A thread is never ended by force: one that outlives the limit at
 // destruction is logged and waited for. A subclass stops the thread in its own destructor, since
-// the step it overrides is gone once this base's destructor runs.
+// the step it overrides is gone once this base's destructor runs. The thread reserves 64 KiB of
+// stack and initialises the component model for itself while its loop runs (a failure is logged,
+// and the loop runs without it).
 #pragma once
 
 #include <atomic>
@@ -17,6 +19,8 @@
 class AcThread {
  public:
   static constexpr uint32_t kWaitLimitMs = 300000;
+  // The worker's stack; the decoders it runs keep their large working memory on the heap.
+  static constexpr size_t kStackReservation = 0x10000;
 
   enum State : unsigned { Stopped = 0, Paused = 1, Running = 2 };
   // Exit codes of the worker.

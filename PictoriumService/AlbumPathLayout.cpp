@@ -8,10 +8,13 @@
 #include "CountedAlloc.h"
 #include "PictoriumServiceObject.h"
 #include "QuenroPictorium.h"
+#include "platform/display.h"
 #include "platform/random.h"
 #include "tessel7/IItemGenerator.h"
+#include "tessel7/IItemHost.h"
 #include "tessel7/INamespace.h"
 #include "tessel7/Node.h"
+#include "tessel7/ThreadDispatcher.h"
 
 namespace Orvanta::Services::Pictorium {
 namespace {
@@ -56,7 +59,35 @@ AlbumPathLayout::AlbumPathLayout() {
   ResetItemsZRotation();
 }
 
-AlbumPathLayout::~AlbumPathLayout() = default;
+AlbumPathLayout::~AlbumPathLayout() { StopWatchingTurns(); }
+
+void AlbumPathLayout::Initialize(tessel7::IItemGenerator* generator, tessel7::IItemHost* host) {
+  PathLayout::Initialize(generator, host);
+  CThreadDispatcher* ui = host ? host->GetDispatcher() : nullptr;
+  if (!m_EnableLandscape || !ui || m_TurnWatch) return;
+  m_pTurnDispatcher = ui;
+  m_TurnPostId = ui->GetNextID();
+  // The watch calls on the thread that turned the display, or on the registry's watcher thread.
+  m_TurnWatch = platform::display::WatchOrientation(
+      [this, ui, id = m_TurnPostId] { ui->Post(id, &AlbumPathLayout::OnScreenTurned, this); });
+}
+
+void AlbumPathLayout::Finalize() {
+  StopWatchingTurns();
+  PathLayout::Finalize();
+}
+
+// No watch call runs once the watch is gone, and the posts it made are withdrawn.
+void AlbumPathLayout::StopWatchingTurns() {
+  if (m_TurnWatch) platform::display::UnwatchOrientation(m_TurnWatch);
+  m_TurnWatch = 0;
+  if (m_pTurnDispatcher) m_pTurnDispatcher->CancelOperation(m_TurnPostId);
+  m_pTurnDispatcher = nullptr;
+}
+
+void AlbumPathLayout::OnScreenTurned() {
+  if (m_pHost) m_pHost->RequestUpdate();
+}
 
 SwigTypeInfo* AlbumPathLayout::s_pvSwigType = nullptr;
 

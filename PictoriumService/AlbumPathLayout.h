@@ -6,12 +6,17 @@
 // The placement depends on the mode, chosen at each request: landscape (the host setting
 // "EnableLandscape" is "true" and the shell's screen is in landscape), VGA (the host setting
 // "VGAOrvanta" is "true"), an HVGA panel, or the default. The host settings and the panel are read
-// once, when the layout is made. UI thread only, like every layout.
+// once, when the layout is made. While landscape is enabled the layout watches the display's
+// orientation and, when it turns, asks its list for a layout pass on the UI thread, so the stack
+// takes its places for the new screen at once. UI thread only, like every layout.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "tessel7/PathLayout.h"
+
+class CThreadDispatcher;
 
 namespace Orvanta::Services::Pictorium {
 
@@ -38,6 +43,9 @@ class AlbumPathLayout : public tessel7::PathLayout {
   ostrim::SwigScriptObject GetScriptObject() override;
   // The script class record, set when the album's script module is opened.
   static SwigTypeInfo* s_pvSwigType;
+
+  void Initialize(tessel7::IItemGenerator* generator, tessel7::IItemHost* host) override;
+  void Finalize() override;
 
   // Items are realized up to 200 beyond the viewport's low-Y edge.
   void GetRealizedViewport(Vector3F& origin, Vector3F& size) override;
@@ -68,11 +76,17 @@ class AlbumPathLayout : public tessel7::PathLayout {
  private:
   // The item's place in the stack (0 the selected one), or -1 when it is out of it.
   int StackOffset(unsigned index) const;
+  void StopWatchingTurns();
+  void OnScreenTurned();
 
   bool m_EnableLandscape = false;
   bool m_VGA = false;
   bool m_PanelHVGA = false;
   float m_ZRotations[kAngleCount] = {};
+  // The watch of the display's orientation, and the dispatcher and id its posts go under.
+  uint32_t m_TurnWatch = 0;
+  CThreadDispatcher* m_pTurnDispatcher = nullptr;
+  unsigned m_TurnPostId = 0;
 };
 
 }  // namespace Orvanta::Services::Pictorium

@@ -1,6 +1,8 @@
 // CountedAlloc.cpp - counted allocation over the fast heap.
 #include "CountedAlloc.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -53,16 +55,32 @@ void ReportUsedSize() {
                         platform::Utf8ToUtf16(std::to_string(g_UsedSize.load())) + u"\n");
 }
 
-void* CountedAllocGuarded(size_t size, const char16_t* source, int line) {
+namespace {
+
+// `allocated` bytes under the guard; the record names the `asked` size.
+void* Guarded(size_t asked, size_t allocated, const char16_t* source, int line) {
   try {
-    return CountedAlloc(size);
+    return CountedAlloc(allocated);
   } catch (...) {
-    PhotoLog(u"elog %d %s %d", static_cast<int>(size), source, line);
+    PhotoLog(u"elog %d %s %d", static_cast<int>(asked), source, line);
     return nullptr;
   }
 }
 
+}  // namespace
+
+void* CountedAllocGuarded(size_t size, const char16_t* source, int line) { return Guarded(size, size, source, line); }
+
 void* CountedAllocDecodeBuffer(size_t size) { return CountedAllocGuarded(size, u".\\BufferSource", 24); }
+
+void* CountedAllocMediaList(size_t size) { return CountedAllocGuarded(size, u".\\QuenroAlbumModule", 35); }
+
+void* CountedAllocKit(size_t size) {
+  const size_t word = size & ~size_t{3};
+  auto* block = static_cast<uint8_t*>(Guarded(size, std::max(size, word + 4), u".\\caps\\Session", 795));
+  if (block) std::memset(block + word, 0, 4);
+  return block;
+}
 
 void SetCountedAllocFailure(CountedAllocFailure failure) {
   std::lock_guard<std::mutex> guard(g_failureLock);

@@ -24,6 +24,12 @@ void ReportUsedSize();
 void* CountedAllocGuarded(size_t size, const char16_t* source, int line);
 // The decode buffers' member: CountedAlloc under the guard, logged at ".\BufferSource" 24.
 void* CountedAllocDecodeBuffer(size_t size);
+// The media list's member: CountedAlloc under the guard, logged at ".\QuenroAlbumModule" 35.
+void* CountedAllocMediaList(size_t size);
+// The imaging kit's member (its allocation hook): CountedAlloc under the guard, logged at
+// ".\caps\Session" 795. The block reaches past the size rounded down to four by a 32-bit word,
+// which is cleared: room is made for it where the size alone would leave it outside the block.
+void* CountedAllocKit(size_t size);
 
 // Asked with the size before every counted allocation while installed: true fails that allocation
 // as an empty heap would; an exception it throws stands for one raised inside the allocation. An

@@ -131,14 +131,16 @@ bool FileCache::Create(std::u16string_view contentPath, std::u16string_view inde
   m_IndexPath = indexPath;
   m_SentinelPath = sentinelPath;
   m_SlotSize = kSlotSize;
-  m_pContentFile = files::File::Open(contentPath, files::kRead | files::kWrite, files::kOpenAlways);
+  m_pContentFile =
+      files::File::Open(contentPath, files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
   if (!m_pContentFile) {
     PhotoLog(u"!!!!! CreateOneFile %s Fail. Error : %d\n", std::u16string(contentPath).c_str(),
              static_cast<int>(files::LastError()));
     return false;
   }
   if (InitMapping(!CheckCacheFile())) {
-    m_pSentinel = files::File::Open(sentinelPath, files::kRead | files::kWrite, files::kOpenAlways);
+    m_pSentinel =
+        files::File::Open(sentinelPath, files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
     if (m_pSentinel && m_pSentinel->Lock(files::File::LockKind::Shared, true)) {
       m_Initialised = true;
       return true;
@@ -194,7 +196,8 @@ bool FileCache::WriteVerifyCacheCode() {
 bool FileCache::InitMapping(bool contentInvalid) {
   Held data(this, m_DataMutex);
   const bool existed = files::Exists(m_IndexPath);
-  m_pIndexFile = files::File::Open(m_IndexPath, files::kRead | files::kWrite, files::kOpenAlways);
+  m_pIndexFile =
+      files::File::Open(m_IndexPath, files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
   if (!m_pIndexFile) {
     PhotoLog(u"[QuenroAlbum] InitMapping CreateFile file, Error : %d\n", static_cast<int>(files::LastError()));
     return false;

@@ -73,6 +73,13 @@ bool FileCacheManager::Valid() const {
   if (m_pHeader->slotSize != kSlotSize || m_pHeader->maxFileCount != kMaxFileCount || count > kMaxFileCount) {
     return false;
   }
+  // The stamp is a time of the calendar (its seconds and milliseconds may have run on past a clock
+  // that stood still) no earlier than any time it handed out; the next times come after it.
+  const Time& stamp = m_pHeader->stamp;
+  if (stamp.month < 1 || stamp.month > 12 || stamp.day < 1 || stamp.day > 31 || stamp.hour > 23 || stamp.minute > 59 ||
+      (count > 0 && CompareSystemTime(m_pTimeTable[0].time, stamp) > 0)) {
+    return false;
+  }
   std::bitset<kMaxFileCount> keyed, timed;
   for (uint32_t i = 0; i < count; ++i) {
     const KeyRecord& key = m_pKeyTable[i];
@@ -110,12 +117,17 @@ void FileCacheManager::StoreHeader() {
   m_pHeader->reserved0 = m_Reserved;
 }
 
-// Later than every time handed out before, even within one millisecond.
+// Later than every time handed out before, even within one millisecond, and even after a stamp in
+// the shared index (another process's clock, or damage) far ahead of this clock: the milliseconds
+// go up, and carry into the second and on when they wrap, so the times never run backwards.
 Time FileCacheManager::OperationTime() {
   const platform::LocalTime now = platform::GetSystemTime();
   const Time current{now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds};
   if (CompareSystemTime(current, m_TimeStamp) <= 0) {
-    ++m_TimeStamp.milliseconds;
+    for (uint16_t* field : {&m_TimeStamp.milliseconds, &m_TimeStamp.second, &m_TimeStamp.minute, &m_TimeStamp.hour,
+                            &m_TimeStamp.day, &m_TimeStamp.month, &m_TimeStamp.year}) {
+      if (++*field != 0) break;
+    }
   } else {
     m_TimeStamp = current;
   }

@@ -16,8 +16,8 @@ class FileCacheManager {
 
   // Zeroes the index and writes a new header (slot size, 94 files, none used, the stamp).
   void Reset();
-  // Whether the tables can be trusted: the header's sizes, the count, every index, size and key,
-  // the tables' order and their agreement with each other.
+  // Whether the tables can be trusted: the header's sizes, the count, its stamp, every index, size
+  // and key, the tables' order and their agreement with each other.
   bool Valid() const;
   uint32_t SlotSize() const;
 

@@ -145,7 +145,9 @@ void ImageProvider::ResetItems() {
   }
   m_ItemCount = std::min(count, kMaxItems);
   PhotoLog(u"ImageProvider itemsCount %u", m_ItemCount);
-  SetCurrentItem(0);
+  // The caller keeps the thread paused through its work on the new items (the leading decodes
+  // run on its own thread) and resumes it itself.
+  SelectItem(0);
 }
 
 void ImageProvider::DecodeLeadingItems() {
@@ -158,15 +160,19 @@ void ImageProvider::DecodeLeadingItems() {
 }
 
 void ImageProvider::SetCurrentItem(unsigned index) {
+  if (SelectItem(index)) ResumeIfActive();
+}
+
+bool ImageProvider::SelectItem(unsigned index) {
   if (m_ItemCount == 0) {
     m_CurrentItem = 0;
-    return;
+    return false;
   }
   m_CurrentItem = std::min(index, m_ItemCount - 1);
   m_LastMainDone = -1;
   m_LastFullDone = -1;
   PhotoLog(u"ImageProvider currentItem %u", m_CurrentItem.load());
-  if (m_Active) Resume();
+  return true;
 }
 
 void ImageProvider::RemoveItem(unsigned index) {
@@ -180,7 +186,7 @@ void ImageProvider::RemoveItem(unsigned index) {
     Slot& to = m_Slots[i - 1];
     DecodeBuffer* buffer = from.m_pBuffer.load();
     if (buffer) buffer->MoveDown();
-    to.m_State = from.m_State;
+    to.m_State = from.m_State.load();
     to.m_Cropped = from.m_Cropped;
     to.m_pBuffer = buffer;
   }

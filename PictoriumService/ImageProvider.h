@@ -47,7 +47,8 @@ class ImageProvider : public AcThread {
   enum SlotState : unsigned { kNotDecoded = 0, kDecoded = 1, kDecodeFailed = 2 };
 
   struct Slot {
-    unsigned m_State = kNotDecoded;
+    // Written by the decode thread, read by the album's IsImageCorrupt while it runs.
+    std::atomic<unsigned> m_State{kNotDecoded};
     std::atomic<DecodeBuffer*> m_pBuffer{nullptr};
     bool m_Cropped = true;
   };
@@ -103,8 +104,11 @@ class ImageProvider : public AcThread {
   bool Init(IImageItemSource* source, IDecodeFinishListener* listener, CQuenroVideoThumnail* videoThumbnailer,
             ShareImageCacher* imageCacher);
   void Deinit();
+  // Takes the item source's items anew, the first as the current item. The thread is left as it
+  // is: the caller pauses it (waiting) before and resumes it once its work on the items is done.
   void ResetItems();
   void DecodeLeadingItems();
+  // Makes `index` the current item and wakes the thread when active.
   void SetCurrentItem(unsigned index);
   void RemoveItem(unsigned index);
 
@@ -156,6 +160,9 @@ class ImageProvider : public AcThread {
 
  private:
   void CancelAllTasks();
+  // Makes `index` (cut to the last item) the current item with its work still to do; false, with
+  // the current item 0, when there are no items.
+  bool SelectItem(unsigned index);
   void CancelTasksDueToItemRemove(unsigned index);
   // Whether every item within two of `current` has its thumbnail finished or has failed.
   bool NeighbourhoodReady(unsigned current) const;

@@ -29,7 +29,7 @@ bool MediaItemArray::Add(const char16_t* path, const char16_t* text, int32_t wid
   if (!path) return false;
   if (m_count == m_capacity) {
     const int capacity = m_capacity ? m_capacity * 2 : kFirstCapacity;
-    auto** items = static_cast<MediaItem**>(CountedAlloc(capacity * sizeof(MediaItem*)));
+    auto** items = static_cast<MediaItem**>(CountedAllocMediaList(capacity * sizeof(MediaItem*)));
     if (!items) return false;
     std::memset(items, 0, capacity * sizeof(MediaItem*));
     if (m_count) std::memcpy(items, m_items, m_count * sizeof(MediaItem*));
@@ -37,7 +37,7 @@ bool MediaItemArray::Add(const char16_t* path, const char16_t* text, int32_t wid
     m_items = items;
     m_capacity = capacity;
   }
-  auto* item = static_cast<MediaItem*>(CountedAlloc(sizeof(MediaItem)));
+  auto* item = static_cast<MediaItem*>(CountedAllocMediaList(sizeof(MediaItem)));
   if (!item) return false;
   std::memset(item, 0, sizeof(MediaItem));
   if (!CopyField(item->path, path) || !CopyField(item->text, text)) {

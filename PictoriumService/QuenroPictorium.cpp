@@ -23,6 +23,17 @@
 
 namespace {
 
+// The programs the album starts are the device's indexer and album program; on this platform they
+// are the stand-ins built beside the running program, registered once for the process.
+void RegisterPrograms() {
+  static const bool registered = [] {
+    platform::process::RegisterStandIn(u"\\windows\\Scoutling.exe", "Scoutling");
+    platform::process::RegisterStandIn(u"\\windows\\QuenroAlbum.exe", "QuenroAlbum");
+    return true;
+  }();
+  (void)registered;
+}
+
 // -1 until the metrics have been read, then 0 or 1.
 std::atomic<int> g_panelHvga{-1};
 
@@ -120,6 +131,7 @@ QuenroPictorium::QuenroPictorium() {
   m_ScreenLong = std::max(width, height);
   m_ScreenShort = std::min(width, height);
   PhotoLog(u"Screen: %d %d", m_ScreenLong, m_ScreenShort);
+  RegisterPrograms();
 }
 
 QuenroPictorium::~QuenroPictorium() {

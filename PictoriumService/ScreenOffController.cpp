@@ -35,11 +35,22 @@ bool SendRequest(uint32_t notifyId, uint32_t features) {
   return sent;
 }
 
+// The zone is registered at the first use with each logger the process installs (the service has
+// one; a test may install one after another); without a logger the registration says once that it
+// failed.
+void RegisterZoneOnce() {
+  static std::mutex registering;
+  static bool triedWithoutLogger = false;
+  std::lock_guard<std::mutex> hold(registering);
+  if (ZoneRegistered(kZone) || (!g_DebLogger && triedWithoutLogger)) return;
+  triedWithoutLogger = !g_DebLogger;
+  RegisterZone(kZone, u"ScreenOffController", u".\\ScreenOffController", 42);
+}
+
 }  // namespace
 
 bool SwitchScreenOffFeatures(uint32_t notifyId, uint32_t features) {
-  static std::once_flag zoneRegistered;
-  std::call_once(zoneRegistered, [] { RegisterZone(kZone, u"ScreenOffController", u".\\ScreenOffController", 42); });
+  RegisterZoneOnce();
   Log(u"SwitchScreenOffFeatures(%d,0x%x)", static_cast<int>(notifyId), features);
   const bool result = SendRequest(notifyId, features);
   Log(u"SwitchScreenOffFeatures() return %d", result ? 1 : 0);

@@ -3,40 +3,30 @@
 // linked into a locale that replaces the references of a text from it (the strings of a file may
 // refer to each other, or to themselves).
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <boost/make_shared.hpp>
 
+#include "TempFolder.h"
 #include "platform/files.h"
 #include "tessel7/Language.h"
 #include "tessel7/Locale.h"
 
 namespace {
 
-// A device root of its own, removed when the process ends.
-struct TempRoot {
-  TempRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "t7language.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    platform::files::SetDeviceRoot(folder);
-  }
-  ~TempRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::string folder;
-};
-
+// The device root of the run.
 const std::string& Root() {
-  static const TempRoot root;
-  return root.folder;
+  static const fuzz::TempFolder root("t7language");
+  return root.Path();
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::files::SetDeviceRoot(Root());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {

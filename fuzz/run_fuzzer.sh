@@ -4,15 +4,16 @@
 # The random seed is fixed, so every run mutates the same inputs in the same order (a slower machine
 # gets through fewer of them): a test run fails only on what a run here would find too. Searching
 # further is a longer run by hand, with another seed or none.
-# Usage: run_fuzzer.sh <fuzz program> <seed folder> <seconds>
+# A fourth argument makes any single allocation of more megabytes than it a failure of the run.
+# Usage: run_fuzzer.sh <fuzz program> <seed folder> <seconds> [<malloc limit in MB>]
 set -u
-program=$1 seeds=$2 seconds=$3
+program=$1 seeds=$2 seconds=$3 malloc_limit=${4:-2048}
 [ -x "$program" ] || { echo "$(basename "$program") not built"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$seeds"
-if "$program" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
+if "$program" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" -max_len=65536 -print_final_stats=0 \
     -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
   echo "$(basename "$program"): no failure in ${seconds}s"
   exit 0

@@ -32,11 +32,13 @@ constexpr char kHelpBeforeLocales[] =
     "  --size WxH               the screen upright, which the window fills, 1 to 8192 each (480x800);\n"
     "                           width and height swap while the display is turned on its side\n"
     "  --headless               draw off-screen (the default when DISPLAY is not set)\n"
-    "  --window                 draw into a window, an X11 window when DISPLAY is set (the default then)\n"
+    "  --window                 draw into a window, an X11 window when DISPLAY is set (the default then;\n"
+    "                           without a display the frames are drawn off-screen, and the player says so)\n"
     "  --frames N               stop after N drawn frames, or after the last screenshot's frame when that\n"
     "                           is later (60 unless --seconds is given; 0: no limit)\n"
     "  --seconds S              stop after S seconds (more than 0, up to 86400)\n"
-    "  --screenshot FRAME:FILE  write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable\n"
+    "  --screenshot FRAME:FILE  write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable, also for\n"
+    "                           one frame; a FILE that can't be written is refused before the run\n"
     "  --replay FILE            give the window the timed taps, moves and keys of FILE (see the README);\n"
     "                           the run lasts at least until a frame is drawn after the last one\n"
     "  --service LIBRARY        load the service plug-in LIBRARY (a device name such as\n"
@@ -47,6 +49,10 @@ constexpr char kHelpBeforeLocales[] =
     "  --profile                draw the profiling overlay\n"
     "  --quiet                  leave every engine and platform line out of standard error\n"
     "  -h, --help               print this help and stop\n"
+    "\n"
+    "A run in which anything went wrong in its scene (script errors, skipped objects and properties,\n"
+    "pictures, fonts or library characters not found) ends with a line that counts and names them,\n"
+    "also with --quiet.\n"
     "\n"
     "Exit codes:\n"
     "  0    the run ended as asked and every screenshot was written\n"
@@ -168,7 +174,7 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
         *error = "--screenshot takes FRAME:FILE.png with a frame from 1, not \"" + value + "\"";
         return false;
       }
-      options->screenshots[frame] = value.substr(colon + 1);
+      options->screenshots.emplace(frame, value.substr(colon + 1));
     } else if (arg == "--replay") {
       options->replay = value;
     } else if (arg == "--service") {

@@ -34,7 +34,7 @@ struct Options {
   bool windowed = false;
   long frames = 60;     // 0: no limit
   double seconds = 0;   // 0: no limit
-  std::map<long, std::string> screenshots;  // drawn frame number -> PNG file
+  std::multimap<long, std::string> screenshots;  // drawn frame number -> PNG file (several for one frame)
   std::string replay;                       // a replay file, or none
   std::vector<std::string> services;         // service plug-ins, in the order given
   std::map<std::string, std::string> settings;  // the plug-ins' string settings by name

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "SceneLookup.h"
 #include "Screenshot.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -16,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/LocaleID.h"
@@ -93,12 +96,8 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case kMenuChoice:
       m_menuChoice = static_cast<uint32_t>(wParam);
       return true;
-    case msg::kChar: {
-      // Typed characters belong to the native window that has the focus.
-      const platform::window::Handle focus = platform::window::GetFocus();
-      if (focus && focus != m_window) platform::window::Send(focus, message, wParam, lParam);
+    case msg::kChar:  // the scene takes no typed characters
       return true;
-    }
     default:
       return false;
   }
@@ -106,7 +105,8 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 void Player::PostDueReplayEvents() {
   for (const platform::window::Message& event : m_replay.Take(m_framesDrawn))
-    platform::window::Post(m_window, event.message, event.wParam, event.lParam);
+    platform::window::Post(platform::window::InputTarget(m_window, event.message), event.message, event.wParam,
+                           event.lParam);
 }
 
 void Player::OnTrace(const char16_t* line) {
@@ -117,6 +117,14 @@ void Player::OnTrace(const char16_t* line) {
 
 bool Player::Start() {
   namespace window = platform::window;
+  ProblemTally::Reset();
+  for (const auto& [frame, file] : m_options.screenshots) {
+    std::string error;
+    if (!CanWriteScreenshot(file, &error)) {
+      std::fprintf(stderr, "tessel7-player: the screenshot of frame %ld: %s\n", frame, error.c_str());
+      return false;
+    }
+  }
   if (!m_options.replay.empty()) {
     std::string error;
     if (!m_replay.Load(m_options.replay, &error)) {
@@ -163,7 +171,8 @@ bool Player::Start() {
   platform::shell::StartInputPanel();
   platform::shell::CreateMenuBar(m_window);
   platform::shell::SetGestureHook([this](const platform::shell::GestureInfo&) { return std::exchange(m_holdNext, false); });
-  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point) {
+  platform::shell::SetMenuChooser([this](const std::vector<platform::shell::MenuItem>& items, platform::window::Point,
+                                          uint32_t) {
     const uint32_t item = std::exchange(m_menuChoice, 0);
     return item > 0 && item <= items.size() ? items[item - 1].id : 0;
   });
@@ -194,8 +203,14 @@ bool Player::Start() {
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
     if (!m_movie->Load(scene.c_str(), locale.code, false)) {
-      std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n", m_options.scene.c_str(),
-                   m_options.quiet ? " (without --quiet the engine's trace says why)" : "");
+      const char* environmentRoot = std::getenv("TESSEL7_ROOT");
+      const std::string missing =
+          SceneLookup(m_options.root, environmentRoot ? environmentRoot : "").ExplainMissing(m_options.scene);
+      std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
+                   !missing.empty()   ? ": its file is not on the device"
+                   : m_options.quiet ? " (without --quiet the engine's trace says why)"
+                                     : "",
+                   missing.c_str());
       return false;
     }
   }
@@ -252,18 +267,19 @@ bool Player::ReadScreen(platform::egl::Frame* frame) const {
 
 void Player::OnFrameDrawn() {
   ++m_framesDrawn;
-  const auto screenshot = m_options.screenshots.find(m_framesDrawn);
-  if (screenshot == m_options.screenshots.end()) return;
+  const auto [first, last] = m_options.screenshots.equal_range(m_framesDrawn);
+  if (first == last) return;
   platform::egl::Frame frame;
-  std::string error;
-  if (!ReadScreen(&frame)) {
-    error = "no frame was presented";
-  } else if (WriteScreenshot(frame, screenshot->second, &error)) {
-    std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
-    return;
+  const bool read = ReadScreen(&frame);
+  for (auto screenshot = first; screenshot != last; ++screenshot) {
+    std::string error = "no frame was presented";
+    if (read && WriteScreenshot(frame, screenshot->second, &error)) {
+      std::printf("tessel7-player: frame %ld written to %s\n", m_framesDrawn, screenshot->second.c_str());
+      continue;
+    }
+    std::fprintf(stderr, "tessel7-player: screenshot of frame %ld: %s\n", m_framesDrawn, error.c_str());
+    m_screenshotFailed = true;
   }
-  std::fprintf(stderr, "tessel7-player: screenshot of frame %ld: %s\n", m_framesDrawn, error.c_str());
-  m_screenshotFailed = true;
 }
 
 bool Player::Run() {

@@ -10,7 +10,9 @@
 // Input: the window's pointer messages (kMouseMove, kLButtonDown, kLButtonUp, lParam x | y << 16)
 // go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
 // wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X
-// window, or from a replay file, whose events are posted to the window as their frames come.
+// window, or from a replay file, whose events are posted to the window as their frames come. Keys
+// and typed characters go instead to a shown native window of the scene that has the focus (an
+// open edit box), as the keyboard gives them; what it does not take it posts back to the window.
 // Rotation: the window is made at the screen metrics, which follow the display's shared
 // orientation (the options' size is the upright one). When another program turns the display,
 // the metrics change first; told by the orientation's change notification, the player lets the

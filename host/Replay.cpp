@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,12 +45,32 @@ platform::window::Message KeyMessage(uint32_t message, long code) {
   return m;
 }
 
+// The character a key types when pressed alone, as the X window's keyboard gives it; 0 for none.
+char16_t TypedCharacter(long code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<char16_t>(code - 'A' + 'a');
+  if ((code >= '0' && code <= '9') || code == ' ') return static_cast<char16_t>(code);
+  switch (code) {
+    case 0x08:  // Backspace
+    case 0x09:  // Tab
+    case 0x0D:  // Return
+    case 0x1B:  // Escape
+      return static_cast<char16_t>(code);
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 bool Replay::Load(const std::string& path, std::string* error) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = "cannot read the replay file " + path + ": it is a folder";
+    return false;
+  }
+  errno = 0;
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read the replay file " + path;
+    *error = "cannot read the replay file " + path + ": " + (errno ? std::strerror(errno) : "it can't be opened");
     return false;
   }
   return Read(in, path, error);
@@ -59,6 +81,9 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
   std::string line;
   long lastFrame = 0;
   for (int number = 1; std::getline(in, line); ++number) {
+    // Editors may begin a UTF-8 file with its byte-order mark, and end lines with CR LF.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream words(line);
     std::string frameText;
     if (!(words >> frameText) || frameText[0] == '#') continue;
@@ -120,7 +145,10 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
     if (kind == "tap" || kind == "hold" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
     if (kind == "move") events.push_back({frame, Pointer(msg::kMouseMove, a, b)});
     if (kind == "tap" || kind == "hold" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
-    if (kind == "key" || kind == "keydown") events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
+    if (kind == "key" || kind == "keydown") {
+      events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
+      if (const char16_t typed = TypedCharacter(a)) events.push_back({frame, {nullptr, msg::kChar, typed, 1, 0}});
+    }
     if (kind == "key" || kind == "keyup") events.push_back({frame, KeyMessage(msg::kKeyUp, a)});
   }
   m_events = std::move(events);

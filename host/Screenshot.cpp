@@ -63,11 +63,17 @@ bool WriteInPlace(const std::string& path, const BYTE* data, size_t size) {
   return written;
 }
 
+// The folder a new or regular file is written in (its temporary file goes there too).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 // Writes the bytes to a temporary file beside `target`, then renames it into place; on any failure
 // the temporary file is removed and the target is untouched.
 bool WriteAndRename(const std::string& target, const BYTE* data, size_t size) {
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string folder = FolderOf(target);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temporary = folder + "/." + name + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -113,6 +119,28 @@ bool WriteFile(const std::string& path, const BYTE* data, size_t size) {
 }
 
 }  // namespace
+
+bool CanWriteScreenshot(const std::string& path, std::string* error) {
+  const auto refuse = [&](const std::string& why) {
+    *error = "could not write " + path + ": " + why;
+    return false;
+  };
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode)) return ::access(path.c_str(), W_OK) == 0 || refuse(std::strerror(errno));
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    const std::string folder = FolderOf(resolved ? std::string(resolved.get()) : path);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ||
+           refuse("its folder " + folder + " can't be written: " + std::strerror(errno));
+  }
+  if (errno != ENOENT) return refuse(std::strerror(errno));
+  const std::string folder = FolderOf(path);
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return refuse("the folder " + folder + " does not exist");
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ||
+         refuse("its folder " + folder + " can't be written: " + std::strerror(errno));
+}
 
 bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path, std::string* error) {
   if (frame.width <= 0 || frame.height <= 0 ||

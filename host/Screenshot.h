@@ -13,5 +13,9 @@ namespace player {
 // every byte is on disk, so a failure leaves the target as it was and no temporary file behind; a
 // target that exists and is not a regular file (a device, a pipe) is written in place.
 bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path, std::string* error);
+// Whether the file could be written now, checked before a run: an existing file other than a folder
+// that can be written in place or replaced, or a new one in a folder that exists and can be
+// written. False, with the reason in `error` ("could not write FILE: ..."), otherwise.
+bool CanWriteScreenshot(const std::string& path, std::string* error);
 
 }  // namespace player

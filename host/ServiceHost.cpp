@@ -7,6 +7,7 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "MissingModules.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -78,11 +79,14 @@ void ServiceHost::UnloadServices() {
 }
 
 void ServiceHost::OpenModules(lua_State* state) {
+  std::vector<std::u16string> opened;
   for (const auto& module : m_modules) {
     const int top = lua_gettop(state);
     module.second(state);
     lua_settop(state, top);
+    opened.push_back(module.first);
   }
+  MissingModules::Install(state, opened);
 }
 
 int32_t ServiceHost::AddRef() { return StaticCount(1); }

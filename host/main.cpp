@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "Player.h"
 #include "platform/debug.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ void HoldEarlyOutputWhenQuiet(int argc, char** argv, char**) {
 }
 __attribute__((section(".preinit_array"), used)) void (*const g_holdEarlyOutput)(int, char**,
                                                                                  char**) = HoldEarlyOutputWhenQuiet;
+
+// The run's summary line, when anything went wrong in its scene; quiet or not.
+void ReportProblems(bool quiet) {
+  const std::string problems = ProblemTally::Summary();
+  if (problems.empty()) return;
+  std::fprintf(stderr, "tessel7-player: what went wrong: %s%s\n", problems.c_str(),
+               quiet ? " (without --quiet the trace says more)" : "");
+}
 
 }  // namespace
 
@@ -57,10 +66,17 @@ int main(int argc, char** argv) {
     std::fputs(player::Help().c_str(), stdout);
     return 0;
   }
+  if (options.windowed && !(display && *display))
+    std::fprintf(stderr, "tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn "
+                         "off-screen, as with --headless\n");
   player::Player player(options);
-  if (!player.Start()) return 1;
+  if (!player.Start()) {
+    ReportProblems(options.quiet);
+    return 1;
+  }
   const bool ok = player.Run();
   std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
+  ReportProblems(options.quiet);
   if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
     std::fflush(stdout);
     player.HoldUntilClosed();

@@ -3,10 +3,14 @@
 // across the calls, so the jump skips no C++ clean-up.
 #include "caps/JpegCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "caps/PictureReducer.h"
 
 namespace caps {
 namespace {
@@ -33,59 +37,109 @@ int Scaled(int side, int denominator) { return (side + denominator - 1) / denomi
 
 struct JpegDecoder::State {
   ErrorManager errors;
+  jpeg_progress_mgr progress;
   jpeg_decompress_struct info;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
   bool created = false;
   bool started = false;
+  bool cmyk = false;      // libjpeg gives CMYK (from a CMYK or YCCK picture)
+  bool inverted = false;  // ... as Adobe writes it: 255 is no ink
+  std::vector<uint8_t> samples;  // a row as libjpeg gives it
+  std::vector<uint8_t> rgb;      // the row as RGB
 };
 
-JpegDecoder::JpegDecoder() : m_state(std::make_unique<State>()) {}
+namespace {
+
+// Ends a progressive picture whose scans are more than any encoder writes: each scan goes over
+// every coefficient of the picture again.
+void LimitScans(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->is_decompressor && info->input_scan_number > JpegDecoder::kMaxJpegScans) {
+    common->err->msg_code = JERR_NOTIMPL;
+    common->err->error_exit(common);
+  }
+}
+
+}  // namespace
+
+JpegDecoder::JpegDecoder(const uint8_t* data, size_t size) : m_state(std::make_unique<State>()) {
+  m_state->data = data;
+  m_state->size = size;
+}
 
 JpegDecoder::~JpegDecoder() {
   if (m_state->created) jpeg_destroy_decompress(&m_state->info);
 }
 
-bool JpegDecoder::ReadHeader(const uint8_t* data, size_t size) {
+KitResult JpegDecoder::ReadHeader(int* width, int* height) {
   State* s = m_state.get();
-  if (s->created || size == 0) return false;
+  if (s->created || s->size == 0) return CERR_INVALID_PARAMETER;
   InstallErrors(&s->errors);
   s->info.err = &s->errors.base;
-  if (setjmp(s->errors.jump)) return false;
+  if (setjmp(s->errors.jump)) return CERR_CORRUPT_DATA;
   jpeg_create_decompress(&s->info);
   s->created = true;
-  jpeg_mem_src(&s->info, data, static_cast<unsigned long>(size));
-  return jpeg_read_header(&s->info, TRUE) == JPEG_HEADER_OK && s->info.image_width > 0 && s->info.image_height > 0;
+  s->info.mem->max_memory_to_use = static_cast<long>(kMaxDecoderBytes);
+  s->progress.progress_monitor = LimitScans;
+  s->info.progress = &s->progress;
+  jpeg_mem_src(&s->info, s->data, static_cast<unsigned long>(s->size));
+  if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK || s->info.image_width == 0 || s->info.image_height == 0)
+    return CERR_CORRUPT_DATA;
+  *width = static_cast<int>(s->info.image_width);
+  *height = static_cast<int>(s->info.image_height);
+  return CERR_OK;
 }
 
-int JpegDecoder::Width() const { return static_cast<int>(m_state->info.image_width); }
-int JpegDecoder::Height() const { return static_cast<int>(m_state->info.image_height); }
-
-bool JpegDecoder::Start(int denominator) {
+KitResult JpegDecoder::Start(int scale, int* width, int* height) {
   State* s = m_state.get();
-  if (!s->created || s->started) return false;
-  if (setjmp(s->errors.jump)) return false;
+  if (!s->created || s->started) return CERR_INVALID_PARAMETER;
+  if (uint64_t{s->info.image_width} * s->info.image_height > kMaxKitPixels) return CERR_MEMORY;
+  s->cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
+  s->inverted = s->cmyk && s->info.saw_Adobe_marker;
+  if (setjmp(s->errors.jump)) {
+    const int code = s->errors.base.msg_code;
+    return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? CERR_MEMORY : CERR_CORRUPT_DATA;
+  }
   s->info.scale_num = 1;
-  s->info.scale_denom = static_cast<unsigned>(denominator);
-  s->info.out_color_space = JCS_RGB;
+  s->info.scale_denom = static_cast<unsigned>(scale);
+  s->info.out_color_space = s->cmyk ? JCS_CMYK : JCS_RGB;
   s->info.dct_method = JDCT_ISLOW;
   jpeg_start_decompress(&s->info);
   s->started = true;
-  return s->info.output_components == 3;
+  if (s->info.output_components != (s->cmyk ? 4 : 3)) return CERR_UNSUPPORTED_FORMAT;
+  s->samples.resize(size_t(s->info.output_width) * size_t(s->info.output_components));
+  s->rgb.resize(size_t(s->info.output_width) * 3);
+  *width = static_cast<int>(s->info.output_width);
+  *height = static_cast<int>(s->info.output_height);
+  return CERR_OK;
 }
 
-int JpegDecoder::OutputWidth() const { return static_cast<int>(m_state->info.output_width); }
-int JpegDecoder::OutputHeight() const { return static_cast<int>(m_state->info.output_height); }
-
-int JpegDecoder::ReadRows(uint8_t* rows, int count) {
+KitResult JpegDecoder::Decode(PictureReducer* into, int64_t pixels) {
   State* s = m_state.get();
-  if (!s->started) return -1;
-  if (setjmp(s->errors.jump)) return -1;
-  int done = 0;
-  const size_t stride = size_t(s->info.output_width) * 3;
-  while (done < count && s->info.output_scanline < s->info.output_height) {
-    JSAMPROW row = rows + size_t(done) * stride;
-    done += static_cast<int>(jpeg_read_scanlines(&s->info, &row, 1));
+  if (!s->started) return CERR_INVALID_PARAMETER;
+  if (setjmp(s->errors.jump)) return CERR_CORRUPT_DATA;
+  const int64_t rows = std::max<int64_t>(1, pixels / std::max<JDIMENSION>(s->info.output_width, 1));
+  for (int64_t done = 0; done < rows && s->info.output_scanline < s->info.output_height; ++done) {
+    JSAMPROW row = s->samples.data();
+    const int y = static_cast<int>(s->info.output_scanline);
+    if (jpeg_read_scanlines(&s->info, &row, 1) != 1) return CERR_CORRUPT_DATA;
+    if (!s->cmyk) {
+      into->AddRow(y, s->samples.data());
+      continue;
+    }
+    // Each channel is what the paper keeps of the light: (1 - ink) x (1 - black).
+    const uint8_t* ink = s->samples.data();
+    for (size_t x = 0; x < s->info.output_width; ++x, ink += 4) {
+      const int k = s->inverted ? ink[3] : 255 - ink[3];
+      for (int c = 0; c < 3; ++c) {
+        const int paper = s->inverted ? ink[c] : 255 - ink[c];
+        s->rgb[x * 3 + c] = static_cast<uint8_t>((paper * k + 127) / 255);
+      }
+    }
+    into->AddRow(y, s->rgb.data());
   }
-  return done;
+  return s->info.output_scanline < s->info.output_height ? CERR_OK : CRES_TASK_COMPLETE;
 }
 
 int JpegDecoder::ScaleFor(int width, int height, int needWidth, int needHeight) {

@@ -1,6 +1,9 @@
-// JpegCodec.h - JPEG through libjpeg-turbo: a decoder that reads the header, then scanlines at a
-// DCT scale (1/1, 1/2, 1/4 or 1/8) in as many calls as the caller likes, and an encoder to memory.
-// libjpeg's errors come back as false, never as an exit or a jump through the caller.
+// JpegCodec.h - JPEG through libjpeg-turbo: a row decoder that reads the header, then scanlines at
+// a DCT scale (1/1, 1/2, 1/4 or 1/8), and an encoder to memory. CMYK and YCCK pictures decode
+// through libjpeg's CMYK output, turned to RGB here (the inverted form Adobe's programs write when
+// the file carries Adobe's marker). libjpeg's memory is bounded by kMaxDecoderBytes and a
+// progressive picture's scans by kMaxJpegScans; its errors come back as failures, never as an exit
+// or a jump through the caller.
 #pragma once
 
 #include <cstddef>
@@ -8,26 +11,24 @@
 #include <memory>
 #include <vector>
 
+#include "caps/KitRowDecoder.h"
+
 namespace caps {
 
-class JpegDecoder {
+class JpegDecoder : public KitRowDecoder {
  public:
-  JpegDecoder();
-  ~JpegDecoder();
+  static constexpr int kMaxJpegScans = 1000;
+
+  // The JPEG's bytes must stay until the decoder goes.
+  JpegDecoder(const uint8_t* data, size_t size);
+  ~JpegDecoder() override;
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-  // Reads the header of a JPEG held in memory; the bytes must stay until the decoder goes.
-  bool ReadHeader(const uint8_t* data, size_t size);
-  int Width() const;
-  int Height() const;
-  // Starts decoding at 1/denominator of the size; the output is RGB, 3 bytes per pixel.
-  bool Start(int denominator);
-  int OutputWidth() const;
-  int OutputHeight() const;
-  // Decodes up to `count` further rows into `rows` (OutputWidth() * 3 bytes each); the rows done,
-  // or -1 on an error. 0 once every row is done.
-  int ReadRows(uint8_t* rows, int count);
+  KitResult ReadHeader(int* width, int* height) override;
+  // `scale` is the DCT scale's denominator: 1, 2, 4 or 8.
+  KitResult Start(int scale, int* width, int* height) override;
+  KitResult Decode(PictureReducer* into, int64_t pixels) override;
 
   // The largest of 1, 2, 4 and 8 that still gives at least `needWidth` x `needHeight` out of a
   // picture of `width` x `height` (as the decoder rounds, up).

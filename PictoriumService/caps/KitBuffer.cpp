@@ -1,9 +1,10 @@
-// KitBuffer.cpp - the kit's own buffers.
+// KitBuffer.cpp - the kit's own buffers, in the kit's memory.
 #include "caps/KitBuffer.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "caps/KitMemory.h"
 
 namespace caps {
 
@@ -13,11 +14,12 @@ KitResult KitBufferCreate(uint32_t size, KitBuffer** out) {
   auto* buffer = new (std::nothrow) KitBuffer;
   if (!buffer) return CERR_MEMORY;
   if (size) {
-    buffer->data = static_cast<uint8_t*>(std::calloc(size, 1));
+    buffer->data = static_cast<uint8_t*>(KitMalloc(size));
     if (!buffer->data) {
       delete buffer;
       return CERR_MEMORY;
     }
+    std::memset(buffer->data, 0, size);
   }
   buffer->size = size;
   *out = buffer;
@@ -32,7 +34,7 @@ KitResult KitBufferCreateCopy(const uint8_t* data, uint32_t size, KitBuffer** ou
 
 void KitBufferDestroy(KitBuffer* buffer) {
   if (!buffer) return;
-  std::free(buffer->data);
+  KitFree(buffer->data);
   delete buffer;
 }
 

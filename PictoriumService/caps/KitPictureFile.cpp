@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "caps/KitRowDecoder.h"
 #include "platform/files.h"
 
 namespace caps {
@@ -24,16 +25,6 @@ bool ReadWbmpNumber(const uint8_t* data, size_t size, size_t* at, uint32_t* valu
     if (!(c & 0x80)) return true;
   }
   return false;
-}
-
-// Type 0, fixed header 0, width, height, then exactly the rows of one bit a pixel.
-bool IsWbmp(const uint8_t* data, size_t size, uint64_t fileSize) {
-  if (size < 4 || data[0] != 0 || data[1] != 0) return false;
-  size_t at = 2;
-  uint32_t width = 0, height = 0;
-  if (!ReadWbmpNumber(data, size, &at, &width) || !ReadWbmpNumber(data, size, &at, &height)) return false;
-  if (width == 0 || height == 0) return false;
-  return at + uint64_t{(width + 7) / 8} * height == fileSize;
 }
 
 // The data of the first segment with this marker whose data begins with `prefix`, between the start
@@ -97,6 +88,44 @@ KitResult ReadKitFile(std::u16string_view path, std::vector<uint8_t>* bytes) {
   return CERR_OK;
 }
 
+// Type 0, fixed header 0, width, height, then exactly the rows of one bit a pixel.
+bool ReadWbmpSize(const uint8_t* data, size_t size, int* width, int* height, uint64_t fileSize) {
+  if (fileSize < size) fileSize = size;
+  if (size < 4 || data[0] != 0 || data[1] != 0) return false;
+  size_t at = 2;
+  uint32_t w = 0, h = 0;
+  if (!ReadWbmpNumber(data, size, &at, &w) || !ReadWbmpNumber(data, size, &at, &h)) return false;
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+  if (at + uint64_t{(w + 7) / 8} * h != fileSize) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+KitResult ReadPictureSize(const uint8_t* data, size_t size, int format, int* width, int* height) {
+  *width = *height = 0;
+  const std::unique_ptr<KitRowDecoder> decoder = KitRowDecoder::For(format, data, size);
+  if (!decoder) return CERR_UNSUPPORTED_FORMAT;
+  int w = 0, h = 0;
+  const KitResult result = decoder->ReadHeader(&w, &h);
+  if (result != CERR_OK) return result;
+  if (w <= 0 || h <= 0) return CERR_CORRUPT_DATA;
+  if (uint64_t(w) * uint64_t(h) > kMaxKitPixels) return CERR_MEMORY;
+  *width = w;
+  *height = h;
+  return CERR_OK;
+}
+
+KitResult ReadPictureSize(std::u16string_view path, int* width, int* height) {
+  *width = *height = 0;
+  std::vector<uint8_t> bytes;
+  const KitResult read = ReadKitFile(path, &bytes);
+  if (read != CERR_OK) return read;
+  const int format = DetectFormat(bytes.data(), bytes.size());
+  return format == kFormatUnknown ? CERR_UNSUPPORTED_FORMAT
+                                  : ReadPictureSize(bytes.data(), bytes.size(), format, width, height);
+}
+
 KitFormat DetectFormat(const uint8_t* data, size_t size, uint64_t fileSize) {
   if (fileSize < size) fileSize = size;
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return kFormatJpeg;
@@ -104,7 +133,8 @@ KitFormat DetectFormat(const uint8_t* data, size_t size, uint64_t fileSize) {
   if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return kFormatGif;
   if (StartsWith(data, size, "BM", 2) && fileSize >= 26) return kFormatBmp;
   if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) return kFormatTiff;
-  if (IsWbmp(data, size, fileSize)) return kFormatWbmp;
+  int width = 0, height = 0;
+  if (ReadWbmpSize(data, size, &width, &height, fileSize)) return kFormatWbmp;
   return kFormatUnknown;
 }
 

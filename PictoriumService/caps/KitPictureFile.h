@@ -23,6 +23,14 @@ KitResult ReadKitFile(std::u16string_view path, std::vector<uint8_t>* bytes);
 // the file's size). `data` holds the file's first `size` bytes; `fileSize` is the whole file's size
 // when only a part is given.
 KitFormat DetectFormat(const uint8_t* data, size_t size, uint64_t fileSize = 0);
+// The size a WBMP's header gives, when the file (of `fileSize` bytes, or `size` when 0) holds
+// exactly its rows.
+bool ReadWbmpSize(const uint8_t* data, size_t size, int* width, int* height, uint64_t fileSize = 0);
+// A picture's size from its header alone, decoding nothing: CERR_MEMORY when it is over
+// kMaxKitPixels, CERR_CORRUPT_DATA when the header can't be read, CERR_UNSUPPORTED_FORMAT when the
+// file is in no format of the kit. The file form reads the file through the platform's files.
+KitResult ReadPictureSize(const uint8_t* data, size_t size, int format, int* width, int* height);
+KitResult ReadPictureSize(std::u16string_view path, int* width, int* height);
 // FreeImage's number for a format other than JPEG (which the kit decodes itself).
 FREE_IMAGE_FORMAT FreeImageFormat(KitFormat format);
 // The format of a file, from its first bytes.

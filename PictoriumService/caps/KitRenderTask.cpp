@@ -1,43 +1,67 @@
-// KitRenderTask.cpp - decoding (libjpeg-turbo for JPEG, FreeImage for the rest, raw pixels as they
-// are) into RGB rows, then one resampling pass that turns, crops and scales into the target.
+// KitRenderTask.cpp - decoding a band of rows a step (each format's row decoder, raw pixels as they
+// are) into the reduced picture, then one resampling pass that turns, crops and scales it into the
+// target.
 #include "caps/KitRenderTask.h"
-
-#include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "caps/JpegCodec.h"
-#include "caps/KitPictureFile.h"
+#include "caps/KitRowDecoder.h"
+#include "caps/PictureReducer.h"
 
 namespace caps {
 namespace {
 
 constexpr int kMaxSamplesPerAxis = 16;
+// The pixels a step decodes, about.
+constexpr int64_t kPixelsPerStep = int64_t{1} << 14;
 
 bool Turned(int degrees) { return degrees == 90 || degrees == 270; }
 
-// Raw pixels as RGB rows.
-void RawToRgb(const KitSource& source, uint8_t* rgb) {
-  const bool fourBytes = source.bytesPerPixel == 4;
-  for (int y = 0; y < source.height; ++y) {
-    const uint8_t* row = source.bytes.data() + size_t(y) * size_t(source.stride);
-    uint8_t* out = rgb + size_t(y) * size_t(source.width) * 3;
-    for (int x = 0; x < source.width; ++x, out += 3) {
-      if (source.colour == kColourRgb565) {
-        const uint16_t p = static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
-        out[0] = static_cast<uint8_t>(((p >> 11) & 0x1F) * 255 / 31);
-        out[1] = static_cast<uint8_t>(((p >> 5) & 0x3F) * 255 / 63);
-        out[2] = static_cast<uint8_t>((p & 0x1F) * 255 / 31);
-      } else {
-        const uint8_t* p = row + x * (fourBytes ? 4 : 3);
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
-      }
-    }
+// Raw pixels, a row at a time.
+class RawDecoder : public KitRowDecoder {
+ public:
+  explicit RawDecoder(const KitSource& source) : m_source(source) {}
+  KitResult ReadHeader(int* width, int* height) override {
+    *width = m_source.width;
+    *height = m_source.height;
+    return CERR_OK;
   }
-}
+  KitResult Start(int, int* width, int* height) override {
+    m_rgb.resize(size_t(m_source.width) * 3);
+    return ReadHeader(width, height);
+  }
+  KitResult Decode(PictureReducer* into, int64_t pixels) override {
+    const KitSource& source = m_source;
+    const bool fourBytes = source.bytesPerPixel == 4;
+    for (int64_t budget = pixels; m_row < source.height && budget > 0; ++m_row, budget -= source.width) {
+      const uint8_t* row = source.bytes.data() + size_t(m_row) * size_t(source.stride);
+      uint8_t* out = m_rgb.data();
+      for (int x = 0; x < source.width; ++x, out += 3) {
+        if (source.colour == kColourRgb565) {
+          const uint16_t p = static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
+          out[0] = static_cast<uint8_t>(((p >> 11) & 0x1F) * 255 / 31);
+          out[1] = static_cast<uint8_t>(((p >> 5) & 0x3F) * 255 / 63);
+          out[2] = static_cast<uint8_t>((p & 0x1F) * 255 / 31);
+        } else {
+          const uint8_t* p = row + x * (fourBytes ? 4 : 3);
+          out[0] = p[2];
+          out[1] = p[1];
+          out[2] = p[0];
+        }
+      }
+      into->AddRow(m_row, m_rgb.data());
+    }
+    return m_row < source.height ? CERR_OK : CRES_TASK_COMPLETE;
+  }
+
+ private:
+  const KitSource& m_source;
+  int m_row = 0;
+  KitVector<uint8_t> m_rgb;
+};
 
 }  // namespace
 
@@ -51,11 +75,16 @@ bool ValidTarget(const KitPicture& target) {
 }
 
 struct KitRenderTask::Decoding {
-  JpegDecoder jpeg;
-  std::vector<uint8_t> rgb;  // the decoded picture, top-down
+  std::unique_ptr<KitRowDecoder> decoder;
+  PictureReducer reducer;
+  bool decoded = false;
+  KitVector<uint8_t> rgb;  // the decoded picture, reduced, top-down
   int width = 0;
   int height = 0;
-  int rowsDone = 0;
+  // The decoded picture's pixels a pixel of the source, across and down: each of its pixels covers
+  // a whole block of the source.
+  float toDecodedX = 1;
+  float toDecodedY = 1;
 };
 
 KitRenderTask::KitRenderTask(std::shared_ptr<const KitSource> source, const KitRenderPlan& plan,
@@ -67,19 +96,24 @@ KitRenderTask::~KitRenderTask() = default;
 KitResult KitRenderTask::Step() {
   if (m_ended != CERR_OK) return m_ended;
   KitResult result = CERR_OK;
-  if (!m_decoding) {
-    result = Begin();
-  } else if (m_decoding->rowsDone < m_decoding->height) {
-    Decoding& d = *m_decoding;
-    const int rows = d.jpeg.ReadRows(d.rgb.data() + size_t(d.rowsDone) * size_t(d.width) * 3,
-                                     std::min(kRowsPerStep, d.height - d.rowsDone));
-    if (rows <= 0) {
-      result = CERR_CORRUPT_DATA;
-    } else {
-      d.rowsDone += rows;
+  try {
+    if (!m_decoding) {
+      result = Begin();
+    } else if (!m_decoding->decoded) {
+      Decoding& d = *m_decoding;
+      result = d.decoder->Decode(&d.reducer, kPixelsPerStep);
+      if (result == CRES_TASK_COMPLETE) {
+        d.reducer.TakePicture(&d.rgb);
+        d.width = d.reducer.Width();
+        d.height = d.reducer.Height();
+        d.decoded = true;
+        d.decoder.reset();
+        result = Finish();
+      }
     }
+  } catch (const std::bad_alloc&) {
+    result = CERR_MEMORY;
   }
-  if (result == CERR_OK && m_decoding->rowsDone == m_decoding->height) result = Finish();
   if (result != CERR_OK) {
     m_ended = result;
     m_decoding.reset();
@@ -87,6 +121,9 @@ KitResult KitRenderTask::Step() {
   return result;
 }
 
+// Reads the header again and checks it against the kit's pixel bound before the decoder allocates
+// anything for the picture; then starts it at the smallest scale, and into the smallest reduction,
+// that still serve what the target needs of the crop.
 KitResult KitRenderTask::Begin() {
   const KitSource& source = *m_source;
   const int turnedWidth = Turned(m_plan.degrees) ? source.height : source.width;
@@ -107,54 +144,29 @@ KitResult KitRenderTask::Begin() {
 
   m_decoding = std::make_unique<Decoding>();
   Decoding& d = *m_decoding;
-  if (source.format != kFormatJpeg) return DecodeWhole();
-  if (!d.jpeg.ReadHeader(source.bytes.data(), source.bytes.size())) return CERR_CORRUPT_DATA;
+  d.decoder = source.format == kFormatUnknown ? std::make_unique<RawDecoder>(source)
+                                              : KitRowDecoder::For(source.format, source.bytes.data(), source.bytes.size());
+  if (!d.decoder) return CERR_UNSUPPORTED_FORMAT;
+  int width = 0, height = 0;
+  KitResult result = d.decoder->ReadHeader(&width, &height);
+  if (result != CERR_OK) return result;
+  if (width != source.width || height != source.height) return CERR_CORRUPT_DATA;
+  if (uint64_t(width) * uint64_t(height) > kMaxKitPixels) return CERR_MEMORY;
   // The crop's extent and the target's along the picture's own axes.
   const int cropAcross = Turned(m_plan.degrees) ? m_plan.cropHeight : m_plan.cropWidth;
   const int cropDown = Turned(m_plan.degrees) ? m_plan.cropWidth : m_plan.cropHeight;
   const int needAcross = Turned(m_plan.degrees) ? m_target.height : m_target.width;
   const int needDown = Turned(m_plan.degrees) ? m_target.width : m_target.height;
-  const int scale = JpegDecoder::ScaleFor(cropAcross, cropDown, needAcross, needDown);
-  if (!d.jpeg.Start(scale)) return CERR_CORRUPT_DATA;
-  d.width = d.jpeg.OutputWidth();
-  d.height = d.jpeg.OutputHeight();
-  if (uint64_t(d.width) * uint64_t(d.height) * 3 > kMaxKitBytes) return CERR_MEMORY;
-  d.rgb.resize(size_t(d.width) * size_t(d.height) * 3);
-  return CERR_OK;
-}
-
-KitResult KitRenderTask::DecodeWhole() {
-  const KitSource& source = *m_source;
-  Decoding& d = *m_decoding;
-  d.width = source.width;
-  d.height = source.height;
-  if (uint64_t(d.width) * uint64_t(d.height) * 3 > kMaxKitBytes) return CERR_MEMORY;
-  d.rgb.resize(size_t(d.width) * size_t(d.height) * 3);
-  d.rowsDone = d.height;
-  if (source.format == kFormatUnknown) {
-    RawToRgb(source, d.rgb.data());
-    return CERR_OK;
-  }
-  FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(source.bytes.data()),
-                                          static_cast<DWORD>(source.bytes.size()));
-  FIBITMAP* loaded = memory ? FreeImage_LoadFromMemory(FreeImageFormat(source.format), memory, 0) : nullptr;
-  FreeImage_CloseMemory(memory);
-  FIBITMAP* rgb = loaded ? FreeImage_ConvertTo24Bits(loaded) : nullptr;
-  FreeImage_Unload(loaded);
-  KitResult result = CERR_CORRUPT_DATA;
-  if (rgb && int(FreeImage_GetWidth(rgb)) == d.width && int(FreeImage_GetHeight(rgb)) == d.height) {
-    for (int y = 0; y < d.height; ++y) {  // FreeImage keeps its rows bottom-up
-      const BYTE* line = FreeImage_GetScanLine(rgb, d.height - 1 - y);
-      uint8_t* out = d.rgb.data() + size_t(y) * size_t(d.width) * 3;
-      for (int x = 0; x < d.width; ++x, out += 3) {
-        out[0] = line[3 * x + FI_RGBA_RED];
-        out[1] = line[3 * x + FI_RGBA_GREEN];
-        out[2] = line[3 * x + FI_RGBA_BLUE];
-      }
-    }
-    result = CERR_OK;
-  }
-  FreeImage_Unload(rgb);
+  const int scale = source.format == kFormatJpeg ? JpegDecoder::ScaleFor(cropAcross, cropDown, needAcross, needDown) : 1;
+  result = d.decoder->Start(scale, &width, &height);
+  if (result != CERR_OK) return result;
+  // The reduction leaves at least twice what the target needs, so that the resampling into the
+  // target still finds edges where they are.
+  const int factorX = PictureReducer::FactorFor(int(int64_t{cropAcross} * width / source.width), 2 * needAcross);
+  const int factorY = PictureReducer::FactorFor(int(int64_t{cropDown} * height / source.height), 2 * needDown);
+  result = d.reducer.Start(width, height, factorX, factorY);
+  d.toDecodedX = 1.0f / float(scale * d.reducer.FactorX());
+  d.toDecodedY = 1.0f / float(scale * d.reducer.FactorY());
   return result;
 }
 
@@ -196,8 +208,8 @@ KitResult KitRenderTask::Finish() {
   const Decoding& d = *m_decoding;
   const int degrees = m_plan.degrees;
   const bool turned = Turned(degrees);
-  const float toDecodedX = float(d.width) / float(source.width);
-  const float toDecodedY = float(d.height) / float(source.height);
+  const float toDecodedX = d.toDecodedX;
+  const float toDecodedY = d.toDecodedY;
   const float du = float(m_plan.cropWidth) / float(m_target.width);
   const float dv = float(m_plan.cropHeight) / float(m_target.height);
   // The target's columns (u) and rows (v) along the picture's own axes.

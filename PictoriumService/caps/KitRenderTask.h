@@ -1,7 +1,9 @@
 // KitRenderTask.h - a render of an opened picture into a 5-6-5 target, in steps.
-// A JPEG is decoded at the smallest DCT scale that still covers what the target needs, a band of
-// scanlines a step; other formats decode in one step. The last step turns, crops and scales the
-// decoded picture to exactly the target's size and packs it. Step answers CERR_OK while work
+// The first step reads the header again and checks the size against the kit's pixel bound; then
+// each step decodes a band of rows (a JPEG at the smallest DCT scale that still covers what the
+// target needs) into a picture reduced by whole blocks as far as the target allows, so a large
+// picture never takes memory of its own size. The last step turns, crops and scales the decoded
+// picture to exactly the target's size and packs it. Step answers CERR_OK while work
 // remains, CRES_TASK_COMPLETE when the target is written, and a failure code otherwise (the task is
 // then finished).
 #pragma once
@@ -46,12 +48,8 @@ class KitRenderTask {
 
   KitResult Step();
 
-  // Scanlines decoded by one step of a JPEG.
-  static constexpr int kRowsPerStep = 64;
-
  private:
   KitResult Begin();
-  KitResult DecodeWhole();
   KitResult Finish();
 
   struct Decoding;

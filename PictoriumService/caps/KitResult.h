@@ -41,7 +41,13 @@ constexpr uint32_t kColourRgb565Target = 0x21;
 constexpr int kMinCropSide = 10;
 constexpr int kMaxCropSide = 16383;
 
-// The largest file or picture the kit reads or allocates, in bytes.
+// The largest file the kit reads, and the largest block it allocates, in bytes.
 constexpr uint64_t kMaxKitBytes = 64ull << 20;
+// The largest picture the kit decodes, in pixels (a 48-megapixel photo fits twice): the size is
+// read from the header and checked before any decoder allocates for it.
+constexpr uint64_t kMaxKitPixels = 100'000'000;
+// The most one decoder may hold at once while it decodes such a picture, in bytes (libjpeg's
+// coefficients of a progressive JPEG; a strip or tile of a TIFF).
+constexpr uint64_t kMaxDecoderBytes = 320ull << 20;
 
 }  // namespace caps

@@ -1,39 +1,17 @@
-// KitSession.cpp - opening pictures (the header through libjpeg-turbo or FreeImage), the render
-// settings, and renders and JPEG encodes through KitRenderTask.
+// KitSession.cpp - opening pictures (their size from the header, within the kit's pixel bound), the
+// render settings, and renders and JPEG encodes through KitRenderTask.
 #include "caps/KitSession.h"
 
-#include <FreeImage.h>
-
-#include <cstdlib>
 #include <cstring>
 
 #include "caps/JpegCodec.h"
+#include "caps/KitMemory.h"
 #include "caps/KitPictureFile.h"
 
 namespace caps {
 namespace {
 
 constexpr int kJpegQuality = 85;
-
-// The picture's size from its header.
-bool ReadSize(KitSource* source) {
-  if (source->format == kFormatJpeg) {
-    JpegDecoder decoder;
-    if (!decoder.ReadHeader(source->bytes.data(), source->bytes.size())) return false;
-    source->width = decoder.Width();
-    source->height = decoder.Height();
-    return true;
-  }
-  FIMEMORY* memory = FreeImage_OpenMemory(source->bytes.data(), static_cast<DWORD>(source->bytes.size()));
-  FIBITMAP* header = memory ? FreeImage_LoadFromMemory(FreeImageFormat(source->format), memory, FIF_LOAD_NOPIXELS)
-                            : nullptr;
-  FreeImage_CloseMemory(memory);
-  if (!header) return false;
-  source->width = static_cast<int>(FreeImage_GetWidth(header));
-  source->height = static_cast<int>(FreeImage_GetHeight(header));
-  FreeImage_Unload(header);
-  return source->width > 0 && source->height > 0;
-}
 
 // The bytes a pixel of raw pixels takes: 2 for 5-6-5; for kColourBgr 4 when the stride has room for
 // four, else 3; 0 for another format.
@@ -53,7 +31,9 @@ KitResult KitSession::OpenBytes(std::shared_ptr<KitSource> source, int format, c
   source->format = DetectFormat(source->bytes.data(), source->bytes.size());
   if (source->format == kFormatUnknown || source->format != format) return CERR_UNSUPPORTED_FORMAT;
   if (quickView && (format != kFormatJpeg || !IsQuickView(quickView))) return CERR_INVALID_PARAMETER;
-  if (!ReadSize(source.get())) return CERR_CORRUPT_DATA;
+  const KitResult sized =
+      ReadPictureSize(source->bytes.data(), source->bytes.size(), format, &source->width, &source->height);
+  if (sized != CERR_OK) return sized;
   out->reset(new KitSession(std::move(source)));
   return CERR_OK;
 }
@@ -166,10 +146,10 @@ KitResult KitSession::EncodeJpeg(KitBuffer* buffer, int width, int height) {
   if (result != CRES_TASK_COMPLETE) return result;
   std::vector<uint8_t> jpeg;
   if (!caps::EncodeJpeg(rgb.data(), width, height, kJpegQuality, &jpeg)) return CERR_GENERAL_FAILURE;
-  auto* bytes = static_cast<uint8_t*>(std::malloc(jpeg.size()));
+  auto* bytes = static_cast<uint8_t*>(KitMalloc(jpeg.size()));
   if (!bytes) return CERR_MEMORY;
   std::memcpy(bytes, jpeg.data(), jpeg.size());
-  std::free(buffer->data);
+  KitFree(buffer->data);
   buffer->data = bytes;
   buffer->size = static_cast<uint32_t>(jpeg.size());
   return CERR_OK;

@@ -1,9 +1,10 @@
 // KitSession.h - one picture opened by the imaging kit, with what to do to it when rendered.
-// Opening reads only the picture's header (its size); the pixels are decoded by a render. A
-// session holds the settings of its renders: an optional rotation step (enabled, then given a
-// value: 1 turns 90 degrees clockwise, 2 turns 180, 0 turns 270), a crop in the turned picture's
-// coordinates, and two options the album sets to 0 (accepted; they change nothing here). A render task works
-// on its own reference to the picture, so it may outlive the session.
+// Opening reads only the picture's header (its size, refused above kMaxKitPixels); the pixels are
+// decoded by a render. A session holds the settings of its renders: an optional rotation step
+// (enabled, then given a value: 1 turns 90 degrees clockwise, 2 turns 180, 0 turns 270), a crop in
+// the turned picture's coordinates, and two options the album sets to 0 (accepted; they change
+// nothing here). A render task works on its own reference to the picture, so it may outlive the
+// session.
 #pragma once
 
 #include <memory>

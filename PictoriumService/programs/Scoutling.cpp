@@ -3,23 +3,26 @@
 // (first, so that an album looking for it while it works starts no second one), lists the pictures
 // and videos of a media folder of the device (its argument, else "\My Documents\My Pictures") in
 // the album's media list, tells the album by changing "sg_update" and "tickcount" under the album's
-// key, and waits until the album posts it 0x466.
+// key, and waits until the album posts it 0x466. An indexer started while another one runs (its window
+// is there) lists and tells all the same, then ends: the album closes only the first.
 //
 // The media list is "\Application Data\Quenro\QUENRO ALBUM\SG_MediaList.db": UTF-16 little-endian
 // with a byte-order mark, a line per file "path:width:height" ended by CR LF, the paths as device
-// paths and the size of a picture as FreeImage reads it (0 for a video). It is written under the
-// named mutex "PICTORIUM_MUTEX", which the album takes to read it.
-#include <FreeImage.h>
-
+// paths and the size of a picture as its header gives it (0 for a video, or for a picture whose
+// header can't be read or is over the album's pixel bound). A name holding ':', the list's field
+// separator, is left out with a line on standard error. The list is written under the named mutex
+// "PICTORIUM_MUTEX", which the album takes to read it.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "StandInWindow.h"
+#include "caps/KitPictureFile.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ constexpr char16_t kListFolder[] = u"\\Application Data\\Quenro\\QUENRO ALBUM";
 constexpr char16_t kListFile[] = u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db";
 constexpr uint32_t kMutexWaitMs = 5000;
 
-const char16_t* const kPictureExtensions[] = {u"jpg", u"jpeg", u"png", u"gif", u"bmp"};
+const char16_t* const kPictureExtensions[] = {u"jpg", u"jpeg", u"png", u"gif", u"bmp", u"tif", u"tiff", u"wbmp"};
 const char16_t* const kVideoExtensions[] = {u"avi", u"3gp", u"mp4", u"m4v", u"skm", u"wmv", u"3g2"};
 
 template <size_t N>
@@ -42,29 +45,20 @@ bool HasExtension(const std::u16string& name, const char16_t* const (&extensions
   return false;
 }
 
-// The picture's size as FreeImage reads it from the header; 0 x 0 when it can't.
-void PictureSize(const std::u16string& devicePath, int* width, int* height) {
-  *width = *height = 0;
-  const std::string hostPath = files::HostPath(devicePath);
-  const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(hostPath.c_str(), 0);
-  if (format == FIF_UNKNOWN) return;
-  FIBITMAP* bitmap = FreeImage_Load(format, hostPath.c_str(), FIF_LOAD_NOPIXELS);
-  if (!bitmap) return;
-  *width = static_cast<int>(FreeImage_GetWidth(bitmap));
-  *height = static_cast<int>(FreeImage_GetHeight(bitmap));
-  FreeImage_Unload(bitmap);
-}
-
 // The media list's content: the byte-order mark and a line for each picture or video of the folder.
 std::u16string MediaList(const std::u16string& folder) {
   std::u16string list(1, u'\xFEFF');
   for (const std::u16string& name : files::ListDirectory(folder)) {
+    const bool picture = HasExtension(name, kPictureExtensions);
+    if (!picture && !HasExtension(name, kVideoExtensions)) continue;
+    if (name.find(u':') != std::u16string::npos) {
+      std::fprintf(stderr, "Scoutling: %s is left out: ':' separates the media list's fields\n",
+                   platform::Utf16ToUtf8(name).c_str());
+      continue;
+    }
     const std::u16string path = files::CanonicalPath(folder + u"\\" + name);
     int width = 0, height = 0;
-    if (HasExtension(name, kPictureExtensions))
-      PictureSize(path, &width, &height);
-    else if (!HasExtension(name, kVideoExtensions))
-      continue;
+    if (picture) caps::ReadPictureSize(path, &width, &height);
     list += path + u":" + platform::Utf8ToUtf16(std::to_string(width)) + u":" +
             platform::Utf8ToUtf16(std::to_string(height)) + u"\r\n";
   }
@@ -81,7 +75,8 @@ bool WriteMediaList(const std::u16string& list) {
     bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
     bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
-  const bool written = files::CreateDirectories(kListFolder) && files::WriteWholeFile(kListFile, bytes.data(), bytes.size());
+  const bool written = files::CreateDirectories(kListFolder) &&
+                       files::WriteWholeFile(kListFile, bytes.data(), bytes.size(), files::Privacy::kPrivate);
   mutex.Unlock();
   return written;
 }
@@ -99,13 +94,12 @@ bool TellTheAlbum() {
 int main(int argc, char** argv) {
   const std::u16string folder = argc > 1 ? platform::Utf8ToUtf16(argv[1]) : std::u16string(kDefaultFolder);
   // The window comes first: an album that looks for the indexer while it lists finds it at work.
-  if (!standin::MakeWindow(u"Scoutling")) return 1;
-  FreeImage_Initialise();
+  const bool another = platform::window::Find(u"Scoutling") != nullptr;
+  if (!another && !standin::MakeWindow(u"Scoutling")) return 1;
   const std::u16string list = MediaList(folder);
-  FreeImage_DeInitialise();
   if (!WriteMediaList(list))
     std::fputs("Scoutling: the media list can't be written\n", stderr);
   else if (!TellTheAlbum())
     std::fputs("Scoutling: the registry can't be written\n", stderr);
-  return standin::RunUntilClosed();
+  return another ? 0 : standin::RunUntilClosed();
 }

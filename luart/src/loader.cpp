@@ -152,14 +152,22 @@ int OpenFileLoaders(lua_State* L) {
   if (!lua_istable(L, -1)) return luaL_error(L, "the package library is not open");
   lua_getfield(L, -1, "loaders");
   if (!lua_istable(L, -1)) return luaL_error(L, "package.loaders is not a table");
-  lua_pushvalue(L, -2);
+  // Scripts stay inside the device: require finds preloaded modules and script files, never a C
+  // library, and package.loadlib is gone.
+  lua_createtable(L, 2, 0);
+  lua_rawgeti(L, -2, 1);  // the preload searcher
+  lua_rawseti(L, -2, 1);
+  lua_pushvalue(L, -3);
   lua_pushcclosure(L, Guarded<SearchScriptFile>, 1);
   lua_rawseti(L, -2, 2);
+  lua_setfield(L, -3, "loaders");
   lua_pop(L, 1);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "loadlib");
+  lua_pushnil(L);
+  lua_setfield(L, -2, "cpath");
   lua_pushliteral(L, "\\?.lua");
   lua_setfield(L, -2, "path");
-  lua_pushliteral(L, "");
-  lua_setfield(L, -2, "cpath");
   lua_pop(L, 1);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "BatteryReadings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,21 @@ std::optional<std::string> Attribute(const std::filesystem::path& supply, const 
   return line;
 }
 
-int64_t Number(const std::filesystem::path& supply, const char* name) {
+std::optional<int64_t> Reading(const std::filesystem::path& supply, const char* name) {
   const auto text = Attribute(supply, name);
-  return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+  if (!text) return std::nullopt;
+  return std::strtoll(text->c_str(), nullptr, 10);
+}
+
+int64_t Number(const std::filesystem::path& supply, const char* name) { return Reading(supply, name).value_or(0); }
+
+// A charge in mAh: the supply's charge_<name> (µAh), else its energy_<name> (µWh) at the voltage.
+uint32_t Charge(const std::filesystem::path& supply, const char* name, int64_t microvolts) {
+  const std::string which(name);
+  if (const auto charge = Reading(supply, ("charge_" + which).c_str()))
+    return static_cast<uint32_t>(std::max<int64_t>(*charge, 0) / 1000);
+  const int64_t energy = Number(supply, ("energy_" + which).c_str());
+  return microvolts > 0 ? static_cast<uint32_t>(std::max<int64_t>(energy, 0) * 1000 / microvolts) : 0;
 }
 
 bool Online(const std::filesystem::path& supply) { return Number(supply, "online") != 0; }
@@ -48,14 +61,19 @@ std::optional<BatteryReadings> HostBattery(const std::string& folder) {
   if (!battery) return std::nullopt;
   BatteryReadings r;
   r.percent = static_cast<uint32_t>(std::clamp<int64_t>(Number(*battery, "capacity"), 0, 100));
-  r.voltage = static_cast<uint32_t>(std::max<int64_t>(Number(*battery, "voltage_now"), 0) / 1000);
-  const int64_t current = std::llabs(Number(*battery, "current_now")) / 1000;
+  const int64_t microvolts = std::max<int64_t>(Number(*battery, "voltage_now"), 0);
+  r.voltage = static_cast<uint32_t>(microvolts / 1000);
+  // mA: current_now (µA), else power_now (µW) at the voltage.
+  const auto microamps = Reading(*battery, "current_now");
+  const int64_t current = microamps ? std::llabs(*microamps) / 1000
+                          : microvolts > 0 ? std::llabs(Number(*battery, "power_now")) * 1000 / microvolts
+                                           : 0;
   r.current = static_cast<int32_t>(Attribute(*battery, "status").value_or("") == "Discharging" ? -current : current);
-  r.temperature = static_cast<uint32_t>(std::max<int64_t>(Number(*battery, "temp"), 0));
+  r.temperature = static_cast<int32_t>(std::clamp<int64_t>(Number(*battery, "temp"), INT32_MIN, INT32_MAX));
   BatteryInformation& info = r.record;
   info.dwBattWeightPercentage = info.dwKADC = info.dwRARC = r.percent;
-  info.dwACR = static_cast<uint32_t>(std::max<int64_t>(Number(*battery, "charge_now"), 0) / 1000);
-  info.dwFL = static_cast<uint32_t>(std::max<int64_t>(Number(*battery, "charge_full"), 0) / 1000);
+  info.dwACR = Charge(*battery, "now", microvolts);
+  info.dwFL = Charge(*battery, "full", microvolts);
   info.dwCycle = static_cast<uint32_t>(std::max<int64_t>(Number(*battery, "cycle_count"), 0));
   info.dwChargerStatus = charger;
   return r;
@@ -74,7 +92,7 @@ BatteryReadings SimulatedBattery() {
       {u"BatteryLifePercent", &r.percent, 100},
       {u"BatteryVoltage", &r.voltage, 4100},
       {u"BatteryCurrent", reinterpret_cast<uint32_t*>(&r.current), 0},
-      {u"BatteryTemperature", &r.temperature, 250},
+      {u"BatteryTemperature", reinterpret_cast<uint32_t*>(&r.temperature), 250},
       {u"dwBattWeightPercentage", &info.dwBattWeightPercentage, 100},
       {u"dwKADC", &info.dwKADC, 100},
       {u"dwACR", &info.dwACR, 0},

@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace platform::registry {
 namespace {
+
+constexpr mode_t kPrivateMode = 0600;
 
 // How far the file system's clock may lag behind the real-time clock or step at once: a file
 // modified within this time of a check may carry the time that the check already saw.
@@ -113,15 +117,28 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
   return text;
 }
 
-bool RegistryFile::Lock() {
+bool RegistryFile::Lock(std::string* error) {
   const std::string lockPath = m_path + ".lock";
-  m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (m_lockFd < 0) return false;
-  while (flock(m_lockFd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      Unlock();
-      return false;
-    }
+  const auto fail = [&](std::string why) {
+    *error = std::move(why);
+    Unlock();
+    return false;
+  };
+  m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
+  if (m_lockFd < 0) return fail(Describe("cannot open", lockPath));
+  // Whoever can open the lock file can hold it: it must be this user's alone.
+  struct stat info;
+  if (fstat(m_lockFd, &info) != 0) return fail(Describe("cannot read", lockPath));
+  if (info.st_uid != geteuid()) return fail("cannot use " + lockPath + ": it is another user's");
+  if ((info.st_mode & 0077) != 0 && fchmod(m_lockFd, kPrivateMode) != 0)
+    return fail(Describe("cannot make private", lockPath));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+  for (auto pause = std::chrono::milliseconds(1); flock(m_lockFd, LOCK_EX | LOCK_NB) != 0;
+       pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return fail(Describe("cannot lock", lockPath));
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail("cannot lock " + lockPath + ": another writer held it for " + std::to_string(kLockWaitMs) + " ms");
+    std::this_thread::sleep_for(pause);
   }
   return true;
 }
@@ -133,7 +150,8 @@ void RegistryFile::Unlock() {
 
 bool RegistryFile::Write(const std::string& text, std::string* error) {
   const std::string temporary = m_path + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  unlink(temporary.c_str());  // one a writer left behind, whoever's it was
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
   if (fd < 0) {
     *error = Describe("cannot create", temporary);
     return false;

@@ -4,8 +4,9 @@
 // times fall within the file system's clock step of that check may have changed again without a
 // new time; such a file is read and compared until the check is later than its times. Writes go to
 // a temporary file that is renamed over the file, under an exclusive flock on
-// "<folder>/registry.reg.lock" that every writing process takes. Not thread-safe: the registry's
-// lock guards it.
+// "<folder>/registry.reg.lock" that every writing process takes. The registry is the user's private
+// data: the file and its lock file are mode 0600, a lock file of another user is not used, and a
+// writer waits for the lock at most kLockWaitMs. Not thread-safe: the registry's lock guards it.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,10 +34,12 @@ class RegistryFile {
   // not be read (it then counts as unchanged).
   std::optional<std::string> ReadIfChanged(std::string* error);
 
-  // Takes and releases the writers' lock. False when the lock file cannot be made (the folder is
-  // missing or read-only); the caller then goes on without it.
-  bool Lock();
+  // Takes and releases the writers' lock. False with `*error` when the lock file cannot be made or
+  // used (the folder is missing or read-only, the file is another user's) or another writer held
+  // the lock for kLockWaitMs; the file must not be written then.
+  bool Lock(std::string* error);
   void Unlock();
+  static constexpr int kLockWaitMs = 5000;
 
   // Replaces the file with `text` (temporary file, then rename). False with `*error` on failure.
   bool Write(const std::string& text, std::string* error);

@@ -39,6 +39,50 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 bool IsTextType(uint32_t type) { return type == kString || type == kExpandString || type == kMultiString; }
 
+// A lone surrogate as WTF-8 writes it: ED, then the unit's low twelve bits in two continuation bytes.
+bool IsSurrogateText(std::string_view text, size_t at) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  return at + 2 < text.size() && byte(at) == 0xED && byte(at + 1) >= 0xA0 && byte(at + 1) <= 0xBF &&
+         (byte(at + 2) & 0xC0) == 0x80;
+}
+
+// UTF-16 units as UTF-8, each unit that is half of no pair as its three bytes.
+std::string UnitsToText(std::u16string_view units) {
+  std::string text;
+  size_t start = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t c = units[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    text += Utf16ToUtf8(units.substr(start, i - start));
+    text += static_cast<char>(0xED);
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+    start = i + 1;
+  }
+  return text + Utf16ToUtf8(units.substr(start));
+}
+
+// The reverse of UnitsToText; any other text as Utf8ToUtf16 reads it.
+std::u16string TextToUnits(std::string_view text) {
+  std::u16string units;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (!IsSurrogateText(text, i)) {
+      ++i;
+      continue;
+    }
+    units += Utf8ToUtf16(text.substr(start, i - start));
+    units += static_cast<char16_t>(0xD000 | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F));
+    i += 3;
+    start = i;
+  }
+  return units + Utf8ToUtf16(text.substr(start));
+}
+
 std::vector<uint8_t> UnitsToBytes(std::u16string_view units) {
   std::vector<uint8_t> bytes(units.size() * sizeof(char16_t));
   if (!units.empty()) std::memcpy(bytes.data(), units.data(), bytes.size());
@@ -68,7 +112,7 @@ std::optional<std::string> ReadQuoted(std::string_view& s) {
 
 std::string Quote(std::u16string_view text) {
   std::string quoted = "\"";
-  for (char c : Utf16ToUtf8(text)) {
+  for (char c : UnitsToText(text)) {
     if (c == '\\' || c == '"') quoted += '\\';
     quoted += c;
   }
@@ -103,7 +147,7 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
     const auto text = ReadQuoted(s);
     if (!text || !Trim(s).empty()) return std::nullopt;
     value.type = kString;
-    value.data = UnitsToBytes(Utf8ToUtf16(*text) + u'\0');
+    value.data = UnitsToBytes(TextToUnits(*text) + u'\0');
     return value;
   }
   if (StartsWithNoCase(s, "dword:")) {
@@ -114,7 +158,8 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
     std::memcpy(value.data.data(), &*number, sizeof(uint32_t));
     return value;
   }
-  if (!StartsWithNoCase(s, "hex")) return std::nullopt;
+  const bool raw = StartsWithNoCase(s, "raw(");
+  if (!raw && !StartsWithNoCase(s, "hex")) return std::nullopt;
   s.remove_prefix(3);
   value.type = kBinary;
   if (!s.empty() && s[0] == '(') {
@@ -127,9 +172,8 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
   if (s.empty() || s[0] != ':') return std::nullopt;
   auto bytes = ReadHexBytes(s.substr(1));
   if (!bytes) return std::nullopt;
-  value.data = IsTextType(value.type)
-                   ? UnitsToBytes(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
-                   : std::move(*bytes);
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  value.data = IsTextType(value.type) && !raw ? UnitsToBytes(TextToUnits(text)) : std::move(*bytes);
   return value;
 }
 
@@ -155,7 +199,8 @@ void WriteValue(std::string& out, const RegistryValue& value) {
   out += '=';
   const size_t column = out.size() - start;
   const std::u16string units = BytesToUnits(value.data);
-  const bool plainString = value.type == kString && value.data.size() % 2 == 0 && !units.empty() &&
+  const bool wholeUnits = value.data.size() % 2 == 0;
+  const bool plainString = value.type == kString && wholeUnits && !units.empty() && units.back() == u'\0' &&
                            units.find_first_of(std::u16string_view(u"\0\r\n", 3)) == units.size() - 1;
   char prefix[24];
   if (plainString) {
@@ -167,14 +212,13 @@ void WriteValue(std::string& out, const RegistryValue& value) {
     out += prefix;
   } else if (value.type == kBinary) {
     WriteHex(out, column, "hex:", value.data);
-  } else {
+  } else if (IsTextType(value.type) && wholeUnits) {
     std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
-    if (IsTextType(value.type)) {
-      const std::string utf8 = Utf16ToUtf8(units);
-      WriteHex(out, column, prefix, std::vector<uint8_t>(utf8.begin(), utf8.end()));
-    } else {
-      WriteHex(out, column, prefix, value.data);
-    }
+    const std::string text = UnitsToText(units);
+    WriteHex(out, column, prefix, std::vector<uint8_t>(text.begin(), text.end()));
+  } else {
+    std::snprintf(prefix, sizeof prefix, IsTextType(value.type) ? "raw(%x):" : "hex(%x):", value.type);
+    WriteHex(out, column, prefix, value.data);
   }
   out += '\n';
 }
@@ -222,7 +266,7 @@ class Reader {
     m_sectionBad = true;
     if (text.back() != ']') return Problem(line, "unterminated section");
     const std::string_view inner = text.substr(1, text.size() - 2);
-    const std::u16string path = Utf8ToUtf16(inner);
+    const std::u16string path = TextToUnits(inner);
     std::vector<std::u16string> components;
     for (size_t start = 0; start <= path.size();) {
       const size_t end = std::min(path.find(u'\\', start), path.size());
@@ -255,7 +299,7 @@ class Reader {
     if (s.empty() || s[0] != '=') return Problem(line, "no '=' after the value name");
     std::string data(Trim(s.substr(1)));
     // Hex data continue on the next line after a trailing backslash.
-    if (StartsWithNoCase(data, "hex")) {
+    if (StartsWithNoCase(data, "hex") || StartsWithNoCase(data, "raw(")) {
       while (!data.empty() && data.back() == '\\' && m_next < m_lines.size()) {
         data.pop_back();
         data += Trim(m_lines[m_next++]);
@@ -263,7 +307,7 @@ class Reader {
     }
     auto value = ReadData(data);
     if (!value) return Problem(line, "unreadable data");
-    m_tree.SetValue(*m_key, Utf8ToUtf16(name), value->type, std::move(value->data));
+    m_tree.SetValue(*m_key, TextToUnits(name), value->type, std::move(value->data));
   }
 
   RegistryTree& m_tree;
@@ -286,7 +330,7 @@ std::string FormatRegistryText(const RegistryTree& tree) {
   for (const auto& [id, key] : tree.Keys()) {
     const bool isRoot = key.path.find(u'\\') == std::u16string::npos;
     if (isRoot && key.values.empty()) continue;
-    out += "\n[" + Utf16ToUtf8(key.path) + "]\n";
+    out += "\n[" + UnitsToText(key.path) + "]\n";
     for (const auto& entry : key.values) WriteValue(out, entry.second);
   }
   return out;

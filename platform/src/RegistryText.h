@@ -6,6 +6,10 @@
 // nulls included, and every other type its bytes as stored. Long hex lines continue after a
 // trailing backslash. The reader also takes the short root names (HKLM, HKCU, HKCR, HKU), ";"
 // comment lines and CR LF line ends.
+// Every value the registry holds comes back from its text exactly. Two forms go beyond REGEDIT4 for
+// what it cannot hold: a UTF-16 unit that is half of no surrogate pair (in a name or a text) is
+// written as the three bytes UTF-8 would give its number (as WTF-8 does), and a text type whose data
+// are not whole UTF-16 units is written `raw(N):01,02,...`, its bytes as stored.
 #pragma once
 
 #include <string>

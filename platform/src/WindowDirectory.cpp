@@ -3,7 +3,9 @@
 #include "WindowDirectory.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -28,15 +31,7 @@ namespace platform::window::detail {
 namespace {
 
 constexpr char kTableName[] = "/.windows";
-
-// What travels between processes: one request for one window.
-struct Packet {
-  uint64_t handle;
-  uint32_t request;
-  uint32_t message;
-  uint64_t wParam;
-  int64_t lParam;
-};
+constexpr char kNoSocket[] = "-";
 
 // The start time of a process in clock ticks since boot (field 22 of its stat line), or nothing
 // when it is not there or has ended (a zombie still has a stat line).
@@ -57,52 +52,98 @@ std::optional<uint64_t> StartOf(int32_t processId) {
   return start;
 }
 
-std::string SocketName(const ProcessKey& process) {
-  return "tessel7-windows-" + std::to_string(process.id) + "-" + std::to_string(process.start);
+// A name chosen afresh by each process, so nobody can take it before the process binds it; the
+// others find it in the table.
+std::optional<std::string> RandomSocketName() {
+  unsigned char bytes[16];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return std::nullopt;
+  std::string name = "tessel7-windows-";
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    name += hex;
+  }
+  return name;
 }
 
-// The abstract-namespace address of a process's socket.
-socklen_t AddressOf(const ProcessKey& process, sockaddr_un* address) {
-  const std::string name = SocketName(process);
+// The abstract-namespace address of a socket name.
+socklen_t AddressOf(const std::string& name, sockaddr_un* address) {
   *address = {};
   address->sun_family = AF_UNIX;
-  std::memcpy(address->sun_path + 1, name.data(), name.size());
-  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const size_t length = std::min(name.size(), sizeof address->sun_path - 1);
+  std::memcpy(address->sun_path + 1, name.data(), length);
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// Whether the kernel says the datagram came from a process of this process's user. Descriptors
+// passed along are closed unread.
+bool FromThisUser(msghdr& header) {
+  bool sameUser = false;
+  for (cmsghdr* part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
+    if (part->cmsg_level != SOL_SOCKET) continue;
+    if (part->cmsg_type == SCM_CREDENTIALS && part->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      ucred sender;
+      std::memcpy(&sender, CMSG_DATA(part), sizeof sender);
+      sameUser = sender.uid == ::getuid();
+    } else if (part->cmsg_type == SCM_RIGHTS) {
+      const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int descriptor;
+        std::memcpy(&descriptor, CMSG_DATA(part) + i * sizeof(int), sizeof descriptor);
+        ::close(descriptor);
+      }
+    }
+  }
+  return sameUser;
 }
 
 void Receive(int socket) {
+  std::vector<char> buffer(sizeof(Packet) + PATH_MAX);
   for (;;) {
-    Packet packet;
-    const ssize_t got = ::recv(socket, &packet, sizeof packet, 0);
+    iovec content{buffer.data(), buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * 4)];
+    msghdr header{};
+    header.msg_iov = &content;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return;
-    if (got != sizeof packet) continue;
-    const auto window = reinterpret_cast<Handle>(static_cast<uintptr_t>(packet.handle));
-    if (static_cast<Request>(packet.request) == Request::kBringToFront)
-      Post(window, kBringToFrontRequest, 0, 0);
-    else if (static_cast<Request>(packet.request) == Request::kPost)
-      Post(window, packet.message, static_cast<uintptr_t>(packet.wParam), static_cast<intptr_t>(packet.lParam));
+    if (!FromThisUser(header) || static_cast<size_t>(got) < sizeof(Packet) || (header.msg_flags & MSG_TRUNC))
+      continue;
+    Packet packet;
+    std::memcpy(&packet, buffer.data(), sizeof packet);
+    const std::string table(buffer.data() + sizeof packet, static_cast<size_t>(got) - sizeof packet);
+    ReceiveShared(table, packet.handle, static_cast<Request>(packet.request), packet.message,
+                  static_cast<uintptr_t>(packet.wParam), static_cast<intptr_t>(packet.lParam));
   }
 }
 
-// Starts the receiving thread of this process once (again in a child made by fork, which has none).
-void StartReceiver() {
+// Starts the receiving thread of this process once (again in a child made by fork, which has none);
+// the name of its socket, or nothing when there is none.
+std::optional<std::string> StartReceiver() {
   static std::mutex lock;
   static int32_t receiverOf = 0;
+  static std::string name;
   std::lock_guard<std::mutex> guard(lock);
-  const ProcessKey self = WindowDirectory::Self();
-  if (receiverOf == self.id) return;
+  const int32_t self = WindowDirectory::Self().id;
+  if (receiverOf == self) return name;
+  const auto fresh = RandomSocketName();
   const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
   sockaddr_un address;
-  const socklen_t length = AddressOf(self, &address);
-  if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+  if (!fresh || socket < 0 || ::setsockopt(socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+      ::bind(socket, reinterpret_cast<sockaddr*>(&address), AddressOf(*fresh, &address)) != 0) {
     DebugOutput(u"Windows of this process can't be reached from others: " + Utf8ToUtf16(std::strerror(errno)) +
                 u"\n");
     if (socket >= 0) ::close(socket);
-    return;
+    return std::nullopt;
   }
-  receiverOf = self.id;
+  receiverOf = self;
+  name = *fresh;
   std::thread(Receive, socket).detach();
+  return name;
 }
 
 // The table file opened and locked (shared or exclusive) for the life of the object.
@@ -177,15 +218,17 @@ class LockedTable {
   static std::string Format(const SharedWindow& window) {
     return std::to_string(window.process.id) + ' ' + std::to_string(window.process.start) + ' ' +
            std::to_string(window.handle) + ' ' + (window.shown ? '1' : '0') + ' ' + Hex(window.className) + ' ' +
-           Hex(window.text) + '\n';
+           Hex(window.text) + ' ' + (window.socket.empty() ? kNoSocket : window.socket) + '\n';
   }
   static std::optional<SharedWindow> Parse(const std::string& line) {
     std::istringstream fields(line);
     SharedWindow window;
     int shown = 0;
     std::string className, text;
-    if (!(fields >> window.process.id >> window.process.start >> window.handle >> shown >> className >> text))
+    if (!(fields >> window.process.id >> window.process.start >> window.handle >> shown >> className >> text >>
+          window.socket))
       return std::nullopt;
+    if (window.socket == kNoSocket) window.socket.clear();
     auto classUnits = Unhex(className), textUnits = Unhex(text);
     if (!classUnits || !textUnits) return std::nullopt;
     window.shown = shown != 0;
@@ -214,13 +257,13 @@ bool WindowDirectory::IsAlive(const ProcessKey& process) {
 }
 
 std::string WindowDirectory::CurrentTable() {
-  const std::string root = files::DeviceRoot();
   std::error_code error;
-  return std::filesystem::is_directory(root, error) ? root + kTableName : std::string();
+  const std::filesystem::path root = std::filesystem::canonical(files::DeviceRoot(), error);
+  return !error && std::filesystem::is_directory(root, error) ? root.string() + kTableName : std::string();
 }
 
-bool WindowDirectory::Publish(const std::string& table, const SharedWindow& window) {
-  StartReceiver();
+bool WindowDirectory::Publish(const std::string& table, SharedWindow window) {
+  window.socket = StartReceiver().value_or(std::string());
   LockedTable locked(table, true);
   if (!locked.IsOpen()) return false;
   std::vector<SharedWindow> windows = locked.Read();
@@ -264,16 +307,19 @@ std::optional<SharedWindow> WindowDirectory::Lookup(const std::string& table, co
   return std::nullopt;
 }
 
-bool WindowDirectory::Deliver(const ProcessKey& process, uint64_t handle, Request request, uint32_t message,
-                              uintptr_t wParam, intptr_t lParam) {
+bool WindowDirectory::Deliver(const std::string& table, const SharedWindow& window, Request request,
+                              uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (window.socket.empty()) return false;
   const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (socket < 0) return false;
   sockaddr_un address;
-  const socklen_t length = AddressOf(process, &address);
-  const Packet packet{handle, static_cast<uint32_t>(request), message, static_cast<uint64_t>(wParam),
+  const socklen_t length = AddressOf(window.socket, &address);
+  const Packet packet{window.handle, static_cast<uint32_t>(request), message, static_cast<uint64_t>(wParam),
                       static_cast<int64_t>(lParam)};
-  const bool sent = ::sendto(socket, &packet, sizeof packet, MSG_DONTWAIT | MSG_NOSIGNAL,
-                             reinterpret_cast<sockaddr*>(&address), length) == sizeof packet;
+  std::string datagram(reinterpret_cast<const char*>(&packet), sizeof packet);
+  datagram += table;
+  const bool sent = ::sendto(socket, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                             reinterpret_cast<sockaddr*>(&address), length) == static_cast<ssize_t>(datagram.size());
   ::close(socket);
   return sent;
 }

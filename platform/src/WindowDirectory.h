@@ -3,13 +3,18 @@
 //
 // The table is the file ".windows" at the device root (only when the root folder exists): a line per
 // window with its process (id and start time, so a reused id is never taken for a live process),
-// its handle in that process, whether it is shown, its class and its text. Every reader and writer
-// holds an flock on the file; a writer drops the lines of processes that have ended, and readers skip
-// them, so a process that dies without tidying up leaves nothing behind that can be found.
+// its handle in that process, whether it is shown, its class, its text and the name of its process's
+// socket. The file is the user's alone (0600). Every reader and writer holds an flock on the file;
+// a writer drops the lines of processes that have ended, and readers skip them, so a process that
+// dies without tidying up leaves nothing behind that can be found.
 //
 // Messages reach another process through a datagram socket of its own in the abstract namespace,
-// named after the process's id and start time; its receiving thread posts them to the window's
-// queue in that process, so they are handled there, on the thread that made the window.
+// under a name chosen at random when it is made (so no one can take it first) and written in the
+// table; its receiving thread posts them to the window's queue in that process, so they are handled
+// there, on the thread that made the window. Anyone can send to such a socket: the receiver takes a
+// request only from a process of its own user (the kernel's credentials of each datagram) that
+// names the table the window is published in, that of its own device root; what happens to the
+// request then is the window manager's to decide (ReceiveShared in window_state.h).
 #pragma once
 
 #include <cstdint>
@@ -32,10 +37,20 @@ struct SharedWindow {
   bool shown = false;
   std::u16string className;
   std::u16string text;
+  std::string socket;  // the abstract name of its process's socket
 };
 
 // What one process asks of another's window.
 enum class Request : uint32_t { kPost = 1, kBringToFront = 2 };
+
+// One request as it travels: this header, then the sender's table path (the rest of the datagram).
+struct Packet {
+  uint64_t handle;  // the window in the receiving process
+  uint32_t request;
+  uint32_t message;
+  uint64_t wParam;
+  int64_t lParam;
+};
 
 class WindowDirectory {
  public:
@@ -43,20 +58,22 @@ class WindowDirectory {
   static ProcessKey Self();
   static bool IsAlive(const ProcessKey& process);
 
-  // The table of the current device root; empty when the root folder does not exist.
+  // The table of the current device root, an absolute path without links; empty when the root
+  // folder does not exist.
   static std::string CurrentTable();
   // Adds or replaces this process's line for the window (and starts this process's receiver, so the
   // window can be posted to); false when the table can't be written.
-  static bool Publish(const std::string& table, const SharedWindow& window);
+  static bool Publish(const std::string& table, SharedWindow window);
   static void Withdraw(const std::string& table, uint64_t handle);
   // The windows of the other live processes, in the order they were added.
   static std::vector<SharedWindow> Others(const std::string& table);
   // That window, while its process lives and it is in the table.
   static std::optional<SharedWindow> Lookup(const std::string& table, const ProcessKey& process, uint64_t handle);
 
-  // Hands the request to the window's process; false when that process does not take it.
-  static bool Deliver(const ProcessKey& process, uint64_t handle, Request request, uint32_t message, uintptr_t wParam,
-                      intptr_t lParam);
+  // Hands the request to the window's process (the window as `table` has it); false when that
+  // process does not take it.
+  static bool Deliver(const std::string& table, const SharedWindow& window, Request request, uint32_t message,
+                      uintptr_t wParam, intptr_t lParam);
 };
 
 }  // namespace platform::window::detail

@@ -120,7 +120,7 @@ uint32_t GetSystemPowerStatusEx2(SYSTEM_POWER_STATUS_EX2* status, uint32_t lengt
   s.BatteryLifeTime = s.BatteryFullLifeTime = 0xFFFFFFFF;
   s.BatteryVoltage = battery.voltage;
   s.BatteryCurrent = s.BatteryAverageCurrent = battery.current;
-  s.BatteryTemperature = battery.temperature;
+  s.BatteryTemperature = static_cast<uint32_t>(battery.temperature);
   *status = s;
   return sizeof s;
 }

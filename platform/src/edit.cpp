@@ -26,6 +26,7 @@ struct Control {
   bool canUndo = false;
   std::u16string undoText;
   uint32_t undoStart = 0, undoEnd = 0;
+  int32_t scrollX = 0;  // pixels of the text left of the formatting rectangle
 };
 
 std::mutex g_lock;
@@ -36,11 +37,6 @@ Control Read(Handle window) {
   std::lock_guard<std::mutex> guard(g_lock);
   auto found = g_controls.find(window);
   return found == g_controls.end() ? Control() : found->second;
-}
-
-void Write(Handle window, const Control& control) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_controls[window] = control;
 }
 
 uint32_t Style(Handle window) { return static_cast<uint32_t>(window::GetLong(window, window::kLongStyle)); }
@@ -66,6 +62,78 @@ std::u16string LineText(const std::u16string& text, const std::vector<uint32_t>&
   return text.substr(begin, end - begin);
 }
 
+// Characters: a surrogate pair, and a line break "\r\n", are one character of two units; the caret
+// never stands between them.
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool InsideCharacter(const std::u16string& text, uint32_t at) {
+  if (at == 0 || at >= text.size()) return false;
+  return (IsHighSurrogate(text[at - 1]) && IsLowSurrogate(text[at])) || (text[at - 1] == u'\r' && text[at] == u'\n');
+}
+// The start of the character that holds `at`.
+uint32_t CharacterStart(const std::u16string& text, uint32_t at) {
+  at = std::min<uint32_t>(at, static_cast<uint32_t>(text.size()));
+  return InsideCharacter(text, at) ? at - 1 : at;
+}
+uint32_t PreviousCharacter(const std::u16string& text, uint32_t at) {
+  return at == 0 ? 0 : CharacterStart(text, at - 1);
+}
+uint32_t NextCharacter(const std::u16string& text, uint32_t at) {
+  if (at >= text.size()) return static_cast<uint32_t>(text.size());
+  return InsideCharacter(text, at + 1) ? at + 2 : at + 1;
+}
+
+// A line as it is drawn: the password character in place of each of its units.
+std::u16string ShownLine(const Control& c, const std::vector<uint32_t>& starts, uint32_t line) {
+  std::u16string shown = LineText(c.text, starts, line);
+  if (c.passwordChar) shown.assign(shown.size(), c.passwordChar);
+  return shown;
+}
+
+window::Rect FormattingRect(Handle window) {
+  window::Rect r;
+  window::GetClientRect(window, &r);
+  const int32_t inset = (Style(window) & window::kStyleBorder) ? 2 : 1;
+  return {r.left + inset, r.top + inset, std::max(r.left + inset, r.right - inset),
+          std::max(r.top + inset, r.bottom - inset)};
+}
+
+int32_t LineHeight(gdi::Dc dc) {
+  gdi::TextMetrics metrics;
+  return gdi::GetTextMetrics(dc, &metrics) && metrics.height > 0 ? metrics.height : 16;
+}
+
+// The width of a text in the context's font.
+int32_t Extent(gdi::Dc dc, std::u16string_view text) {
+  gdi::Size size;
+  return text.empty() || !gdi::GetTextExtentExPoint(dc, text, 0, nullptr, nullptr, &size) ? 0 : size.cx;
+}
+
+// Scrolls the text sideways just as far as brings the caret into the formatting rectangle, and
+// no farther left than keeps the caret's line filling it.
+void KeepCaretInView(Handle window, Control& c) {
+  const auto starts = LineStarts(c.text, Style(window) & kMultiLine);
+  const uint32_t line = LineOf(starts, c.selEnd);
+  const std::u16string shown = ShownLine(c, starts, line);
+  const window::Rect format = FormattingRect(window);
+  const int32_t last = std::max(0, format.right - format.left - 1);  // the caret's rightmost place
+  gdi::Dc dc = gdi::CreateCompatibleDc(nullptr);
+  if (c.font) gdi::SelectObject(dc, c.font);
+  const std::u16string_view beforeCaret =
+      std::u16string_view(shown).substr(0, std::min<size_t>(c.selEnd - starts[line], shown.size()));
+  const int32_t caret = Extent(dc, beforeCaret);
+  const int32_t width = Extent(dc, shown);
+  gdi::DeleteDc(dc);
+  c.scrollX = std::min(c.scrollX, std::max(0, width - last));
+  c.scrollX = std::clamp(c.scrollX, std::max(0, caret - last), caret);
+}
+
+void Write(Handle window, Control control) {
+  KeepCaretInView(window, control);
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_controls[window] = std::move(control);
+}
+
 void Notify(Handle window, uint16_t code) {
   const uintptr_t id = static_cast<uint16_t>(window::GetLong(window, window::kLongId));
   if (Handle parent = window::Parent(window))
@@ -77,8 +145,12 @@ void ReplaceSelection(Handle window, std::u16string insert, bool keepUndo = true
   Control c = Read(window);
   const uint32_t from = std::min(c.selStart, c.selEnd), to = std::max(c.selStart, c.selEnd);
   const size_t kept = c.text.size() - (to - from);
-  if (kept >= c.limit) insert.clear();
-  else if (insert.size() > c.limit - kept) insert.resize(c.limit - kept);
+  if (kept >= c.limit) {
+    insert.clear();
+  } else if (insert.size() > c.limit - kept) {
+    insert.resize(c.limit - kept);
+    if (IsHighSurrogate(insert.back())) insert.pop_back();  // no half character
+  }
   if (insert.empty() && from == to) return;
   if (keepUndo) {
     c.undoText = c.text;
@@ -111,7 +183,7 @@ void Select(Handle window, intptr_t start, intptr_t end) {
 
 void MoveCaret(Handle window, uint32_t position) {
   Control c = Read(window);
-  c.selStart = c.selEnd = std::min<uint32_t>(position, static_cast<uint32_t>(c.text.size()));
+  c.selStart = c.selEnd = CharacterStart(c.text, position);
   Write(window, c);
   window::Invalidate(window, false);
 }
@@ -159,9 +231,7 @@ void Type(Handle window, char16_t c) {
     Control control = Read(window);
     if (control.selStart == control.selEnd) {
       if (control.selEnd == 0) return;
-      uint32_t from = control.selEnd - 1;
-      if (from > 0 && control.text[from] == u'\n' && control.text[from - 1] == u'\r') --from;
-      control.selStart = from;
+      control.selStart = PreviousCharacter(control.text, control.selEnd);
       Write(window, control);
     }
     ReplaceSelection(window, u"");
@@ -179,8 +249,8 @@ void Key(Handle window, uint8_t code) {
   const uint32_t column = c.selEnd - starts[line];
   const auto lineEnd = [&](uint32_t l) { return starts[l] + static_cast<uint32_t>(LineText(c.text, starts, l).size()); };
   switch (code) {
-    case key::kLeft: MoveCaret(window, c.selEnd == 0 ? 0 : c.selEnd - 1); break;
-    case key::kRight: MoveCaret(window, c.selEnd + 1); break;
+    case key::kLeft: MoveCaret(window, PreviousCharacter(c.text, c.selEnd)); break;
+    case key::kRight: MoveCaret(window, NextCharacter(c.text, c.selEnd)); break;
     case key::kHome: MoveCaret(window, starts[line]); break;
     case key::kEnd: MoveCaret(window, lineEnd(line)); break;
     case key::kUp:
@@ -190,24 +260,11 @@ void Key(Handle window, uint8_t code) {
       if (line + 1 < starts.size()) MoveCaret(window, std::min(starts[line + 1] + column, lineEnd(line + 1)));
       break;
     case key::kDelete:
-      if (c.selStart == c.selEnd) Select(window, c.selEnd, c.selEnd + 1);
+      if (c.selStart == c.selEnd) Select(window, c.selEnd, NextCharacter(c.text, c.selEnd));
       ReplaceSelection(window, u"");
       break;
     default: break;
   }
-}
-
-window::Rect FormattingRect(Handle window) {
-  window::Rect r;
-  window::GetClientRect(window, &r);
-  const int32_t inset = (Style(window) & window::kStyleBorder) ? 2 : 1;
-  return {r.left + inset, r.top + inset, std::max(r.left + inset, r.right - inset),
-          std::max(r.top + inset, r.bottom - inset)};
-}
-
-int32_t LineHeight(gdi::Dc dc) {
-  gdi::TextMetrics metrics;
-  return gdi::GetTextMetrics(dc, &metrics) && metrics.height > 0 ? metrics.height : 16;
 }
 
 // The caret's place for a tap at a point of the client area.
@@ -220,22 +277,15 @@ uint32_t PositionAt(Handle window, int32_t x, int32_t y) {
   const int32_t height = LineHeight(dc);
   const uint32_t line = std::min<uint32_t>(static_cast<uint32_t>(std::max(0, (y - format.top) / height)),
                                            static_cast<uint32_t>(starts.size() - 1));
-  std::u16string shown = LineText(c.text, starts, line);
-  if (c.passwordChar) shown.assign(shown.size(), c.passwordChar);
+  const std::u16string shown = ShownLine(c, starts, line);
   int32_t fit = 0;
   gdi::Size size;
-  gdi::GetTextExtentExPoint(dc, shown, std::max(0, x - format.left), &fit, nullptr, &size);
+  gdi::GetTextExtentExPoint(dc, shown, std::max(0, x - format.left + c.scrollX), &fit, nullptr, &size);
   gdi::DeleteDc(dc);
   return starts[line] + static_cast<uint32_t>(fit);
 }
 
 constexpr gdi::Colour kHighlight = gdi::Rgb(0, 0, 128);
-
-// The width of a text in the context's font.
-int32_t Extent(gdi::Dc dc, std::u16string_view text) {
-  gdi::Size size;
-  return text.empty() || !gdi::GetTextExtentExPoint(dc, text, 0, nullptr, nullptr, &size) ? 0 : size.cx;
-}
 
 window::Rect Clip(const window::Rect& r, const window::Rect& bounds) {
   return {std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
@@ -264,18 +314,18 @@ void Paint(Handle window, gdi::Dc dc) {
   const bool focused = window::GetFocus() == window;
   const uint32_t from = std::min(c.selStart, c.selEnd), to = std::max(c.selStart, c.selEnd);
   const uint32_t caretLine = LineOf(starts, c.selEnd);
+  const int32_t left = format.left - c.scrollX;  // where the lines begin
   for (uint32_t line = 0; line < starts.size(); ++line) {
-    std::u16string shown = LineText(c.text, starts, line);
-    if (c.passwordChar) shown.assign(shown.size(), c.passwordChar);
+    const std::u16string shown = ShownLine(c, starts, line);
     const int32_t y = format.top + int32_t(line) * height;
-    gdi::ExtTextOut(dc, format.left, y, gdi::kClipped, &format, shown, nullptr);
+    gdi::ExtTextOut(dc, left, y, gdi::kClipped, &format, shown, nullptr);
     if (!focused) continue;
     const uint32_t begin = starts[line], end = begin + static_cast<uint32_t>(shown.size());
     if (from < to && from < end && to > begin) {
       // The selected run in white on the highlight.
       const uint32_t a = std::max(from, begin) - begin, b = std::min(to, end) - begin;
-      const int32_t x0 = format.left + Extent(dc, shown.substr(0, a));
-      const int32_t x1 = format.left + Extent(dc, shown.substr(0, b));
+      const int32_t x0 = left + Extent(dc, shown.substr(0, a));
+      const int32_t x1 = left + Extent(dc, shown.substr(0, b));
       gdi::Object highlight = gdi::CreateSolidBrush(kHighlight);
       gdi::FillRect(dc, Clip({x0, y, x1, y + height}, format), highlight);
       gdi::DeleteObject(highlight);
@@ -285,7 +335,7 @@ void Paint(Handle window, gdi::Dc dc) {
       gdi::SetBackgroundMode(dc, mode);
       gdi::SetTextColour(dc, text);
     } else if (from == to && line == caretLine && window::IsCaretShown(window)) {
-      const int32_t x = format.left + Extent(dc, shown.substr(0, std::min<size_t>(c.selEnd - begin, shown.size())));
+      const int32_t x = left + Extent(dc, shown.substr(0, std::min<size_t>(c.selEnd - begin, shown.size())));
       gdi::FillRect(dc, Clip({x, y, x + 1, y + height}, format), gdi::GetStockObject(gdi::kBlackBrush));
     }
   }

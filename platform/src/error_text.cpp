@@ -24,6 +24,7 @@ std::u16string ErrorText(long code) {
       {183, u"The file already exists."},
       {234, u"More data is available."},
       {259, u"No more items are available."},
+      {1016, u"The registry could not write its file."},
       {1018, u"The registry key has been marked for deletion."},
   };
   for (const auto& [number, text] : kTexts)

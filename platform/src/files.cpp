@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "host_files.h"
 #include "platform/text.h"
@@ -90,6 +91,14 @@ bool FailMissing(const std::string& hostPath) {
 // The host error of an operation on an existing or missing entry at `hostPath`.
 bool FailOn(const std::string& hostPath, int error) {
   return error == ENOENT ? FailMissing(hostPath) : FailWith(error);
+}
+
+// The mode a new file is created with; the umask applies to it.
+mode_t ModeOf(Privacy privacy) { return privacy == Privacy::kPrivate ? 0600 : 0666; }
+
+// A private file that others could reach is narrowed to 0600, when it is this user's to change.
+void Narrow(int fd, const struct stat& st) {
+  if ((st.st_mode & 0077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0700);
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -253,7 +262,8 @@ File::File(int descriptor, std::u16string path) : m_fd(descriptor), m_path(std::
 
 File::~File() { ::close(m_fd); }
 
-std::unique_ptr<File> File::Open(std::u16string_view devicePath, uint32_t access, Disposition disposition) {
+std::unique_ptr<File> File::Open(std::u16string_view devicePath, uint32_t access, Disposition disposition,
+                                 Privacy privacy) {
   if (access == kRead && disposition == kOpenExisting) {
     std::shared_ptr<const ReadRedirect> redirect;
     {
@@ -263,15 +273,15 @@ std::unique_ptr<File> File::Open(std::u16string_view devicePath, uint32_t access
     const std::u16string canonical = CanonicalPath(devicePath);
     if (redirect && !canonical.empty()) {
       if (const auto other = (*redirect)(canonical)) {
-        if (auto file = OpenNoRedirect(*other, access, disposition)) return file;
+        if (auto file = OpenNoRedirect(*other, access, disposition, privacy)) return file;
       }
     }
   }
-  return OpenNoRedirect(devicePath, access, disposition);
+  return OpenNoRedirect(devicePath, access, disposition, privacy);
 }
 
 std::unique_ptr<File> File::OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
-                                           Disposition disposition) {
+                                           Disposition disposition, Privacy privacy) {
   if (disposition < kCreateNew || disposition > kTruncateExisting ||
       (disposition == kTruncateExisting && !(access & kWrite))) {
     Fail(kInvalidParameter);
@@ -283,7 +293,7 @@ std::unique_ptr<File> File::OpenNoRedirect(std::u16string_view devicePath, uint3
 
   int flags = O_CLOEXEC;
   if (access & kWrite) flags |= (access & kRead) ? O_RDWR : O_WRONLY;
-  constexpr mode_t kMode = 0666;  // less the umask, as for any new file
+  const mode_t kMode = ModeOf(privacy);
 
   int fd = -1;
   bool existed = false;
@@ -320,6 +330,7 @@ std::unique_ptr<File> File::OpenNoRedirect(std::u16string_view devicePath, uint3
     Fail(kAccessDenied);
     return nullptr;
   }
+  if (privacy == Privacy::kPrivate && (access & kWrite)) Narrow(fd, st);
   t_lastError = existed && (disposition == kCreateAlways || disposition == kOpenAlways) ? kAlreadyExists : kSuccess;
   return std::unique_ptr<File>(new File(fd, CanonicalPath(devicePath)));
 }
@@ -411,7 +422,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath
   return content;
 }
 
-bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size) {
+bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size, Privacy privacy) {
   if (size > 0 && !data) return Fail(kInvalidParameter);
   const std::u16string canonical = CanonicalPath(devicePath);
   if (canonical.empty() || canonical.back() == u'\\') return Fail(kInvalidParameter);  // names a folder
@@ -420,11 +431,12 @@ bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t siz
   const auto hostPath = Resolve(canonical);
   if (!hostPath) return false;
 
-  mode_t mode = 0666;
+  // A shared file's replacement keeps the permissions of the file it replaces.
+  std::optional<mode_t> kept;
   struct stat st;
   if (::stat(hostPath->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(kAccessDenied);
-    mode = st.st_mode & 07777;  // the replacement keeps the permissions of the file it replaces
+    if (privacy == Privacy::kShared) kept = st.st_mode & 07777;
   }
 
   // The new content goes to a temporary file beside the target, then replaces it in one rename.
@@ -435,12 +447,12 @@ bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t siz
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = prefix + std::to_string(counter++) + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeOf(privacy));
     if (fd < 0 && errno != EEXIST) return FailOn(temporary, errno);
   }
   if (fd < 0) return Fail(kAccessDenied);
   bool ok = WriteAll(fd, data, size, nullptr);
-  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) ok = FailWith(errno);
+  if (ok && ((kept && ::fchmod(fd, *kept) != 0) || ::fsync(fd) != 0)) ok = FailWith(errno);
   if (::close(fd) != 0 && ok) ok = FailWith(errno);
   if (ok && ::rename(temporary.c_str(), hostPath->c_str()) != 0) ok = FailWith(errno);
   if (!ok) {

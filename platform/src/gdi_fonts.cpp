@@ -4,9 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_LCD_FILTER_H
-#include FT_SFNT_NAMES_H
 #include FT_SYNTHESIS_H
-#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "FontFace.h"
 #include "gdi_internal.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -55,50 +54,22 @@ struct FaceFile {
   bool operator==(const FaceFile& other) const { return path == other.path && index == other.index; }
 };
 
-// The Microsoft family name of a face (UTF-16 big-endian), else FreeType's own reading of it.
-std::u16string FamilyName(FT_Face face) {
-  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  for (FT_UInt i = 0; i < count; ++i) {
-    FT_SfntName name;
-    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.platform_id != TT_PLATFORM_MICROSOFT ||
-        name.name_id != TT_NAME_ID_FONT_FAMILY)
-      continue;
-    std::u16string family;
-    for (FT_UInt b = 0; b + 1 < name.string_len; b += 2)
-      family.push_back(static_cast<char16_t>(name.string[b] << 8 | name.string[b + 1]));
-    return family;
-  }
-  return face->family_name ? Utf8ToUtf16(face->family_name) : std::u16string();
-}
-
 // The faces of one font file, read once per version of the file.
 struct FileFaces {
-  struct Face {
-    std::u16string family;
-    bool bold, italic;
-  };
   int64_t modified = -1;
   int64_t size = -1;
-  std::vector<Face> faces;
+  std::vector<FontFace> faces;
 };
 std::map<std::string, FileFaces> g_fileFaces;
 
-const std::vector<FileFaces::Face>& FacesOf(const std::string& hostPath) {
-  static const std::vector<FileFaces::Face> kNone;
+const std::vector<FontFace>& FacesOf(const std::string& hostPath) {
+  static const std::vector<FontFace> kNone;
   struct stat info{};
   if (stat(hostPath.c_str(), &info) != 0) return kNone;
   FileFaces& entry = g_fileFaces[hostPath];
-  if (entry.modified == info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec && entry.size == info.st_size)
-    return entry.faces;
-  entry = FileFaces{info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec, info.st_size, {}};
-  for (long index = 0, count = 1; index < count; ++index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(Library(), hostPath.c_str(), index, &face) != 0) break;
-    count = face->num_faces;
-    entry.faces.push_back({FamilyName(face), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
-                           (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
-    FT_Done_Face(face);
-  }
+  const int64_t modified = info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+  if (entry.modified != modified || entry.size != info.st_size)
+    entry = FileFaces{modified, info.st_size, FontFace::OfFile(Library(), hostPath)};
   return entry.faces;
 }
 

@@ -130,9 +130,7 @@ bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   }
   ThreadQueue* queue = state.QueueOf(data->owner);
   if (!queue) return false;
-  queue->posted.push_back({window, message, wParam, lParam, TickCount()});
-  if (state.logging) state.log.push_back({window, message, wParam, lParam, true});
-  queue->wake.notify_all();
+  detail::Enqueue(state, *queue, {window, message, wParam, lParam, TickCount()});
   return true;
 }
 
@@ -252,3 +250,13 @@ bool KillTimer(Handle window, uintptr_t id) {
 }
 
 }  // namespace platform::window
+
+namespace platform::window::detail {
+
+void Enqueue(State& state, ThreadQueue& queue, const Message& message) {
+  queue.posted.push_back(message);
+  if (state.logging) state.log.push_back({message.window, message.message, message.wParam, message.lParam, true});
+  queue.wake.notify_all();
+}
+
+}  // namespace platform::window::detail

@@ -3,11 +3,17 @@
 //
 // Names belong to the device: the key of a mutex is the absolute device root, a NUL and the name,
 // so the programs of one device root share a name and those of another root (another device, or
-// another test) do not. The object's name is "/tessel7-<uid>-mutex-<hash>-<readable part>": a
+// another test) do not. The object's name is "tessel7-<uid>-mutex-<hash>-<readable part>": a
 // 64-bit hash of the UTF-16 key and the name's first units with everything but ASCII letters,
 // digits, '-' and '.' turned into '_', so any name makes a valid object name. The object also keeps
 // the full key, and an opener whose key differs (a hash collision) fails rather than sharing the
 // wrong mutex.
+//
+// The objects are files in the folder ".mutexes" of the device root, made private to the user
+// (0700), so that no other user can take a name first: in a folder anyone may write to, a name
+// that can be worked out can be taken, and the mutex would be lost to its programs. Without a
+// device root folder (or when the folder can't be used) they are POSIX shared-memory objects of
+// those names.
 //
 // Life of the object, guarded by open-file-description locks on two bytes of it:
 // - byte 0, held exclusively for the short time of opening or closing a handle, orders those steps
@@ -30,6 +36,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -88,10 +96,42 @@ std::string ObjectName(std::u16string_view key, std::u16string_view name) {
     readable += plain ? static_cast<char>(c) : '_';
   }
   char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "/tessel7-%u-mutex-%016llx-", static_cast<unsigned>(geteuid()),
+  std::snprintf(prefix, sizeof prefix, "tessel7-%u-mutex-%016llx-", static_cast<unsigned>(geteuid()),
                 static_cast<unsigned long long>(hash));
   return prefix + readable;
 }
+
+// Where a named object lives: a file of the device root's private folder, else shared memory.
+class ObjectPath {
+ public:
+  explicit ObjectPath(const std::string& name) {
+    const std::string folder = PrivateFolder();
+    m_inFolder = !folder.empty();
+    m_path = m_inFolder ? folder + "/" + name : "/" + name;
+  }
+  int Open() const {
+    return m_inFolder ? open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
+                      : shm_open(m_path.c_str(), O_RDWR | O_CREAT, 0600);
+  }
+  void Remove() const { m_inFolder ? unlink(m_path.c_str()) : shm_unlink(m_path.c_str()); }
+
+ private:
+  // "<device root>/.mutexes", this user's alone; empty when the root has no such folder to offer.
+  static std::string PrivateFolder() {
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(files::DeviceRoot(), error);
+    if (error || !std::filesystem::is_directory(root, error)) return {};
+    const std::string folder = root.string() + "/.mutexes";
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
+    if ((st.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0) return {};
+    return folder;
+  }
+
+  bool m_inFolder = false;
+  std::string m_path;
+};
 
 bool InitialiseMutex(pthread_mutex_t* mutex, bool shared) {
   pthread_mutexattr_t attr;
@@ -146,7 +186,7 @@ int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
 struct NamedMutex::Impl {
   std::u16string name;
   std::u16string key;
-  std::string objectName;
+  std::optional<ObjectPath> object;
   int fd = -1;
   pid_t pid = getpid();
   Shared* shared = nullptr;
@@ -177,9 +217,9 @@ void NamedMutex::Impl::Open() {
     }
     return;
   }
-  objectName = ObjectName(key, name);
+  object.emplace(ObjectName(key, name));
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int handle = shm_open(objectName.c_str(), O_RDWR | O_CREAT, 0600);
+    const int handle = object->Open();
     if (handle < 0) return Trace(name, u"cannot open the shared object", errno);
     const Attached result = Attach(handle);
     if (result == Attached::Ok) {
@@ -288,7 +328,7 @@ void NamedMutex::Impl::Close() {
   if (fd >= 0 && pid == getpid() && LockByte(fd, kOrderByte, F_WRLCK, true) &&
       LockByte(fd, kOpenByte, F_WRLCK, false)) {
     shared->retired.store(1);
-    shm_unlink(objectName.c_str());
+    object->Remove();
   }
   if (!keepMapping) munmap(shared, size);
   if (fd >= 0) close(fd);

@@ -1,10 +1,11 @@
-// process.cpp - process exit, starting programs with posix_spawn and waiting for them, the screen
-// metrics the host sets, and the memory status from the process's limits and /proc.
+// process.cpp - process exit, starting the device's programs with posix_spawn and waiting for them,
+// the screen metrics the host sets, and the memory status from the process's limits and /proc.
 #include "platform/process.h"
 
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,15 +60,54 @@ std::vector<std::string> SplitArguments(std::string_view line) {
   return arguments;
 }
 
-// "x.exe" (with or without a folder) is the project's program "x" beside the running one (matched
-// without regard to case), else "x" on the PATH; any other name is taken as it stands.
-std::string ProgramFile(const std::string& program) {
-  if (!host::EndsWithNoCase(program, ".exe")) return program;
-  const std::string fileName = host::FileNameOf(program);
-  const std::string name = fileName.substr(0, fileName.size() - 4);
-  const std::string folder = host::FolderOf(host::ExecutableFile());
-  if (const auto found = host::FindEntryNoCase(folder, name)) return folder + "/" + *found;
-  return name;
+thread_local long t_lastError = files::kSuccess;
+
+struct StandIn {
+  std::u16string program;  // canonical device path
+  std::string hostProgram;
+};
+
+std::mutex& StandInsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<StandIn>& StandIns() {
+  static std::vector<StandIn> standIns;
+  return standIns;
+}
+
+// The folders of the device that hold its programs.
+bool InProgramFolder(std::u16string_view canonical) {
+  for (const std::u16string_view folder : {u"\\windows\\", u"\\program files\\"})
+    if (canonical.size() > folder.size() && EqualsNoCase(canonical.substr(0, folder.size()), folder)) return true;
+  return false;
+}
+
+// The host file of a device program, or nothing when the device has no such program.
+std::optional<std::string> ProgramFile(std::u16string_view program) {
+  std::u16string path(program);
+  if (path.find_first_of(u"\\/") == std::u16string::npos) path = u"\\windows\\" + path;
+  const std::u16string canonical = files::CanonicalPath(path);
+  {
+    std::lock_guard<std::mutex> guard(StandInsLock());
+    for (const StandIn& standIn : StandIns()) {
+      if (!EqualsNoCase(standIn.program, canonical)) continue;
+      if (standIn.hostProgram.find('/') != std::string::npos) return standIn.hostProgram;
+      return host::FolderOf(host::ExecutableFile()) + "/" + standIn.hostProgram;
+    }
+  }
+  if (!InProgramFolder(canonical) || canonical.back() == u'\\') return std::nullopt;
+  const std::string file = files::HostPath(canonical);
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), X_OK) != 0) return std::nullopt;
+  return file;
+}
+
+bool Refuse(std::u16string_view program, long error, std::u16string_view why) {
+  DebugOutput(u"Program \"" + std::u16string(program) + u"\" not started: " + std::u16string(why) + u"\n");
+  t_lastError = error;
+  return false;
 }
 
 // This process's environment with the device root set, made absolute, for the child.
@@ -111,28 +153,40 @@ uint64_t MemInfoBytes(std::string_view key) {
 void Exit(int code) { std::exit(code); }
 
 bool Start(std::u16string_view program, std::u16string_view arguments, Started* started) {
-  const std::string name = Utf16ToUtf8(program);
-  if (name.empty() || name.find('\0') != std::string::npos) {
-    DebugOutput(u"Program \"" + std::u16string(program) + u"\" not started: not a program name\n");
-    return false;
-  }
-  const std::string file = ProgramFile(name);
+  if (program.empty() || program.find(u'\0') != std::u16string_view::npos)
+    return Refuse(program, files::kFileNotFound, u"not a program name");
+  const auto file = ProgramFile(program);
+  if (!file) return Refuse(program, files::kFileNotFound, u"the device has no such program");
   std::vector<std::string> argv = SplitArguments(Utf16ToUtf8(arguments));
-  argv.insert(argv.begin(), file);
+  argv.insert(argv.begin(), *file);
   std::vector<std::string> environment = ChildEnvironment();
   auto argvPointers = Pointers(argv);
   auto environmentPointers = Pointers(environment);
 
   pid_t processId = 0;
-  const int error = ::posix_spawnp(&processId, file.c_str(), nullptr, nullptr, argvPointers.data(),
-                                   environmentPointers.data());
-  if (error != 0) {
-    DebugOutput(u"Program \"" + std::u16string(program) + u"\" not started: " + Utf8ToUtf16(std::strerror(error)) +
-                u"\n");
-    return false;
-  }
+  const int error =
+      ::posix_spawn(&processId, file->c_str(), nullptr, nullptr, argvPointers.data(), environmentPointers.data());
+  if (error != 0)
+    return Refuse(program, error == ENOENT ? files::kFileNotFound : files::kAccessDenied,
+                  Utf8ToUtf16(std::strerror(error)));
   if (started) started->processId = processId;
+  t_lastError = files::kSuccess;
   return true;
+}
+
+long LastError() { return t_lastError; }
+
+void RegisterStandIn(std::u16string_view program, const std::string& hostProgram) {
+  const std::u16string canonical = files::CanonicalPath(program);
+  std::lock_guard<std::mutex> guard(StandInsLock());
+  auto& standIns = StandIns();
+  for (StandIn& standIn : standIns) {
+    if (EqualsNoCase(standIn.program, canonical)) {
+      standIn.hostProgram = hostProgram;
+      return;
+    }
+  }
+  standIns.push_back({canonical, hostProgram});
 }
 
 int Wait(int processId, uint32_t timeoutMs) {

@@ -41,7 +41,7 @@ struct State {
   RegistryTree tree;
   std::unordered_set<KeyRecord*> handles;   // open keys
   std::vector<RegistryChange> foreign;      // other processes' changes, for the watcher thread
-  bool writeFailed = false;                 // reported; not again until a write succeeds
+  std::string writeFailure;                 // reported; not again until a write succeeds or it changes
   RegistryWatches watches;
   std::unique_ptr<FileChangeWatcher> watcher;  // last: stopped before the rest goes
 };
@@ -92,7 +92,7 @@ void Load(State& s, Outcome& out) {
   s.file = std::make_unique<RegistryFile>(files::DeviceRoot());
   s.tree = RegistryTree();
   s.foreign.clear();
-  s.writeFailed = false;
+  s.writeFailure.clear();
   Refresh(s, out, false);
   if (s.watcher && s.watcher->RunsInThisProcess()) s.watcher->WatchFolder(s.file->Folder());
 }
@@ -119,19 +119,22 @@ auto Locked(Op op) {
 }
 
 // Runs op(tree, changes) -> {result, tree changed} as a change: under the file lock, on the tree
-// as the file has it now, and writes the tree back when it changed.
+// as the file has it now, and writes the tree back when it changed. A change that can't be written
+// stays in the tree (this process sees it; the next write that succeeds takes it to the file) and
+// answers kRegistryIoFailed.
 template <typename Op>
 long Change(State& s, Outcome& out, Op op) {
-  const bool locked = s.file->Lock();
+  std::string error;
+  const bool locked = s.file->Lock(&error);
   Refresh(s, out, true);
-  const auto [result, changed] = op(s.tree, out.changes);
+  auto [result, changed] = op(s.tree, out.changes);
   if (changed) {
-    std::string error;
-    if (s.file->Write(FormatRegistryText(s.tree), &error)) {
-      s.writeFailed = false;
-    } else if (!s.writeFailed) {
-      s.writeFailed = true;
-      Report(out, error + "; changes are kept in this process only");
+    if (locked && s.file->Write(FormatRegistryText(s.tree), &error)) {
+      s.writeFailure.clear();
+    } else {
+      if (error != s.writeFailure) Report(out, error + "; the change is not kept on the device");
+      s.writeFailure = error;
+      result = kRegistryIoFailed;
     }
   }
   if (locked) s.file->Unlock();

@@ -167,7 +167,7 @@ uint32_t TrackPopupMenu(Menu menu, uint32_t flags, int32_t x, int32_t y, window:
     std::lock_guard<std::mutex> guard(shell.lock);
     chooser = shell.chooser;
   }
-  const uint32_t chosen = chooser ? chooser(menu->items, {x, y}) : 0;
+  const uint32_t chosen = chooser ? chooser(menu->items, {x, y}, flags) : 0;
   uint32_t id = 0;
   for (const MenuItem& item : menu->items)
     if (item.id == chosen && !item.greyed) id = chosen;

@@ -2,13 +2,15 @@
 // Named mutexes live in named_mutex.cpp.
 #include "platform/thread.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/debug.h"
@@ -48,8 +50,21 @@ struct Thread::State {
   std::condition_variable changed;
   bool running = false;  // from Start until the body has returned
   uint32_t id = 0;
-  std::thread handle;    // joined by Join, the next Start or the destructor
+  pthread_t handle{};
+  bool joinable = false;  // a started thread not joined yet: by Join, the next Start or the destructor
   std::atomic<int> priority{kThreadPriorityNormal};
+
+  // What a new thread is given: its state and its body.
+  struct Launch {
+    std::shared_ptr<State> state;
+    std::function<void()> body;
+  };
+
+  static void* Entry(void* argument) {
+    std::unique_ptr<Launch> launch(static_cast<Launch*>(argument));
+    Run(std::move(launch->state), std::move(launch->body));
+    return nullptr;
+  }
 
   static void Run(std::shared_ptr<State> state, std::function<void()> body) {
     t_priority = &state->priority;
@@ -72,6 +87,8 @@ struct Thread::State {
     state->changed.notify_all();
     t_priority = &t_ownPriority;
   }
+
+  bool OnThisThread() const { return joinable && pthread_equal(handle, pthread_self()); }
 };
 
 Thread::Thread() : m_state(std::make_shared<State>()) {}
@@ -79,41 +96,56 @@ Thread::Thread() : m_state(std::make_shared<State>()) {}
 Thread::~Thread() {
   {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    if (!m_state->handle.joinable()) return;
-    if (m_state->handle.get_id() == std::this_thread::get_id()) {
+    if (!m_state->joinable) return;
+    if (m_state->OnThisThread()) {
       // Destroyed by its own body: the thread keeps the state alive until it ends.
-      m_state->handle.detach();
+      pthread_detach(m_state->handle);
+      m_state->joinable = false;
       return;
     }
   }
   Join(kInfinite);
 }
 
-bool Thread::Start(std::function<void()> body) {
+bool Thread::Start(std::function<void()> body, size_t stackSize) {
   if (!body) return false;
   std::unique_lock<std::mutex> lock(m_state->lock);
   if (m_state->running) return false;
-  if (m_state->handle.joinable()) m_state->handle.join();  // its body has returned already
+  if (m_state->joinable) {  // its body has returned already
+    pthread_join(m_state->handle, nullptr);
+    m_state->joinable = false;
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stackSize) {
+    stackSize = std::max(stackSize, kLeastStackSize);
+    pthread_attr_setstacksize(&attributes, stackSize);
+  }
+  auto launch = std::make_unique<State::Launch>(State::Launch{m_state, std::move(body)});
   m_state->running = true;
   m_state->id = 0;
-  try {
-    m_state->handle = std::thread(&State::Run, m_state, std::move(body));
-  } catch (const std::system_error& e) {
+  const int error = pthread_create(&m_state->handle, &attributes, &State::Entry, launch.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
     m_state->running = false;
-    DebugOutput(FormatString(u"Thread: cannot start a thread: %hs\n", e.what()));
+    DebugOutput(FormatString(u"Thread: cannot start a thread: error %d\n", error));
     return false;
   }
+  launch.release();  // the thread's now
+  m_state->joinable = true;
   m_state->changed.wait(lock, [this] { return m_state->id != 0; });
   return true;
 }
 
 bool Thread::Join(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(m_state->lock);
-  if (m_state->handle.get_id() == std::this_thread::get_id()) return false;
+  if (m_state->OnThisThread()) return false;
   if (!WaitFor(m_state->changed, lock, timeoutMs, [this] { return !m_state->running; })) return false;
-  std::thread ended = std::move(m_state->handle);
+  if (!m_state->joinable) return true;
+  const pthread_t ended = m_state->handle;
+  m_state->joinable = false;
   lock.unlock();
-  if (ended.joinable()) ended.join();
+  pthread_join(ended, nullptr);
   return true;
 }
 

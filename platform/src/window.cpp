@@ -444,6 +444,15 @@ Handle GetFocus() {
   return state.focus;
 }
 
+Handle InputTarget(Handle topLevel, uint32_t message) {
+  if (message != msg::kKeyDown && message != msg::kKeyUp && message != msg::kChar) return topLevel;
+  const Handle focus = GetFocus();
+  if (!focus || focus == topLevel || !IsVisible(focus)) return topLevel;
+  for (Handle above = Parent(focus); above; above = Parent(above))
+    if (above == topLevel) return focus;
+  return topLevel;
+}
+
 Handle SetCapture(Handle window) {
   State& state = State::Get();
   Handle old;

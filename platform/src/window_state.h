@@ -25,6 +25,10 @@ namespace platform::window::detail {
 // the window's own thread (no window procedure sees it).
 constexpr uint32_t kBringToFrontRequest = 0x7FFF0001;
 
+// The most messages a thread's queue holds before requests from other processes are dropped, so that
+// a flood of them can't take the process's memory.
+constexpr size_t kMostPendingFromOthers = 10000;
+
 struct WindowData {
   std::u16string className;  // as the class was registered
   Procedure procedure = nullptr;
@@ -120,7 +124,20 @@ void Unshare(const std::vector<std::pair<Handle, std::string>>& windows);
 Handle FindShared(std::u16string_view className, std::u16string_view text);
 // Another process's window as the table has it now; nothing for a handle that is none (any longer).
 std::optional<SharedWindow> LookupShared(Handle window);
-// Hands a request to another process's window; false when it is none.
+// Whether a message may be posted to another process's window: its parameters are plain values (no
+// address, nothing only the window manager may post). Messages from kUser on are the program's own
+// and pass as numbers.
+bool CrossesProcesses(uint32_t message);
+// Hands a request to another process's window; false when it is none or the message does not cross.
 bool DeliverShared(Handle window, Request request, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// A request from another process of this user (see WindowDirectory.h), naming the table it found the
+// window in. Taken only for a top-level window of this process published in that table, only for a
+// message that crosses processes, and only while the window's thread has fewer than
+// kMostPendingFromOthers messages waiting; anything else is dropped.
+void ReceiveShared(const std::string& table, uint64_t handle, Request request, uint32_t message, uintptr_t wParam,
+                   intptr_t lParam);
+
+// Appends a message to a thread's queue and wakes it (message_queue.cpp); expects the lock held.
+void Enqueue(State& state, ThreadQueue& queue, const Message& message);
 
 }  // namespace platform::window::detail

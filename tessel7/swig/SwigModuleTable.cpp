@@ -26,12 +26,20 @@ void SwigModuleTable::AddFunctions(std::initializer_list<ostrim::swig::MethodRow
   if (Refuse()) return;
   for (const auto& row : functions) {
     m_functions.push_back({row.name, row.function});
+    m_functionDocs.push_back({row.name, row.describe});
     if (row.dispatcher) SwigNameDispatcher(row.function, row.name);
   }
 }
 
 void SwigModuleTable::AddConstants(std::initializer_list<SwigConstant> constants) {
   if (!Refuse()) m_constants.insert(m_constants.end(), constants);
+}
+
+std::vector<SwigConstant> SwigModuleTable::Constants() const {
+  std::vector<SwigConstant> constants;
+  for (const SwigConstant& constant : m_constants)
+    if (constant.kind != kSwigEnd) constants.push_back(constant);
+  return constants;
 }
 
 void SwigModuleTable::Build() {

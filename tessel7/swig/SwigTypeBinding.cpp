@@ -14,11 +14,15 @@ void SwigTypeBinding::AddAncestor(SwigTypeInfo** ancestorSlot, SwigConverter con
   ancestors.push_back({ancestorSlot, converter, direct});
 }
 
-void SwigTypeBinding::AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher) {
+void SwigTypeBinding::AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher,
+                                SwigDescriber describe) {
   methods.push_back({name, function});
+  methodDocs.push_back(describe);
   if (dispatcher && record) SwigNameDispatcher(function, std::u16string(record->name) + u"_" + name);
 }
 
-void SwigTypeBinding::AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter) {
+void SwigTypeBinding::AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter,
+                                   SwigDescriber describe) {
   attributes.push_back({name, getter, setter});
+  attributeDocs.push_back(describe);
 }

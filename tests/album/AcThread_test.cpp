@@ -11,7 +11,9 @@
 
 #include "InstalledLogger.h"
 #include "platform/clock.h"
+#include "platform/com.h"
 #include "platform/thread.h"
+#include "support/ThreadStack.h"
 
 namespace {
 
@@ -96,6 +98,32 @@ TEST_F(AcThreadTest, PauseWithWaitReturnsOnceTheStepEndsAndResumeGoesOn) {
   EXPECT_TRUE(log.HasRecord("AcThread::_ThreadRunningFunction(stopped) : Thread = TestWorker"));
   EXPECT_TRUE(log.HasRecord("AcThread::_ThreadRunningFunction(exit) : Thread = TestWorker"));
   EXPECT_EQ(worker.Stop(), 0u);
+}
+
+// The worker's stack is its 64 KiB reservation (or a free stack of the system a little larger, or
+// what a sanitizer's runtime adds to it), not the system's default of megabytes; its loop runs with
+// the component model initialised for the thread, or without it (and says so) when that fails.
+TEST_F(AcThreadTest, TheLoopRunsOnItsReservedStackWithTheComponentModelWhenItCanBeInitialised) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "initialisation fails" : "initialisation succeeds");
+    platform::com::SetInitializeFailsForTest(fails);
+    log.Clear();
+    std::atomic<size_t> stack{0};
+    std::atomic<int> initialised{-1};
+    steps.extra = [&](int) {
+      stack = t7test::CurrentThreadStackSize();
+      initialised = platform::com::InitializedCount();
+      return false;
+    };
+    Worker worker(steps);
+    worker.Start();
+    ASSERT_TRUE(Eventually([&] { return worker.GetExitCode() == AcThread::kExitEnded; }));
+    platform::com::SetInitializeFailsForTest(false);
+    EXPECT_GE(stack.load(), AcThread::kStackReservation);
+    EXPECT_LE(stack.load(), 1024u * 1024) << "not the system's default";
+    EXPECT_EQ(initialised.load(), fails ? 0 : 1);
+    EXPECT_EQ(log.HasRecord("CoInitialize NG in athread"), fails);
+  }
 }
 
 TEST_F(AcThreadTest, PauseThatOutwaitsTheLimitSaysSoAndReturns) {

@@ -1,7 +1,8 @@
 // Tests of the album's photo stack layout over a generator of plain items: the modes chosen by the
-// host's settings, its screen and the panel; the place, opacity and turn of each item by its offset
-// from the selected one in each mode, the edge shadows by depth, the smoothing of an arranged item's pictures, the random lean of each item
-// and its reflection, the realized viewport.
+// host's settings, its screen and the panel, and the layout pass a turn of the display asks for; the
+// place, opacity and turn of each item by its offset from the selected one in each mode, the edge
+// shadows by depth, the smoothing of an arranged item's pictures, the random lean of each item and
+// its reflection, the realized viewport.
 #include "AlbumPathLayout.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,12 @@
 #include "QuenroPictorium.h"
 #include "ServiceDoubles.h"
 #include "lists/ListTestDoubles.h"
+#include "platform/display.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/Library.h"
+#include "support/SeededRegistry.h"
 #include "tessel7/ObjectNamespace.h"
 
 namespace {
@@ -132,6 +135,39 @@ TEST_F(AlbumPathLayoutHosted, TheModeComesFromTheHostsSettingsItsScreenAndThePan
   QuenroPictorium::ForgetPanelForTest();
   platform::process::SetScreenSize(320, 480);
   EXPECT_EQ(ModeWith({}), Mode::kHvga);
+}
+
+// Turning the display asks the list for a layout pass, on the UI thread, while landscape is enabled
+// and the layout is in use; the pass then finds the new mode.
+TEST_F(AlbumPathLayoutHosted, ATurnOfTheDisplayAsksForALayoutPassWhileLandscapeIsEnabled) {
+  t7test::SeededRegistry registry;
+  const auto turn = [](uint32_t orientation) {
+    platform::display::DEVMODE mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = platform::display::DM_DISPLAYORIENTATION;
+    mode.dmDisplayOrientation = orientation;
+    ASSERT_EQ(platform::display::ChangeDisplaySettingsEx(nullptr, &mode, nullptr, platform::display::CDS_RESET,
+                                                         nullptr),
+              platform::display::DISP_CHANGE_SUCCESSFUL);
+  };
+  for (const bool landscape : {true, false}) {
+    SCOPED_TRACE(landscape);
+    m_store.settings = {{u"EnableLandscape", landscape ? u"true" : u"false"}};
+    AlbumPathLayout made;
+    Attach(made);
+    host.dispatcher.RunOperations();
+    const int before = host.updates;
+    turn(platform::display::DMDO_270);
+    EXPECT_EQ(host.updates, before) << "not on the turning thread";
+    host.dispatcher.RunOperations();
+    EXPECT_EQ(host.updates, before + (landscape ? 1 : 0));
+    made.Finalize();
+    host.dispatcher.RunOperations();
+    const int finalized = host.updates;
+    turn(platform::display::DMDO_0);
+    host.dispatcher.RunOperations();
+    EXPECT_EQ(host.updates, finalized) << "a layout let go asks nothing";
+  }
 }
 
 TEST_F(AlbumPathLayoutHosted, EachModeHasItsStackPlaces) {

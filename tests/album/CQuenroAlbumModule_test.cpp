@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
@@ -180,6 +182,7 @@ TEST_F(MediaList, AMutexHeldByAnotherProcessPastTheWaitKeepsTheItemsHeld) {
   ASSERT_TRUE(m_album->ReadMediaList());
   WriteList(u"\\a.jpg\n\\b.jpg\n");
   platform::process::Started child;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"hold 7000", &child));
   ASSERT_TRUE(t7test::Eventually([] { return platform::files::Exists(u"\\held"); }));
   EXPECT_FALSE(m_album->ReadMediaList());
@@ -187,6 +190,22 @@ TEST_F(MediaList, AMutexHeldByAnotherProcessPastTheWaitKeepsTheItemsHeld) {
   EXPECT_EQ(platform::process::Wait(child.processId, 10000), 0);
   EXPECT_TRUE(m_album->ReadMediaList());
   EXPECT_EQ(m_album->GetItemCount(), 2u);
+}
+
+// The items come from the media list's guarded member: an exception inside an item's allocation is
+// that member's record, and the read ends with the items it has.
+TEST_F(MediaList, AnItemAllocationThatRaisesIsLoggedAsTheMediaListsAndEndsTheRead) {
+  albumtest::InstalledLogger log;
+  WriteList(u"\\a.jpg\n\\b.jpg\n\\c.jpg\n");
+  int items = 0;
+  SetCountedAllocFailure([&](size_t size) {
+    if (size == sizeof(MediaItem) && ++items == 3) throw std::bad_alloc();
+    return false;
+  });
+  EXPECT_TRUE(m_album->ReadMediaList());
+  SetCountedAllocFailure({});
+  EXPECT_EQ(m_album->Items().Count(), 2);
+  EXPECT_TRUE(log.HasRecord("elog " + std::to_string(sizeof(MediaItem)) + " .\\QuenroAlbumModule 35"));
 }
 
 TEST_F(MediaList, PhotoRezorOnTellsWhetherAListObjectLivesAndItsMemoryGoesWithIt) {

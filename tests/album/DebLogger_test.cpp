@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "InstalledLogger.h"
 #include "platform/files.h"
@@ -127,6 +131,10 @@ TEST(DebLoggerOutputType, ChoosesTheDebugOutputTheFileOrBoth) {
     EXPECT_EQ(content->find(header), 10u) << platform::Utf16ToUtf8(*content);
     EXPECT_EQ(content->substr(content->size() - record.size()), record);
     EXPECT_EQ(content->size(), 10 + header.size() + record.size());
+    EXPECT_EQ(std::filesystem::status(platform::files::HostPath(LogFilePath())).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the user's private data";
     // The header line ("[hh:mm:ss]" first) goes to the debug output too, whatever bit 0 says.
     EXPECT_TRUE(output.Contains(platform::Utf16ToUtf8(header)));
   }
@@ -286,6 +294,39 @@ TEST_F(DebLoggerTest, WithoutTheZoneKeyInitialisationFailsAtTheFirstZoneAndNothi
   EXPECT_EQ(LogPrint(u"lost"), 0);
   EXPECT_EQ(RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 0);
   EXPECT_EQ(Captured(), u"[.\\PictoriumServiceDllMain#28][73][Photo]Initialize DebLog Failed ! \r\n");
+}
+
+// The process's logger takes its record from the memory its user gives (the album's counted memory),
+// and gives it back there.
+TEST(DebLoggerRecord, ComesFromAndGoesBackToTheMemoryItsUserGives) {
+  static int allocated, released;
+  allocated = released = 0;
+  DebLogger::SetRecordMemory([](size_t size) { return ++allocated, std::malloc(size); },
+                             [](void* block) { ++released, std::free(block); });
+  DebLogger* record = DebLogger::NewRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(allocated, 1);
+  DebLogger::DeleteRecord(record);
+  EXPECT_EQ(released, 1);
+  DebLogger::SetRecordMemory(nullptr, nullptr);
+  DebLogger::DeleteRecord(DebLogger::NewRecord());
+  EXPECT_EQ(allocated + released, 2) << "malloc and free again";
+}
+
+// The sample device's registry holds the vendor key a device has, so the album's logger starts there
+// (on a device without it, the service traced "Initialize DebLog Failed !").
+TEST(DebLoggerOnTheSampleDevice, StartsWithTheSampleDevicesRegistry) {
+  t7test::SeededRegistry registry;
+  std::ifstream shipped(T7_SAMPLES_ROOT "/registry.reg", std::ios::binary);
+  ASSERT_TRUE(shipped);
+  std::ostringstream text;
+  text << shipped.rdbuf();
+  registry.Root().Write("registry.reg", text.str());
+  reg::Reload();
+  t7test::CapturedDebugOutput output;
+  DebLogger logger;
+  EXPECT_TRUE(logger.Initialize()) << output.Text();
+  EXPECT_EQ(logger.RegisterZone(73, u"Photo", u".\\PictoriumServiceDllMain", 28), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the cache's tables on their own: a slot given to a new key reads as being written until
 // its versions are set, so a process that dies in between leaves no slot that serves another key's
-// entry.
+// entry; the times handed out keep rising past a stamp far ahead of the clock, and a stamp that is
+// no time, or behind the tables, is damage.
 #include "FileCacheManager.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,31 @@ TEST(FileCacheManager, ASlotGivenToANewKeyIsTornUntilItsVersionsAreWritten) {
   ASSERT_TRUE(tables.WriteVersion(Key(94).c_str(), 0, &version));
   ASSERT_TRUE(tables.WriteVersion(Key(94).c_str(), 1, &version));
   EXPECT_TRUE(tables.CheckVersion(Key(94).c_str(), version));
+  EXPECT_TRUE(tables.Valid());
+}
+
+// An index whose stamp lies far ahead (its milliseconds about to wrap) keeps its time table in order:
+// each operation's time carries into the next second instead of running backwards.
+TEST(FileCacheManager, TimesPastAStampAheadOfTheClockKeepRising) {
+  albumtest::InstalledLogger log;
+  std::vector<uint8_t> index(cacheindex::kIndexSize);
+  FileCacheManager tables(index.data(), {9999, 12, 0, 31, 23, 59, 59, 65530});
+  tables.Reset();
+  for (int i = 0; i < 12; ++i) {
+    uint32_t slot = 0;
+    ASSERT_TRUE(tables.Add(Key(i).c_str(), 100, &slot));
+    ASSERT_TRUE(tables.Modify(Key(i / 2).c_str()));
+  }
+  EXPECT_TRUE(tables.Valid());
+
+  // A stamp that is no time of the calendar, or that is earlier than a time it handed out, is damage.
+  cacheindex::Header& header = *reinterpret_cast<cacheindex::Header*>(index.data());
+  const cacheindex::Time kept = header.stamp;
+  header.stamp = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  EXPECT_FALSE(tables.Valid());
+  header.stamp = {2020, 1, 0, 1, 0, 0, 0, 0};
+  EXPECT_FALSE(tables.Valid());
+  header.stamp = kept;
   EXPECT_TRUE(tables.Valid());
 }
 

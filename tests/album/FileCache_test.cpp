@@ -54,6 +54,10 @@ TEST_F(FileCacheTest, TheFirstOpenMakesTheFilesAndAnEntryComesBackAsStored) {
   ASSERT_TRUE(cache);
   EXPECT_EQ(std::filesystem::file_size(Host(albumtest::kIndexFile)), cacheindex::kIndexSize);
   EXPECT_TRUE(std::filesystem::exists(Host(albumtest::kSentinelFile)));
+  for (const char* file : {albumtest::kIndexFile, albumtest::kSentinelFile, albumtest::kContentFile})
+    EXPECT_EQ(std::filesystem::status(Host(file)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << file << ": the user's private data";
   EXPECT_EQ(root.Read(albumtest::kContentFile).substr(0, 4), std::string("\x07\x10\x09\x20", 4));
   const albumtest::IndexFile index(root.HostFolder());
   EXPECT_EQ(index.Header().slotSize, 0x12000u);

@@ -80,6 +80,11 @@ class Album : public ::testing::Test {
   }
   void OnDBUpdate(int value) { m_dbUpdates.push_back(value); }
   void OnFinishDecode(int index, int decoded) { m_finished.push_back({index, decoded}); }
+
+ public:
+  void NoteThreadState(int) { m_threadStates.push_back(m_album->m_ImageProvider.GetState()); }
+
+ protected:
   // Changes the indexer's value that an album of launch mode 0 watches.
   void ChangeTickCount(uint32_t value) {
     ASSERT_EQ(registry::WriteDword(registry::kLocalMachine, kAlbumKey, u"tickcount", value), 0);
@@ -90,6 +95,7 @@ class Album : public ::testing::Test {
   std::unique_ptr<QuenroPictorium> m_album;
   std::vector<int> m_dbUpdates;
   std::vector<std::pair<int, int>> m_finished;
+  std::vector<unsigned> m_threadStates;
 };
 
 TEST_F(Album, AnItemNotDecodedYetGivesThePlaceholderBuiltOnce) {
@@ -209,6 +215,45 @@ TEST_F(Album, AnIndexerChangeReadsTheListAgainOnTheUiThreadUntilDeInit) {
   m_album->OnRegistryChanged(0, nullptr, 0);
   m_ui.RunOperations();
   EXPECT_EQ(m_dbUpdates, std::vector<int>{1});
+}
+
+// The indexer rewrites the list while the decode thread works around a new current item, over and
+// over: each update decodes the leading items on the UI thread while the decode thread stays paused,
+// and the thread goes on only once the update is done (the script's handler runs before that).
+TEST_F(Album, ListUpdatesWhileTheDecodeThreadRunsKeepItPausedUntilTheUpdateIsDone) {
+  MakeAlbum(std::vector<Picture>(24, {320, 240}));
+  m_album->m_OnDBUpdate.ConnectMember(this, &Album::NoteThreadState);
+  m_album->OnRezorNavComplete();
+  constexpr int kUpdates = 30;
+  for (int i = 0; i < kUpdates; ++i) {
+    m_album->SetCurrent((i * 7) % 24);
+    m_album->OnRegistryChanged(0, nullptr, 0);
+    m_ui.RunOperations();
+  }
+  EXPECT_EQ(m_threadStates, std::vector<unsigned>(kUpdates, AcThread::Paused));
+  EXPECT_FALSE(m_log.HasRecord("Fetal! Item not match."));
+  m_album->SetCurrent(12);
+  EXPECT_TRUE(Eventually([&] {
+    m_ui.RunOperations();
+    return m_album->m_ImageProvider.GetState() == AcThread::Paused && m_album->GetImage(12) && !m_album->IsImageBlank();
+  }));
+}
+
+// The scripts ask whether items failed while the decode thread decodes them (a data race the
+// thread sanitizer reports, were the slot's state a plain word).
+TEST_F(Album, CorruptItemsCanBeAskedForWhileTheDecodeThreadDecodesThem) {
+  std::vector<Picture> pictures(12, {320, 240});
+  pictures[6] = pictures[9] = {0, 0};
+  MakeAlbum(pictures);
+  m_album->OnRezorNavComplete();
+  m_album->SetCurrent(8);
+  int corrupt = 0;
+  ASSERT_TRUE(Eventually([&] {
+    corrupt = 0;
+    for (int i = 0; i < 12; ++i) corrupt += m_album->IsImageCorrupt(i);
+    return m_album->m_ImageProvider.GetState() == AcThread::Paused && corrupt == 2;
+  }));
+  EXPECT_EQ(m_album->IsImageCorrupt(6) + m_album->IsImageCorrupt(9), 2);
 }
 
 TEST_F(Album, AnAlbumDestroyedWithPostsQueuedRunsNoneOfThem) {

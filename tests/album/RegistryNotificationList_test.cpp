@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -88,6 +89,7 @@ TEST_F(RegistryNotificationListTest, AChangeReachesTheTargetUntilRemoveAll) {
 
 TEST_F(RegistryNotificationListTest, AChangeByAnotherProcessReachesTheTarget) {
   platform::process::Started child;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"42", &child));
   EXPECT_EQ(platform::process::Wait(child.processId, 10000), 0);
   recorder.WaitFor(1);

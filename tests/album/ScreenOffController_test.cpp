@@ -12,7 +12,6 @@ namespace {
 
 namespace devices = platform::devices;
 
-// One test: the zone is registered with the process's logger on the first call only.
 TEST(ScreenOffController, SendsTheForbiddenFeaturesAndReportsAMissingDriver) {
   albumtest::InstalledLogger logger;
   // The zone's label is cut to its first eight characters.
@@ -41,6 +40,18 @@ TEST(ScreenOffController, SendsTheForbiddenFeaturesAndReportsAMissingDriver) {
   EXPECT_TRUE(logger.Output().Contains(prefix + "Open device handle failed.\n" + prefix +
                                        "SwitchScreenOffFeatures() return 0\n"))
       << logger.Output().Text();
+}
+
+// The zone belongs to the logger of the moment: a logger installed after another one used the zone
+// (a test after another) gets it at its own first use, so tests do not depend on their order.
+TEST(ScreenOffController, TheZoneIsRegisteredWithEachLoggerAtItsFirstUse) {
+  const std::string record =
+      "[A][R][" + platform::Utf16ToUtf8(albumtest::TestProgramTitle()) + "][ScreenOf]SwitchScreenOffFeatures(7,0x3)\n";
+  for (int logger = 0; logger < 2; ++logger) {
+    albumtest::InstalledLogger installed;
+    EXPECT_TRUE(SwitchScreenOffFeatures(7, 3));
+    EXPECT_TRUE(installed.Output().Contains(record)) << "logger " << logger;
+  }
 }
 
 }  // namespace

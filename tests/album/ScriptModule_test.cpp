@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/ScopedVirtualClock.h"
+#include "support/SeededRegistry.h"
 #include "support/UiDispatcher.h"
 #include "tessel7/ListView.h"
 #include "tessel7/Movie.h"
@@ -133,6 +136,7 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
 
   // A program the script starts changes the indexer's value; the change reaches the album on its
   // notification thread and the script on the UI's.
+  t7test::RegisterDevicePrograms();
   ASSERT_EQ(Run("album:CreateProcess('AlbumTestChild.exe', '5')"), "");
   ASSERT_TRUE(t7test::Eventually([&] { return !m_ui.Empty(); }));
   EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
@@ -169,6 +173,16 @@ TEST_F(AlbumModule, PicturesAreLentAndNumbersCrossWhole) {
                 "album:DeInit() picture = nil album = nil collectgarbage('collect')"),
             "");
   EXPECT_EQ(platform::registry::ReadDword(platform::registry::kCurrentUser, u"Software\\Album", u"Big"), 3000000000u);
+}
+
+TEST_F(AlbumModule, SetRegDWORDValueAnswersFalseWhenTheRegistryCantKeepTheValue) {
+  t7test::SeededRegistry registry;
+  // The registry's file can't be replaced: a folder has the name of its temporary.
+  std::filesystem::create_directory(registry.Root().HostFolder() + "/registry.reg.tmp");
+  EXPECT_EQ(Run("album = QuenroPictorium()\n"
+                "assert(album:SetRegDWORDValue(2, 'Software\\\\Album', 'Lost', 1) == false)\n"
+                "album = nil collectgarbage('collect')"),
+            "");
 }
 
 TEST_F(AlbumModule, AWrongArgumentIsRefusedWithItsPosition) {

@@ -1,18 +1,23 @@
 // Tests of the programs the album starts, as it starts them: the media indexer writes the media list
-// of its folder under the album's mutex and counts it in the registry, the album program notes the
-// time; both make the window the album looks for (the indexer before it lists) and end on the
-// album's 0x466.
+// of its folder under the album's mutex and counts it in the registry (names holding the list's
+// separator left out, sizes from the headers alone; a second indexer ends once it has told), the
+// album program notes the time; both make the window the album looks for (the indexer before it
+// lists) and end on the album's 0x466.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
-#include "TestPictures.h"
+#include "StreamedPictures.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 
@@ -41,6 +46,8 @@ int CloseProgram(std::u16string_view className, const process::Started& started)
 
 class StandInPrograms : public ::testing::Test {
  protected:
+  StandInPrograms() { t7test::RegisterDevicePrograms(); }
+
   void WriteBytes(const std::string& relativePath, const albumtest::Bytes& bytes) {
     m_registry.Root().Write(relativePath, std::string(bytes.begin(), bytes.end()));
   }
@@ -73,9 +80,53 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
       << "UTF-16 little-endian";
+  EXPECT_EQ(std::filesystem::status(files::HostPath(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db"))
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the user's private data";
   // The time is written just after the count.
   EXPECT_TRUE(Eventually([] { return AlbumValue(u"tickcount").has_value(); }));
   EXPECT_EQ(CloseProgram(u"Scoutling", started), 0);
+  EXPECT_EQ(window::Find(u"Scoutling"), nullptr);
+}
+
+// The process's peak resident memory in KiB, while it runs; -1 when it can't be read.
+long PeakKib(int processId) {
+  std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+std::u16string MediaListText() {
+  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  return list ? std::u16string(reinterpret_cast<const char16_t*>(list->data()), list->size() / 2) : u"";
+}
+
+// A name holding the list's separator is left out (it would split into fields); a picture's size
+// comes from its header alone, so a small file claiming 900 megapixels is listed at once without
+// its size and with little memory. An indexer started while this one runs lists and tells too, then
+// ends by itself.
+TEST_F(StandInPrograms, TheIndexerLeavesOutSeparatorsReadsHeadersOnlyAndASecondOneEndsByItself) {
+  WriteBytes("My Documents/My Pictures/at 12:30.jpg", albumtest::QuartersPicture(caps::kFormatJpeg, 64, 48));
+  WriteBytes("My Documents/My Pictures/huge.jpg", albumtest::ProgressiveJpegClaiming(30000, 30000));
+  WriteBytes("My Documents/My Pictures/small.png", albumtest::QuartersPicture(caps::kFormatPng, 64, 48));
+  process::Started first;
+  ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &first));
+  ASSERT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 1u; }));
+  EXPECT_LT(PeakKib(first.processId), 64 * 1024);
+  const std::u16string list = MediaListText();
+  EXPECT_EQ(list.find(u"12:30"), std::u16string::npos);
+  EXPECT_NE(list.find(u"\\My Documents\\My Pictures\\huge.jpg:0:0\r\n"), std::u16string::npos);
+  EXPECT_NE(list.find(u"\\My Documents\\My Pictures\\small.png:64:48\r\n"), std::u16string::npos);
+
+  process::Started second;
+  ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &second));
+  EXPECT_EQ(process::Wait(second.processId, 10000), 0);
+  EXPECT_EQ(AlbumValue(u"sg_update"), 2u);
+  EXPECT_EQ(CloseProgram(u"Scoutling", first), 0);
   EXPECT_EQ(window::Find(u"Scoutling"), nullptr);
 }
 

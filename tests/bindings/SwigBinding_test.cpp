@@ -1,7 +1,8 @@
 // Tests of the wrappers that binding rows make: every script-type word in both directions, overload
 // choice, the error texts, ownership of what crosses (owned, borrowed, taken, dependent, counted),
 // equality of one object pushed under several types, and a second module sharing the engine's type
-// records in one state. The bound classes and their module are made here for the tests.
+// records in one state; the module's reference names every word as the rows declare it. The bound
+// classes and their module are made here for the tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "tessel7/luaopen_tessel7.h"
 #include "tessel7/swig/SwigBinding.h"
 #include "tessel7/swig/SwigModuleTable.h"
+#include "tessel7/swig/SwigReference.h"
 
 namespace {
 
@@ -346,6 +348,42 @@ TEST_F(SwigBinding, ModulesShareTypeRecordsInOneState) {
   EXPECT_EQ(ProbeModule().Record()->next, published);
   EXPECT_EQ(SwigFindType(published, published, u"Words*"), TypeSlot<Words>::type);
   EXPECT_EQ(SwigFindTypeInModules(published, published, u"_p_Shape"), TypeSlot<Shape>::type);
+}
+
+// The reference written from the rows: each member as a script calls it, in the words of its row.
+TEST_F(SwigBinding, ReferenceDescribesEveryRowInItsWords) {
+  const std::string reference = SwigReference::Write(ProbeModule(), "Probe", "");
+  const char* const lines[] = {
+      "### Words\n\nBases: none.",
+      "- `Words() → new Words`\n- `Words(integer) → new Words`",
+      "- `obj:Integer(integer) → integer`",
+      "- `obj:Enumeration(integer) → integer`",
+      "- `obj:Fixed(fixed) → fixed`",
+      "- `obj:Raw(fixed) → fixed`",
+      "- `obj:Float(float) → float`",
+      "- `obj:Boolean(boolean) → boolean`",
+      "- `obj:String(string) → string`",
+      "- `obj:Value(value) → value`",
+      "- `obj:IdOrMinus(Shape or nil) → integer`",
+      "- `obj:IdOf(Shape) → integer`",
+      "- `obj:Borrow() → Shape`",
+      "- `obj:Copy() → new Shape`",
+      "- `obj:Make(integer) → new Shape`",
+      "- `obj:Part() → Shape (dependent)`",
+      "- `obj:Share() → Counted (counted)`",
+      "- `obj:Take(Shape (taken) or nil)`\n",
+      "- `obj:CountArguments(...)`: reads its arguments itself",
+      "- `obj:Pick(integer) → string`\n- `obj:Pick(Shape) → string`\n- `obj:Pick(function) → string`\n"
+      "- `obj:Pick(integer, integer) → string`",
+      "- `seed`: integer\n",
+      "- `OnChanged`: event(integer)\n",
+      "### Square\n\nBases: [Shape](#Shape).",
+      "- `Id`: integer, read-only",
+      "### Circle\n\nBases: [Shape](#Shape).\n\nScripts can't make one",
+      "## Module functions\n\n- `CountArguments(...)`: reads its arguments itself",
+      "| `Big` | 40000 |\n| `Negative` | -3 |",
+  };
+  for (const char* line : lines) EXPECT_NE(reference.find(line), std::string::npos) << line << "\nin:\n" << reference;
 }
 
 }  // namespace

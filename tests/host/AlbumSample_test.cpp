@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Player.h"
 #include "SampleDevice.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "support/CapturedTrace.h"
@@ -149,6 +151,60 @@ TEST_F(AlbumSample, TheIndexersListReachesTheScriptAndTheDecodedThumbnailsFormTh
 
   // The album, collected with the scene, told the indexer to close.
   EXPECT_TRUE(t7test::Eventually([] { return platform::window::Find(u"Scoutling") == nullptr; }));
+}
+
+// A photo arrives while the album is open: the indexer runs again, on the sample's pictures, while
+// the decode thread works on the thumbnails of the first list. The album reads the list again with
+// its decode thread kept paused through its own decodes (the player died here on every run), the
+// script's handler shows the list a second time and the thread goes on; the indexer started second
+// ends by itself, and the first is told to close when the album goes.
+TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoIndexerStaysBehind) {
+  hosttest::CopySamples(m_folder);
+  player::Options options;
+  options.root = m_folder;
+  options.frames = 0;      // until the test has seen what it waits for
+  options.seconds = 240;   // or it gives up
+  options.quiet = true;
+  options.scene = "/Samples/Album/album.t7";
+  options.services = {"PictoriumService.dll"};
+  t7test::CapturedTrace trace;
+  const std::string update = "album: OnDBUpdate 1, 9 pictures, photo 4 in front\n";
+  const auto count = [&trace](const std::string& line) {
+    const std::vector<std::u16string> lines = trace.Lines();
+    return std::count(lines.begin(), lines.end(), std::u16string(line.begin(), line.end()));
+  };
+  platform::process::Started second;
+  bool secondStarted = false, secondUpdate = false;
+  std::thread indexer([&] {
+    // The decode thread starts with the first list: the second run comes while it works.
+    if (!t7test::Eventually([&] { return count(update) >= 1; }, std::chrono::minutes(2))) {
+      platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
+      return;
+    }
+    secondStarted = platform::process::Start(u"\\windows\\Scoutling.exe", u"\\Samples\\Album\\Pictures", &second);
+    const auto within = std::chrono::minutes(2);
+    secondUpdate = secondStarted && t7test::Eventually([&] { return count(update) >= 2; }, within) &&
+                   t7test::Eventually([&] { return count("album: OnFinishDecode 8 1\n") >= 2; }, within);
+    platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
+  });
+  {
+    player::Player player(options);
+    const bool started = player.Start();
+    EXPECT_TRUE(started) << trace.Text();
+    if (started) {
+      EXPECT_TRUE(player.Run()) << trace.Text();
+    }
+  }
+  indexer.join();
+  ASSERT_TRUE(secondStarted);
+  EXPECT_TRUE(secondUpdate) << trace.Text();
+  EXPECT_EQ(platform::process::Wait(second.processId, 10000), 0) << "the second indexer ends by itself";
+  platform::registry::Reload();
+  EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
+                                          u"sg_update"),
+            2u);
+  EXPECT_TRUE(t7test::Eventually([] { return platform::window::Find(u"Scoutling") == nullptr; }))
+      << "the first indexer was told to close";
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   options.replay = T7_REPLAYS "/lists-scroll.replay";
   // The upper list is dragged over frames 10 to 20, the lower one over frames 40 to 50.
   const std::vector<long> frames = {8, 19, 30, 38, 49, 60, 150, 160, 190, 200};
-  for (long frame : frames) options.screenshots[frame] = folder + "/frame" + std::to_string(frame) + ".png";
+  for (long frame : frames) options.screenshots.emplace(frame, folder + "/frame" + std::to_string(frame) + ".png");
   t7test::CapturedTrace trace;
   {
     player::Player player(options);
@@ -73,7 +73,7 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   }
   std::map<long, Halves> at;
   for (long frame : frames) {
-    const std::vector<unsigned> column = Column(options.screenshots[frame]);
+    const std::vector<unsigned> column = Column(folder + "/frame" + std::to_string(frame) + ".png");
     ASSERT_FALSE(column.empty()) << "frame " << frame;
     at[frame] = Split(column);
   }

@@ -49,7 +49,11 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_EQ(240, options.height);
   EXPECT_TRUE(options.windowed);
   EXPECT_EQ(7, options.frames);
-  EXPECT_EQ((std::map<long, std::string>{{3, "a.png"}, {7, "dir/b:c.png"}}), options.screenshots);
+  EXPECT_EQ((std::multimap<long, std::string>{{3, "a.png"}, {7, "dir/b:c.png"}}), options.screenshots);
+  Options twice;
+  ASSERT_TRUE(Parse({"--screenshot", "5:a.png", "--screenshot", "5:b.png"}, &twice, &error));
+  EXPECT_EQ((std::multimap<long, std::string>{{5, "a.png"}, {5, "b.png"}}), twice.screenshots)
+      << "two files for one frame";
   EXPECT_EQ("taps.txt", options.replay);
   EXPECT_EQ((std::vector<std::string>{"A.dll", "/x/libb.so"}), options.services);
   EXPECT_EQ((std::map<std::string, std::string>{{"path", "C:\\a=b"}, {"empty", ""}}), options.settings);

@@ -1,6 +1,7 @@
 // Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
 // as PNG files whose pixels are the frame the stage cleared; a screenshot it can't write, or a scene
-// that does not load, fails it with the reason.
+// that does not load, fails it with the reason. Replays of the Hello sample tap its badge and links,
+// type into its edit box and give that box the keys while it is open.
 #include <FreeImage.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "support/CapturedTrace.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -38,6 +40,19 @@ class PlayerTest : public ::testing::Test {
     return options;
   }
 
+  // The trace of a quiet run of a scene of this test's root, `frames` frames at that size.
+  std::string TraceOfRun(const std::string& scene, int width, int height, int frames) const {
+    player::Options options = QuietRun(width, height, frames);
+    options.scene = scene;
+    t7test::CapturedTrace trace;
+    player::Player player(options);
+    if (player.Start())
+      EXPECT_TRUE(player.Run());
+    else
+      ADD_FAILURE() << "the player did not start";
+    return trace.Text();
+  }
+
   // The player reads the registry of its root: each test's root has a fresh one.
   t7test::SeededRegistry m_registry;
   const std::string m_folder = m_registry.Root().HostFolder();
@@ -46,7 +61,7 @@ class PlayerTest : public ::testing::Test {
 TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
   player::Options options = QuietRun(64, 48, 4);
   const std::string file = m_folder + "/shot.png";
-  options.screenshots[3] = file;
+  options.screenshots.emplace(3, file);
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   // The stage's context is current here: every frame clears to this colour.
@@ -75,16 +90,53 @@ TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
 TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
   player::Options options = QuietRun(32, 32, 0);
   options.seconds = 0.2;  // a few frames at thirty a second
-  options.screenshots[1000] = m_folder + "/late.png";
+  options.screenshots.emplace(1000, m_folder + "/late.png");
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   EXPECT_FALSE(player.Run());
   EXPECT_GT(player.FramesDrawn(), 0);
 }
 
+TEST_F(PlayerTest, TwoScreenshotsOfOneFrameAreBothWritten) {
+  player::Options options = QuietRun(16, 16, 3);
+  options.screenshots.emplace(2, m_folder + "/one.png");
+  options.screenshots.emplace(2, m_folder + "/two.png");
+  player::Player player(options);
+  ASSERT_TRUE(player.Start());
+  EXPECT_TRUE(player.Run());
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/one.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_folder + "/two.png"));
+}
+
+// A screenshot file that could not be written is refused before anything runs.
+TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenIsRefusedAtTheStart) {
+  std::filesystem::create_directory(m_folder + "/taken.png");
+  const struct {
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {m_folder + "/no/such/folder/shot.png",
+       "tessel7-player: the screenshot of frame 2: could not write " + m_folder + "/no/such/folder/shot.png: the folder " +
+           m_folder + "/no/such/folder does not exist"},
+      {m_folder + "/taken.png",
+       "tessel7-player: the screenshot of frame 2: could not write " + m_folder + "/taken.png: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    player::Options options = QuietRun(16, 16, 3);
+    options.screenshots.emplace(2, c.file);
+    player::Player player(options);
+    ::testing::internal::CaptureStderr();
+    const bool started = player.Start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started) << c.file;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(player.FramesDrawn(), 0);
+  }
+}
+
 TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
   player::Options options = QuietRun(32, 32, 4);
-  options.screenshots[2] = "/dev/full";
+  options.screenshots.emplace(2, "/dev/full");
   player::Player player(options);
   ASSERT_TRUE(player.Start());
   ::testing::internal::CaptureStderr();
@@ -98,17 +150,10 @@ TEST_F(PlayerTest, AScreenshotThatCanNotBeWrittenFailsTheRunAtItsEnd) {
 
 TEST_F(PlayerTest, PlaysTheHelloSampleWhoseScriptGreetsAndMovesItsNode) {
   hosttest::CopySamples(m_folder);
-  player::Options options = QuietRun(48, 64, 61);
-  options.scene = "/Samples/Hello/hello.t7";
-  t7test::CapturedTrace trace;
-  {
-    player::Player player(options);
-    ASSERT_TRUE(player.Start());
-    EXPECT_TRUE(player.Run());
-  }
-  EXPECT_TRUE(trace.Contains("Hello from tessel7.")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("hello: frame 30, the dot is at x = ")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("hello: frame 60, the dot is at x = 4")) << "the far end of its first sweep";
+  const std::string trace = TraceOfRun("/Samples/Hello/hello.t7", 48, 64, 61);
+  EXPECT_NE(trace.find("Hello from tessel7."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("hello: frame 30, the dot is at x = "), std::string::npos) << trace;
+  EXPECT_NE(trace.find("hello: frame 60, the dot is at x = 4"), std::string::npos) << "the far end of its first sweep";
 }
 
 // The red and green of the Hello sample's pulsing badge at its centre, in the frame written after
@@ -127,7 +172,7 @@ FIBITMAP* PlayHelloFrame(const std::string& root, const std::string& replay, lon
   options.quiet = true;
   options.scene = "/Samples/Hello/hello.t7";
   options.replay = replay;
-  options.screenshots[frames] = shot;
+  options.screenshots.emplace(frames, shot);
   {
     player::Player player(options);
     if (!player.Start() || !player.Run()) return nullptr;
@@ -148,6 +193,53 @@ Tint PlayHello(const std::string& root, const std::string& replay, const std::st
   const RGBQUAD pixel = PixelAt(picture, 390, 130);
   FreeImage_Unload(picture);
   return {pixel.rgbRed, pixel.rgbGreen};
+}
+
+// The Hello sample's whole 480 x 800 frame is drawn: its sky reaches the last row (the camera's
+// projection left the bottom 4 rows black), and its top row is the sky's own colour (the picture's
+// repeat blended the top with the bottom of the sky into a line of another colour).
+TEST_F(PlayerTest, TheHelloSkyFillsTheWholeFrameWithoutALineAtItsTop) {
+  hosttest::CopySamples(m_folder);
+  FIBITMAP* picture = PlayHelloFrame(m_folder, "", 2, m_folder + "/sky.png");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(FreeImage_GetHeight(picture), 800u);
+  int blackAtTheBottom = 0;
+  for (unsigned x = 0; x < 480; x += 8) {
+    const RGBQUAD pixel = PixelAt(picture, x, 799);
+    blackAtTheBottom += pixel.rgbRed + pixel.rgbGreen + pixel.rgbBlue < 24;
+  }
+  const RGBQUAD top = PixelAt(picture, 240, 0), below = PixelAt(picture, 240, 4);
+  FreeImage_Unload(picture);
+  EXPECT_EQ(blackAtTheBottom, 0);
+  EXPECT_NEAR(top.rgbGreen, below.rgbGreen, 12) << "the sky's top row";
+  EXPECT_NEAR(top.rgbBlue, below.rgbBlue, 12) << "the sky's top row";
+}
+
+// The Album sample played without the album service: its script's first use of the album's module
+// says which module is missing and how to load it, in place of calling a nil value.
+TEST_F(PlayerTest, TheAlbumSampleWithoutItsServiceSaysHowToLoadIt) {
+  hosttest::CopySamples(m_folder);
+  const std::string trace = TraceOfRun("/Samples/Album/album.t7", 48, 80, 2);
+  EXPECT_NE(trace.find("QuenroPictorium belongs to the script module \"pictorium_svc\" of the service plug-in "
+                       "PictoriumService.dll, which is not loaded: run the player with --service PictoriumService.dll"),
+            std::string::npos)
+      << trace;
+}
+
+// The README's example registry (German, at most 60 frames a second) makes the Hello sample greet in
+// German: the sample ships German strings.
+TEST_F(PlayerTest, TheReadmesGermanRegistryMakesTheHelloSampleSpeakGerman) {
+  hosttest::CopySamples(m_folder);
+  std::ifstream readme(T7_README);
+  std::string line, example;
+  while (std::getline(readme, line) && line != "    REGEDIT4") {
+  }
+  for (example = "REGEDIT4\n"; std::getline(readme, line) && (line.empty() || line.rfind("    ", 0) == 0);)
+    example += (line.empty() ? line : line.substr(4)) + "\n";
+  ASSERT_NE(example.find("SystemLCID"), std::string::npos) << example;
+  std::ofstream(m_folder + "/registry.reg") << example;
+  const std::string trace = TraceOfRun("/Samples/Hello/hello.t7", 48, 64, 2);
+  EXPECT_NE(trace.find("Hallo von tessel7."), std::string::npos) << trace;
 }
 
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {
@@ -190,6 +282,21 @@ TEST_F(PlayerTest, TextTypedIntoTheHelloEditBoxStaysInItsCapturedLookOnceClosed)
   hosttest::CopySamples(m_folder);
   EXPECT_EQ(InkedPixelsInTheEditBox(m_folder, "", m_folder + "/hint.png"), 0);
   EXPECT_GT(InkedPixelsInTheEditBox(m_folder, T7_REPLAYS "/hello-type.replay", m_folder + "/typed.png"), 20);
+}
+
+// Keys replayed while the Hello sample's edit box is open reach the box, not the scene: Backspace
+// takes the last character typed and the left arrow moves the caret, so the next one is typed
+// before the last.
+TEST_F(PlayerTest, ReplayedKeysReachTheOpenHelloEditBox) {
+  hosttest::CopySamples(m_folder);
+  const std::string replay = m_folder + "/keys.replay";
+  std::ofstream(replay) << "5 tap 100 675\n20 type hello\n22 key 8\n22 key 0x25\n23 type X\n";
+  t7test::CapturedTrace trace;
+  FIBITMAP* picture = PlayHelloFrame(m_folder, replay, 26, m_folder + "/keys.png");
+  ASSERT_NE(picture, nullptr);
+  FreeImage_Unload(picture);
+  EXPECT_TRUE(trace.Contains("Entry: hell\n")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("Entry: helXl\n")) << trace.Text();
 }
 
 // The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the
@@ -338,13 +445,14 @@ class PlayerRotation : public ::testing::Test {
     options.height = 64;
     options.frames = frames;
     options.quiet = true;
-    options.screenshots[frames] = shot;
+    options.screenshots.emplace(frames, shot);
     return options;
   }
 
   // Pivotly, in a process of its own on this test's device; true when it turned the display.
   static bool Toggle() {
     platform::process::Started started;
+    t7test::RegisterDevicePrograms();
     return platform::process::Start(u"Pivotly.exe", u"", &started) &&
            platform::process::Wait(started.processId, 10000) == 0;
   }

@@ -47,14 +47,16 @@ TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
   EXPECT_EQ(moved[1].lParam, 479 | (799 << 16));
 
   const auto keys = Messages(replay, 100);
-  ASSERT_EQ(keys.size(), 5u) << "every frame that came meanwhile";
+  ASSERT_EQ(keys.size(), 6u) << "every frame that came meanwhile";
   EXPECT_EQ(keys[0].message, msg::kKeyDown);
   EXPECT_EQ(keys[0].wParam, 0x27u);
   EXPECT_EQ(keys[0].lParam & 0x40000000, 0) << "a first press, not a repeat";
-  EXPECT_EQ(keys[1].message, msg::kKeyUp);
+  EXPECT_EQ(keys[1].message, msg::kKeyUp) << "an arrow types nothing";
   EXPECT_EQ(keys[2].message, msg::kKeyDown);
-  EXPECT_EQ(keys[3].message, msg::kKeyUp);
-  EXPECT_EQ(keys[4].message, msg::kLButtonDown);
+  EXPECT_EQ(keys[3].message, msg::kChar) << "Return types its character, as the keyboard does";
+  EXPECT_EQ(keys[3].wParam, u'\r');
+  EXPECT_EQ(keys[4].message, msg::kKeyUp);
+  EXPECT_EQ(keys[5].message, msg::kLButtonDown);
   EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
 }
 
@@ -100,7 +102,19 @@ TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {
   Replay replay;
   std::string error;
   EXPECT_FALSE(replay.Load("/nonexistent/taps.replay", &error));
-  EXPECT_NE(error.find("/nonexistent/taps.replay"), std::string::npos);
+  EXPECT_EQ(error, "cannot read the replay file /nonexistent/taps.replay: No such file or directory");
+  EXPECT_FALSE(replay.Load("/tmp", &error));
+  EXPECT_EQ(error, "cannot read the replay file /tmp: it is a folder");
+}
+
+// A file an editor saved with the UTF-8 byte-order mark and Windows line ends reads as any other.
+TEST(Replay, AByteOrderMarkAndCarriageReturnsAreNotPartOfTheEvents) {
+  std::istringstream file("\xEF\xBB\xBF" "2 tap 10 20\r\n# a note\r\n3 type hi\r\n");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "marked.replay", &error)) << error;
+  EXPECT_EQ(replay.Take(2).size(), 2u) << "down and up";
+  EXPECT_EQ(replay.Take(3).size(), 2u) << "h and i, without the carriage return";
 }
 
 }  // namespace

@@ -137,10 +137,18 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
        {"tessel7 - process attach", "Hello from tessel7.", "hello: frame 30", "tessel7 - process detach"},
        {"X server"}},
       {"the same run, quiet", {"--headless", "--quiet", "--frames", "31", kHello}, 0, {}, {}},
+      {"a window asked for without a display",
+       {"--window", "--quiet", "--frames", "2", kHello},
+       0,
+       {"tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn off-screen, as with "
+        "--headless\n"},
+       {}},
       {"a quiet run whose scene does not load",
        {"--headless", "--quiet", "/Samples/Hello/missing.t7"},
        1,
-       {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load"},
+       {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load: its file is not on the device\n"
+        "  the device root is " T7_SAMPLES_ROOT ", from --root\n"
+        "  the scene's file would be " T7_SAMPLES_ROOT "/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
   };
   for (const auto& c : cases) {
@@ -158,6 +166,40 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
     for (const std::string& text : c.absent) {
       EXPECT_EQ(err.find(text), std::string::npos) << text << " in:\n" << err;
     }
+  }
+}
+
+// A scene with one problem of each kind the run counts ends with the summary line that names them,
+// quiet or not; the shipped Hello sample, played quietly above, has none.
+TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
+  TempFolder folder;
+  const std::string scene =
+      "<Movie><Property Name=\"Platform\" Value=\"GLESPlatform\"/><LibraryManager><Library/></LibraryManager>"
+      "<Scene><Property Name=\"Script\" Value=\"error('boom')\"/><Children>"
+      "<Object Type=\"2D Camera\"><Property Name=\"Duration\" Value=\"1000\"/><Children>"
+      "<Object Type=\"GLESSprite\"/>"
+      "<Object Type=\"GLESSprite2D\"><Property Name=\"Duration\" Value=\"1000\"/>"
+      "<Property Name=\"Colour\" Value=\"1, 2, 3, 4\"/><Property Name=\"Texture Path\" Value=\"img\\none.png\"/></Object>"
+      "<Object Type=\"GLESText\"><Property Name=\"Duration\" Value=\"1000\"/>"
+      "<Property Name=\"Font Path\" Value=\"Missing.ttf\"/><Property Name=\"String\" Value=\"x\"/></Object>"
+      "</Children></Object></Children></Scene></Movie>";
+  fs::create_directories(folder.path / "Broken");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : scene) utf16 += std::string{c, '\0'};
+  std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
+  const std::string summary =
+      "tessel7-player: what went wrong: 1 script error: [string \"error('boom')\"]:1: boom; 1 object skipped (a type "
+      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): GLESSprite2D "
+      "\"Colour\"; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
+  for (const bool quiet : {true, false}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};
+    if (quiet) args.push_back("--quiet");
+    PlayerProcess player(folder.path, args, "");
+    ASSERT_EQ(player.Wait(), 0);
+    const std::string err = player.Err();
+    EXPECT_NE(err.find(summary + (quiet ? " (without --quiet the trace says more)\n" : "\n")), std::string::npos)
+        << err;
   }
 }
 

@@ -119,6 +119,15 @@ class ItemGenerator : public ::testing::Test {
   std::unique_ptr<TestGenerator> generator;
 };
 
+TEST_F(ItemGenerator, TheViewsInstallersLeaveItPassingTheCollectionThrough) {
+  TestGenerator& g = Make(3);
+  g.InstallViewFilter(+[](const int&) { return false; });
+  g.InstallViewOrder(+[](const int& a, const int& b) { return a > b; });
+  EXPECT_EQ(g.GetCount(), 3);
+  EXPECT_EQ(g.GetData(0), 0);
+  EXPECT_EQ(g.GetData(2), 20);
+}
+
 TEST_F(ItemGenerator, HeadAndTailItemsFrameTheEntries) {
   TestGenerator& g = Make(3, true, true);
   EXPECT_EQ(g.GetCount(), 5);
@@ -267,7 +276,8 @@ TEST_F(ItemGenerator, ChangesOfTheCollectionMoveRecordsPendingIndexesAndSelectio
        "0:a 1:b 2:c pending { 0 } selected 0", "added 1,1", "0:a 2:b 3:c pending { 0 } selected 0"},
       {"removed the selected", false, {1, 2, 3}, 3, 2,
        [](ScriptedCollection& c) { c.count -= 1, c.ItemsRemoved.Fire(2, 1); },
-       "1:a 2:b 3:c pending { 3 } selected 2", "destroyed b; removed 2,1", "1:a 2:c pending { 2 } selected 2"},
+       "1:a 2:b 3:c pending { 3 } selected 2", "destroyed b; removed 2,1; selected 2->-1; selected -1->2",
+       "1:a 2:c pending { 2 } selected 2"},
       {"removed below the selection with a head item", true, {0, 1, 2, 4}, 1, 4,
        [](ScriptedCollection& c) { c.count -= 2, c.ItemsRemoved.Fire(0, 2); },
        "0:a 1:b 2:c 4:d pending { 1 } selected 4", "destroyed b; destroyed c; removed 1,2; selected 4->2",
@@ -291,6 +301,8 @@ TEST_F(ItemGenerator, ChangesOfTheCollectionMoveRecordsPendingIndexesAndSelectio
     c.change(*collection);
     EXPECT_EQ(log.Take(), c.events) << c.name;
     EXPECT_EQ(State(), c.after) << c.name;
+    IListItem* selected = c.selected >= 0 ? g.GetItem(static_cast<unsigned>(g.GetSelectedIndex())) : nullptr;
+    if (selected) EXPECT_TRUE(selected->GetSelected()) << c.name << ": the item at the selection reads it";
     g.Reset();
   }
 }

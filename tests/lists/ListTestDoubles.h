@@ -1,10 +1,11 @@
 // ListTestDoubles.h - stand-ins for the parties around layouts and generators: the list that hosts
-// items (its dispatcher pumped by the tests), a platform, a collection whose count and
-// notifications the tests set by hand, and a generator over int that makes plain component items,
-// with head and tail items at will, counting the ones it frees.
+// items (its dispatcher pumped by the tests), a platform, two collections the tests fill and
+// announce by hand (one with entries, one with a count alone), and a generator over int that makes
+// plain component items, with head and tail items at will, counting the ones it frees.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -49,6 +50,21 @@ struct StandInPlatform : Platform {
   bool CreateAsset(const char16_t*, Asset**) override { return false; }
   bool CreateCharacter(const char16_t*, boost::intrusive_ptr<BaseCharacter>&) override { return false; }
   bool OpenScriptBindings(lua_State*) override { return false; }
+};
+
+// Entries set by the tests, announcing insertions and removals of several entries at once.
+struct Entries : ICollection<int> {
+  int GetCount() const override { return static_cast<int>(values.size()); }
+  const int& GetItem(int index) const override { return values.at(index); }
+  void Insert(int at, const std::vector<int>& added) {
+    values.insert(values.begin() + at, added.begin(), added.end());
+    ItemsAdded.Fire(at, static_cast<int>(added.size()));
+  }
+  void Erase(int at, int count) {
+    values.erase(values.begin() + at, values.begin() + at + count);
+    ItemsRemoved.Fire(at, count);
+  }
+  std::vector<int> values;
 };
 
 // A collection whose count and notifications the tests set by hand; entry k is 10 * k.

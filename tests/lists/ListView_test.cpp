@@ -20,6 +20,7 @@
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/ISequentialListLayout.h"
 #include "tessel7/SequentialListView.h"
+#include "tessel7/TileLayout.h"
 #include "tessel7/UpdateContext.h"
 
 namespace {
@@ -253,6 +254,24 @@ TEST_F(ListViewTest, AReplacedGeneratorIsDeletedOnceAndTheLayoutFollowsTheNewOne
   EXPECT_FALSE(list->HasLayout());
   EXPECT_EQ(list->GetGenerator().object, nullptr) << "no handle to a deleted generator";
   EXPECT_EQ(list->GetLayout().object, nullptr);
+}
+
+// A list given a new generator while it glides starts at rest at its start, whichever kind of
+// layout it has.
+TEST_F(ListViewTest, ANewGeneratorStartsAtRestAtItsStart) {
+  ListView* list = NewList();
+  auto* layout = new TileLayout;
+  layout->SetItemSize(40, 10, 0);
+  list->SetGenerator(NewGenerator());
+  list->SetLayout(layout);
+  Frame();
+  list->ApplyMomentum(Vector3F(0, 1, 0));
+  for (int i = 0; i < 4; ++i) Frame();
+  ASSERT_GT(list->GetVerticalScrollOffset(), 100);
+  list->SetGenerator(NewGenerator());
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(list->GetVerticalScrollOffset(), 0);
+  EXPECT_FALSE(list->IsScrolling());
 }
 
 TEST_F(ListViewTest, AGeneratorOrLayoutOfAnotherListViewIsRefused) {

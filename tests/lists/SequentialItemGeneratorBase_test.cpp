@@ -22,23 +22,9 @@
 namespace {
 
 using namespace tessel7;
+using listtest::Entries;
 using listtest::StandInHost;
 using listtest::StandInPlatform;
-
-// Entries set by the tests, announcing insertions and removals of several entries at once.
-struct Entries : ICollection<int> {
-  int GetCount() const override { return static_cast<int>(values.size()); }
-  const int& GetItem(int index) const override { return values.at(index); }
-  void Insert(int at, const std::vector<int>& added) {
-    values.insert(values.begin() + at, added.begin(), added.end());
-    ItemsAdded.Fire(at, static_cast<int>(added.size()));
-  }
-  void Erase(int at, int count) {
-    values.erase(values.begin() + at, values.begin() + at + count);
-    ItemsRemoved.Fire(at, count);
-  }
-  std::vector<int> values;
-};
 
 // Group functions over entries: a boundary where the tens differ, everywhere, or only where the
 // first entry is the greater one (the generator passes the later entry first growing backwards).
@@ -413,6 +399,27 @@ TEST_F(SequentialGenerator, CollectionChangesAroundAGroupedRun) {
   EXPECT_EQ(events.back(), "removed 0,1");
 }
 
+// Removing the run's first records: the record after them keeps a header only where a group starts.
+TEST_F(SequentialGenerator, RemovingTheRunsFirstRecordsLeavesAHeaderOnlyWhereAGroupStarts) {
+  entries->values = {20, 10, 11, 21, 22};
+  Initialize();
+  Group(Tens);
+  generator.Run("S1 NT NT NT NT");
+  ASSERT_EQ(generator.Records(), "[h1 1 2 h3 3]");
+  entries->Erase(1, 2);
+  EXPECT_EQ(generator.Records(), "[1]") << "21 follows 20 in its group";
+  generator.Run("S0 NT NT");
+  entries->values = {20, 21, 10, 11};
+  generator.Run("S2 NT NT");
+  ASSERT_EQ(generator.Records(), "[h2 2 3]");
+  entries->Erase(0, 2);
+  EXPECT_EQ(generator.Records(), "[h0 0 1]") << "entry 0 always starts a group";
+  EXPECT_FALSE(trace.Contains("ScriptGroupFunction.IsSet()"));
+  generator.ScriptGroupFunction.DisconnectAll();
+  generator.IsGroupBoundary(1, 2);
+  EXPECT_TRUE(trace.Contains("ScriptGroupFunction.IsSet() in include\\ListSequentialGenerator at line 783"));
+}
+
 TEST_F(SequentialGenerator, RemovalsFirstDropTheHiddenRecords) {
   Initialize();
   generator.Run("S0 NT NT NT NT NH PT");
@@ -424,7 +431,9 @@ TEST_F(SequentialGenerator, RemovalsFirstDropTheHiddenRecords) {
 TEST_F(SequentialGenerator, OtherChangesEmptyTheRun) {
   Initialize();
   int resets = 0;
+  int added = 0;
   generator.CollectionReset.ConnectMember(&resets, +[](int* n) { ++*n; });
+  generator.ItemsAdded.ConnectMember(&added, +[](int* n, int, int) { ++*n; });
   generator.Run("S0 NT");
   generator.GetItem(0);
   entries->ItemsReplaced.Fire(0, 1);
@@ -436,6 +445,19 @@ TEST_F(SequentialGenerator, OtherChangesEmptyTheRun) {
   entries->CollectionReset.Fire();
   EXPECT_EQ(generator.Records(), "");
   EXPECT_EQ(resets, 1);
+
+  // Another collection empties the run, told once as a reset; neither adds anything.
+  boost::intrusive_ptr<listtest::Entries> other(new listtest::Entries);
+  other->values = {5, 6};
+  generator.Run("S0 NT");
+  generator.SetCollection(other.get());
+  EXPECT_EQ(generator.Records(), "");
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(added, 0);
+  entries->Insert(0, {1});
+  EXPECT_EQ(added, 0) << "the old collection is not followed any more";
+  other->Insert(2, {7});
+  EXPECT_EQ(added, 1);
 }
 
 TEST_F(SequentialGenerator, TheDumpNumbersOnlyItems) {

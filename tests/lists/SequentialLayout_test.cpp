@@ -4,6 +4,7 @@
 // scroll library drives (against its scripted stand-in instance).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,17 @@ TEST_F(SequentialLayoutTest, ARecordOfNoHeightIsPlacedButNeverShown) {
   EXPECT_EQ(NodeY(2), -30);
 }
 
+TEST_F(SequentialLayoutTest, ResettingTheScrollingDuringAGlideGoesOnFromTheStart) {
+  layout->PerformLayout();
+  layout->ApplyMomentum(Vector3F(0, 1, 0));
+  for (int i = 0; i < 4; ++i) layout->PerformLayout();
+  ASSERT_GT(layout->GetScrollOffset().y, 100);
+  layout->ResetScrolling();
+  layout->PerformLayout();
+  EXPECT_GT(layout->GetScrollOffset().y, 0);
+  EXPECT_LT(layout->GetScrollOffset().y, 34) << "one frame of the glide from the start";
+}
+
 TEST_F(SequentialLayoutTest, PulledAboveTheFirstRecordItSettlesOrIsClamped) {
   layout->PerformLayout();
   layout->SetScrollOffset(Vector3F(0, -60, 0));
@@ -141,6 +153,12 @@ TEST_F(SequentialLayoutTest, JumpingToTheBottomAlignsTheRecordsEnd) {
   EXPECT_EQ(layout->GetScrollOffset().y, -150);
   layout->JumpToIndex(20, ListAlignment::Bottom, ListAlignmentOptions::Snap);
   EXPECT_EQ(Entry(0), 4) << "past the count nothing happens";
+  // The vertical choice is the low four bits: 6 is not Bottom; Bottom with Left is.
+  layout->JumpToIndex(7, static_cast<ListAlignment::Value>(6), ListAlignmentOptions::Snap);
+  EXPECT_EQ(layout->GetScrollOffset().y, 0);
+  layout->JumpToIndex(7, static_cast<ListAlignment::Value>(ListAlignment::Bottom + ListAlignment::Left),
+                      ListAlignmentOptions::Snap);
+  EXPECT_EQ(layout->GetScrollOffset().y, -150);
 }
 
 TEST_F(SequentialLayoutTest, KeysWithoutSelectionFocusTheHeadOrTheTail) {
@@ -196,6 +214,50 @@ TEST_F(SequentialLayoutTest, AResetKeepsTheOffsetAndRestartsAtRecordZero) {
   EXPECT_EQ(generator.GetRealizedItemCount(), 5);
   EXPECT_EQ(Entry(0), 0);
   EXPECT_EQ(Entry(generator.GetHeadIndex()), 1);
+}
+
+// Entries inserted above the window join the hidden records before it: what is shown stays, a
+// later removal keeps the window, and scrolling back up passes every entry in order.
+TEST_F(SequentialLayoutTest, EntriesInsertedAboveTheWindowStayInOrderThroughALaterRemoval) {
+  for (int i = 20; i < 100; ++i) entries->push_back(i);
+  layout->PerformLayout();
+  layout->ApplyScrollDelta(Vector3F(0, 600, 0));
+  layout->PerformLayout();
+  const int shownFirst = entries->GetItem(layout->GetVisibleHeadIndex());
+  ASSERT_EQ(shownFirst, 19);
+  entries->insert(5, 1005);
+  layout->PerformLayout();
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), shownFirst);
+  entries->remove(59);
+  layout->PerformLayout();
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), shownFirst) << "the removal keeps the window";
+  for (int r = 0; r < generator.GetHeadIndex(); ++r) EXPECT_FALSE(generator.GetItem(r)->GetVisible()) << r;
+
+  std::vector<int> passed;  // going up, the first entry shown after each drag
+  for (int i = 0; i < 30; ++i) {
+    layout->ApplyScrollDelta(Vector3F(0, -30, 0));
+    layout->PerformLayout();
+    passed.push_back(entries->GetItem(layout->GetVisibleHeadIndex()));
+  }
+  const std::vector<int> expected = {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 1005, 4, 3, 2, 1};
+  passed.resize(expected.size());
+  EXPECT_EQ(passed, expected);
+}
+
+// However long a drag lasts without a pause, the records it leaves behind wait for the cleanup in
+// a bounded number.
+TEST_F(SequentialLayoutTest, ALongDragKeepsABoundedNumberOfItems) {
+  for (int i = 20; i < 500; ++i) entries->push_back(i);
+  layout->PerformLayout();
+  size_t most = 0;
+  for (int pass = 0; pass < 1000; ++pass) {
+    layout->ApplyScrollDelta(Vector3F(0, 10, 0));
+    layout->PerformLayout();
+    most = std::max(most, host.node.GetChildren().size());
+  }
+  EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), 333);
+  EXPECT_LE(most, 5u + 10u) << "the window's records and the most waiting";
+  EXPECT_LE(generator.GetHeadIndex(), 10);
 }
 
 TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {

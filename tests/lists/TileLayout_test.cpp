@@ -289,6 +289,62 @@ TEST_F(TileLayoutTest, AGlideOfOnePixelPerMillisecondCoversAboutHalfAThousandPix
   EXPECT_LT(lastMove, 0.1f);
 }
 
+TEST_F(TileLayoutTest, ResettingTheScrollingDuringAGlideGoesOnFromTheStart) {
+  Bind(100, Vector3F(240, 50, 0));
+  layout.ApplyMomentum(Vector3F(0, 1, 0));
+  for (int i = 0; i < 4; ++i) layout.PerformLayout();
+  ASSERT_GT(layout.GetScrollOffset().y, 100);
+  layout.ResetScrolling();
+  layout.PerformLayout();
+  EXPECT_GT(layout.GetScrollOffset().y, 0);
+  EXPECT_LT(layout.GetScrollOffset().y, 34) << "one frame of the glide from the start";
+}
+
+TEST_F(TileLayoutTest, AListEmptiedWhileSettlingShowsNewEntriesAtOnce) {
+  Bind(40, Vector3F(240, 50, 0));
+  layout.ApplyMomentum(Vector3F(0, 10, 0));
+  for (int i = 0; i < 12 && layout.GetScrollOffset().y <= layout.GetMaxScrollOffset().y; ++i) layout.PerformLayout();
+  ASSERT_GT(layout.GetScrollOffset().y, layout.GetMaxScrollOffset().y) << "past the end, settling";
+  collection->count = 0;
+  collection->ItemsRemoved.Fire(0, 40);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleCount(), 0);
+  collection->count = 40;
+  collection->ItemsAdded.Fire(0, 40);
+  layout.PerformLayout();
+  EXPECT_EQ(layout.GetVisibleHeadIndex(), 0);
+  EXPECT_EQ(layout.GetVisibleCount(), 7);
+  EXPECT_TRUE(Item(0)->GetVisible());
+  EXPECT_FALSE(layout.IsScrolling());
+}
+
+// Far into a list of a million rows of 80 pixels, drags of single pixels move the items by single
+// pixels up to the end.
+TEST_F(TileLayoutTest, AMillionRowsScrollByPixelsToTheEnd) {
+  Bind(1000000, Vector3F(240, 80, 0));
+  const float end = layout.GetMaxScrollOffset().y;
+  ASSERT_EQ(end, 80000000 - 320);
+  layout.SetScrollOffset(Vector3F(0, end - 200, 0));
+  layout.PerformLayout();
+  const unsigned last = 999999, watched = last - 3;  // the row that ends at the top
+  ASSERT_NE(Item(watched), nullptr);
+  for (int step = 1; step <= 200; ++step) {
+    layout.ApplyScrollDelta(Vector3F(0, 1, 0));
+    layout.PerformLayout();
+    ASSERT_EQ(NodeY(watched), -200 + step) << step;
+  }
+  EXPECT_EQ(NodeY(last), -240) << "the last row ends at the viewport's bottom";
+  layout.ApplyScrollDelta(Vector3F(0, 1, 0));
+  layout.PerformLayout();
+  EXPECT_EQ(NodeY(last), -240) << "no further";
+  for (const int delta : {-3, -5}) {
+    const float before = NodeY(last);
+    layout.ApplyScrollDelta(Vector3F(0, static_cast<float>(delta), 0));
+    layout.PerformLayout();
+    EXPECT_EQ(NodeY(last), before + delta);
+  }
+}
+
 TEST_F(TileLayoutTest, AnOverscrolledListSettlesExactlyIntoRangeThenReportsRest) {
   Bind(30, {240, 50, 0});
   int finished = 0;

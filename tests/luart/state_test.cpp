@@ -61,8 +61,19 @@ TEST(ScriptState, HasTheEngineLibrariesAndNoHostAccess) {
                   "assert(string.format('%d', 7) == '7' and math.floor(2.5) == 2)\n"
                   "assert(table.concat({1, 2}, ',') == '1,2')\n"
                   "assert(io == nil and os == nil and debug == nil)\n"
-                  "assert(package.path == '\\\\?.lua' and package.cpath == '')"),
+                  "assert(package.path == '\\\\?.lua' and package.cpath == nil)"),
             "");
+}
+
+TEST(ScriptState, ScriptsReachNoCLibrary) {
+  ScriptState L;
+  EXPECT_EQ(L.Run("assert(package.loadlib == nil and loadlib == nil)\n"
+                  "assert(#package.loaders == 2 and package.loaders[3] == nil)"),
+            "");
+  // Even a C library on the search path of a script is not loaded.
+  const std::string missing = L.Run("package.cpath = '/usr/lib/x86_64-linux-gnu/?.so'\nrequire 'liblua5.1-c++'");
+  EXPECT_NE(missing.find("module 'liblua5.1-c++' not found"), std::string::npos) << missing;
+  EXPECT_EQ(missing.find(".so'"), std::string::npos) << missing;
 }
 
 TEST(ScriptState, ClosingGivesEveryByteBackToTheFastHeap) {

@@ -126,6 +126,23 @@ TEST_F(BatteryDriver, AHostBatteryIsReadFromItsPowerSupplies) {
   EXPECT_EQ(battery.record.dwChargerStatus, devices::kChargerUsb);
 }
 
+// A laptop's battery reports energy and power instead of charge and current: the current comes from
+// the power at the voltage, the charges from the energies; a temperature below zero stays so.
+TEST_F(BatteryDriver, AHostBatteryOfEnergyAndPowerGivesItsCurrentAndChargesAndColdStaysBelowZero) {
+  const char* attributes[][3] = {
+      {"BAT1", "type", "Battery"},        {"BAT1", "status", "Discharging"},
+      {"BAT1", "capacity", "80"},         {"BAT1", "voltage_now", "12000000"},
+      {"BAT1", "power_now", "6000000"},   {"BAT1", "temp", "-52"},
+      {"BAT1", "energy_now", "36000000"}, {"BAT1", "energy_full", "48000000"}};
+  for (const auto& [supply, attribute, value] : attributes) Supply(supply, attribute, value);
+  const Battery battery = Read();
+  EXPECT_EQ(battery.status.BatteryVoltage, 12000u);
+  EXPECT_EQ(battery.status.BatteryCurrent, -500) << "6 W at 12 V";
+  EXPECT_EQ(int32_t(battery.status.BatteryTemperature), -52);
+  EXPECT_EQ(battery.record.dwACR, 3000u) << "36 Wh at 12 V";
+  EXPECT_EQ(battery.record.dwFL, 4000u);
+}
+
 TEST_F(BatteryDriver, RequestsOfTheWrongShapeAreRefused) {
   devices::Handle driver = devices::Open(u"bat1:");
   ASSERT_NE(driver, nullptr);

@@ -1,6 +1,7 @@
 // Tests of the edit control: a table of messages over text and selection (typing, keys, edit
-// commands with the clipboard, undo, limits, digits only), line queries, notifications and the
-// colour request of its parent, and painting into a given context.
+// commands with the clipboard, undo, limits, digits only, surrogate pairs and line breaks as one
+// character), line queries, notifications and the colour request of its parent, painting into a
+// given context, and scrolling sideways to keep the caret in view.
 #include "platform/edit.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,15 @@ TEST_F(EditTest, MessagesOverTextAndSelection) {
       {"paste inserts the clipboard", u"ad", 0, 1, 1, wm::kPaste, 0, u"bc", u"abcd", 3, 3},
       {"paste on one line stops at a break", u"", 0, 0, 0, wm::kPaste, 0, u"x\r\ny", u"x", 1, 1},
       {"select all", u"abc", 0, 0, -1, edit::msg::kGetLineCount, 0, u"", u"abc", 0, 3},
+      // A surrogate pair (U+1F600) is one character.
+      {"backspace takes a pair whole", u"a\U0001F600", 0, 3, 3, wm::kChar, edit::key::kBack, u"", u"a", 1, 1},
+      {"delete takes a pair whole", u"a\U0001F600b", 0, 1, 1, wm::kKeyDown, edit::key::kDelete, u"", u"ab", 1, 1},
+      {"left steps over a pair", u"a\U0001F600", 0, 3, 3, wm::kKeyDown, edit::key::kLeft, u"", u"a\U0001F600", 1, 1},
+      {"right steps over a pair", u"a\U0001F600", 0, 1, 1, wm::kKeyDown, edit::key::kRight, u"", u"a\U0001F600", 3, 3},
+      {"down stops before a pair", u"ab\r\n\U0001F600c", edit::kMultiLine, 1, 1, wm::kKeyDown, edit::key::kDown, u"",
+       u"ab\r\n\U0001F600c", 4, 4},
+      {"right steps over a line break", u"a\r\nb", edit::kMultiLine, 1, 1, wm::kKeyDown, edit::key::kRight, u"",
+       u"a\r\nb", 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +135,14 @@ TEST_F(EditTest, ChangesNotifyTheParentAndUndoTakesTheLastOneBack) {
   window::Send(e, edit::msg::kSetSel, 3, 3);
   window::Send(e, window::msg::kChar, u'x', 0);
   window::Send(e, window::msg::kChar, u'y', 0);
+  EXPECT_EQ(window::GetText(e), u"newx");
+  // Room for half of a surrogate pair takes none of it.
+  window::Send(e, edit::msg::kLimitText, 5, 0);
+  shell::OpenClipboard(nullptr);
+  shell::EmptyClipboard();
+  shell::SetClipboardText(u"\U0001F600");
+  shell::CloseClipboard();
+  window::Send(e, window::msg::kPaste, 0, 0);
   EXPECT_EQ(window::GetText(e), u"newx");
   // Copy keeps the selection on the clipboard; a password box gives nothing away.
   window::Send(e, edit::msg::kSetSel, 0, 3);
@@ -252,4 +270,35 @@ TEST_F(EditTest, TheSelectionAndTheCaretShowOnlyWithTheFocus) {
     EXPECT_EQ(bar, c.caret);
     window::Destroy(e);
   }
+}
+
+// Text typed past the control's width scrolls it sideways so that the caret stays in view; a tap
+// then finds the character under it in the scrolled text, and Home scrolls back to the start.
+TEST_F(EditTest, TheTextScrollsSidewaysToKeepTheCaretInView) {
+  window::Handle e = Make(u"");
+  window::SetFocus(e);
+  Canvas canvas;
+  const uint16_t* pixels = canvas.Pixels();
+  // The leftmost and rightmost columns that are black from the line's top to its bottom: the caret.
+  const auto caret = [&] {
+    window::Send(e, window::msg::kPaint, reinterpret_cast<uintptr_t>(canvas.dc), 0);
+    std::vector<int> columns;
+    for (int x = 0; x < 120; ++x) {
+      bool bar = true;
+      for (int y = 2; bar && y < 14; ++y) bar = pixels[y * 120 + x] == 0;
+      if (bar) columns.push_back(x);
+    }
+    return columns;
+  };
+  for (int i = 0; i < 40; ++i) window::Send(e, window::msg::kChar, u'w', 0);
+  const std::vector<int> atEnd = caret();
+  ASSERT_EQ(atEnd.size(), 1u) << "the caret is in view";
+  EXPECT_GT(atEnd[0], 100);
+  window::Send(e, window::msg::kLButtonDown, 0, window::MakeLong(static_cast<uint16_t>(atEnd[0]), 8));
+  EXPECT_EQ(Selection(e), std::make_pair(40u, 40u)) << "a tap at the caret's place";
+  window::Send(e, window::msg::kKeyDown, edit::key::kHome, 0);
+  EXPECT_EQ(caret(), std::vector<int>{1});
+  window::Send(e, window::msg::kKeyDown, edit::key::kEnd, 0);
+  EXPECT_EQ(caret(), atEnd);
+  window::Destroy(e);
 }

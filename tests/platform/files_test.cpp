@@ -253,6 +253,46 @@ TEST(WholeFiles, WriteMakesFoldersAndReplacesAtomically) {
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
 }
 
+namespace {
+
+// The permission bits of a file under the root.
+mode_t ModeOf(const t7test::TempDeviceRoot& root, const std::string& relativePath) {
+  struct stat st;
+  EXPECT_EQ(::stat((root.HostFolder() + "/" + relativePath).c_str(), &st), 0) << relativePath;
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(WholeFiles, NewFilesTakeTheUmaskAndPrivateOnesAreTheOwnersAlone) {
+  t7test::TempDeviceRoot root;
+  const mode_t previous = ::umask(022);
+  const auto write = [](const char16_t* path, files::Privacy privacy) {
+    EXPECT_TRUE(files::WriteWholeFile(path, "x", 1, privacy)) << Utf16ToUtf8(path);
+  };
+  write(u"\\shared.txt", files::Privacy::kShared);
+  EXPECT_EQ(ModeOf(root, "shared.txt"), 0644u) << "0666 less the umask";
+  ::chmod((root.HostFolder() + "/shared.txt").c_str(), 0640);
+  write(u"\\shared.txt", files::Privacy::kShared);
+  EXPECT_EQ(ModeOf(root, "shared.txt"), 0640u) << "a replacement keeps what it replaces";
+  write(u"\\list.db", files::Privacy::kPrivate);
+  EXPECT_EQ(ModeOf(root, "list.db"), 0600u);
+  ::chmod((root.HostFolder() + "/list.db").c_str(), 0666);
+  write(u"\\list.db", files::Privacy::kPrivate);
+  EXPECT_EQ(ModeOf(root, "list.db"), 0600u) << "a private replacement is private whatever it replaced";
+
+  EXPECT_TRUE(files::File::Open(u"\\opened.txt", files::kWrite, files::kCreateNew));
+  EXPECT_EQ(ModeOf(root, "opened.txt"), 0644u);
+  EXPECT_TRUE(files::File::Open(u"\\cache", files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate));
+  EXPECT_EQ(ModeOf(root, "cache"), 0600u);
+  ::chmod((root.HostFolder() + "/cache").c_str(), 0644);
+  EXPECT_TRUE(files::File::Open(u"\\cache", files::kRead, files::kOpenExisting, files::Privacy::kPrivate));
+  EXPECT_EQ(ModeOf(root, "cache"), 0644u) << "only opens that write narrow a file";
+  EXPECT_TRUE(files::File::Open(u"\\cache", files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate));
+  EXPECT_EQ(ModeOf(root, "cache"), 0600u);
+  ::umask(previous);
+}
+
 TEST(FileAttributes, SizeAndWriteTime) {
   t7test::TempDeviceRoot root;
   root.Write("Windows/a.txt", "12345");

@@ -1,15 +1,19 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
 // time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
-// processes, names of any characters, and names kept apart by device root. Names carry the pid so
-// parallel test runs keep apart.
+// processes, names of any characters, names kept apart by device root, and names another user
+// can't take first. Names carry the pid so parallel test runs keep apart.
 #include "platform/thread.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +78,27 @@ WaitResult LockElsewhere(NamedMutex& mutex, uint32_t timeoutMs, bool unlockAfter
     if (unlockAfter && (result == WaitResult::Acquired || result == WaitResult::Abandoned)) mutex.Unlock();
   }).join();
   return result;
+}
+
+// The shared-memory object a mutex of the device root would have, were it kept there: the user's
+// id, an FNV-1a hash of the root and the name, and the name's readable part.
+std::string SharedMemoryObject(const std::string& root, std::u16string_view name) {
+  std::u16string key = Utf8ToUtf16(std::filesystem::absolute(root).string());
+  key += u'\0';
+  key += name;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (char16_t c : key)
+    for (int shift : {0, 8}) hash = (hash ^ ((c >> shift) & 0xFF)) * 0x100000001b3ull;
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "/dev/shm/tessel7-%u-mutex-%016llx-", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(hash));
+  std::string readable;
+  for (char16_t c : name) {
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'-' || c == u'.';
+    readable += plain ? static_cast<char>(c) : '_';
+  }
+  return prefix + readable;
 }
 
 }  // namespace
@@ -167,6 +192,27 @@ TEST(NamedMutex, NamesBelongToTheirDeviceRoot) {
   EXPECT_TRUE(same.AlreadyExisted());
   EXPECT_EQ(LockElsewhere(same, 0), WaitResult::Timeout);
   EXPECT_TRUE(held.Unlock());
+}
+
+TEST(NamedMutex, AnotherUserCanNotTakeTheDevicesNamesFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user is simulated only when the tests run as root";
+  t7test::TempDeviceRoot root;
+  const std::u16string name = UniqueName(u"PICTORIUM_MUTEX");
+  const std::string squatted = SharedMemoryObject(root.HostFolder(), name);
+  const pid_t squatter = Fork([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 1;
+    const int made = open(squatted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const bool inRoot = open((root.HostFolder() + "/.mutexes").c_str(), O_RDWR | O_CREAT, 0666) >= 0;
+    return made >= 0 && !inRoot ? 0 : 2;
+  });
+  ASSERT_EQ(ExitCode(squatter), 0) << "shared memory is anyone's to write, the device root is not";
+  NamedMutex mutex(name);
+  EXPECT_TRUE(mutex.Valid()) << "the name the other user took is not the device's";
+  ASSERT_EQ(mutex.Lock(0), WaitResult::Acquired);
+  const pid_t other = Fork([&] { return NamedMutex(name).Lock(0) == WaitResult::Timeout ? 0 : 1; });
+  EXPECT_EQ(ExitCode(other), 0) << "still one mutex for the device's processes";
+  EXPECT_TRUE(mutex.Unlock());
+  unlink(squatted.c_str());
 }
 
 TEST(NamedMutex, EmptyNameMakesAnUnsharedMutex) {

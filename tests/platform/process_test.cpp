@@ -1,23 +1,29 @@
-// Tests of the process services: starting programs (the project's by their device names, others
-// from the PATH) and waiting for them, exit codes as the host sees them, screen metrics and the
-// memory status.
+// Tests of the process services: starting the device's programs (registered stand-ins, and the
+// programs of its program folders, never host programs) and waiting for them, exit codes as the host
+// sees them, screen metrics and the memory status.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "platform/files.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 
 namespace process = platform::process;
 
-TEST(Process, StartsTheProjectProgramWithItsArgumentsAndRoot) {
+TEST(Process, StartsAStandInWithItsArgumentsAndRoot) {
   t7test::TempDeviceRoot root;
+  t7test::RegisterDevicePrograms();
   process::Started started;
   ASSERT_TRUE(process::Start(u"\\windows\\platformtestchild.EXE", u"7  \"two words\" \"\" last", &started));
   EXPECT_GT(started.processId, 0);
@@ -25,25 +31,51 @@ TEST(Process, StartsTheProjectProgramWithItsArgumentsAndRoot) {
   // The child wrote into the same device root.
   EXPECT_EQ(root.Read("child-args.txt"), "7\ntwo words\n\nlast\n");
   EXPECT_EQ(process::Wait(started.processId, 0), -1);  // already reaped
+
+  ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"3", &started)) << "a bare name is looked for in \\windows\\";
+  EXPECT_EQ(process::Wait(started.processId, 60000), 3);
 }
 
-TEST(Process, StartsHostProgramsAndWaitsWithATimeout) {
+TEST(Process, StartsTheProgramsOfTheDevicesProgramFolders) {
+  t7test::TempDeviceRoot root;
+  const auto child = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "PlatformTestChild";
+  for (const char* copy :
+       {"Program Files/Tools/tool.exe", "windows/Tool.exe", "windows/plain.exe", "My Documents/tool.exe"}) {
+    root.Write(copy, "");
+    std::filesystem::copy_file(child, root.HostFolder() + "/" + copy,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ::chmod((root.HostFolder() + "/windows/plain.exe").c_str(), 0644);
   process::Started started;
-  ASSERT_TRUE(process::Start(u"sh", u"-c \"exit 3\"", &started));
-  EXPECT_EQ(process::Wait(started.processId, 60000), 3);
+  ASSERT_TRUE(process::Start(u"\\program files\\TOOLS\\tool.exe", u"4", &started));
+  EXPECT_EQ(process::Wait(started.processId, 60000), 4);
+  ASSERT_TRUE(process::Start(u"tool.exe", u"5", &started));
+  EXPECT_EQ(process::Wait(started.processId, 60000), 5);
+  EXPECT_FALSE(process::Start(u"\\windows\\plain.exe", u"")) << "not executable";
+  EXPECT_FALSE(process::Start(u"\\My Documents\\tool.exe", u"")) << "not a program folder";
+}
 
-  ASSERT_TRUE(process::Start(u"sleep", u"60", &started));
+TEST(Process, NeverStartsAHostProgram) {
+  t7test::TempDeviceRoot root;
+  t7test::CapturedDebugOutput captured;
+  for (const char16_t* program : {u"sh", u"sh.exe", u"/bin/sh", u"\\windows\\sh.exe", u"..\\..\\..\\bin\\sh",
+                                  u"\\windows\\..\\..\\bin\\sleep", u"\\windows\\NoSuchProgram.exe", u""}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(program));
+    EXPECT_FALSE(process::Start(program, u"-c \"exit 3\""));
+    EXPECT_EQ(process::LastError(), platform::files::kFileNotFound);
+  }
+  EXPECT_TRUE(captured.Contains("Program \"\\windows\\NoSuchProgram.exe\" not started: ")) << captured.Text();
+  EXPECT_EQ(process::Wait(0, 0), -1);
+}
+
+TEST(Process, WaitsWithATimeout) {
+  t7test::TempDeviceRoot root;
+  t7test::RegisterDevicePrograms();
+  process::Started started;
+  ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"sleep", &started));
   EXPECT_EQ(process::Wait(started.processId, 0), -1);
   ASSERT_EQ(::kill(started.processId, SIGTERM), 0);
   EXPECT_EQ(process::Wait(started.processId, platform::kInfinite), 128 + SIGTERM);
-}
-
-TEST(Process, ReportsProgramsThatCanNotStart) {
-  t7test::CapturedDebugOutput captured;
-  EXPECT_FALSE(process::Start(u"\\windows\\NoSuchProgram.exe", u""));
-  EXPECT_TRUE(captured.Contains("Program \"\\windows\\NoSuchProgram.exe\" not started: "));
-  EXPECT_FALSE(process::Start(u"", u""));
-  EXPECT_EQ(process::Wait(0, 0), -1);
 }
 
 TEST(ProcessDeathTest, ExitRunsStaticDestructorsAndTheHostSeesTheCodeModulo256) {

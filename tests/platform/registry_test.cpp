@@ -1,9 +1,13 @@
 // Tests of the registry: typed values and the rules of a query, handles and result codes, keys and
 // names without regard to case, the REGEDIT4 file (round trips, a hand-written file, a malformed
-// one), and change watches in this process and across processes.
+// one), writes that fail (answered as failures, the change kept in this process), the private file
+// and its lock, and change watches in this process and across processes.
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -296,6 +301,15 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
       {u"None type", reg::kNone, {9, 8, 7}},
       {u"Odd type", 0x2A, {1}},
       {u"Name \"with\" \\ ünï", reg::kDword, Bytes(5u)},
+      // What the text form can't hold as it stands.
+      {u"Odd bytes", reg::kString, {'a', 0, 'b'}},
+      {u"Odd multi", reg::kMultiString, {'a', 0, 0, 0, 0}},
+      {u"Ends in LF", reg::kString, Bytes(u"abc\n")},
+      {u"Ends in CR", reg::kExpandString, Bytes(u"x\r")},
+      {u"Lone halves", reg::kString, Text(u"a\xD800" u"b\xDFFF" u"c\xDBFF")},
+      {u"Name \xD800", reg::kDword, Bytes(1u)},
+      {u"Name \xD801", reg::kDword, Bytes(2u)},
+      {u"Name \xDC00 \U0001F600", reg::kBinary, {3}},
   };
   {
     ScopedKey k(u"Software\\Round Trip");
@@ -305,6 +319,8 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
   }
   registry.SetDword(reg::kUsers, u"Default\\Empty key sibling", u"x", 1);
   { ScopedKey empty(u"Empty key", reg::kCurrentUser); }
+  registry.SetDword(reg::kCurrentUser, u"Half \xDC01 key", u"y", 3);
+  registry.SetDword(reg::kCurrentUser, u"Half \xDC02 key", u"y", 4);
 
   reg::Reload();
   ScopedKey k(u"SOFTWARE\\round trip");
@@ -319,6 +335,8 @@ TEST_F(Registry, TypedValuesSurviveTheFile) {
   EXPECT_EQ(reg::OpenKey(reg::kCurrentUser, u"Empty key", &empty), reg::kSuccess);
   reg::CloseKey(empty);
   EXPECT_EQ(reg::ReadDword(reg::kUsers, u"Default\\Empty key sibling", u"x"), 1u);
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Half \xDC01 key", u"y"), 3u);
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Half \xDC02 key", u"y"), 4u);
 
   // The file is plain REGEDIT4 text that a person can read.
   const std::string text = registry.Root().Read("registry.reg");
@@ -537,16 +555,64 @@ TEST_F(Registry, FileRewrittenInPlaceRightAfterAReadIsSeen) {
   }
 }
 
-TEST_F(Registry, WithoutAWritableFolderChangesStayInThisProcessAndAreReportedOnce) {
+TEST_F(Registry, WithoutAWritableFolderChangesFailAndStayInThisProcessReportedOnce) {
   platform::files::SetDeviceRoot(registry.Root().HostFolder() + "/missing");
   reg::Reload();
   t7test::CapturedDebugOutput debug;
-  registry.SetDword(reg::kLocalMachine, u"Software", u"A", 1);
-  registry.SetDword(reg::kLocalMachine, u"Software", u"B", 2);
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"A", 1), reg::kRegistryIoFailed);
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"B", 2), reg::kRegistryIoFailed);
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"A"), 1u);
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"B"), 2u);
   ASSERT_EQ(debug.Messages().size(), 1u) << debug.Text();
   EXPECT_TRUE(debug.Contains("missing/registry.reg"));
+}
+
+TEST_F(Registry, AChangeThatCanNotBeWrittenIsTheCallersFailure) {
+  registry.SetDword(reg::kLocalMachine, u"Software", u"Kept", 1);
+  // The temporary file can't be made: a folder has its name.
+  std::filesystem::create_directory(registry.Root().HostFolder() + "/registry.reg.tmp");
+  t7test::CapturedDebugOutput debug;
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"Lost", 2), reg::kRegistryIoFailed);
+  ScopedKey key(u"Software");
+  const uint32_t three = 3;
+  EXPECT_EQ(reg::SetValue(key.key, u"Also", reg::kDword, &three, 4), reg::kRegistryIoFailed);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Lost"), 2u) << "this process keeps the change";
+  EXPECT_EQ(registry.Root().Read("registry.reg").find("Lost"), std::string::npos) << "the file does not";
+  EXPECT_EQ(debug.Messages().size(), 1u) << debug.Text();
+  EXPECT_TRUE(debug.Contains("registry.reg.tmp")) << debug.Text();
+
+  // The next write that succeeds takes every kept change to the file.
+  std::filesystem::remove(registry.Root().HostFolder() + "/registry.reg.tmp");
+  registry.SetDword(reg::kLocalMachine, u"Software", u"Next", 4);
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Lost"), 2u);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Next"), 4u);
+}
+
+TEST_F(Registry, TheFileAndItsLockArePrivateAndAWriterWaitsForTheLockOnlySoLong) {
+  const std::string lock = registry.Root().HostFolder() + "/registry.reg.lock";
+  registry.Root().Write("registry.reg.lock", "");
+  ::chmod(lock.c_str(), 0644);  // as an earlier writer left it
+  registry.SetDword(reg::kLocalMachine, u"Software", u"A", 1);
+  struct stat info;
+  for (const std::string& file : {lock, registry.Root().HostFolder() + "/registry.reg"}) {
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
+
+  // Another writer holding the lock: this one gives up and says so.
+  const int held = ::open(lock.c_str(), O_RDWR);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  t7test::CapturedDebugOutput debug;
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"B", 2), reg::kRegistryIoFailed);
+  EXPECT_TRUE(debug.Contains("another writer held it for 5000 ms")) << debug.Text();
+  ::close(held);
+
+  if (geteuid() != 0) return;  // a lock file of another user can be made only by root
+  ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+  debug.Clear();
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Software", u"C", 3), reg::kRegistryIoFailed);
+  EXPECT_TRUE(debug.Contains("registry.reg.lock: it is another user's")) << debug.Text();
 }
 
 }  // namespace

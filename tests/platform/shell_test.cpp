@@ -80,7 +80,7 @@ TEST_F(ShellTest, GesturesMenusCompositionAndInputContexts) {
   shell::AppendMenu(menu, 0, 2, u"Paste");
   std::vector<shell::MenuItem> seen;
   uint32_t choice = 1;
-  shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point) {
+  shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point, uint32_t) {
     seen = items;
     return choice;
   });

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/ThreadStack.h"
 
 using namespace platform;
 
@@ -45,6 +46,28 @@ TEST(Thread, RunsTheBodyWithItsOwnIdAndCanBeStartedAgain) {
   EXPECT_EQ(seenId.load(), thread.Id());
 
   EXPECT_FALSE(thread.Start(nullptr));
+}
+
+// The stack a thread was started with: the size asked for, the least one for less, else the
+// system's default. (The system may hand over a free stack somewhat larger than asked, and a
+// sanitizer's runtime adds room of its own.)
+TEST(Thread, ReservesTheStackItIsStartedWith) {
+  const auto stackOf = [](size_t asked) {
+    std::atomic<size_t> size{0};
+    Thread thread;
+    EXPECT_TRUE(thread.Start(
+        [&] { size = t7test::CurrentThreadStackSize(); }, asked));
+    EXPECT_TRUE(thread.Join());
+    return size.load();
+  };
+  const size_t defaultStack = stackOf(0);
+  EXPECT_GT(defaultStack, 2u * 1024 * 1024) << "the system's default";
+  const size_t large = stackOf(256 * 1024);
+  EXPECT_GE(large, 256u * 1024);
+  EXPECT_LT(large, defaultStack);
+  const size_t least = stackOf(1024);
+  EXPECT_GE(least, Thread::kLeastStackSize);
+  EXPECT_LT(least, defaultStack);
 }
 
 TEST(Thread, RecordsPriorityTheThreadSeesAsItsOwn) {

@@ -1,6 +1,6 @@
 // Tests of X input as window messages: the translation of X events, case by case without a server,
 // and, under a private Xvfb, events sent to a shown window's X window arriving in the window's
-// queue.
+// queue, its keys in the queue of the shown window inside it that has the focus.
 
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
@@ -190,15 +190,19 @@ class X11InputLive : public ::testing::Test {
     XSendEvent(m_sender, m_target, False, mask, &event);
   }
 
-  // The messages that reach the window's queue until `count` of them (paint requests aside) came,
-  // or the queue stays quiet for five seconds.
-  std::vector<Out> Receive(size_t count) {
+  // The messages that reach the queue until `count` of them (paint requests aside) came, or the
+  // queue stays quiet for five seconds; the window each was posted to goes into `windows` when
+  // given, else it must be the platform window.
+  std::vector<Out> Receive(size_t count, std::vector<platform::window::Handle>* windows = nullptr) {
     std::vector<Out> out;
     platform::window::Message message;
     while (out.size() < count && platform::window::WaitForMessage(5000)) {
       while (platform::window::Peek(&message)) {
         if (message.message == msg::kPaint) continue;
-        EXPECT_EQ(message.window, m_window);
+        if (windows)
+          windows->push_back(message.window);
+        else
+          EXPECT_EQ(message.window, m_window);
         out.push_back({message.message, message.wParam, message.lParam});
       }
     }
@@ -241,4 +245,37 @@ TEST_F(X11InputLive, EventsOfTheXWindowArriveInThePlatformWindowsQueue) {
                                      {msg::kKeyUp, 0x25, 1 | scan | 1 << 30 | intptr_t(1u << 31)},
                                      {msg::kClose, 0, 0}};
   EXPECT_EQ(Receive(expected.size()), expected);
+}
+
+// Keys, and what they type, go to the shown window inside the X window's own that has the focus, as
+// a keyboard gives them; the pointer stays with the X window's own, and once the focused window is
+// hidden the keys come back to it.
+TEST_F(X11InputLive, KeysGoToTheShownWindowInsideThatHasTheFocus) {
+  namespace window = platform::window;
+  const window::Handle inside =
+      window::Create(kClass, u"", window::kStyleChild | window::kStyleVisible, 0, 0, 10, 10, m_window, nullptr);
+  ASSERT_NE(inside, nullptr);
+  window::SetFocus(inside);
+  const unsigned a = XKeysymToKeycode(m_sender, XK_a);
+  ASSERT_NE(a, 0u);
+  XEvent press = Key(KeyPress, a), release = Key(KeyRelease, a), tap = Button(ButtonPress, Button1, 3, 4);
+  press.xkey.same_screen = release.xkey.same_screen = tap.xbutton.same_screen = True;
+  const auto sent = [&] {
+    Send(press, KeyPressMask);
+    Send(release, KeyReleaseMask);
+    Send(tap, ButtonPressMask);
+    XFlush(m_sender);
+    std::vector<window::Handle> windows;
+    const std::vector<Out> out = Receive(4, &windows);
+    std::vector<std::pair<uint32_t, window::Handle>> got;
+    for (size_t i = 0; i < out.size(); ++i) got.emplace_back(out[i].message, windows[i]);
+    return got;
+  };
+  using Got = std::vector<std::pair<uint32_t, window::Handle>>;
+  EXPECT_EQ(sent(), (Got{{msg::kKeyDown, inside}, {msg::kChar, inside}, {msg::kKeyUp, inside},
+                         {msg::kLButtonDown, m_window}}));
+  window::Show(inside, false);
+  EXPECT_EQ(sent(), (Got{{msg::kKeyDown, m_window}, {msg::kChar, m_window}, {msg::kKeyUp, m_window},
+                         {msg::kLButtonDown, m_window}}));
+  window::Destroy(inside);
 }

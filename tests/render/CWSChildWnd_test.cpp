@@ -1,10 +1,10 @@
 // Child window tests: the edit box and Today window behind window sprites, in a host window that
-// forwards the edit control's notifications. The popup menu from its definition (a table), the two
-// cached background images, the keys the engine takes from the edit box, the hint text, the edit
-// box's operations for scripts, its whole style word through the script attribute, a Today window
-// partly off the screen painting from the snapshot, a Today window loading its white-listed items,
-// stacking them and repainting them while dragged, and a Today window without the registry
-// showing its one item at the sprite's size.
+// forwards the edit control's notifications. The popup menu from its definition (a table) centred
+// on the tap, the two cached background images and the background files refused, the keys the
+// engine takes from the edit box, the hint text, the edit box's operations for scripts, its whole
+// style word through the script attribute, a Today window partly off the screen painting from the
+// snapshot, a Today window loading its white-listed items, stacking them and repainting them while
+// dragged, and a Today window without the registry showing its one item at the sprite's size.
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
@@ -113,8 +113,10 @@ TEST_F(ChildWindowTest, ThePopupMenuIsBuiltFromTheDefinition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<shell::MenuItem> shown;
-    shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point) {
+    uint32_t flags = 0;
+    shell::SetMenuChooser([&](const std::vector<shell::MenuItem>& items, window::Point, uint32_t placed) {
       shown = items;
+      flags = placed;
       return c.choose;
     });
     chosen.ids.clear();
@@ -123,6 +125,7 @@ TEST_F(ChildWindowTest, ThePopupMenuIsBuiltFromTheDefinition) {
     window::Send(w, window::msg::kLButtonDown, 0, window::MakeLong(5, 5));
     PumpPending();
     ASSERT_EQ(shown.size(), c.items.size());
+    EXPECT_EQ(flags, 0x114u) << "centred on the tap, the chosen item returned";
     for (size_t i = 0; i < shown.size(); ++i) {
       EXPECT_EQ(shown[i].label, c.items[i].first);
       EXPECT_EQ(shown[i].greyed, c.items[i].second);
@@ -157,6 +160,26 @@ TEST_F(ChildWindowTest, AThirdBackgroundFileReplacesTheFirstWhileTheSecondStaysC
   child->SetBackgroundFilePath(u"\\t\\missing.png");
   EXPECT_TRUE(trace.Contains("Load file fail"));
   EXPECT_EQ(child->GetCurrentBackground(), nullptr);
+}
+
+// Background files are decoded as every picture is, after the checks on what their header claims:
+// a picture of more pixels than the engine decodes, or one whose size only decoding would tell,
+// is refused and leaves no background.
+TEST_F(ChildWindowTest, BackgroundFilesBeyondThePictureLimitsAreRefused) {
+  // 8200 x 8200 one-bit pixels: over 64 Mi, in a small file.
+  WriteFile("t/vast.png", Encode(FreeImage_Allocate(8200, 8200, 1), FIF_PNG));
+  // A 2 x 2 grey SGI picture (magic, storage, bytes per channel, dimensions, x, y, z).
+  std::vector<uint8_t> sgi = {0x01, 0xDA, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1};
+  sgi.resize(512 + 4, 0);
+  WriteFile("t/grey.sgi", sgi);
+  CWindowSprite* sprite = AddBox(u"");
+  CWSChildWnd* child = sprite->GetImpl()->GetChildWindow();
+  for (const char16_t* path : {u"\\t\\vast.png", u"\\t\\grey.sgi"}) {
+    CapturedTrace trace;
+    child->SetBackgroundFilePath(path);
+    EXPECT_TRUE(trace.Contains("Load file fail")) << trace.Text();
+    EXPECT_EQ(child->GetCurrentBackground(), nullptr);
+  }
 }
 
 TEST_F(ChildWindowTest, TheEngineTakesReturnAndTheArrowsAtTheEdgesOfAMultiLineBox) {

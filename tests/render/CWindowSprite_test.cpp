@@ -1,6 +1,7 @@
 // Window sprite tests: edit boxes drawn headless under the scene fixture's camera, inside a host
-// window that is the foreground window. The capture's texture size and coordinates, window types
-// without a native window, a foreign foreground window, key-up codes around 223, tint and opacity
+// window that is the foreground window. The native window made at the sprite's place, the
+// capture's texture size and coordinates, window types without a native window, a foreign
+// foreground window, key-up codes around 223, tint and opacity
 // read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
 // with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
 // the snapshot refresh at most once a second while a transparent window is shown, a Today window
@@ -14,6 +15,7 @@
 #include "platform/edit.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "support/CapturedTrace.h"
 #include "support/MessagePump.h"
 #include "support/NativeHost.h"
 #include "support/ScopedVirtualClock.h"
@@ -93,6 +95,19 @@ TEST_F(WindowSpriteTest, CaptureSizesArePowersOfTwoUpTo1024WithTheEdgeLeftOut) {
   EXPECT_NE(box->GetImpl()->texture, 0u);
   EXPECT_EQ(wide->GetImpl()->texCoords[4], Raw(1.0f));
   EXPECT_FALSE(window::IsVisible(Native(box))) << "the native window stays hidden";
+}
+
+// The native window is made where the sprite is on the screen, in its camera's first frame too.
+TEST_F(WindowSpriteTest, TheNativeWindowIsMadeAtTheSpritesPlace) {
+  CapturedTrace trace;
+  CWindowSprite* sprite = AddBox(6, 9, 40, 20);
+  Frame();
+  EXPECT_TRUE(trace.Contains("CWSChildWnd::CreateEditBox() x=6, y=9, width=40, height =20")) << trace.Text();
+  window::Rect host, made;
+  ASSERT_TRUE(window::GetRect(m_host.Window(), &host));
+  ASSERT_TRUE(window::GetRect(Native(sprite), &made));
+  EXPECT_EQ(made.left - host.left, 6);
+  EXPECT_EQ(made.top - host.top, 9);
 }
 
 TEST_F(WindowSpriteTest, OtherWindowTypesHaveAChildWindowButNoNativeWindowAndDrawNothing) {

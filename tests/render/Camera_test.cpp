@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "SceneRenderTest.h"
 #include "platform/window.h"
@@ -60,19 +61,38 @@ TEST_F(CameraTest, DefaultOrthographicCameraMapsTheScreenOntoItsViewport) {
   GLESOrthographicCamera camera;
   tessel7::UpdateContext update;
   camera.Update(update);
+  // The projection divides by w (the matrix may be scaled as a whole): corners land on the corners
+  // of the clip square to within a few 65536ths, though 2 / 640 has no exact 16.16 form.
   const Matrix4& projection = camera.GetProjectionMatrix();
-  const Vector3 topLeft = tessel7::TransformPoint(projection, Vector3());
-  const Vector3 bottomRight = tessel7::TransformPoint(projection, Vector3(Fixed(480), Fixed(-640), fixed()));
-  EXPECT_EQ(topLeft.x, Fixed(-1));
-  EXPECT_EQ(topLeft.y, Fixed(1));
-  // 2 / 640 has no exact 16.16 form.
-  EXPECT_NEAR(bottomRight.x.ToFloat(), 1.0f, 0.01f);
-  EXPECT_NEAR(bottomRight.y.ToFloat(), -1.0f, 0.01f);
+  const auto clip = [&](int x, int y) {
+    const double w = projection.m[15].raw() / 65536.0;
+    const Vector3 p = tessel7::TransformPoint(projection, Vector3(Fixed(x), Fixed(y), fixed()));
+    return std::pair<double, double>(p.x.raw() / 65536.0 / w, p.y.raw() / 65536.0 / w);
+  };
+  EXPECT_NEAR(clip(0, 0).first, -1.0, 1e-4);
+  EXPECT_NEAR(clip(0, 0).second, 1.0, 1e-4);
+  EXPECT_NEAR(clip(480, -640).first, 1.0, 1e-4);
+  EXPECT_NEAR(clip(480, -640).second, -1.0, 1e-4);
 
   const Vector2 first = camera.TranslateToViewportCoordinates(Point{0, 0});
   const Vector2 last = camera.TranslateToViewportCoordinates(Point{479, 639});
   EXPECT_EQ(first, (Vector2{fixed(), fixed()}));
   EXPECT_EQ(last, (Vector2{Fixed(479), Fixed(-639)}));
+}
+
+// A view far taller than 16.16 scales keep exact (4000 units: 2 / 4000 would be 32 / 65536 for
+// 32.768 / 65536) still fills the whole viewport: a sprite as large as the view covers every pixel,
+// the bottom rows too (they stayed black, as the last 4 rows of a 480 x 800 screen did).
+TEST_F(CameraTest, AViewFillsItsWholeViewportWhateverItsSize) {
+  for (const int height : {800, 4000}) {
+    SCOPED_TRACE(height);
+    m_camera->GetViewBottom().Set(Fixed(-height));
+    GLESSprite2D* sprite = AddSprite(0, 0, kSide, height);
+    Frame();
+    EXPECT_EQ(CoverageOf(kRed), (Coverage{0, 0, kSide, kSide, kSide * kSide}));
+    m_camera->Detach(sprite);
+    delete sprite;
+  }
 }
 
 TEST_F(CameraTest, OrthographicViewVolumePlacesTheNode) {

@@ -165,6 +165,21 @@ TEST_F(FontResourceTest, TwoFilesTakeTheirFaceNamesFromTheRegistry) {
   EXPECT_TRUE(trace.Contains("[FontResourceCache] : Load get new fontname = Title Override \r\n"));
 }
 
+// A registry override may be far longer than a font description holds: the font is made from its
+// first 31 units, whatever its length.
+TEST_F(FontResourceTest, AnOverrideLongerThanAFaceNameIsCutToIt) {
+  Install("helveticaneue lt 35 thin.ttf", {u"Thin From The File"});
+  for (size_t length : {31, 32, 33, 40, 259}) {
+    SCOPED_TRACE(length);
+    m_registry.SetString(reg::kLocalMachine, u"SOFTWARE\\Quenro\\SharedResource\\ListView", u"Title_fontname",
+                         std::u16string(length, u'w'));
+    tessel7::FontResource title;
+    ASSERT_TRUE(title.Load(u"\\windows\\helveticaneue lt 35 thin.ttf", u"", 12 + int(length), false, false, false,
+                           false));
+    EXPECT_NE(static_cast<gdi::Object>(title), nullptr);
+  }
+}
+
 // The registry quality is read once per process, so each case runs in a child of its own: it loads
 // DejaVu Sans and draws, and exits with 0 when the drawing is mono (no partial coverage) as wanted.
 struct QualityCase {

@@ -279,4 +279,18 @@ TEST_F(LocaleTest, ProcessStringStopsOnReferencesThatNeverEnd) {
   EXPECT_EQ(Process(locale, u"[[ok]]"), u"fine");
 }
 
+TEST_F(LocaleTest, ProcessStringStopsBeforeTheTextGrowsPastItsBound) {
+  // A long string that holds itself: each replacement would double the text.
+  const std::u16string title = std::u16string(50000, u'x') + u"[[Hello.Title]]";
+  locale.AddString(BString(u"Hello.Title"), BString(title.c_str(), static_cast<int>(title.size())));
+  t7test::CapturedTrace trace;
+  EXPECT_EQ(Process(locale, u"[[Hello.Title]]"), title) << "the one replacement that fits";
+  EXPECT_TRUE(trace.Contains("Locale::ProcessString - stopped before 100015 units")) << trace.Text();
+
+  // A text already longer than the bound is not cut, and its references may still shrink it.
+  locale.AddString(BString(u"short"), BString(u"s"));
+  const std::u16string longText = std::u16string(Locale::kMaxExpandedUnits, u'y') + u"[[short]]";
+  EXPECT_EQ(Process(locale, longText), std::u16string(Locale::kMaxExpandedUnits, u'y') + u"s");
+}
+
 }  // namespace

@@ -68,10 +68,11 @@ TEST_P(TextCacheCases, KeepTheRecentlyUsedWithinTheLimit) {
   for (const Step& step : c.steps) {
     const std::vector<uint8_t> data(static_cast<size_t>(step.length), Fill(step.name, step.length));
     const uint8_t* found = nullptr;
+    int32_t length = 0;
     switch (step.op) {
       case 'a': result = cache().Add(Key(step.name), data.data(), step.length); break;
       case 'r': result = cache().Replace(Key(step.name), data.data(), step.length); break;
-      case 'f': result = cache().Find(Key(step.name), found); break;
+      case 'f': result = cache().Find(Key(step.name), found, length); break;
       case 's': clock.Advance(1000); break;
     }
   }
@@ -88,7 +89,9 @@ TEST_P(TextCacheCases, KeepTheRecentlyUsedWithinTheLimit) {
   }
   for (const Survivor& s : c.survivors) {
     const uint8_t* data = nullptr;
-    ASSERT_TRUE(cache().Find(Key(s.name), data)) << s.name;
+    int32_t length = 0;
+    ASSERT_TRUE(cache().Find(Key(s.name), data, length)) << s.name;
+    EXPECT_EQ(length, s.length) << s.name;
     EXPECT_EQ(data[0], Fill(s.name, s.length)) << s.name;
     EXPECT_EQ(data[s.length - 1], Fill(s.name, s.length)) << s.name;
   }
@@ -159,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextCacheTest, AZeroKeyAndBadDataAreReported) {
   const uint8_t* data = nullptr;
-  EXPECT_FALSE(cache().Find(TextCacheKey(u""), data));
+  int32_t length = 0;
+  EXPECT_FALSE(cache().Find(TextCacheKey(u""), data, length));
   EXPECT_TRUE(trace.Contains("0 != nHashValue in .\\src\\TextCache at line 200")) << trace.Text();
 
   const uint8_t byte = 1;
@@ -184,6 +188,8 @@ TextCacheKeyValues SomeText() {
   v.positionCentering = true;
   v.text = u"Hello";
   v.size = Size{ostrim::fixed::FromRaw(0x800000), ostrim::fixed::FromRaw(0x200000)};
+  v.invertTextMask = true;
+  v.drawnFontSize = 18;
   return v;
 }
 
@@ -191,7 +197,7 @@ TEST(TextCacheKeyTest, ListsEveryValueApart) {
   const TextCacheKey key = TextCacheKey::Make(SomeText());
   EXPECT_EQ(key.Text(),
             u"\\windows\\tahoma.ttf,Tahoma,18,1,0,0,0,256,32,37,65536,131072,0,0,0,0,65536,65536,65536,0,0,0,1,"
-            u"Hello,8388608,2097152");
+            u"Hello,8388608,2097152,1,18,0");
   EXPECT_EQ(key.Hash(), NameHash(key.Text()));
 }
 
@@ -210,9 +216,10 @@ TEST_F(TextCacheTest, KeysThatShareAHashOrRunTogetherComponentsKeepTheirOwnItems
     ASSERT_TRUE(cache().Add(first, &firstData, 1));
     ASSERT_TRUE(cache().Add(second, &secondData, 1));
     const uint8_t* found = nullptr;
-    ASSERT_TRUE(cache().Find(first, found));
+    int32_t length = 0;
+    ASSERT_TRUE(cache().Find(first, found, length));
     EXPECT_EQ(*found, firstData);
-    ASSERT_TRUE(cache().Find(second, found));
+    ASSERT_TRUE(cache().Find(second, found, length));
     EXPECT_EQ(*found, secondData);
   }
   EXPECT_EQ(trace.Text(), "");

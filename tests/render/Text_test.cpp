@@ -5,10 +5,12 @@
 // again; a centred text is placed in its box and its texture sized to the text; a cached text
 // shown again is uploaded without drawing (counted at the text service); a font path that does not
 // resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
-// and Korean systems draw every line twice and make a size-34 font at 36. Highlighting: a pattern
-// colours its matches without link events, an invalid one highlights nothing, script match data
-// flags characters until the string changes, a link shows its background and underline, and a
-// press on a link fires the link events.
+// and Korean systems draw every line twice and make a size-34 font at 36, and texts drawn at two
+// sizes or from two fonts keep their own bitmaps and layouts. Highlighting: a pattern colours its
+// matches without link events, also where the text is cut, an invalid one highlights nothing,
+// script match data flags characters until the string changes, a link shows its background and
+// underline, a press on a link fires the link events, and taps through the movie find the links
+// of scaled, turned and nested texts. "String" and "Color" follow keyframes.
 #include "tessel7/GLESText.h"
 
 #include <GLES/gl.h>
@@ -23,9 +25,13 @@
 #include "platform/gdi.h"
 #include "platform/registry.h"
 #include "support/CapturedTrace.h"
+#include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/GLESSprite2D.h"
+#include "tessel7/MatrixOps.h"
+#include "tessel7/MouseEvent.h"
 #include "tessel7/TextCache.h"
+#include "tessel7/XmlDeserializer.h"
 
 namespace t7test {
 namespace {
@@ -43,6 +49,7 @@ namespace MouseButtonEvent = tessel7::MouseButtonEvent;
 constexpr Pixel kBlack{0, 0, 0, 255};
 constexpr Pixel kGrey{128, 128, 128, 255};
 constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
+const fixed kOneHalf = fixed::FromRaw(0x8000);
 
 int g_quads = 0;     // whole-text draws
 int g_segments = 0;  // highlight draws
@@ -287,6 +294,67 @@ TEST_F(TextTest, EastAsianSystemsDrawEachLineTwiceAndMakeSize34At36) {
   EXPECT_EXIT(std::_Exit(rules()), ::testing::ExitedWithCode(0), "");
 }
 
+// Runs in a child, as above: under Japanese a size-34 text with an inverted mask is made at 34 and
+// one without at 36. Two such texts of the same string keep their own bitmaps (the second is drawn,
+// not taken from the first's cached pixels, whose rows are half as long) and their own layouts.
+TEST_F(TextTest, TextsOfOneStringDrawnAtTwoSizesKeepTheirOwnBitmapsAndLayouts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  m_registry.SetDword(reg::kLocalMachine, u"nls", u"SystemLCID", 1041);
+  const auto pair = [&](const char16_t* string, bool cache) {
+    std::pair<GLESText*, GLESText*> texts;
+    for (GLESText** text : {&texts.first, &texts.second}) {
+      *text = AddText(0, 0, 600, 60, string, Color{255, 255, 255, 255});
+      (*text)->SetBold(false);
+      (*text)->SetFontSize(34);
+      (*text)->SetCache(cache);
+    }
+    texts.second->GetInvertTextMask().Set(false);
+    return texts;
+  };
+  const auto rules = [&] {
+    int failures = 0;
+    // Twelve cells of the mono face fill 256 pixels at 34 and more at 36.
+    const auto [small, large] = pair(u"0123456789AB", true);
+    large->SetVisible(false);
+    Frame();
+    large->SetVisible(true);
+    small->SetVisible(false);
+    const uint64_t drawn = gdi::TextDrawCount();
+    Frame();
+    if (small->GetTextureWidth() != 256 || large->GetTextureWidth() != 512) failures |= 1;
+    if (gdi::TextDrawCount() == drawn) failures |= 2;
+    // Texts of 17 characters or more share laid-out layouts by key.
+    const auto [first, second] = pair(u"0123456789ABCDEFGH", false);
+    Frame();
+    if (first->GetTextPosition().boxes.empty() || second->GetTextPosition().boxes.empty() ||
+        first->GetTextPosition().boxes.back().right >= second->GetTextPosition().boxes.back().right)
+      failures |= 4;
+    return failures;
+  };
+  EXPECT_EXIT(std::_Exit(rules()), ::testing::ExitedWithCode(0), "");
+}
+
+// A font file that comes after a text was drawn in the system font in its place makes the same
+// text, with the same key, of another size: its cached pixels are not uploaded but drawn anew.
+TEST_F(TextTest, CachedPixelsOfAnotherSizeThanTheTextureAreDrawnAnew) {
+  const auto add = [&] {
+    GLESText* text = AddText(0, 0, 600, 40, u"iiiiiiiiii", Color{255, 255, 255, 255});
+    text->SetFontPath(u"\\windows\\late.ttf");
+    text->SetCache(true);
+    return text;
+  };
+  GLESText* early = add();
+  Frame();
+  m_registry.Root().Write("windows/late.ttf", FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+  GLESText* late = add();
+  early->SetVisible(false);
+  const uint64_t drawn = gdi::TextDrawCount();
+  Frame();
+  ASSERT_LT(early->GetTextureWidth(), late->GetTextureWidth()) << "the proportional i is narrower";
+  EXPECT_GT(gdi::TextDrawCount(), drawn);
+  EXPECT_GT(Changed(kBlack).count, 20);
+}
+
 TEST_F(TextTest, APatternColoursItsMatchesWithoutLinkEvents) {
   GLESText* text = AddText(0, 10, 64, 30, u"a 12 b 34", Color{255, 255, 255, 255});
   text->SetFontSize(10);
@@ -400,6 +468,124 @@ TEST_F(TextTest, APressOnALinkFiresTheLinkEvents) {
   text->ProcessMouseButton(MouseButtonEvent::Up, MouseButton::Left, offLink);
   EXPECT_EQ(recorder.calls,
             (std::vector<std::string>{"url press 555-1234 1", "url release 555-1234 1", "press", "release"}));
+}
+
+
+// A pattern's runs end at the last laid-out character: the text after the last match, cut by an
+// ellipsis, by clipping or by a box too low for its lines, is still coloured, not left dark.
+TEST_F(TextTest, APatternColoursTheTextAfterItsLastMatchWhereTheTextIsCut) {
+  struct Case {
+    const char* name;
+    int32_t trimming;
+    bool multiline;
+    int height;
+  } cases[] = {{"end ellipsis", 0x8000, false, 30}, {"clip", 0, false, 30}, {"a box too low", 0, true, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GLESText* text = AddText(0, 10, 64, c.height, u"No 12 is shipped today to you", Color{255, 255, 255, 255});
+    text->SetFontSize(10);
+    text->SetBold(false);
+    text->GetTrimming().Set(c.trimming);
+    text->SetMultiLine(c.multiline);
+    text->SetHLColor(Color{0, 0, 255, 255});
+    text->SetHLBackgroundColorEnable(false);
+    text->SetHLRegex(u"[0-9]+");
+    Frame();
+    ASSERT_LT(text->GetTextPosition().boxes.size(), text->GetLocalizeText().size()) << "the text is cut";
+    EXPECT_EQ(text->GetHighlight().SegmentNumbers(), (std::vector<int32_t>{0, 1, 0}));
+    const tessel7::TextHighlight& h = text->GetHighlight();
+    // Right of the digits, on their line, the letters show in the text's colour.
+    const int digitsRight = h.Positions()[12 + 6] / 0x10000;
+    int brightest = 0;
+    for (int x = digitsRight + 2; x < 64; ++x)
+      for (int y = 10; y < 22; ++y) brightest = std::max(brightest, int(At(x, y).r));
+    EXPECT_GT(brightest, 200);
+    m_camera->Detach(text);
+    delete text;
+  }
+}
+
+// "String" and "Color" follow keyframes of the scene file.
+TEST_F(TextTest, TheStringAndTheColourFollowKeyframes) {
+  SceneWriter writer;
+  SceneWriter::Element& object = writer.Add(u"Object");
+  auto& strings = object.Add(u"Property").String(u"Name", u"String").Bool(u"Animated", true).Add(u"Keyframes");
+  strings.Add(u"Keyframe").Int(u"Frame", 0).String(u"Value", u"One");
+  strings.Add(u"Keyframe").Int(u"Frame", 4).String(u"Value", u"Two");
+  auto& colours = object.Add(u"Property").String(u"Name", u"Color").Bool(u"Animated", true).Add(u"Keyframes");
+  colours.Add(u"Keyframe").Int(u"Frame", 0).Color(u"Value", 0, 0, 0, 255);
+  colours.Add(u"Keyframe").Int(u"Frame", 4).Color(u"Value", 200, 100, 0, 255);
+  XmlDeserializer reader;
+  const std::string bytes = writer.Xml();
+  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+  DeserializerNodePtr node;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), node));
+
+  GLESText text;
+  text.GetPropertyList().Load(*node);
+  EXPECT_TRUE(text.GetStringProperty().IsAnimated());
+  EXPECT_TRUE(text.GetColorProperty().IsAnimated());
+  tessel7::UpdateContext context;
+  text.GetPropertyList().Update(context, 1);
+  EXPECT_EQ(std::u16string(text.GetString().CStr()), u"One");
+  text.GetPropertyList().Update(context, 5);
+  EXPECT_EQ(std::u16string(text.GetString().CStr()), u"Two");
+  EXPECT_EQ(text.GetColor().r, 200);
+  EXPECT_EQ(text.GetColor().g, 100);
+}
+
+// A tap through the movie on a link of a text that is scaled, turned, or placed inside a scaled
+// parent fires the link's event where the link is drawn, and nowhere else on the text.
+TEST_F(TextTest, LinksOfScaledTurnedAndNestedTextsAreTappedWhereTheyAreDrawn) {
+  struct Case {
+    const char* name;
+    Vector3 position, rotation, scale;
+    bool nested;
+  } cases[] = {
+      {"scaled", Vector3(Fixed(2), Fixed(-20), fixed()), Vector3(), Vector3(kOneHalf, kOneHalf, Fixed(1)), false},
+      {"turned", Vector3(Fixed(20), Fixed(-62), fixed()), Vector3(fixed(), fixed(), Fixed(90)),
+       Vector3(Fixed(1), Fixed(1), Fixed(1)), false},
+      {"in a scaled parent", Vector3(Fixed(4), Fixed(-40), fixed()), Vector3(), Vector3(Fixed(1), Fixed(1), Fixed(1)),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessel7::Node* parent = nullptr;
+    if (c.nested) {
+      parent = Add<tessel7::Node>();
+      parent->GetPosition().Set(Vector3(Fixed(2), fixed(), fixed()));
+      parent->GetScale().Set(Vector3(kOneHalf, kOneHalf, Fixed(1)));
+    }
+    GLESText* text = AddText(0, 0, 64, 12, u"Tel 555-1234", Color{255, 255, 255, 255}, parent);
+    text->GetPosition().Set(c.position);
+    text->GetRotation().Set(c.rotation);
+    text->GetScale().Set(c.scale);
+    text->SetFontSize(8);
+    text->SetBold(false);
+    text->SetURLHighlight(true);
+    LinkRecorder recorder;
+    text->OnURLPress().ConnectMember(&recorder, &LinkRecorder::OnURLPress);
+    Frame();
+    ASSERT_EQ(text->GetHighlight().Records().size(), 1u);
+    const tessel7::TextHighlight::Record& link = text->GetHighlight().Records().front();
+    // The screen pixel of a point of the text given in its own pixels (y downward).
+    const auto onScreen = [&](int x, int y) {
+      const Vector3 at = tessel7::TransformPoint(text->GetWorldTransform(), Vector3(Fixed(x), Fixed(-y), fixed()));
+      return Point{at.x.ToInt(), -at.y.ToInt()};
+    };
+    const auto tap = [&](const Point& at) {
+      recorder.calls.clear();
+      m_movie.ProcessMouseEvent(tessel7::MouseEvent::ButtonDown, at.x, at.y);
+      m_movie.ProcessMouseEvent(tessel7::MouseEvent::ButtonUp, at.x, at.y);
+      return recorder.calls;
+    };
+    const int middle = (link.top + link.bottom) / 2;
+    for (int x : {link.left + 3, (link.left + link.right) / 2, link.right - 3})
+      EXPECT_EQ(tap(onScreen(x, middle)), std::vector<std::string>{"url press 555-1234 1"}) << "at " << x;
+    EXPECT_TRUE(tap(onScreen(2, middle)).empty()) << "on the word before it";
+    m_camera->Detach(parent != nullptr ? static_cast<tessel7::Node*>(parent) : text);
+    delete (parent != nullptr ? static_cast<tessel7::Node*>(parent) : text);
+  }
 }
 
 }  // namespace

@@ -250,6 +250,10 @@ TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason)
   noMovie.Add(u"Scene");
   SceneWriter otherPlatform;
   Property(otherPlatform.Add(u"Movie"), u"Platform").String(u"Value", u"Vellum");
+  SceneWriter noLibraries;
+  SceneWriter::Element& noLibrariesMovie = noLibraries.Add(u"Movie");
+  Property(noLibrariesMovie, u"Platform").String(u"Value", u"GLESPlatform");
+  noLibrariesMovie.Add(u"Scene");
 
   const char xmlReader[] = "the XML reader (chosen for \".t7\" in the name)";
   const char binaryReader[] = "the binary reader (chosen for \".tessel7\" in the name)";
@@ -293,6 +297,10 @@ TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason)
        {std::string("Movie::Load - ") + xmlReader + " found no top-level \"Movie\" element in \\Apps\\nomovie.t7"}},
       {"unknown platform", "Apps/vellum.t7", otherPlatform.Xml(), u"\\Apps\\vellum.t7",
        {"Movie::Load - no platform is named \"Vellum\" (the \"Platform\" of \\Apps\\vellum.t7)"}},
+
+      {"no LibraryManager element", "Apps/nolibs.t7", noLibraries.Xml(), u"\\Apps\\nolibs.t7",
+       {"Movie::Load - \\Apps\\nolibs.t7 has no \"LibraryManager\" element: a scene file needs one for its own "
+        "library, even an empty one (<LibraryManager><Library/></LibraryManager>)"}},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.what);
@@ -404,6 +412,51 @@ TEST_F(MovieLoadTest, AReferencedLibraryIsReadOnItsFirstRequestAndThenShared) {
   m_registry.Root().Write("Apps/Demo/Shared/Widgets.t7", "");
   EXPECT_EQ(movie.GetLibraryManager()->GetLibrary(BString(u"\\elsewhere\\WIDGETS.t7"), false), library)
       << "later requests share the movie read first";
+}
+
+// Character references of a scene that find nothing each say, in one line, which object named what
+// and why: a library the movie does not have (with the names it has, the scene file's own being
+// named after the file, as a copied or renamed scene shows), a referenced file that is not there
+// (where it was looked for), a character the library lacks.
+TEST_F(MovieLoadTest, ReferencesThatFindNothingSayWhatTheyNamedAndWhy) {
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  SceneWriter::Element& manager = movie.Add(u"LibraryManager");
+  SceneWriter::Element& character = manager.Add(u"Library").Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+  Property(character, u"LibraryID").Int(u"Value", 1);
+  character.Add(u"Object").String(u"Type", u"MovieClip");
+  manager.Add(u"LibraryReference").String(u"Path", u"Shared\\Widgets.t7");
+  SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
+  const struct {
+    const char16_t* type;
+    const char16_t* name;
+    const char16_t* library;
+    int id;
+  } references[] = {
+      {u"ListView", u"Rows", u"lists", 1}, {u"Component", u"Button", u"widgets", 1}, {u"ListView", u"More", u"mine", 7}};
+  for (const auto& reference : references) {
+    SceneWriter::Element& object = children.Add(u"Object").String(u"Type", reference.type);
+    object.Add(u"CharacterReference").String(u"LibraryName", reference.library).Int(u"Value", reference.id);
+    Property(object, u"Instance Name").String(u"Value", reference.name);
+  }
+  Write("Apps/Copy/Mine.t7", writer, Encoding::Xml);
+
+  CapturedTrace trace;
+  Movie loaded;
+  ASSERT_TRUE(loaded.Load(u"\\Apps\\Copy\\Mine.t7", u"en-us", false));
+  const std::string lines[] = {
+      "CharacterReference - the ListView \"Rows\" names character 1 of the library \"lists\", which gives nothing: "
+      "this movie has no library \"lists\"; it has \"mine\", \"widgets\" (a scene file's own library is named after "
+      "the file: \\Apps\\Copy\\Mine.t7 is \"mine\")",
+      "LibraryManager - the library \"widgets\" did not load: its scene file \\Apps\\Copy\\Shared\\Widgets.t7 (looked for "
+      "at " + m_registry.Root().HostFolder() + "/Apps/Copy/Shared/Widgets.t7) gave none",
+      "CharacterReference - the Component \"Button\" names character 1 of the library \"widgets\", which gives "
+      "nothing: that library did not load",
+      "CharacterReference - the ListView \"More\" names character 7 of the library \"mine\", which gives nothing: "
+      "the library has no character whose \"LibraryID\" is 7",
+  };
+  for (const std::string& line : lines) EXPECT_TRUE(trace.Contains(line)) << line << "\nin:\n" << trace.Text();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "LoggerState.h"
@@ -23,6 +24,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
@@ -124,6 +126,14 @@ TEST_F(BatteryLogger, ThePanelStartsWithItsTitleTheFirstIntervalAndTheLogHidden)
   EXPECT_EQ(pixels.back(), 0xFFFF);
 }
 
+TEST_F(BatteryLogger, ATemperatureBelowZeroShowsBelowZero) {
+  SetReadings();
+  SetBattery(u"BatteryTemperature", uint32_t(-52));
+  Open();
+  Wait(1000);
+  EXPECT_EQ(Text(control::kTemperature), "-5.2");
+}
+
 TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {
   SetReadings();
   Open();
@@ -133,6 +143,7 @@ TEST_F(BatteryLogger, EachSecondTheReadingsAreShownInTheirFormats) {
   EXPECT_EQ(Text(control::kVoltage), "3.912");
   EXPECT_EQ(Text(control::kTemperature), "31.2");
   EXPECT_EQ(Text(control::kCurrent), "-180");
+
   EXPECT_EQ(Text(control::kLifePercent), "57%");
   EXPECT_EQ(Text(control::kResistor), "47.3");
   EXPECT_EQ(Text(control::kKadc), "59%");
@@ -205,6 +216,10 @@ TEST_F(BatteryLogger, ALogFileHoldsTheStartLineTheHeaderTheSamplesAndTheStopLine
   EXPECT_FALSE(window::IsVisible(window::GetDlgItem(m_panel, control::kLogLabel)));
 
   ASSERT_EQ(LogFiles(), std::vector<std::u16string>{u"PowerLog_20260304050607.txt"});
+  EXPECT_EQ(std::filesystem::status(m_registry.Root().HostFolder() + "/My Documents/PowerLog_20260304050607.txt")
+                    .permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(Log("PowerLog_20260304050607.txt"),
             "Start Detecting ...  5:06:07\r\n"
             "DateTime, BatteryLifePercent, dwBattWeightPercentage, dwKADC, dwRARC, BatteryVoltage, dwBattResistor, "
@@ -337,6 +352,7 @@ TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessBringsTheFirstsWindowForwar
   window::Show(mainWindow, false);
   window::SetForeground(nullptr);
   platform::process::Started started;
+  t7test::RegisterDevicePrograms();
   ASSERT_TRUE(platform::process::Start(u"Battery.exe", u"", &started));
   EXPECT_EQ(platform::process::Wait(started.processId, 10000), 0);
   // The request reaches this process's queue; the first's loop carries it out.

@@ -4,12 +4,18 @@
 #include "ToggleDisplayOrientation.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 
 namespace {
@@ -26,6 +32,7 @@ class Pivotly : public ::testing::Test {
   // Runs the program in a process of its own on this test's device; its exit code.
   static int RunProgram() {
     platform::process::Started started;
+    t7test::RegisterDevicePrograms();
     if (!platform::process::Start(u"Pivotly.exe", u"", &started)) return -1000;
     return platform::process::Wait(started.processId, 10000);
   }
@@ -59,11 +66,52 @@ TEST_F(Pivotly, SuccessiveRunsInTheirOwnProcessesToggleWhatThisProcessSees) {
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
 }
 
+TEST_F(Pivotly, AnOrientationThatCanNotBeStoredEndsTheProgramWithTheReason) {
+  const std::string root = m_registry.Root().HostFolder();
+  std::filesystem::create_directory(root + "/registry.reg.tmp");  // the registry's file can't be replaced
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Pivotly").string();
+  const int status = std::system(("TESSEL7_ROOT='" + root + "' '" + program + "' 2>'" + root + "/said'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  const std::string said = m_registry.Root().Read("said");
+  EXPECT_NE(said.find("registry.reg.tmp"), std::string::npos) << said;
+  EXPECT_NE(said.find("Pivotly: the display was not turned"), std::string::npos) << said;
+  EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
 TEST_F(Pivotly, AFailedChangeIsTheResultAndTheExitCodeModulo256) {
   m_registry.SetDword(reg::kLocalMachine, kRotation, u"Rotatable", 0);
   EXPECT_EQ(pivotly::ToggleDisplayOrientation(), display::DISP_CHANGE_FAILED);
   EXPECT_EQ(RunProgram(), 255);
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
+}
+
+// "Pivotly --help" says what the program does and turns nothing; an argument it does not know is
+// refused the same way.
+TEST_F(Pivotly, HelpSaysWhatItDoesAndTurnsNothing) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Pivotly";
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {{"--help", 0, "Turns the display: upright when it is turned, else by 270 degrees."},
+               {"--frobnicate", 2, "Pivotly: unknown argument --frobnicate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    FILE* run = ::popen(("TESSEL7_ROOT='" + m_registry.Root().HostFolder() + "' '" + program + "' " + c.arguments +
+                         " 2>&1")
+                            .c_str(),
+                        "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, run)) said += buffer;
+    const int status = ::pclose(run);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    platform::registry::Reload();
+    EXPECT_EQ(Stored(), std::nullopt) << "the display was not turned";
+  }
 }
 
 }  // namespace

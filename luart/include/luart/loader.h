@@ -6,7 +6,8 @@
 // UTF-16, bare bytecode without the signature, text with NUL bytes.
 // Every script file a state opens (loadfile, dofile, require) is read through the platform's file
 // layer, so device paths and the read-open redirect apply. package.path holds device paths
-// ("\Scripts\?.lua"); a module name's dots become backslashes.
+// ("\Scripts\?.lua"); a module name's dots become backslashes. No script reaches a C library:
+// package.loadlib, package.cpath and require's C searchers are removed.
 #pragma once
 
 #include <cstddef>

@@ -84,7 +84,7 @@ struct SYSTEM_POWER_STATUS_EX2 {
   int32_t BatteryAverageCurrent;
   uint32_t BatteryAverageInterval;
   uint32_t BatterymAHourConsumed;
-  uint32_t BatteryTemperature;  // tenths of a degree Celsius
+  uint32_t BatteryTemperature;  // tenths of a degree Celsius, as a signed value (below zero in the cold)
   uint32_t BackupBatteryVoltage;
   uint8_t BatteryChemistry;
   uint8_t Reserved2[3];

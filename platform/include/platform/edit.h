@@ -1,15 +1,17 @@
 // edit.h - the edit control (window class "EDIT").
 // Stands in for the phone's edit control as far as native windows inside the scene use it: its
 // text (the window text), a selection with the caret at its end, single or multi-line (lines end
-// at "\r\n" or "\n"; there is no word wrapping and no scrolling), a password character, a text
-// limit, digits only, line queries, the formatting rectangle, a font, copy, cut, paste, clear, undo
-// of the last change, typing (kChar; kKeyDown for the arrows, Home, End and Delete) and a tap that
-// puts the caret. It paints into the context it is given (wParam of kPaint; otherwise through
-// BeginPaint): it asks its parent for the colours with kCtlColorEdit (the brush answered fills the
-// background, the null brush none; without an answer white), draws its text with the context's
-// text colour, and a border with kStyleBorder. After each change of the text it tells its parent
-// with kCommand (wParam: the control's id | code << 16, lParam: the control): kUpdate, then kChange.
-// The selection is not shown; the caret is not drawn.
+// at "\r\n" or "\n"; there is no word wrapping), a password character, a text limit, digits only,
+// line queries, the formatting rectangle, a font, copy, cut, paste, clear, undo of the last change,
+// typing (kChar; kKeyDown for the arrows, Home, End and Delete) and a tap that puts the caret. A
+// surrogate pair and a "\r\n" are one character: Backspace, Delete and the arrows take them whole
+// and the caret never stands inside one. The text scrolls sideways to keep the caret in view.
+// It paints into the context it is given (wParam of kPaint; otherwise through BeginPaint): it asks
+// its parent for the colours with kCtlColorEdit (the brush answered fills the background, the null
+// brush none; without an answer white), draws its text with the context's text colour, and a border
+// with kStyleBorder; the selection and the caret show while it has the focus. After each change of
+// the text it tells its parent with kCommand (wParam: the control's id | code << 16, lParam: the
+// control): kUpdate, then kChange.
 // The class exists in every process without being registered.
 #pragma once
 

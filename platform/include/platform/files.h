@@ -65,16 +65,23 @@ enum Disposition : uint32_t {
   kTruncateExisting = 5,  // fails when it does not exist
 };
 enum class SeekOrigin { Begin, Current, End };
+// Who may read and write a file the platform creates: everyone the umask lets (0666 less the
+// umask, as for any new file), or only its owner (0600; the user's private data, such as the
+// registry, caches, lists and logs). A private file opened or replaced that others could reach is
+// narrowed to 0600 when it is this user's.
+enum class Privacy { kShared, kPrivate };
 
 class PLATFORM_API File {
  public:
   // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
   // first and opens the path it names when that exists; every other open goes to the path itself.
-  // Folders can't be opened (kAccessDenied); kTruncateExisting needs kWrite.
-  static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition);
+  // Folders can't be opened (kAccessDenied); kTruncateExisting needs kWrite. `privacy` is the mode
+  // of a file the open creates (and, when private, of one it opens for writing).
+  static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition,
+                                    Privacy privacy = Privacy::kShared);
   // The same without the redirect.
   static std::unique_ptr<File> OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
-                                              Disposition disposition);
+                                              Disposition disposition, Privacy privacy = Privacy::kShared);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -107,8 +114,11 @@ class PLATFORM_API File {
 
 // The whole content of a file, or nothing. Read through File::Open, so the redirect applies.
 PLATFORM_API std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath);
-// Writes a whole file (creating folders as needed), atomically: a temporary file then a rename.
-PLATFORM_API bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size);
+// Writes a whole file (creating folders as needed), atomically: a temporary file then a rename. A
+// shared file keeps the permissions of the file it replaces (a new one: 0666 less the umask); a
+// private one is 0600.
+PLATFORM_API bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t size,
+                                 Privacy privacy = Privacy::kShared);
 
 // The redirect asked by read-only opens: given the canonical device path, it names another device
 // path to try first, or nothing. One hook per process; an empty function removes it.

@@ -1,6 +1,8 @@
 // process.h - the process: exit, starting programs, screen metrics, memory status.
-// Stands in for the phone's process services. Programs named as "x.exe" are looked for as the
-// project's program "x" beside the running one, then on the host's PATH. The screen metrics are the
+// Stands in for the phone's process services. Only the device's programs start: those in its
+// "\windows\" and "\Program Files\" folders under the device root, and the stand-ins registered for
+// device programs (host programs built beside the running one, such as the album's indexer for
+// "\windows\Scoutling.exe"); never a host program found on the PATH. The screen metrics are the
 // display's size, which the host shell sets (the player's window fills the screen).
 #pragma once
 
@@ -19,10 +21,20 @@ namespace platform::process {
 struct Started {
   int processId = 0;
 };
-// Starts a program with a command line (split at spaces, double quotes grouping). False when the
-// program is not found or can't start (the reason goes to the debug output). The child is not
-// waited for; it gets this process's device root as $TESSEL7_ROOT, so both see one device.
+// Starts a program of the device with a command line (split at spaces, double quotes grouping). The
+// program is a device path, matched without regard to case; a bare file name ("x.exe") is looked for
+// in "\windows\". It runs the stand-in registered for that path, else the file at that path when it
+// lies in "\windows\" or "\Program Files\" (or a folder of theirs) and may be executed. False when
+// there is no such program (LastError kFileNotFound) or it can't start (kAccessDenied); the reason
+// goes to the debug output. The child is not waited for; it gets this process's device root as
+// $TESSEL7_ROOT, so both see one device.
 PLATFORM_API bool Start(std::u16string_view program, std::u16string_view arguments, Started* started = nullptr);
+// The error code of this thread's last failed Start (the numbers of files.h).
+PLATFORM_API long LastError();
+// Registers a stand-in: starting the device program `program` (a device path such as
+// "\windows\Scoutling.exe") runs the host program `hostProgram`, a file name looked for beside the
+// running program, or a host path. A second registration of a program replaces the first.
+PLATFORM_API void RegisterStandIn(std::u16string_view program, const std::string& hostProgram);
 // Waits for a started program; its exit code (128 + the signal when a signal ended it), or -1 when it
 // did not end within the time or is no child of this process.
 PLATFORM_API int Wait(int processId, uint32_t timeoutMs);

@@ -5,8 +5,10 @@
 // REGEDIT4 text format): a change is written back at once, atomically and under a file lock, and a
 // change written by another process is read in before the next access. Watches fire in-process at
 // once (on the changing thread) and across processes through a watch on the file (on a watcher
-// thread). When the file cannot be written (the device root folder is missing or read-only),
-// changes stay in this process and the failure is reported once to the debug output. Lines of the
+// thread). A change whose file cannot be written (the device root folder is missing or read-only,
+// the disk is full, another writer holds the file's lock too long) answers kRegistryIoFailed; the
+// change stays in this process, and the next write that succeeds takes it to the file. The failure
+// is reported to the debug output once, until a write succeeds or the reason changes. Lines of the
 // file that cannot be read are skipped and reported once.
 #pragma once
 
@@ -48,7 +50,8 @@ enum Result : long {
   kInvalidParameter = 87,
   kMoreData = 234,
   kNoMoreItems = 259,
-  kKeyDeleted = 1018,  // the key of an open handle was deleted
+  kRegistryIoFailed = 1016,  // the change could not be written to the registry's file
+  kKeyDeleted = 1018,        // the key of an open handle was deleted
 };
 
 // Sub-key paths are names separated by backslashes; a leading backslash is ignored, and an empty

@@ -80,6 +80,8 @@ PLATFORM_API std::u16string Composition(window::Handle window);
 // Popup menus.
 using Menu = struct MenuRecord*;
 constexpr uint32_t kGreyed = 0x1;
+constexpr uint32_t kCentreAlign = 0x4;     // centred on the point's x (else its left edge is there)
+constexpr uint32_t kVCentreAlign = 0x10;   // centred on the point's y (else its top edge is there)
 constexpr uint32_t kReturnCommand = 0x100;
 struct MenuItem {
   uint32_t id = 0;
@@ -89,11 +91,12 @@ struct MenuItem {
 PLATFORM_API Menu CreatePopupMenu();
 PLATFORM_API bool AppendMenu(Menu menu, uint32_t flags, uint32_t id, std::u16string_view label);
 PLATFORM_API bool DestroyMenu(Menu menu);
-// Shows the menu at a screen point: the chooser gets the items and the point and answers an id;
-// with kReturnCommand the id of an enabled item is returned (0 when nothing or a greyed item was
-// chosen), otherwise kCommand with it is posted to the owner and 1 returned.
+// Shows the menu at a screen point: the chooser gets the items, the point and the flags (how the
+// menu is placed at the point) and answers an id; with kReturnCommand the id of an enabled item is
+// returned (0 when nothing or a greyed item was chosen), otherwise kCommand with it is posted to the
+// owner and 1 returned.
 PLATFORM_API uint32_t TrackPopupMenu(Menu menu, uint32_t flags, int32_t x, int32_t y, window::Handle owner);
-using MenuChooser = std::function<uint32_t(const std::vector<MenuItem>& items, window::Point at)>;
+using MenuChooser = std::function<uint32_t(const std::vector<MenuItem>& items, window::Point at, uint32_t flags)>;
 PLATFORM_API void SetMenuChooser(MenuChooser chooser);
 
 // The menu bar (soft-key bar) and full-screen dialogs.

@@ -1,11 +1,13 @@
 // thread.h - threads, locks, events, thread-local storage and named mutexes.
 // Stands in for the phone's thread and synchronisation services. Threads carry a recorded priority
 // (the scheduler is not asked to honour it) and a small numeric id. Named mutexes are shared by
-// every process of the machine: robust, process-shared mutexes in named shared memory, so a holder
-// that dies is reported to the next owner instead of being waited for. Waits take milliseconds;
-// kInfinite waits for ever.
+// the processes of one user and device root: robust, process-shared mutexes in files of a folder of
+// the device root private to the user (in named shared memory when there is no device root folder),
+// so a holder that dies is reported to the next owner instead of being waited for. Waits take
+// milliseconds; kInfinite waits for ever.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +40,10 @@ class PLATFORM_API Thread {
   Thread& operator=(const Thread&) = delete;
 
   // Starts `body` on a new thread. False when the thread could not be made or one already runs.
-  bool Start(std::function<void()> body);
+  // `stackSize` is the bytes of stack the thread reserves (rounded up to kLeastStackSize); 0 takes
+  // the system's default. The stack does not grow past what was reserved.
+  bool Start(std::function<void()> body, size_t stackSize = 0);
+  static constexpr size_t kLeastStackSize = 64 * 1024;
   // Waits for the thread to end; true when it ended within the time (or none was started). False at
   // once when called from the thread itself. A body that throws ends its thread with a debug message.
   bool Join(uint32_t timeoutMs = kInfinite);

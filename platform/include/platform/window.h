@@ -105,7 +105,10 @@ PLATFORM_API uint32_t OwnerThread(Handle window);
 PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends to the queue of the window's owner thread, from any thread. A null window posts to the
 // calling thread. Another process's window gets it in its own process, where wParam and lParam are
-// only numbers. False when the window (or the owner's queue) is gone.
+// only numbers: a system message whose parameters are addresses (kCreate, kSetText, kGetText, kTimer
+// and the like) is refused, as are messages from another user or device root, and a flood waits
+// for no one (past 10,000 waiting messages the receiver drops what comes from other processes).
+// False when the window (or the owner's queue) is gone or the message is refused.
 PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Appends a message for no window. False when that thread has no queue (a thread has one once it
 // made a window or a timer or looked at its queue, until it ends).
@@ -181,6 +184,10 @@ PLATFORM_API bool IsVisible(Handle window);          // itself and every parent 
 // new capture or 0) to the window losing capture. Destroying a window drops its focus and capture.
 PLATFORM_API Handle SetFocus(Handle window);  // returns the window that had it
 PLATFORM_API Handle GetFocus();
+// Where the keyboard's messages (kKeyDown, kKeyUp, kChar) for a top-level window go: to the
+// window inside it that has the focus while that one is shown, else to the top-level window.
+// Any other message goes to the top-level window.
+PLATFORM_API Handle InputTarget(Handle topLevel, uint32_t message);
 PLATFORM_API Handle SetCapture(Handle window);
 PLATFORM_API bool ReleaseCapture();
 PLATFORM_API Handle GetCapture();

@@ -4,12 +4,16 @@
 // ("LibraryName", "Value" = the id). A character of another type is refused: the reference is
 // emptied and the assertion "spCharacter->TypeOf(TCharacter::GetType())" traced, so nothing ever
 // uses a character as a type it is not. An empty name or a negative id empties the reference.
+// A reference read from a scene file that finds nothing says so in a trace line: the object, the
+// library and character it names, and why (no such library, with the names the movie has; the
+// library did not load; no such character; a character of another kind).
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel7/BString.h"
 #include "tessel7/Debug.h"
+#include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
 #include "tessel7/Library.h"
 #include "tessel7/LibraryManager.h"
@@ -18,6 +22,11 @@
 #include "tessel7/NameHash.h"
 
 namespace tessel7 {
+
+// The trace line of a reference in `object` (a scene-file object) to character `id` of `library`
+// that found no character of kind `kind`.
+TESSEL7_API void TraceUnresolvedReference(IDeserializerNode& object, Movie* movie, const Bstrlib::BString& library,
+                                          int id, const char16_t* kind);
 
 template <class T>
 class CharacterReference {
@@ -34,7 +43,8 @@ class CharacterReference {
     if (!node || !node->GetChild(NameHash(u"CharacterReference"), element) ||
         !element->GetString(NameHash(u"LibraryName"), library) || !element->GetInt(NameHash(u"Value"), id))
       return false;
-    Initialize(movie, library, id);
+    if (!Initialize(movie, library, id) && library.length() > 0 && id >= 0)
+      TraceUnresolvedReference(*node, movie, library, id, T::GetType());
     return true;
   }
 

@@ -7,6 +7,8 @@
 // dropped first; a dropped font lives on while a FontResource holds it). UI thread only.
 #pragma once
 
+#include <string>
+
 #include <boost/shared_ptr.hpp>
 
 #include "platform/gdi.h"
@@ -30,6 +32,8 @@ class TESSEL7_API FontResource {
   // font can't be made.
   bool Load(Bstrlib::BString fontPath, Bstrlib::BString fontName, int size, bool bold, bool italic,
             bool underline, bool strikeout, bool clearType);
+  // The device file a load from the font path reads: "\windows\" and the path's file name.
+  static std::u16string FileRead(const Bstrlib::BString& fontPath);
   bool Load(Bstrlib::BString fontPath, Bstrlib::BString fontName, int size, bool bold, bool italic,
             bool underline, bool strikeout);
   // The system font.

@@ -10,7 +10,8 @@
 // transforms are not part of it); the camera enters the drawing order before its children, and the
 // enclosing camera enters it again after them so that later nodes get their own viewport and
 // projection back. Matrices are rebuilt only when a connected property changed: the view before the
-// children are updated, the projection after them. A volume or viewport that would divide by zero
+// children are updated, the projection before them (so that they are placed on the screen from
+// the first frame) and again after them. A volume or viewport that would divide by zero
 // is refused: the matrix keeps its last value (and a hit test misses), with a trace.
 #pragma once
 

@@ -235,6 +235,7 @@ class TESSEL7_API GLESText : public Node {
   URLEvent m_OnURLPress;
   URLEvent m_OnURLRelease;
   std::shared_ptr<FontResource> m_pFont;
+  int m_DrawnFontSize = 0;  // the size m_pFont was made at
 
   uint32_t m_TextureName = 0;
   int32_t m_TextureWidth = 0, m_TextureHeight = 0;

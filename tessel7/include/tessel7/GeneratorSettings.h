@@ -51,10 +51,13 @@ class GeneratorSettings : public Interface {
     }
     m_Link.Bind(host, platform, library, m_Traces.source, m_Traces.bindLine, m_Traces.noDispatcher);
     m_Initialized = true;
+    this->m_Lifeline.Rebind();
   }
-  // Without Initialize, traced as "m_Initialized", and done all the same.
+  // Without Initialize, traced as "m_Initialized", and done all the same. Operations under way (a
+  // handler of theirs finalized the generator) stop touching it.
   void Finalize() override {
     if (!m_Initialized) Debug::AssertFailure(u"m_Initialized", m_Traces.source, m_Traces.finalizeLine);
+    this->m_Lifeline.Rebind();
     this->Reset();
     m_Link.Unbind();  // withdraws a posted pass while the host is known
     m_Initialized = false;

@@ -5,13 +5,15 @@
 // MaximumItemsPendingCleanup waiting. HintDelayVirtualization holds the cleanup back until the
 // matching HintEnableVirtualization (they nest); ForceImmediateCleanup destroys at once. The list
 // view initializes a generator with itself as host, and finalizes it (which resets it) when it
-// drops it, and deletes it: the generator's life (Lifetime.h) tells the script handles that kept
-// it. UI thread only.
+// drops it, and deletes it. Its operations that fire script handlers hold its lifeline, so that a
+// handler that finalizes or replaces it does not pull it away under them; its life (Lifetime.h)
+// tells the script handles that kept it once it is deleted. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
 #include "tessel7/ICollectionNotify.h"
 #include "tessel7/Lifetime.h"
+#include "tessel7/Lifeline.h"
 
 namespace tessel7 {
 
@@ -36,8 +38,12 @@ class TESSEL7_API IGenerator : public ICollectionNotify, public ostrim::Lifetime
   virtual void Initialize(IItemHost* host, Platform* platform, Library* library) = 0;
   virtual void Finalize() = 0;
 
+  Lifeline& GetLifeline() { return m_Lifeline; }
+
  protected:
   IGenerator() = default;
+
+  Lifeline m_Lifeline;
 };
 
 }  // namespace tessel7

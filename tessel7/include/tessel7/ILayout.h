@@ -8,9 +8,11 @@
 // alone creates and destroys the instance. "onMomentumFinish" fires when the list came to rest,
 // "onLowMomentum" when a moving list slowed below LowMomentumThreshold pixels per frame, and
 // "onUpdateLayout" after each layout pass. A copy holds the threshold, the instance, the window and
-// clones of the handlers. Layouts are meant to be derived from, also outside the engine's library.
-// A list view deletes the layout it drops, whoever made it: the layout's life (Lifetime.h) tells
-// the script handles and the scroll physics that kept it. UI thread only.
+// clones of the handlers. A layout's operations that fire script handlers hold its lifeline, so
+// that a handler that finalizes or replaces it does not pull it away under them. A list view
+// deletes the layout it drops, whoever made it: the layout's life (Lifetime.h) tells the script
+// handles and the scroll physics that kept it. Layouts are meant to be derived from, also outside
+// the engine's library. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "tessel7/Export.h"
 #include "tessel7/FocusMovedDirection.h"
 #include "tessel7/KeyboardEvent.h"
+#include "tessel7/Lifeline.h"
 #include "tessel7/Lifetime.h"
 #include "tessel7/ListEnums.h"
 #include "tessel7/ListEvents.h"
@@ -93,6 +96,7 @@ class TESSEL7_API ILayout : public ostrim::Lifetime {
   ostrim::detail::ILuaEvent& GetOnMomentumFinish() { return onMomentumFinish; }
   ostrim::detail::ILuaEvent& GetOnLowMomentum() { return onLowMomentum; }
   ostrim::detail::ILuaEvent& GetOnUpdateLayout() { return onUpdateLayout; }
+  Lifeline& GetLifeline() { return m_Lifeline; }
 
   // Pixels per frame.
   int LowMomentumThreshold = 2;
@@ -105,6 +109,8 @@ class TESSEL7_API ILayout : public ostrim::Lifetime {
  protected:
   ILayout() = default;
   ILayout(const ILayout& other) = default;
+
+  Lifeline m_Lifeline;
 };
 
 }  // namespace tessel7

@@ -14,11 +14,18 @@
 // (each virtualization restarts the idle time) or more than MaximumItemsPendingCleanup wait, for
 // about 20 ms a pass (longer only to bring the pending count down to the maximum), and posts itself
 // again while items wait. A generator without a dispatcher (no host, or a host outside a movie)
-// posts nothing: its virtualized items wait for Reset or forced cleanup.
+// posts nothing: its virtualized items wait for Reset or forced cleanup. A destroyed item leaves the
+// list before its "...Destroyed" event fires, and nothing is realized while the generator resets.
+//
+// Handlers of these events may change the collection, the selection or the list (even let the
+// generator go): each operation looks its items up again after them, hands out only an item still
+// realized at its index, and stops a walk once the generator was finalized or let go.
 //
 // The generator repeats its collection's notifications in its own indexes (shifted by the head
 // item) after moving its records, pending indexes and selection to match; removed or replaced
-// entries lose their items. A reset of the collection resets the generator.
+// entries lose their items. A selection inside a removed range moves to the entry that takes the
+// range's place (with "SelectedIndexChanged" each time, through -1 when the index stays), or to none
+// past the end. A reset of the collection resets the generator.
 //
 // Failures are traced as assertions of "include\ListGenerator" and the call goes on; where there
 // is nothing to go on with (an index at or past GetCount, the data of a head or tail index) it
@@ -100,6 +107,10 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   virtual const T& GetDataForItem(Asset* object);
   // The node on the object's parent chain whose parent is the host's node, or null.
   virtual Asset* FindHostedChild(Asset* object);
+  // The two operations that install functions in the collection view, a filter of its entries and
+  // their order. Nothing calls them, and the view keeps passing its collection through unchanged.
+  virtual void InstallViewFilter(bool (*keep)(const T& entry));
+  virtual void InstallViewOrder(bool (*before)(const T& first, const T& second));
   virtual IListItem* CreateItemNode(const T& entry);
   virtual void FreeItem(IListItem* item);
   virtual void FireItemCreated(const T& entry, IListItem* item);
@@ -161,6 +172,15 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   void DestroyRecord(const Record& record);
   // The index's record, destroyed at once; nothing without one.
   void DestroyIndex(unsigned index);
+  // Destroys the lowest pending index while `more` says so.
+  template <class More>
+  void DestroyPending(More more);
+  void VirtualizeEach(const std::vector<unsigned>& indexes);
+  // Whether the generator lives and `item` is still the one realized at `index`.
+  bool StillAt(const Lifeline::Hold& hold, unsigned index, IListItem* item) const;
+  // The callback for the records in [begin, end) that are still realized when their turn comes.
+  template <class Iterator>
+  void Walk(Iterator begin, Iterator end, IRealizedItemCallback* callback, void* context);
   // Takes out the records with an index in [first, first + count) and moves the ones above by
   // `shift`; returns the ones taken out, lowest first.
   std::vector<Record> TakeAndShift(unsigned first, unsigned count, int shift);
@@ -189,6 +209,7 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   IListItem* m_SelectedItem = nullptr;
   std::set<unsigned> m_PendingCleanup;
   unsigned m_LastVirtualizeTick = 0;
+  bool m_Resetting = false;  // realizing is refused meanwhile
   EndItem m_Head;  // the cache of GetHeadItem
   EndItem m_Tail;
 };

@@ -65,6 +65,8 @@ class TESSEL7_API LibraryManager : public CountedObject {
   // By the URL's text without its parameters, named by the path rule.
   Library* GetLibrary(const ostrim::URL& url, bool addReference);
   bool IsFiled(const Bstrlib::BString& name) const { return m_Libraries.count(name) != 0; }
+  // The names filed, in name order, quoted and separated by commas (for traces).
+  Bstrlib::BString ListNames() const;
   const Bstrlib::BString& GetLocaleCode() const { return m_LocaleCode; }
 
   // The lower-cased file name without its last extension; "local" for an empty path.

@@ -8,8 +8,8 @@
 //
 // A generator or layout belongs to one list view at a time: one given to another list view is
 // refused with a trace. One replaced or removed from inside its own operation (a handler of its
-// event setting another) is finalized at once and deleted after that operation has returned, at the
-// list view's next update or destruction. The kept script handles are cleared with their objects,
+// event setting another) is finalized at once and deleted once that operation has returned (at the
+// latest at the list view's next update). The kept script handles are cleared with their objects,
 // so GetGenerator and GetLayout never hand out a deleted object. UI thread only.
 #pragma once
 
@@ -156,7 +156,7 @@ class ListViewBase : public Node, public IItemHost {
  private:
   struct Retired {
     const void* object;
-    std::function<void()> destroy;
+    std::function<void()> release;
   };
 
   bool HasInitializedLayout() { return m_Layout != nullptr && m_Layout->IsInitialized(); }
@@ -177,7 +177,10 @@ class ListViewBase : public Node, public IItemHost {
   // Records the object as this list view's; false, after a trace, when it is another's.
   template <class Object>
   bool Claim(Object* object);
-  // Deletes the object now, or after the operation of its own that is under way.
+  // Deletes the object once no operation of its own is under way (see Lifeline).
+  template <class Object>
+  void Release(Object* object);
+  // Releases the object now, or after the list view's own call into it that is under way.
   template <class Object>
   void Dispose(Object* object);
   void DeleteRetired();

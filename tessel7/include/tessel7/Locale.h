@@ -49,10 +49,13 @@ class TESSEL7_API Locale {
   bool AddString(const Bstrlib::BString& id, const Bstrlib::BString& text);
   // The text with every "[[" id "]]" replaced by GetString(id). The search starts again at the
   // beginning after each replacement, so references inside a replacement are replaced too. An
-  // unmatched "[[" stays. Texts whose references lead back to themselves are cut off: after
-  // kMaxReplacements replacements the text is returned as it stands, and the trace says so.
+  // unmatched "[[" stays. Texts whose references lead back to themselves, or grow without end, are
+  // cut off: after kMaxReplacements replacements, or before a replacement would make the text longer
+  // than kMaxExpandedUnits (or than the text given, when that is longer), the text is returned as it
+  // stands, and the trace says so.
   Bstrlib::BString ProcessString(const Bstrlib::BString& text) const;
   static constexpr int kMaxReplacements = 1024;
+  static constexpr int kMaxExpandedUnits = 65536;
 
   // Empties the own table (shared with copies) and drops every link.
   void Clear();

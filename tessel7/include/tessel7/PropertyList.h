@@ -29,7 +29,8 @@ class TESSEL7_API PropertyList {
   PropertyBase* Find(uint32_t hash) const;
   void Update(tessel7::UpdateContext& context, int32_t frame);
   // Always true.
-  bool Load(IDeserializerNode& node);
+  // `owner` names the object in the run's problem tally when a "Property" names no property of it.
+  bool Load(IDeserializerNode& node, const char16_t* owner = nullptr);
 
   int32_t AnimationCount() const { return m_animationCount; }
 

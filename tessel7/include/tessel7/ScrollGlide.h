@@ -3,7 +3,11 @@
 // settling animation that reaches a target in a given time with the same model. The glide clock
 // advances by one frame of 33.333 ms per layout pass, whatever time passed. The layout keeps the
 // offset; each frame moves one axis of it. A layout derives from it, so the motion's members are
-// its own. UI thread only.
+// its own.
+//
+// Offsets are accumulated in double precision (ScrollOffset), so that far into a long list (a
+// million rows) drags and glides still move by single pixels; layouts hand them out as Vector3F.
+// UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
@@ -12,9 +16,21 @@
 
 namespace tessel7 {
 
+// A scroll offset or target in pixels, in double precision.
+struct ScrollOffset {
+  ScrollOffset() = default;
+  ScrollOffset(double x, double y, double z) : x(x), y(y), z(z) {}
+  explicit ScrollOffset(const Vector3F& v) : x(v.x), y(v.y), z(v.z) {}
+  Vector3F ToFloat() const { return Vector3F(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)); }
+
+  double x = 0;
+  double y = 0;
+  double z = 0;
+};
+
 class TESSEL7_API ScrollGlide {
  public:
-  using Axis = float Vector3F::*;
+  using Axis = double ScrollOffset::*;
 
   // A last frame step that does not exist yet.
   static constexpr float kNoStep = -2147483648.0f;
@@ -24,25 +40,25 @@ class TESSEL7_API ScrollGlide {
   ScrollGlide();
 
   // Starts a glide from `offset` at `velocity`: no settling, the clock at 0.
-  void StartGlide(const Vector3F& offset, const Vector3F& velocity);
+  void StartGlide(const ScrollOffset& offset, const Vector3F& velocity);
   // Starts the glide clock again from `offset`, keeping the velocity: no settling, no last steps.
-  void RestartGlide(const Vector3F& offset);
+  void RestartGlide(const ScrollOffset& offset);
   // Settles `axis` of `offset` toward `target` in `milliseconds`: the velocity that ends there.
-  void StartSettling(Axis axis, const Vector3F& offset, float target, float milliseconds);
+  void StartSettling(Axis axis, const ScrollOffset& offset, double target, float milliseconds);
   void TickGlide() { m_GlideTime += kFrameMilliseconds; }
   // One frame of `axis`: settling ends on reaching or crossing its target; a glide stops when two
   // frames move by less than the stop threshold (the offset still taking the frame's value when
   // `stopMoves`). A frame step that differs from the last one by less than `lowThreshold` fires
   // `onLowMomentum` once per glide. An axis without velocity ends its settling.
-  void StepAxis(Axis axis, Vector3F& offset, bool stopMoves, int lowThreshold, ostrim::NotifyEvent& onLowMomentum);
+  void StepAxis(Axis axis, ScrollOffset& offset, bool stopMoves, int lowThreshold, ostrim::NotifyEvent& onLowMomentum);
   bool IsGliding() const { return m_SettlingX || m_SettlingY || m_Momentum.x != 0 || m_Momentum.y != 0; }
 
   Vector3F m_Momentum{0, 0, 0};
   float m_Friction = 0.998f;
   float m_LogFriction;
   float m_GlideTime = 0;
-  Vector3F m_GlideStart{0, 0, 0};
-  Vector3F m_SettleTarget{0, 0, 0};
+  ScrollOffset m_GlideStart;
+  ScrollOffset m_SettleTarget;
   bool m_SettlingX = false;
   bool m_SettlingY = false;
   float m_LastStepX = kNoStep;
@@ -51,8 +67,10 @@ class TESSEL7_API ScrollGlide {
   float m_StopThreshold = 0.05f;
 
  private:
-  bool& Settling(Axis axis) { return axis == &Vector3F::x ? m_SettlingX : m_SettlingY; }
-  float& LastStep(Axis axis) { return axis == &Vector3F::x ? m_LastStepX : m_LastStepY; }
+  bool& Settling(Axis axis) { return axis == &ScrollOffset::x ? m_SettlingX : m_SettlingY; }
+  float& LastStep(Axis axis) { return axis == &ScrollOffset::x ? m_LastStepX : m_LastStepY; }
+  float Velocity(Axis axis) { return axis == &ScrollOffset::x ? m_Momentum.x : m_Momentum.y; }
+  void SetVelocity(Axis axis, float velocity) { (axis == &ScrollOffset::x ? m_Momentum.x : m_Momentum.y) = velocity; }
 };
 
 }  // namespace tessel7

@@ -3,7 +3,8 @@
 // record before the first entry of each group while the generator groups (it can create headers
 // and a group function is connected). Records get items only when GetItem asks; records that leave
 // the window are hidden and removed by a cleanup pass posted to the host's dispatcher once the list
-// has been idle for CleanupIdleDelay ms. Destroyed items and headers may be kept for reuse.
+// has been idle for CleanupIdleDelay ms; beyond MaximumItemsPendingCleanup hidden records, the
+// farthest go at once. Destroyed items and headers may be kept for reuse.
 //
 // The steps that make items and headers, size records and decide the groups ask the generator's
 // script hooks (their defaults: no item, the sizes passed in, no headers, no boundary); derived
@@ -11,8 +12,15 @@
 // is hosted, and later recycled or deleted; one that already has a parent is refused.
 //
 // The generator follows its collection: insertions and removals move, add and erase records (and
-// headers where the group function asks for them) and keep the selection on its record; any other
-// change resets the run. It repeats each change to its own listeners afterwards.
+// headers where the group function asks for them) and keep the selection on its record; entries
+// inserted outside the window join the hidden records there, so the window shows what it showed.
+// Any other change resets the run. It repeats each change to its own listeners afterwards.
+//
+// Handlers and hooks may change the collection or the run, or let the generator go, at any time:
+// a record takes its item before ItemCreated fires, an item leaves the list before its destroyed
+// event fires, hooks are asked before the run is rearranged (a collection changed again meanwhile
+// resets the run), items of erased records are destroyed once the run is consistent again, and
+// nothing is realized while the run resets.
 //
 // Failures are traced as assertions of "include\ListSequentialGenerator" and the call goes on,
 // except where there is nothing to go on with: an index outside the collection or the run, an empty
@@ -27,7 +35,9 @@
 #include <boost/multi_index/random_access_index.hpp>
 #include <boost/multi_index_container.hpp>
 
-#include "tessel7/CollectionView.h"
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel7/ICollection.h"
 #include "tessel7/Export.h"
 #include "tessel7/GeneratorSettings.h"
 #include "tessel7/IListItem.h"
@@ -43,7 +53,7 @@ template <class T>
 class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
-  using CollectionPtr = typename CollectionView<T>::CollectionPtr;
+  using CollectionPtr = boost::intrusive_ptr<ICollection<T>>;
   using ItemEvent = ostrim::ItemEvent<IListItem>;
 
   // One record of the run. A header record carries the collection index of the item it
@@ -67,7 +77,7 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   ~SequentialItemGeneratorBase() override;
 
   // IGenerator
-  int GetCount() const override { return m_View.GetCount(); }
+  int GetCount() const override { return m_Collection ? m_Collection->GetCount() : 0; }
   // The auto-test dump of the `ordinal`-th record that is not a header, to the debug output.
   bool RequestItemDataDump(unsigned ordinal) override;
 
@@ -100,7 +110,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // {SequentialItemGeneratorBase<T>'s record, the generator, not owned}.
   ostrim::SwigScriptObject GetScriptObject() override;
 
-  // The collection (the same one again does nothing; otherwise the run is reset).
+  // The collection (the same one again does nothing; otherwise the run is reset, heard by the
+  // generator's listeners as "CollectionReset").
   virtual void SetCollection(ICollection<T>* collection);
   // With a reference added; null without a collection.
   virtual CollectionPtr GetCollection();
@@ -184,32 +195,57 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   const T* Entry(int index) const;
   // The group test of the entries at two collection indexes; false when one lies outside.
   bool GroupBoundaryAt(int first, int second);
+  class Rearrangement;
+  struct Doomed {
+    IListItem* item;
+    bool header;
+  };
   // Inserts a new record before `position`; a selection at or after it moves with its record.
   void InsertRecord(int position, int index, bool header);
-  // Destroys the record's item and erases it; the selection follows or is cleared with it.
+  // Erases the record (inside a Rearrangement, which destroys its item after); the selection
+  // follows or is cleared with it.
   void EraseRecord(int position);
   void SetIndex(int position, int index);
+  // Every record before the head and after the tail is hidden, every one between them shown.
+  void HideOutsideWindow();
+  // The position of the record that holds the item, or -1.
+  int PositionOf(IListItem* item) const;
+  void DestroyDoomed();
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.
   IListItem* Adopt(IListItem* item);
-  // The steps of CreateItem and CreateHeader, DestroyItem and DestroyHeader, DeleteItem and
-  // DeleteHeader, each for a header or an item.
-  IListItem* Make(const T& entry, bool header);
+  // The steps of CreateItem and CreateHeader (for the record at `position`, when not -1),
+  // DestroyItem and DestroyHeader, DeleteItem and DeleteHeader, each for a header or an item.
+  IListItem* Make(const T& entry, bool header, int position);
   void Destroy(IListItem* item, bool header);
   void Delete(IListItem* item, bool header);
   // Deletes the kept headers or items.
   void FreeRecycled(bool headers);
+  // Cleans up at once when forced; otherwise bounds the hidden records (see BoundHidden) and posts a
+  // cleanup pass unless one is posted or delayed.
   void RequestCleanup() override;
+  // More than MaximumItemsPendingCleanup hidden records: those farthest from the window are removed
+  // at once, so that the waiting items do not grow with the length of a drag.
+  void BoundHidden();
   void OnCleanupOperation();
   bool RemoveHiddenEnd();
   void OnItemsAdded(int index, int count);
+  void AddBeforeRun(int index, int count, unsigned edit);
+  void AddInsideRun(int index, int count, unsigned edit);
   void OnItemsRemoved(int index, int count);
+  void RemoveFromRun(int index, int count, unsigned edit);
+  // Whether the collection is unchanged since the change numbered `edit` began to be followed;
+  // the run is reset when it is not.
+  bool Unedited(unsigned edit);
   void OnItemsReplaced(int index, int count);
   void OnItemsMoved(int from, int to, int count);
   void OnCollectionReset();
+  // Resets the run for a change of the collection, then repeats the change.
+  template <class Repeat>
+  void ResetAndRepeat(Repeat repeat);
   void Listen(bool on);
 
-  CollectionView<T> m_View;
+  CollectionPtr m_Collection;
   Records m_RealizedItems;
   std::vector<IListItem*> m_RecycledHeaders;
   std::vector<IListItem*> m_RecycledItems;
@@ -220,6 +256,11 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   bool m_RecycleItems = false;
   bool m_RecycleHeaders = false;
   unsigned m_LastMoveTick = 0;
+  unsigned m_RunVersion = 0;       // grows with every record inserted, erased or given another entry
+  unsigned m_CollectionEdits = 0;  // grows with every change of the collection followed
+  bool m_Resetting = false;        // realizing is refused meanwhile
+  int m_Rearranging = 0;           // nesting of Rearrangement
+  std::vector<Doomed> m_Doomed;    // items of erased records, destroyed when the rearranging ends
 };
 
 extern template class TESSEL7_API SequentialItemGeneratorBase<int>;

@@ -12,8 +12,10 @@
 // 10,000,000 pixels with the list starting in the middle (offset y = m_ScrollBase + its position),
 // and is handed the list back when it carries it past an end. Records
 // without a node (a script-driven generator that made no item) are skipped by placement, focus and
-// hit testing. The layout owns none of the objects it points to; the owner finalizes it before
-// destroying it. The class is not exported: scripts make it. UI thread only.
+// hit testing. The offset and the window are kept in double precision. A pass runs the generator's
+// hooks and handlers; one that finalizes or replaces the layout ends it. The layout owns none of
+// the objects it points to; the owner finalizes it before destroying it. The class is not
+// exported: scripts make it. UI thread only.
 #pragma once
 
 #include "tessel7/ISequentialListLayout.h"
@@ -46,7 +48,7 @@ class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
   bool SupportsRelativeScrolling() override { return true; }
   void ApplyScrollDelta(Vector3F delta) override;
   bool SupportsAbsoluteScrolling() override { return false; }
-  Vector3F GetScrollOffset() override { return m_ScrollOffset; }
+  Vector3F GetScrollOffset() override { return m_ScrollOffset.ToFloat(); }
   void SetScrollOffset(Vector3F offset) override;
   Vector3F GetMaxScrollOffset() override;
   bool SupportsMomentum() override { return true; }
@@ -107,8 +109,8 @@ class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
   void SetHeaderSize(float x, float y, float z) { SetHeaderSize(Vector3F(x, y, z)); }
 
   // The window, for tests and the list view's diagnostics.
-  float GetHeadTop() const { return m_HeadTop; }
-  float GetWindowHeight() const { return m_WindowHeight; }
+  double GetHeadTop() const { return m_HeadTop; }
+  double GetWindowHeight() const { return m_WindowHeight; }
 
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;
@@ -124,7 +126,7 @@ class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
   bool GrowTail();
   void MaintainWindow(float viewportHeight);
   // The largest offset y while nothing follows the tail.
-  float EndLimit(float viewportHeight);
+  double EndLimit(float viewportHeight);
   // Clamping (momentum off); true when the offset moved.
   bool Clamp(float viewportHeight);
   void Place(float viewportHeight);
@@ -162,9 +164,9 @@ class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
   Vector3F m_HeaderSize;
   Vector3F m_LastViewport;
   bool m_RequiresLayout = true;
-  float m_HeadTop = 0;
-  float m_WindowHeight = 0;
-  Vector3F m_ScrollOffset;
+  double m_HeadTop = 0;  // accumulated in double precision, as the offset
+  double m_WindowHeight = 0;
+  ScrollOffset m_ScrollOffset;
   bool m_AllowScrollToEnd = false;
   bool m_MomentumEnabled = true;
   bool m_BringSelectedIntoView = true;

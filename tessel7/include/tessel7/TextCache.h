@@ -23,7 +23,7 @@
 
 namespace tessel7 {
 
-// What decides a text node's image.
+// What decides a text node's image: its properties, then what it derives from them for drawing.
 struct TextCacheKeyValues {
   const char16_t* fontPath = nullptr;
   const char16_t* fontName = nullptr;
@@ -35,6 +35,9 @@ struct TextCacheKeyValues {
   bool positionCentering = false;
   const char16_t* text = nullptr;  // after localisation
   Size size;
+  bool invertTextMask = false;
+  int drawnFontSize = 0;          // the size the font was made at (eastern systems enlarge some)
+  bool eastAsianBreaks = false;   // laid out with the breaking rules of Chinese, Japanese and Korean
 };
 
 class TESSEL7_API TextCacheKey {
@@ -64,8 +67,8 @@ class TESSEL7_API TextCache {
   TextCache& operator=(const TextCache&) = delete;
 
   // On a hit, makes the item the most recently used and gives its data, valid until the item is
-  // replaced or removed.
-  bool Find(const TextCacheKey& key, const uint8_t*& data);
+  // replaced or removed, and their length in bytes.
+  bool Find(const TextCacheKey& key, const uint8_t*& data, int32_t& length);
   // A new item holding a copy of the data (the key must not be present), after dropping the oldest
   // items as needed. False when the data alone exceed the limit (the cache is then empty).
   // Throws std::invalid_argument for null data or a length below 1.

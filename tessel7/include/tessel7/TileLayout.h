@@ -10,6 +10,11 @@
 // sanitized before use: a viewport side that is negative or not finite counts as 0, and a cell
 // side that is negative or not finite stops a pass as a zero one does.
 //
+// The scroll offset is kept in double precision, and a pass works from the line the offset is in,
+// so that the float geometry of its steps holds small numbers even a million rows down. Script
+// handlers run inside the pass (hooks, item and generator events); one that finalizes or replaces
+// the layout ends the pass, and an item a handler removed is not touched again.
+//
 // The layout owns none of the objects it points to; the owner finalizes it before destroying it.
 // The derived path layouts and the album's layout replace the virtual steps of the pass. UI thread
 // only.
@@ -162,7 +167,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   Orientation::Value m_Orientation = Orientation::Vertical;
   Vector3F m_ItemSize{0, 0, 0};
   Vector3F m_LastViewport{0, 0, 0};
-  Vector3F m_ScrollOffset{0, 0, 0};
+  ScrollOffset m_ScrollOffset;
   bool m_AllowScrollToEnd = false;
   bool m_RequiresLayout = true;
   int m_VisibleHeadIndex = 0;
@@ -193,12 +198,31 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
  private:
   struct PassRecord;
   struct ScrollGeometry;
+  // Sets the line a pass's positions count from, for the length of the pass.
+  class BaseLine {
+   public:
+    BaseLine(unsigned& line, unsigned value) : m_line(line) { m_line = value; }
+    ~BaseLine() { m_line = 0; }
+    BaseLine(const BaseLine&) = delete;
+    BaseLine& operator=(const BaseLine&) = delete;
+
+   private:
+    unsigned& m_line;
+  };
+  // The row and column of the index's cell.
+  void Cell(unsigned index, unsigned rows, unsigned columns, double& row, double& column) const;
+
+  unsigned m_BaseLine = 0;  // in a pass: the line its positions count from
   static void Assert(const char16_t* expression, int line);
   // Viewport, cell, rows and columns for the current host and generator; false when the cell has
   // a side of 0 or there are no items.
   bool Geometry(ScrollGeometry& geometry);
-  Vector3F MaxScroll(const ScrollGeometry& geometry) const;
-  void AdvanceScrolling(const Vector3F& max);
+  ScrollOffset MaxScroll(const ScrollGeometry& geometry) const;
+  // The scroll range for the current host and generator; (0, 0, 0) without items or with a zero cell.
+  ScrollOffset PreciseMaxScroll();
+  // SetScrollOffset in double precision.
+  void MoveTo(const ScrollOffset& offset);
+  void AdvanceScrolling(const ScrollOffset& max);
   // Steps 2 to 11 of the pass; the scrolling step follows the library or runs the built-in motion.
   void Pass(bool library);
   // The scrolling step of the library pass.
@@ -208,6 +232,8 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   // Stops a scrolling instance and lets it report its last positions.
   void StopLibrary();
   void ResetGlide();
+  // Disconnects from the generator and forgets it and the host.
+  void Unbind();
   void DelayVirtualization();
   void EnableVirtualization();
   bool FocusVisible(bool last);

@@ -55,21 +55,24 @@ int ItemGeneratorBase<T>::GetCount() const {
 
 template <class T>
 void ItemGeneratorBase<T>::RealizeItemRange(unsigned first, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) RealizeItem(first + i);
+  Lifeline::Hold hold(m_Lifeline);
+  for (unsigned i = 0; i < count && hold.Holds(); ++i) RealizeItem(first + i);
 }
 
 template <class T>
 IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
+  Lifeline::Hold hold(m_Lifeline);
+  if (created) *created = false;
   if (index >= static_cast<unsigned>(GetCount())) {
     Assert(u"Index >= 0 && Index < GetCount()", 1024);
-    if (created) *created = false;
+    return nullptr;
+  }
+  if (m_Resetting) {
+    Debug::Trace(u"ItemGeneratorBase::RealizeItem: the generator is being reset, no item is made\n");
     return nullptr;
   }
   m_PendingCleanup.erase(index);
-  if (const Record* record = FindRecord(index)) {
-    if (created) *created = false;
-    return record->Item;
-  }
+  if (const Record* record = FindRecord(index)) return record->Item;
   const unsigned h = HeadOffset();
   Kind kind = Kind::Entry;
   IListItem* item = nullptr;
@@ -97,13 +100,24 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
     case Kind::Tail: TailItemCreated.Fire(item); break;
     case Kind::Entry: FireItemCreated(entry, item); break;
   }
+  // The handlers may have destroyed the item, moved it or let the generator go: only an item still
+  // realized at its index goes on.
+  if (!StillAt(hold, index, item)) return nullptr;
   if (created) *created = true;
-  if (item && static_cast<int>(index) == m_SelectedIndex) {
-    if (m_SelectedItem && m_SelectedItem != item) m_SelectedItem->SetSelected(false);
-    m_SelectedItem = item;
-    item->SetSelected(true);
+  if (item && static_cast<int>(index) == m_SelectedIndex && m_SelectedItem != item) {
+    IListItem* previous = std::exchange(m_SelectedItem, item);
+    if (previous) previous->SetSelected(false);
+    if (m_SelectedItem == item) item->SetSelected(true);
+    if (!StillAt(hold, index, item)) return nullptr;
   }
   return item;
+}
+
+template <class T>
+bool ItemGeneratorBase<T>::StillAt(const Lifeline::Hold& hold, unsigned index, IListItem* item) const {
+  if (!hold.Lives()) return false;
+  const Record* record = FindRecord(index);
+  return record && record->Item == item;
 }
 
 template <class T>
@@ -123,7 +137,7 @@ void ItemGeneratorBase<T>::VirtualizeItemsUpTo(unsigned index) {
   std::vector<unsigned> indexes;
   auto& byIndex = m_RealizedItems.template get<ByIndex>();
   for (auto it = byIndex.begin(); it != byIndex.end() && it->Index <= index; ++it) indexes.push_back(it->Index);
-  for (unsigned i : indexes) VirtualizeItem(i);
+  VirtualizeEach(indexes);
 }
 
 template <class T>
@@ -131,7 +145,14 @@ void ItemGeneratorBase<T>::VirtualizeItemsFrom(unsigned index) {
   std::vector<unsigned> indexes;
   auto& byIndex = m_RealizedItems.template get<ByIndex>();
   for (auto it = byIndex.rbegin(); it != byIndex.rend() && it->Index >= index; ++it) indexes.push_back(it->Index);
-  for (unsigned i : indexes) VirtualizeItem(i);
+  VirtualizeEach(indexes);
+}
+
+template <class T>
+void ItemGeneratorBase<T>::VirtualizeEach(const std::vector<unsigned>& indexes) {
+  // Forced, each destruction runs handlers: the walk stops when one let the generator go.
+  Lifeline::Hold hold(m_Lifeline);
+  for (size_t i = 0; i < indexes.size() && hold.Holds(); ++i) VirtualizeItem(indexes[i]);
 }
 
 template <class T>
@@ -142,23 +163,29 @@ IListItem* ItemGeneratorBase<T>::GetItem(unsigned index) {
 
 template <class T>
 void ItemGeneratorBase<T>::Reset() {
+  Lifeline::Hold hold(m_Lifeline);
+  // Handlers of the reset realize nothing, so that nothing is left realized after it.
+  const bool resetting = std::exchange(m_Resetting, true);
   m_SelectedItem = nullptr;
   SelectIndex(-1);
   std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
   m_RealizedItems.clear();
   for (const Record& record : records) {
+    // Out of the list before its handlers run, so that whatever they do to the list cannot leave
+    // the item in it while it is freed.
+    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
     switch (record.kind) {
       case Kind::Head: HeadItemDestroyed.Fire(record.Item); break;
       case Kind::Tail: TailItemDestroyed.Fire(record.Item); break;
       case Kind::Entry: FireItemDestroyed(record.Item); break;
     }
-    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
     switch (record.kind) {
       case Kind::Head: FreeHeadItem(record.Item); break;
       case Kind::Tail: FreeTailItem(record.Item); break;
       case Kind::Entry: FreeItem(record.Item); break;
     }
   }
+  m_Resetting = resetting;
   FreeRecycled();
   m_PendingCleanup.clear();
   m_Link.Cancel();
@@ -177,19 +204,22 @@ void ItemGeneratorBase<T>::DestroyIndex(unsigned index) {
 
 template <class T>
 void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
+  Lifeline::Hold hold(m_Lifeline);
   IListItem* item = record.Item;
+  // Out of the list before its handlers run (see Reset).
+  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
   switch (record.kind) {
     case Kind::Head: HeadItemDestroyed.Fire(item); break;
     case Kind::Tail: TailItemDestroyed.Fire(item); break;
     case Kind::Entry: FireItemDestroyed(item); break;
   }
   ForgetSelectedItem(item);
-  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
   switch (record.kind) {
     case Kind::Head: ReleaseHeadItem(item); break;
     case Kind::Tail: ReleaseTailItem(item); break;
     case Kind::Entry:
-      if (!m_RecycleItems) {
+      // A generator reset or let go by the handlers keeps nothing for reuse.
+      if (!m_RecycleItems || !hold.Holds()) {
         FreeItem(item);
       } else if (!item) {
         Assert(u"Item != NULL", 2158);
@@ -213,8 +243,7 @@ template <class T>
 void ItemGeneratorBase<T>::RequestCleanup() {
   if (m_ForceImmediateCleanup) {
     m_Link.Cancel();
-    const std::set<unsigned> pending = std::exchange(m_PendingCleanup, {});
-    for (unsigned index : pending) DestroyIndex(index);
+    DestroyPending([] { return true; });
     return;
   }
   if (m_Link.IsPending()) return;
@@ -224,18 +253,29 @@ void ItemGeneratorBase<T>::RequestCleanup() {
 
 template <class T>
 void ItemGeneratorBase<T>::RunCleanupPass() {
+  Lifeline::Hold hold(m_Lifeline);
   m_Link.Ran();
   const uint32_t now = platform::TickCount();
   const auto tooMany = [this] { return static_cast<int>(m_PendingCleanup.size()) > m_MaximumItemsPendingCleanup; };
   if (!m_PendingCleanup.empty() &&
       (now - m_LastVirtualizeTick > static_cast<uint32_t>(m_CleanupIdleDelay) || tooMany())) {
-    do {
-      const unsigned index = *m_PendingCleanup.begin();
-      m_PendingCleanup.erase(m_PendingCleanup.begin());
-      DestroyIndex(index);
-    } while (!m_PendingCleanup.empty() && (platform::TickCount() - now < kCleanupSliceMs || tooMany()));
+    // At least one, then on for a slice of time or while too many wait.
+    bool first = true;
+    DestroyPending([&] { return std::exchange(first, false) || platform::TickCount() - now < kCleanupSliceMs || tooMany(); });
   }
-  if (!m_PendingCleanup.empty()) RequestCleanup();
+  if (hold.Holds() && !m_PendingCleanup.empty()) RequestCleanup();
+}
+
+template <class T>
+template <class More>
+void ItemGeneratorBase<T>::DestroyPending(More more) {
+  // The lowest pending index each time: handlers of a destruction may move or drop the others.
+  Lifeline::Hold hold(m_Lifeline);
+  while (hold.Holds() && !m_PendingCleanup.empty() && more()) {
+    const unsigned index = *m_PendingCleanup.begin();
+    m_PendingCleanup.erase(m_PendingCleanup.begin());
+    DestroyIndex(index);
+  }
 }
 
 // Recycling, head and tail items
@@ -300,6 +340,12 @@ void ItemGeneratorBase<T>::FreeTailItem(IListItem* item) {
 }
 
 template <class T>
+void ItemGeneratorBase<T>::InstallViewFilter(bool (*)(const T&)) {}
+
+template <class T>
+void ItemGeneratorBase<T>::InstallViewOrder(bool (*)(const T&, const T&)) {}
+
+template <class T>
 IListItem* ItemGeneratorBase<T>::CreateItemNode(const T&) {
   return nullptr;
 }
@@ -335,12 +381,17 @@ void ItemGeneratorBase<T>::FireItemDumpData(const T& entry, IListItem* item) {
 template <class T>
 void ItemGeneratorBase<T>::SelectIndex(int index) {
   if (index < -1 || index >= GetCount() || index == m_SelectedIndex) return;
+  Lifeline::Hold hold(m_Lifeline);
   const int previous = m_SelectedIndex;
   IListItem* previousItem = m_SelectedItem;
   m_SelectedIndex = index;
   m_SelectedItem = index >= 0 ? GetItem(static_cast<unsigned>(index)) : nullptr;
+  // Each item's handler may change the selection again or destroy items; what is selected then is
+  // what the generator holds (a destroyed item is forgotten as it goes).
   if (previousItem) previousItem->SetSelected(false);
+  if (!hold.Lives()) return;
   if (m_SelectedItem) m_SelectedItem->SetSelected(true);
+  if (!hold.Lives()) return;
   SelectedIndexChanged.Fire(previous, index);
 }
 
@@ -427,16 +478,34 @@ bool ItemGeneratorBase<T>::RequestItemDataDump(unsigned index) {
 template <class T>
 void ItemGeneratorBase<T>::ForEachRealizedItem(IRealizedItemCallback* callback, void* context) {
   if (!callback) return;
-  std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
-  for (const Record& record : records) callback->RealizedItemCallback(record.Index, record.Item, false, context);
+  const std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
+  Walk(records.begin(), records.end(), callback, context);
 }
 
 template <class T>
 void ItemGeneratorBase<T>::ForEachRealizedItemReverse(IRealizedItemCallback* callback, void* context) {
   if (!callback) return;
-  std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
-  for (auto it = records.rbegin(); it != records.rend(); ++it)
-    callback->RealizedItemCallback(it->Index, it->Item, false, context);
+  const std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
+  Walk(records.rbegin(), records.rend(), callback, context);
+}
+
+template <class T>
+template <class Iterator>
+void ItemGeneratorBase<T>::Walk(Iterator begin, Iterator end, IRealizedItemCallback* callback, void* context) {
+  // A callback may run handlers that destroy, move or realize items, or let the generator go: each
+  // item is looked up again before its call, with the index it has then.
+  Lifeline::Hold hold(m_Lifeline);
+  for (Iterator it = begin; it != end && hold.Holds(); ++it) {
+    const Record* record = nullptr;
+    if (it->Item) {
+      auto& byItem = m_RealizedItems.template get<IListItem>();
+      const auto found = byItem.find(it->Item);
+      if (found != byItem.end()) record = &*found;
+    } else if (const Record* same = FindRecord(it->Index); same && !same->Item) {
+      record = same;
+    }
+    if (record) callback->RealizedItemCallback(record->Index, record->Item, false, context);
+  }
 }
 
 // The collection
@@ -489,33 +558,47 @@ void ItemGeneratorBase<T>::ShiftPending(unsigned first, unsigned count, int shif
 
 template <class T>
 void ItemGeneratorBase<T>::OnItemsAdded(int index, int count) {
+  Lifeline::Hold hold(m_Lifeline);
   const unsigned first = static_cast<unsigned>(index) + HeadOffset();
   TakeAndShift(first, 0, count);
   ShiftPending(first, 0, count);
   ItemsAdded.Fire(static_cast<int>(first), count);
-  if (m_SelectedIndex >= static_cast<int>(first)) SelectIndex(m_SelectedIndex + count);
+  if (hold.Lives() && m_SelectedIndex >= static_cast<int>(first)) SelectIndex(m_SelectedIndex + count);
 }
 
 template <class T>
 void ItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
+  Lifeline::Hold hold(m_Lifeline);
   const unsigned first = static_cast<unsigned>(index) + HeadOffset();
-  for (const Record& record : TakeAndShift(first, static_cast<unsigned>(count), -count)) DestroyRecord(record);
+  const std::vector<Record> removed = TakeAndShift(first, static_cast<unsigned>(count), -count);
   ShiftPending(first, static_cast<unsigned>(count), -count);
+  for (const Record& record : removed) DestroyRecord(record);
+  if (!hold.Lives()) return;
   ItemsRemoved.Fire(static_cast<int>(first), count);
   const int firstIndex = static_cast<int>(first);
-  if (m_SelectedIndex < firstIndex) return;
-  if (m_SelectedIndex >= firstIndex + count)
+  if (!hold.Lives() || m_SelectedIndex < firstIndex) return;
+  if (m_SelectedIndex >= firstIndex + count) {
     SelectIndex(m_SelectedIndex - count);
-  else
-    SelectIndex(firstIndex < GetCount() ? firstIndex : -1);
+  } else if (firstIndex >= GetCount()) {
+    SelectIndex(-1);
+  } else if (m_SelectedIndex != firstIndex) {
+    SelectIndex(firstIndex);
+  } else {
+    // The selected entry itself went: as for the rest of the removed range, the selection moves to
+    // the entry now in its place, told as two changes since the index stays.
+    SelectIndex(-1);
+    if (hold.Lives() && firstIndex < GetCount()) SelectIndex(firstIndex);
+  }
 }
 
 template <class T>
 void ItemGeneratorBase<T>::OnItemsReplaced(int index, int count) {
+  Lifeline::Hold hold(m_Lifeline);
   const unsigned first = static_cast<unsigned>(index) + HeadOffset();
-  for (const Record& record : TakeAndShift(first, static_cast<unsigned>(count), 0)) DestroyRecord(record);
+  const std::vector<Record> replaced = TakeAndShift(first, static_cast<unsigned>(count), 0);
   ShiftPending(first, static_cast<unsigned>(count), 0);
-  ItemsReplaced.Fire(static_cast<int>(first), count);
+  for (const Record& record : replaced) DestroyRecord(record);
+  if (hold.Lives()) ItemsReplaced.Fire(static_cast<int>(first), count);
 }
 
 template <class T>
@@ -527,8 +610,9 @@ void ItemGeneratorBase<T>::OnItemsMoved(int from, int to, int count) {
 
 template <class T>
 void ItemGeneratorBase<T>::OnCollectionReset() {
+  Lifeline::Hold hold(m_Lifeline);
   Reset();
-  CollectionReset.Fire();
+  if (hold.Lives()) CollectionReset.Fire();
 }
 
 template class GeneratorSettings<IItemGenerator>;

@@ -137,19 +137,19 @@ ListViewBase<G, L>::~ListViewBase() {
   // Dropping the generator and the layout fires their handlers: none may use the list view any more.
   EndLife();
   DeleteRetired();
+  // Either may be busy when a handler of its own work deletes the list view: it then goes when that
+  // work is over.
   if (L* layout = m_Layout) {
     if (layout->IsInitialized()) layout->Finalize();
     m_Layout = nullptr;
-    Owners().erase(dynamic_cast<const void*>(layout));
-    delete layout;
+    Release(layout);
   }
   if (G* generator = m_Generator) {
     generator->Reset();
     if (generator->IsInitialized()) generator->Finalize();
     ListenToGenerator(generator, false);
     m_Generator = nullptr;
-    Owners().erase(dynamic_cast<const void*>(generator));
-    delete generator;
+    Release(generator);
   }
 }
 
@@ -223,28 +223,34 @@ bool ListViewBase<G, L>::Claim(Object* object) {
   m_Retired.erase(std::remove_if(m_Retired.begin(), m_Retired.end(),
                                  [key](const Retired& retired) { return retired.object == key; }),
                   m_Retired.end());
+  object->GetLifeline().Reclaim();
   return true;
 }
 
 template <class G, class L>
 template <class Object>
-void ListViewBase<G, L>::Dispose(Object* object) {
+void ListViewBase<G, L>::Release(Object* object) {
   const void* key = dynamic_cast<const void*>(object);
-  auto destroy = [key, object] {
+  object->GetLifeline().Release([key, object] {
     Owners().erase(key);
     delete object;
-  };
+  });
+}
+
+template <class G, class L>
+template <class Object>
+void ListViewBase<G, L>::Dispose(Object* object) {
   if (m_Calls > 0 || IsCalling(object))
-    m_Retired.push_back({key, destroy});
+    m_Retired.push_back({dynamic_cast<const void*>(object), [this, object] { Release(object); }});
   else
-    destroy();
+    Release(object);
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::DeleteRetired() {
   std::vector<Retired> retired;
   retired.swap(m_Retired);
-  for (Retired& entry : retired) entry.destroy();
+  for (Retired& entry : retired) entry.release();
 }
 
 template <class G, class L>
@@ -318,7 +324,9 @@ void ListViewBase<G, L>::SetGenerator(G* generator) {
       }
       if (m_Layout != nullptr) {
         m_Layout->SetAllowScrollToEnd(m_AllowScrollToEnd);
+        // The new list starts at rest at its start.
         m_Layout->ResetScrolling();
+        m_Layout->ClearMomentum();
         m_Layout->Initialize(m_Generator, this);
       }
     }

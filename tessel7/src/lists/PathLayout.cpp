@@ -2,6 +2,7 @@
 #include "tessel7/PathLayout.h"
 
 #include <cmath>
+#include <memory>
 
 #include "tessel7/IItemGenerator.h"
 #include "tessel7/IListItem.h"
@@ -67,10 +68,12 @@ void PathLayout::UserItemArrange(unsigned index, Node* node, const Vector3F& pos
 
 void PathLayout::RealizeRange(unsigned head, unsigned count, const Vector3F& viewport, const Vector3F& offset,
                               const Vector3F& cell, unsigned rows, unsigned columns) {
-  for (unsigned index = head; index - head < count; ++index) {
+  // The item's handlers and the path hooks may let the layout go: the range then ends.
+  Lifeline::Hold hold(m_Lifeline);
+  for (unsigned index = head; index - head < count && hold.Holds(); ++index) {
     bool created = false;
     IListItem* item = m_pGenerator->RealizeItem(index, &created);
-    if (item && created) ArrangeItem(index, item, viewport, offset, cell, rows, columns, true);
+    if (item && created && hold.Holds()) ArrangeItem(index, item, viewport, offset, cell, rows, columns, true);
   }
 }
 
@@ -94,11 +97,18 @@ bool PathLayout::Approach(Vector3Property& property, const Vector3F& target, boo
 void PathLayout::SetItemPosition(unsigned index, Node* node, const Vector3F& viewport, const Vector3F&,
                                  const Vector3F&, unsigned, unsigned, const Vector3F& position, bool immediate) {
   const Vector3F point(Unit(position.x, viewport.x), -Unit(position.y, viewport.y), Unit(position.z, viewport.z));
+  // Every hook may remove the item (its entry taken out of the collection) or let the layout go:
+  // the item is left alone from then on.
+  Lifeline::Hold hold(m_Lifeline);
+  const ostrim::LifeRef alive = node->AliveFlag();
+  const auto gone = [&] { return !*alive || !hold.Lives(); };
   bool moving = false;
   const Vector3F target = UsePositionPath ? GetPositionAtPoint(index, position, point) : position;
+  if (gone()) return;
   moving |= Approach(node->GetPosition(), target, SmoothPosition && !immediate, PositionSmoothFactor);
   if (UseOpacityPath) {
     const float opacity = GetOpacityAtPoint(index, position, point);
+    if (gone()) return;
     const float step = (opacity - node->GetOpacity().Get().ToFloat()) / Factor(OpacitySmoothFactor);
     if (SmoothOpacity && Beyond(step)) {
       node->GetOpacity().Set(node->GetOpacity().Get() + ostrim::FixedFromFloat(step));
@@ -107,14 +117,19 @@ void PathLayout::SetItemPosition(unsigned index, Node* node, const Vector3F& vie
       node->GetOpacity().Set(ostrim::FixedFromFloat(opacity));
     }
   }
-  if (UseScalePath)
-    moving |= Approach(node->GetScale(), GetScaleAtPoint(index, position, point), SmoothScale && !immediate,
-                       ScaleSmoothFactor);
-  if (UseRotationPath)
-    moving |= Approach(node->GetRotation(), GetRotationAtPoint(index, position, point), SmoothRotation && !immediate,
-                       RotationSmoothFactor);
+  if (UseScalePath) {
+    const Vector3F scale = GetScaleAtPoint(index, position, point);
+    if (gone()) return;
+    moving |= Approach(node->GetScale(), scale, SmoothScale && !immediate, ScaleSmoothFactor);
+  }
+  if (UseRotationPath) {
+    const Vector3F rotation = GetRotationAtPoint(index, position, point);
+    if (gone()) return;
+    moving |= Approach(node->GetRotation(), rotation, SmoothRotation && !immediate, RotationSmoothFactor);
+  }
+  if (gone()) return;
   UserItemArrange(index, node, position, point);
-  if (moving) RequestLayout();
+  if (moving && hold.Lives()) RequestLayout();
 }
 
 }  // namespace tessel7

@@ -54,7 +54,7 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 1389);
   if (!m_RecycledHeaders.empty()) Assert(u"m_RecycledHeaders.empty()", 1390);
   m_Link.Cancel();
-  Listen(false);
+  Listen(false);  // before the collection reference goes
   for (const RealizedItem& record : m_RealizedItems) delete record.Item;
   m_RealizedItems.clear();
   for (IListItem* item : m_RecycledItems) delete item;
@@ -70,26 +70,32 @@ ostrim::SwigScriptObject SequentialItemGeneratorBase<T>::GetScriptObject() {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Listen(bool on) {
-  m_View.Listen(this, on, &SequentialItemGeneratorBase::OnItemsAdded, &SequentialItemGeneratorBase::OnItemsRemoved,
-                &SequentialItemGeneratorBase::OnItemsReplaced, &SequentialItemGeneratorBase::OnItemsMoved,
-                &SequentialItemGeneratorBase::OnCollectionReset);
+  if (m_Collection)
+    m_Collection->Listen(this, on, &SequentialItemGeneratorBase::OnItemsAdded,
+                         &SequentialItemGeneratorBase::OnItemsRemoved, &SequentialItemGeneratorBase::OnItemsReplaced,
+                         &SequentialItemGeneratorBase::OnItemsMoved, &SequentialItemGeneratorBase::OnCollectionReset);
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::SetCollection(ICollection<T>* collection) {
-  if (collection == m_View.GetCollection().get()) return;
-  m_View.SetCollection(collection);  // announces a reset, which resets the run
+  if (collection == m_Collection.get()) return;
+  Listen(false);
+  m_Collection = collection;  // the new reference is added before the old one goes
+  Listen(true);
+  // The run is emptied; its listeners (the layout) hear it as a reset of the collection, so that a
+  // list shown meanwhile is laid out again.
+  ResetAndRepeat([this] { CollectionReset.Fire(); });
 }
 
 template <class T>
 typename SequentialItemGeneratorBase<T>::CollectionPtr SequentialItemGeneratorBase<T>::GetCollection() {
-  return m_View.GetCollection();
+  return m_Collection;
 }
 
 template <class T>
 const T* SequentialItemGeneratorBase<T>::Entry(int index) const {
-  if (index < 0 || index >= m_View.GetCount()) return nullptr;
-  return &m_View.GetItem(index);
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return &m_Collection->GetItem(index);
 }
 
 template <class T>
@@ -118,7 +124,7 @@ bool SequentialItemGeneratorBase<T>::IsGrouping() {
 
 template <class T>
 bool SequentialItemGeneratorBase<T>::IsGroupBoundary(const T& first, const T& second) {
-  if (!HasGroupFunction()) Assert(u"ScriptGroupFunction.IsSet()", 1480);
+  if (!HasGroupFunction()) Assert(u"ScriptGroupFunction.IsSet()", 783);
   return ostrim::AskBool(ScriptGroupFunction, first, second);
 }
 
@@ -131,30 +137,67 @@ bool SequentialItemGeneratorBase<T>::GroupBoundaryAt(int first, int second) {
 
 // The run
 
+// While the run is rearranged, the items of erased records wait; once it is consistent again they
+// are destroyed, so that the handlers of their destruction see a sound run (and may change it).
+template <class T>
+class SequentialItemGeneratorBase<T>::Rearrangement {
+ public:
+  explicit Rearrangement(SequentialItemGeneratorBase& generator) : m_hold(generator.m_Lifeline), m_generator(generator) {
+    ++m_generator.m_Rearranging;
+  }
+  ~Rearrangement() {
+    if (--m_generator.m_Rearranging == 0) m_generator.DestroyDoomed();
+  }
+  Rearrangement(const Rearrangement&) = delete;
+  Rearrangement& operator=(const Rearrangement&) = delete;
+
+ private:
+  Lifeline::Hold m_hold;  // the generator stays until its doomed items are gone
+  SequentialItemGeneratorBase& m_generator;
+};
+
+template <class T>
+void SequentialItemGeneratorBase<T>::DestroyDoomed() {
+  while (!m_Doomed.empty())
+    for (const Doomed& doomed : std::exchange(m_Doomed, {})) Destroy(doomed.item, doomed.header);
+}
+
 template <class T>
 void SequentialItemGeneratorBase<T>::InsertRecord(int position, int index, bool header) {
   RealizedItem record;
   record.Index = index;
   record.IsHeader = header;
   m_RealizedItems.insert(m_RealizedItems.begin() + position, record);
+  ++m_RunVersion;
   if (m_SelectedIndex >= position) ++m_SelectedIndex;
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::EraseRecord(int position) {
-  VirtualizeRealizedItem(position);
+  const RealizedItem record = m_RealizedItems[position];
   m_RealizedItems.erase(m_RealizedItems.begin() + position);
-  if (m_SelectedIndex == position) {
-    Deselect();
+  ++m_RunVersion;
+  // A selected item goes with its record (Destroy deselects it).
+  if (m_SelectedIndex == position)
     m_SelectedIndex = -1;
-  } else if (m_SelectedIndex > position) {
+  else if (m_SelectedIndex > position)
     --m_SelectedIndex;
-  }
+  if (record.IsRealized) m_Doomed.push_back({record.Item, record.IsHeader});
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::SetIndex(int position, int index) {
   m_RealizedItems.modify(m_RealizedItems.begin() + position, [index](RealizedItem& r) { r.Index = index; });
+  ++m_RunVersion;
+}
+
+template <class T>
+int SequentialItemGeneratorBase<T>::PositionOf(IListItem* item) const {
+  if (!item) return -1;
+  const auto& byNode = m_RealizedItems.template get<1>();
+  const auto found = byNode.find(static_cast<tessel7::Node*>(item));
+  if (found == byNode.end()) return -1;
+  return static_cast<int>(m_RealizedItems.template project<0>(found) - m_RealizedItems.begin());
 }
 
 template <class T>
@@ -167,9 +210,13 @@ template <class T>
 void SequentialItemGeneratorBase<T>::SetStartIndex(int index) {
   const bool inside = static_cast<unsigned>(index) < static_cast<unsigned>(GetCount());
   if (!inside) Assert(u"Index >= 0 && Index < GetCount()", 1530);
+  Lifeline::Hold hold(m_Lifeline);
   Reset();
-  if (!inside) return;
+  if (!inside || !hold.Lives()) return;
+  const unsigned version = m_RunVersion;
   const bool header = IsGrouping() && (index == 0 || GroupBoundaryAt(index, index - 1));
+  // The handlers of the reset and of the hooks may have changed the collection or started a run.
+  if (!hold.Lives() || version != m_RunVersion || !m_RealizedItems.empty() || index >= GetCount()) return;
   InsertRecord(0, index, header);
   m_HeadIndex = 0;
   m_TailIndex = 0;
@@ -199,10 +246,14 @@ bool SequentialItemGeneratorBase<T>::MovePreviousHead() {
     SetRealizedItemHidden(--m_HeadIndex, false);
     return true;
   }
+  Lifeline::Hold hold(m_Lifeline);
+  const unsigned version = m_RunVersion;
   const RealizedItem first = m_RealizedItems[0];
   const bool grouping = IsGrouping();
   if (first.Index == 0 && (first.IsHeader || !grouping)) return false;
   const bool header = grouping && !first.IsHeader && (first.Index == 0 || GroupBoundaryAt(first.Index, first.Index - 1));
+  // A hook's handler that changed the run leaves nothing to grow from.
+  if (!hold.Lives() || version != m_RunVersion || m_HeadIndex != 0) return false;
   InsertRecord(0, header ? first.Index : first.Index - 1, header);
   ++m_TailIndex;
   return true;
@@ -218,14 +269,19 @@ bool SequentialItemGeneratorBase<T>::MoveNextTail() {
     SetRealizedItemHidden(++m_TailIndex, false);
     return true;
   }
+  Lifeline::Hold hold(m_Lifeline);
+  const unsigned version = m_RunVersion;
   const RealizedItem last = m_RealizedItems.back();
   if (last.Index >= GetCount()) Assert(u"CurrentTail.Index < GetCount()", 1588);
   const bool grouping = IsGrouping();
   if ((last.Index >= GetCount() - 1 && !last.IsHeader) || (last.IsHeader && !grouping)) return false;
-  if (grouping && last.IsHeader)
+  const bool item = grouping && last.IsHeader;
+  const bool header = !item && grouping && GroupBoundaryAt(last.Index, last.Index + 1);
+  if (!hold.Lives() || version != m_RunVersion || m_TailIndex != GetRealizedItemCount() - 1) return false;
+  if (item)
     InsertRecord(GetRealizedItemCount(), last.Index, false);
   else
-    InsertRecord(GetRealizedItemCount(), last.Index + 1, grouping && GroupBoundaryAt(last.Index, last.Index + 1));
+    InsertRecord(GetRealizedItemCount(), last.Index + 1, header);
   ++m_TailIndex;
   return true;
 }
@@ -251,6 +307,7 @@ bool SequentialItemGeneratorBase<T>::MovePreviousTail() {
 template <class T>
 bool SequentialItemGeneratorBase<T>::TrimHead() {
   if (GetRealizedItemCount() < 2 || m_HeadIndex <= 0 || m_TailIndex <= 0) return false;
+  Rearrangement rearrangement(*this);
   EraseRecord(0);
   --m_HeadIndex;
   --m_TailIndex;
@@ -260,29 +317,45 @@ bool SequentialItemGeneratorBase<T>::TrimHead() {
 template <class T>
 bool SequentialItemGeneratorBase<T>::TrimTail() {
   if (GetRealizedItemCount() < 2 || m_TailIndex >= GetRealizedItemCount() - 1) return false;
+  Rearrangement rearrangement(*this);
   EraseRecord(GetRealizedItemCount() - 1);
   return true;
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Reset() {
-  std::vector<RealizedItem> records(m_RealizedItems.begin(), m_RealizedItems.end());
-  m_RealizedItems.clear();
-  for (const RealizedItem& record : records) {
-    if (!record.IsRealized) continue;
-    if (record.IsHeader)
-      FireHeaderDestroyed(record.Item);
-    else
-      FireItemDestroyed(record.Item);
-    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
-    Delete(record.Item, record.IsHeader);
-  }
+  Lifeline::Hold hold(m_Lifeline);
+  // The run is empty before any handler runs, and handlers of the reset realize nothing, so that
+  // no item is left over; the items are deleted, not kept.
+  const bool resetting = std::exchange(m_Resetting, true);
+  m_SelectedIndex = -1;
+  m_SelectedItem = nullptr;
+  do {
+    std::vector<RealizedItem> records(m_RealizedItems.begin(), m_RealizedItems.end());
+    m_RealizedItems.clear();
+    m_HeadIndex = 0;
+    m_TailIndex = 0;
+    ++m_RunVersion;
+    std::vector<Doomed> doomed = std::exchange(m_Doomed, {});
+    for (const RealizedItem& record : records)
+      if (record.IsRealized) doomed.push_back({record.Item, record.IsHeader});
+    IItemHost* host = m_Link.GetHost();
+    for (const Doomed& gone : doomed) {
+      if (host) host->UnhostItem(gone.item);
+      if (gone.header)
+        FireHeaderDestroyed(gone.item);
+      else
+        FireItemDestroyed(gone.item);
+      if (gone.item == m_SelectedItem) m_SelectedItem = nullptr;
+      Delete(gone.item, gone.header);
+      host = m_Link.GetHost();  // a handler may have finalized the generator
+    }
+  } while (!m_RealizedItems.empty() || !m_Doomed.empty());
   FreeRecycled(false);
   FreeRecycled(true);
   m_SelectedIndex = -1;
   m_SelectedItem = nullptr;
-  m_HeadIndex = 0;
-  m_TailIndex = 0;
+  m_Resetting = resetting;
 }
 
 template <class T>
@@ -302,41 +375,49 @@ IListItem* SequentialItemGeneratorBase<T>::RealizeItem(int index) {
   if (!InRun(index)) return nullptr;
   const RealizedItem record = m_RealizedItems[index];
   if (record.IsRealized) return record.Item;
-  const T* entry = Entry(record.Index);
-  if (!entry) {
+  if (m_Resetting) {
+    Debug::Trace(u"SequentialItemGeneratorBase: the run is being reset, no item is made\n");
+    return nullptr;
+  }
+  const T* found = Entry(record.Index);
+  if (!found) {
     Assert(u"Index < GetCount()", 1690);
     return nullptr;
   }
-  IListItem* item = record.IsHeader ? CreateHeader(*entry) : CreateItem(*entry);
-  m_RealizedItems.modify(m_RealizedItems.begin() + index, [item](RealizedItem& r) {
-    r.Item = item;
-    r.Node = item;
-    r.IsRealized = item != nullptr;
-  });
-  if (item && index == m_SelectedIndex) {
+  const T entry = *found;  // handlers may change the collection
+  Lifeline::Hold hold(m_Lifeline);
+  IListItem* item = Make(entry, record.IsHeader, index);
+  // The handlers may have destroyed the item or let the generator go: only an item still in the
+  // run goes on.
+  int position = hold.Lives() ? PositionOf(item) : -1;
+  if (position < 0) return nullptr;
+  if (position == m_SelectedIndex && m_SelectedItem != item) {
     m_SelectedItem = item;
     item->SetSelected(true);
+    if (!hold.Lives() || PositionOf(item) < 0) return nullptr;
   }
   return item;
 }
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::CreateItem(const T& entry) {
-  return Make(entry, false);
+  return Make(entry, false, -1);
 }
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::CreateHeader(const T& entry) {
-  return Make(entry, true);
+  return Make(entry, true, -1);
 }
 
 template <class T>
-IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header) {
+IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int position) {
   IItemHost* host = m_Link.GetHost();
   if (!host) {
     Debug::Trace(u"SequentialItemGeneratorBase: not initialized, no item is made\n");
     return nullptr;
   }
+  Lifeline::Hold hold(m_Lifeline);
+  const unsigned version = m_RunVersion;
   std::vector<IListItem*>& kept = header ? m_RecycledHeaders : m_RecycledItems;
   IListItem* item = nullptr;
   if ((header ? m_RecycleHeaders : m_RecycleItems) && !kept.empty()) {
@@ -344,6 +425,20 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header) {
     kept.pop_back();
   } else {
     item = header ? InternalCreateHeader(entry) : InternalCreateNode(entry);
+  }
+  if (position >= 0) {
+    // The record takes the item before anything else runs, so that no handler sees a hosted item
+    // outside the run; one whose run the creation hook changed gets none.
+    if (!hold.Holds() || version != m_RunVersion || !InRun(position) || m_RealizedItems[position].IsRealized) {
+      if (item) Delete(item, header);
+      return nullptr;
+    }
+    if (item)
+      m_RealizedItems.modify(m_RealizedItems.begin() + position, [item](RealizedItem& r) {
+        r.Item = item;
+        r.Node = item;
+        r.IsRealized = true;
+      });
   }
   if (item) host->HostItem(item);
   if (header)
@@ -401,13 +496,17 @@ void SequentialItemGeneratorBase<T>::DestroyHeader(IListItem* item) {
 template <class T>
 void SequentialItemGeneratorBase<T>::Destroy(IListItem* item, bool header) {
   if (!item) return;
+  Lifeline::Hold hold(m_Lifeline);
+  // Out of the list before its handlers run, so that whatever they do to the list cannot leave
+  // the item in it while it is deleted.
+  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
   if (header)
     FireHeaderDestroyed(item);
   else
     FireItemDestroyed(item);
   if (item == m_SelectedItem) Deselect();
-  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
-  if (header ? m_RecycleHeaders : m_RecycleItems)
+  // A generator reset or let go by the handlers keeps nothing for reuse.
+  if (hold.Holds() && !m_Resetting && (header ? m_RecycleHeaders : m_RecycleItems))
     (header ? m_RecycledHeaders : m_RecycledItems).push_back(item);
   else
     Delete(item, header);
@@ -478,12 +577,16 @@ Vector3F SequentialItemGeneratorBase<T>::GetRealizedItemSize(int index, const Ve
   if (!InRun(index)) return Vector3F();
   RealizedItem record = m_RealizedItems[index];
   if (!record.IsSizeValid) {
+    Lifeline::Hold hold(m_Lifeline);
+    const unsigned version = m_RunVersion;
     const Vector3F size = record.IsHeader ? InternalGetHeaderSize(viewport, itemSize, headerSize, index)
                                           : InternalGetItemSize(viewport, itemSize, headerSize, index);
-    m_RealizedItems.modify(m_RealizedItems.begin() + index, [&size](RealizedItem& r) {
-      r.Size = size;
-      r.IsSizeValid = true;
-    });
+    // Kept only for the record it was asked for: the hook's handlers may have changed the run.
+    if (hold.Lives() && version == m_RunVersion)
+      m_RealizedItems.modify(m_RealizedItems.begin() + index, [&size](RealizedItem& r) {
+        r.Size = size;
+        r.IsSizeValid = true;
+      });
     record.Size = size;
   }
   return record.IsHidden ? Vector3F() : record.Size;
@@ -516,18 +619,22 @@ Vector3F SequentialItemGeneratorBase<T>::InternalGetHeaderSize(const Vector3F& v
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Deselect() {
-  if (m_SelectedItem) m_SelectedItem->SetSelected(false);
-  m_SelectedItem = nullptr;
+  if (IListItem* item = std::exchange(m_SelectedItem, nullptr)) item->SetSelected(false);
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::SelectRealizedIndex(int index) {
   if (index >= -1 && index < GetRealizedItemCount() && index != m_SelectedIndex) {
+    Lifeline::Hold hold(m_Lifeline);
     Deselect();
+    if (!hold.Lives()) return;
     m_SelectedIndex = index;
-    if (index >= 0) {
-      m_SelectedItem = GetItem(index);
-      if (m_SelectedItem) m_SelectedItem->SetSelected(true);
+    if (index < 0) return;
+    // Realizing selects a new item itself; the handlers may move the selection or the item.
+    IListItem* item = GetItem(index);
+    if (hold.Lives() && item && m_SelectedItem != item && m_SelectedIndex == index && PositionOf(item) == index) {
+      m_SelectedItem = item;
+      item->SetSelected(true);
     }
     return;
   }
@@ -580,8 +687,22 @@ void SequentialItemGeneratorBase<T>::RequestCleanup() {
     CleanupNow();
     return;
   }
+  BoundHidden();
   if (m_Link.IsPending() || m_DelayCount != 0) return;
   m_Link.Post(&SequentialItemGeneratorBase::OnCleanupOperation, this);
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::BoundHidden() {
+  const auto after = [this] { return GetRealizedItemCount() - 1 - m_TailIndex; };
+  if (m_HeadIndex + after() <= m_MaximumItemsPendingCleanup) return;
+  // The records farthest from the window go at once, half the most at each end staying.
+  Lifeline::Hold hold(m_Lifeline);
+  const int half = m_MaximumItemsPendingCleanup >> 1;
+  while (hold.Lives() && m_HeadIndex > half && TrimHead()) {
+  }
+  while (hold.Lives() && after() > half && TrimTail()) {
+  }
 }
 
 template <class T>
@@ -593,27 +714,31 @@ bool SequentialItemGeneratorBase<T>::RemoveHiddenEnd() {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnCleanupOperation() {
+  Lifeline::Hold hold(m_Lifeline);
   m_Link.Ran();
   const uint32_t now = platform::TickCount();
   if (now - m_LastMoveTick > static_cast<uint32_t>(m_CleanupIdleDelay)) {
     const int half = m_MaximumItemsPendingCleanup >> 1;
-    while (RemoveHiddenEnd()) {
+    while (hold.Holds() && RemoveHiddenEnd()) {
       if (platform::TickCount() - now < kCleanupSliceMs) continue;
       const int count = GetRealizedItemCount();
       if (!(m_HeadIndex > half || (count > 0 && count - m_TailIndex > half))) break;
     }
   }
-  if (GetRealizedItemCount() >= 2 && (m_RealizedItems.front().IsHidden || m_RealizedItems.back().IsHidden))
+  if (hold.Holds() && GetRealizedItemCount() >= 2 &&
+      (m_RealizedItems.front().IsHidden || m_RealizedItems.back().IsHidden))
     RequestCleanup();
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::CleanupNow() {
+  Lifeline::Hold hold(m_Lifeline);
   m_Link.Cancel();
-  while (GetRealizedItemCount() >= 2 && m_RealizedItems.front().IsHidden && TrimHead()) {
+  while (hold.Lives() && GetRealizedItemCount() >= 2 && m_RealizedItems.front().IsHidden && TrimHead()) {
   }
-  while (GetRealizedItemCount() >= 2 && m_RealizedItems.back().IsHidden && TrimTail()) {
+  while (hold.Lives() && GetRealizedItemCount() >= 2 && m_RealizedItems.back().IsHidden && TrimTail()) {
   }
+  if (!hold.Lives()) return;
   if (m_RealizedItems.empty()) Assert(u"m_RealizedItems.size() > 0", 1880);
   if (m_HeadIndex != 0) Assert(u"m_HeadIndex == 0", 1881);
   if (m_TailIndex != GetRealizedItemCount() - 1) Assert(u"m_TailIndex == m_RealizedItems.size() - 1", 1882);
@@ -644,108 +769,185 @@ bool SequentialItemGeneratorBase<T>::RequestItemDataDump(unsigned ordinal) {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnItemsAdded(int index, int count) {
+  Lifeline::Hold hold(m_Lifeline);
+  const unsigned edit = ++m_CollectionEdits;
   if (!m_RealizedItems.empty() && count > 0) {
-    const int records = GetRealizedItemCount();
-    if (index <= m_RealizedItems.front().Index) {
-      for (int i = 0; i < records; ++i) SetIndex(i, m_RealizedItems[i].Index + count);
-      const RealizedItem& first = m_RealizedItems.front();
-      if (IsGrouping() && first.Index == index + count && first.IsHeader &&
-          !GroupBoundaryAt(first.Index, first.Index - 1)) {
-        EraseRecord(0);
-        if (m_HeadIndex > 0) --m_HeadIndex;
-        if (m_TailIndex > 0) --m_TailIndex;
-      }
-    } else if (index <= m_RealizedItems.back().Index) {
-      int n = 0;
-      for (int i = 0; i < records; ++i) {
-        const int at = m_RealizedItems[i].Index;
-        if (at < index)
-          ++n;
-        else
-          SetIndex(i, at + count);
-      }
-      int position = n;  // where P stands
-      if (IsGrouping()) {
-        for (int e = index; e < index + count; ++e) {
-          if (GroupBoundaryAt(e, e - 1)) InsertRecord(position++, e, true);
-          InsertRecord(position++, e, false);
-        }
-        const bool boundary = GroupBoundaryAt(index + count - 1, index + count);
-        const bool headed = m_RealizedItems[position].IsHeader;
-        if (boundary && !headed)
-          InsertRecord(position++, index + count, true);
-        else if (!boundary && headed)
-          EraseRecord(position);
-      } else {
-        for (int e = index; e < index + count; ++e) InsertRecord(position++, e, false);
-      }
-      const int f = GetRealizedItemCount() - records;
-      if (m_HeadIndex >= n) m_HeadIndex += f;
-      if (m_TailIndex >= n) m_TailIndex += f;
-    }
+    if (index <= m_RealizedItems.front().Index)
+      AddBeforeRun(index, count, edit);
+    else if (index <= m_RealizedItems.back().Index)
+      AddInsideRun(index, count, edit);
   }
-  ItemsAdded.Fire(index, count);
+  if (hold.Lives()) ItemsAdded.Fire(index, count);
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::AddBeforeRun(int index, int count, unsigned edit) {
+  // The hooks are asked first, on the new contents; the run is rearranged once they are done.
+  const RealizedItem first = m_RealizedItems.front();
+  const bool dropHeader = IsGrouping() && first.Index == index && first.IsHeader &&
+                          !GroupBoundaryAt(first.Index + count, first.Index + count - 1);
+  if (!Unedited(edit)) return;
+  Rearrangement rearrangement(*this);
+  for (int i = 0; i < GetRealizedItemCount(); ++i) SetIndex(i, m_RealizedItems[i].Index + count);
+  if (dropHeader) {
+    EraseRecord(0);
+    if (m_HeadIndex > 0) --m_HeadIndex;
+    if (m_TailIndex > 0) --m_TailIndex;
+    // A header that was the window's only record leaves the next one as the window, shown.
+    HideOutsideWindow();
+  }
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::AddInsideRun(int index, int count, unsigned edit) {
+  const int records = GetRealizedItemCount();
+  int n = 0;  // records before the new entries; P, the first record at or after them, stands at n
+  while (n < records && m_RealizedItems[n].Index < index) ++n;
+  // The hooks first: the new records, and whether P gains or loses its header.
+  std::vector<std::pair<int, bool>> added;  // {entry, header}
+  int headerOfP = 0;                        // +1 gains one, -1 loses it
+  if (IsGrouping()) {
+    for (int e = index; e < index + count; ++e) {
+      if (GroupBoundaryAt(e, e - 1)) added.emplace_back(e, true);
+      added.emplace_back(e, false);
+    }
+    const bool boundary = GroupBoundaryAt(index + count - 1, index + count);
+    const bool headed = m_RealizedItems[n].IsHeader;
+    headerOfP = boundary && !headed ? 1 : (!boundary && headed ? -1 : 0);
+  } else {
+    for (int e = index; e < index + count; ++e) added.emplace_back(e, false);
+  }
+  if (!Unedited(edit)) return;
+  Rearrangement rearrangement(*this);
+  for (int i = n; i < records; ++i) SetIndex(i, m_RealizedItems[i].Index + count);
+  int position = n;
+  for (const auto& [entry, header] : added) InsertRecord(position++, entry, header);
+  if (headerOfP > 0)
+    InsertRecord(position++, index + count, true);
+  else if (headerOfP < 0)
+    EraseRecord(position);
+  // The window keeps its records: new ones before its head or after its tail are hidden with the
+  // records around them, so that what is shown stays and scrolling reaches them in order. When P
+  // was the head and lost its header, the record after it is the head.
+  const int inserted = position - n;
+  const int erased = headerOfP < 0 ? 1 : 0;
+  const auto moved = [&](int old, bool tail) {
+    if (old < n) return old;
+    if (old == n && erased) return tail ? n + inserted - 1 : n + inserted;
+    return old + inserted - erased;
+  };
+  const int last = GetRealizedItemCount() - 1;
+  m_HeadIndex = std::min(moved(m_HeadIndex, false), last);
+  m_TailIndex = std::clamp(moved(m_TailIndex, true), m_HeadIndex, last);
+  HideOutsideWindow();
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::HideOutsideWindow() {
+  for (int r = 0; r < GetRealizedItemCount(); ++r) {
+    const bool hidden = r < m_HeadIndex || r > m_TailIndex;
+    if (m_RealizedItems[r].IsHidden != hidden) SetRealizedItemHidden(r, hidden);
+  }
+}
+
+template <class T>
+bool SequentialItemGeneratorBase<T>::Unedited(unsigned edit) {
+  if (m_CollectionEdits == edit) return true;
+  // A hook's handler changed the collection again while this change was being followed: the run no
+  // longer tells which entries its records stand for, and starts anew.
+  Reset();
+  return false;
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
-  if (!m_RealizedItems.empty() && count > 0) {
-    CleanupNow();
-    int gapEnd = -1;  // the position of D, the first record after the removed entries
-    for (int i = 0; i < GetRealizedItemCount();) {
-      const int at = m_RealizedItems[i].Index;
-      if (at >= index && at < index + count) {
-        EraseRecord(i);
-        continue;
-      }
-      if (at >= index + count) {
-        if (at - count >= GetCount()) Assert(u"It->Index < GetCount()", 1760);
-        SetIndex(i, at - count);
-        if (gapEnd < 0) gapEnd = i;
-      }
-      ++i;
-    }
-    if (gapEnd > 0 && IsGrouping()) {
-      const RealizedItem& d = m_RealizedItems[gapEnd];
-      const bool boundary = GroupBoundaryAt(d.Index, d.Index - 1);
-      if (boundary && !d.IsHeader)
-        InsertRecord(gapEnd, d.Index, true);
-      else if (!boundary && d.IsHeader)
-        EraseRecord(gapEnd);
-    }
-    const int records = GetRealizedItemCount();
-    int leading = 0;
-    while (leading < records && m_RealizedItems[leading].IsHidden) ++leading;
-    int trailing = 0;
-    while (trailing < records - leading && m_RealizedItems[records - 1 - trailing].IsHidden) ++trailing;
-    if (records == 0) {
-      m_HeadIndex = m_TailIndex = 0;
-    } else {
-      m_HeadIndex = leading < records ? leading : records - 1;
-      m_TailIndex = std::max(m_HeadIndex, records - 1 - trailing);
-      if (m_HeadIndex != 0) Assert(u"m_HeadIndex == 0", 1780);
-      if (m_TailIndex != records - 1) Assert(u"m_TailIndex == m_RealizedItems.size() - 1", 1781);
-    }
+  Lifeline::Hold hold(m_Lifeline);
+  const unsigned edit = ++m_CollectionEdits;
+  if (!m_RealizedItems.empty() && count > 0) RemoveFromRun(index, count, edit);
+  if (hold.Lives()) ItemsRemoved.Fire(index, count);
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned edit) {
+  // The hooks first: whether D, the first record after the removed entries among those the
+  // cleanup keeps, gains or loses its header, asked on the new contents. Asked whenever the removed
+  // entries end right before D's (its entry has another neighbour then), also when they took the
+  // run's first records with them; entry 0 always starts a group.
+  const int records = GetRealizedItemCount();
+  int first = 0;
+  while (first < records - 1 && m_RealizedItems[first].IsHidden) ++first;
+  int last = records - 1;
+  while (last > first && m_RealizedItems[last].IsHidden) --last;
+  int d = first;
+  while (d <= last && m_RealizedItems[d].Index < index + count) ++d;
+  int headerOfD = 0;  // +1 gains one, -1 loses it
+  if (d <= last && m_RealizedItems[d].Index == index + count && IsGrouping()) {
+    const RealizedItem& after = m_RealizedItems[d];
+    const int entry = after.Index - count;
+    const bool boundary = entry == 0 || GroupBoundaryAt(entry, entry - 1);
+    headerOfD = boundary && !after.IsHeader ? 1 : (!boundary && after.IsHeader ? -1 : 0);
   }
-  ItemsRemoved.Fire(index, count);
+  if (!Unedited(edit)) return;
+  Rearrangement rearrangement(*this);
+  CleanupNow();
+  int gapEnd = -1;  // where D stands once the removed records are gone
+  for (int i = 0; i < GetRealizedItemCount();) {
+    const int at = m_RealizedItems[i].Index;
+    if (at >= index && at < index + count) {
+      EraseRecord(i);
+      continue;
+    }
+    if (at >= index + count) {
+      if (at - count >= GetCount()) Assert(u"It->Index < GetCount()", 1760);
+      SetIndex(i, at - count);
+      if (gapEnd < 0) gapEnd = i;
+    }
+    ++i;
+  }
+  if (gapEnd >= 0) {
+    const RealizedItem& after = m_RealizedItems[gapEnd];
+    if (headerOfD > 0)
+      InsertRecord(gapEnd, after.Index, true);
+    else if (headerOfD < 0)
+      EraseRecord(gapEnd);
+  }
+  const int left = GetRealizedItemCount();
+  int leading = 0;
+  while (leading < left && m_RealizedItems[leading].IsHidden) ++leading;
+  int trailing = 0;
+  while (trailing < left - leading && m_RealizedItems[left - 1 - trailing].IsHidden) ++trailing;
+  if (left == 0) {
+    m_HeadIndex = m_TailIndex = 0;
+  } else {
+    m_HeadIndex = leading < left ? leading : left - 1;
+    m_TailIndex = std::max(m_HeadIndex, left - 1 - trailing);
+    if (m_HeadIndex != 0) Assert(u"m_HeadIndex == 0", 1780);
+    if (m_TailIndex != left - 1) Assert(u"m_TailIndex == m_RealizedItems.size() - 1", 1781);
+  }
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnItemsReplaced(int index, int count) {
-  Reset();
-  ItemsReplaced.Fire(index, count);
+  ResetAndRepeat([&] { ItemsReplaced.Fire(index, count); });
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnItemsMoved(int from, int to, int count) {
-  Reset();
-  ItemsMoved.Fire(from, to, count);
+  ResetAndRepeat([&] { ItemsMoved.Fire(from, to, count); });
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::OnCollectionReset() {
+  ResetAndRepeat([&] { CollectionReset.Fire(); });
+}
+
+template <class T>
+template <class Repeat>
+void SequentialItemGeneratorBase<T>::ResetAndRepeat(Repeat repeat) {
+  Lifeline::Hold hold(m_Lifeline);
+  ++m_CollectionEdits;
   Reset();
-  CollectionReset.Fire();
+  if (hold.Lives()) repeat();
 }
 
 template class GeneratorSettings<ISequentialItemGenerator>;

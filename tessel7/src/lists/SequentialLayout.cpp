@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "tessel7/Debug.h"
 #include "tessel7/IItemHost.h"
@@ -55,6 +56,7 @@ void SequentialLayout::Initialize(ISequentialItemGenerator* generator, IItemHost
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
+  m_Lifeline.Rebind();
   Listen(true);
   m_Initialized = true;
   RequestLayout();
@@ -65,6 +67,7 @@ void SequentialLayout::Finalize() {
     Assert(u"m_Initialized", __LINE__);
     return;
   }
+  m_Lifeline.Rebind();
   Listen(false);
   m_pGenerator->Reset();
   RequestLayout();
@@ -122,12 +125,14 @@ int SequentialLayout::GetViewportHeight() { return static_cast<int>(Viewport().y
 
 void SequentialLayout::ResetScrolling() {
   m_ScrollPos = -m_ScrollBase;
-  m_ScrollOffset = Vector3F();
+  m_ScrollOffset = ScrollOffset();
+  // A glide under way goes on from the start, not from where it began.
+  RestartGlide(m_ScrollOffset);
   RequestLayout();
 }
 
 void SequentialLayout::ApplyScrollDelta(Vector3F delta) {
-  m_ScrollOffset = Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z);
+  m_ScrollOffset = ScrollOffset(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z);
   m_ScrollPos = Whole(static_cast<double>(m_ScrollPos) + Whole(delta.y));
   m_LibraryAnimating = false;
   m_LibraryInterrupted = false;
@@ -135,17 +140,17 @@ void SequentialLayout::ApplyScrollDelta(Vector3F delta) {
 }
 
 void SequentialLayout::SetScrollOffset(Vector3F offset) {
-  m_ScrollOffset = offset;
+  m_ScrollOffset = ScrollOffset(offset);
   RequestLayout();
 }
 
 Vector3F SequentialLayout::GetMaxScrollOffset() { return Vector3F(0, EndLimit(Viewport().y), 0); }
 
-float SequentialLayout::EndLimit(float viewportHeight) {
-  float h = viewportHeight;
+double SequentialLayout::EndLimit(float viewportHeight) {
+  double h = viewportHeight;
   if (m_AllowScrollToEnd && m_pGenerator && m_pGenerator->GetRealizedItemCount() > 0)
     h = Measure(m_pGenerator->GetTailIndex());
-  return std::max(0.0f, m_HeadTop + m_WindowHeight - h);
+  return std::max(0.0, m_HeadTop + m_WindowHeight - h);
 }
 
 void SequentialLayout::ApplyMomentum(Vector3F velocity) {
@@ -172,7 +177,7 @@ void SequentialLayout::DisableMomentum() {
 }
 
 void SequentialLayout::SettleY(float target) {
-  StartSettling(&Vector3F::y, m_ScrollOffset, target, kSettleMilliseconds);
+  StartSettling(&ScrollOffset::y, m_ScrollOffset, target, kSettleMilliseconds);
 }
 
 // The window
@@ -204,28 +209,35 @@ bool SequentialLayout::GrowTail() {
 }
 
 void SequentialLayout::MaintainWindow(float viewportHeight) {
+  // Growing asks the generator's hooks, whose handlers may let the layout go: it then stops.
+  Lifeline::Hold hold(m_Lifeline);
   if (m_DisableVirtualization) {
-    while (GrowTail()) {
+    while (hold.Holds() && GrowTail()) {
     }
-    while (GrowHead()) {
+    while (hold.Holds() && GrowHead()) {
     }
     return;
   }
-  const float top = m_ScrollOffset.y;
-  const float bottom = top + viewportHeight;
-  while (m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
+  const double top = m_ScrollOffset.y;
+  const double bottom = top + viewportHeight;
+  while (hold.Holds() && m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
   }
-  while (m_HeadTop > top && GrowHead()) {
+  while (hold.Holds() && m_HeadTop > top && GrowHead()) {
   }
-  for (float h = Measure(m_pGenerator->GetHeadIndex()); m_HeadTop + h < top && m_pGenerator->MoveNextHead();
-       h = Measure(m_pGenerator->GetHeadIndex())) {
+  if (!hold.Holds()) return;
+  for (float h = Measure(m_pGenerator->GetHeadIndex());
+       hold.Holds() && m_HeadTop + h < top && m_pGenerator->MoveNextHead(); h = Measure(m_pGenerator->GetHeadIndex())) {
     m_HeadTop += h;
     m_WindowHeight -= h;
+    if (!hold.Holds()) return;
   }
+  if (!hold.Holds()) return;
   for (float h = Measure(m_pGenerator->GetTailIndex());
-       m_HeadTop + m_WindowHeight - h > bottom && m_pGenerator->MovePreviousTail();
-       h = Measure(m_pGenerator->GetTailIndex()))
+       hold.Holds() && m_HeadTop + m_WindowHeight - h > bottom && m_pGenerator->MovePreviousTail();
+       h = Measure(m_pGenerator->GetTailIndex())) {
     m_WindowHeight -= h;
+    if (!hold.Holds()) return;
+  }
 }
 
 bool SequentialLayout::Clamp(float viewportHeight) {
@@ -235,7 +247,7 @@ bool SequentialLayout::Clamp(float viewportHeight) {
     return true;
   }
   if (after) return false;
-  const float limit = EndLimit(viewportHeight);
+  const double limit = EndLimit(viewportHeight);
   if (m_ScrollOffset.y <= limit) return false;
   m_ScrollOffset.y = limit;
   return true;
@@ -253,16 +265,23 @@ void SequentialLayout::RequestLayout() {
 void SequentialLayout::Place(float viewportHeight) {
   m_VisibleCount = 0;
   m_VisibleHeadIndex = -1;
-  const auto place = [this, viewportHeight](int r, float top, bool count) {
+  // Realizing a record runs the generator's hooks and handlers: a layout they let go stops, and an
+  // item they removed is left alone.
+  Lifeline::Hold hold(m_Lifeline);
+  const auto place = [this, viewportHeight, &hold](int r, float top, bool count) {
     const float height = Measure(r);
+    if (!hold.Holds()) return height;
     IListItem* item = m_pGenerator->GetItem(r);
+    if (!hold.Holds()) return height;
     if (!item) {
       Assert(u"pNode != NULL", __LINE__);
       return height;
     }
     Node* node = item;
+    const ostrim::LifeRef alive = node->AliveFlag();
     const Vector3 position = node->GetPosition().Get();
     node->GetPosition().Set(Vector3(position.x, ostrim::FixedFromFloat(-top), position.z));
+    if (!*alive || !hold.Holds()) return height;
     const bool inside = Inside(top, height, viewportHeight);
     if (inside && count) {
       if (!m_pGenerator->IsRealizedItemAHeader(r)) ++m_VisibleCount;
@@ -273,12 +292,14 @@ void SequentialLayout::Place(float viewportHeight) {
   };
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < m_pGenerator->GetRealizedItemCount(); ++r) top += place(r, top, true);
+  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r)
+    top += place(r, top, true);
+  if (!hold.Holds()) return;
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0; --r) {
+  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
     const float height = Measure(r);
     top -= height;
-    place(r, top, false);
+    if (hold.Holds()) place(r, top, false);
   }
 }
 
@@ -294,6 +315,8 @@ void SequentialLayout::PerformLayout() {
 void SequentialLayout::PerformLayout2() { Pass(true); }
 
 void SequentialLayout::Pass(bool library) {
+  // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
+  Lifeline::Hold hold(m_Lifeline);
   const Vector3F viewport = Viewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z) {
     m_RequiresLayout = true;
@@ -308,15 +331,20 @@ void SequentialLayout::Pass(bool library) {
     idle = FollowLibrary(viewport.y, again);
   } else if (m_MomentumEnabled && IsGliding()) {
     TickGlide();
-    StepAxis(&Vector3F::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
-    StepAxis(&Vector3F::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    StepAxis(&ScrollOffset::x, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    if (!hold.Holds()) return;
+    StepAxis(&ScrollOffset::y, m_ScrollOffset, true, LowMomentumThreshold, onLowMomentum);
+    if (!hold.Holds()) return;
     if (!IsGliding()) onMomentumFinish.Fire();
+    if (!hold.Holds()) return;
   }
   Vector3F origin, size = viewport;
   GetRealizedViewport(origin, size);
   if (m_pGenerator->GetRealizedItemCount() == 0) {
     m_pGenerator->SetStartIndex(0);
+    if (!hold.Holds()) return;
     Measure(0);
+    if (!hold.Holds()) return;
     m_HeadTop = 0;
     m_RecalculateHeight = true;
   }
@@ -324,26 +352,33 @@ void SequentialLayout::Pass(bool library) {
   if (m_RecalculateHeight) {
     m_RecalculateHeight = false;
     m_WindowHeight = 0;
-    for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex(); ++r) m_WindowHeight += Measure(r);
+    for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex() && hold.Holds(); ++r)
+      m_WindowHeight += Measure(r);
   }
+  if (!hold.Holds()) return;
   MaintainWindow(viewport.y);
+  if (!hold.Holds()) return;
   if (!m_MomentumEnabled && !m_DisableScrollClamping && Clamp(viewport.y)) {
     again = true;
     if (library) SyncScrollPos();
   }
+  if (!hold.Holds()) return;
   Place(viewport.y);
+  if (!hold.Holds()) return;
   if (library) {
     again = HandOverRange(viewport.y, idle) || again;
   } else if (m_MomentumEnabled) {
     if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
-      const float limit = EndLimit(viewport.y);
+      const double limit = EndLimit(viewport.y);
       if (m_ScrollOffset.y > limit) SettleY(limit);
     }
-    if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
+    if (hold.Holds() && !m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
       SettleY(m_HeadTop);
     again = again || IsGliding();
   }
+  if (!hold.Holds()) return;
   onUpdateLayout.Fire();
+  if (!hold.Holds()) return;
   if (again) {
     RequestLayout();
   } else if (library) {
@@ -404,7 +439,7 @@ bool SequentialLayout::FollowLibrary(float viewportHeight, bool& again) {
 bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
   bool handedOver = false;
   if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
-    const float limit = EndLimit(viewportHeight);
+    const double limit = EndLimit(viewportHeight);
     if (m_ScrollOffset.y > limit) {
       // The library's range now ends where the list's does.
       m_SettlingY = true;
@@ -446,20 +481,28 @@ bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
 
 void SequentialLayout::UpdateItems(UpdateContext& context) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized()) return;
-  for (int r = m_pGenerator->GetRealizedItemCount() - 1; r >= 0; --r)
-    if (IListItem* item = m_pGenerator->GetItem(r)) item->Update(context);
+  // An item's update may run handlers that change the run or let the layout go: each record is
+  // looked up when its turn comes, and the walk stops with the layout.
+  Lifeline::Hold hold(m_Lifeline);
+  for (int r = m_pGenerator->GetRealizedItemCount() - 1; r >= 0 && hold.Holds(); --r) {
+    if (r >= m_pGenerator->GetRealizedItemCount()) continue;
+    if (IListItem* item = m_pGenerator->GetItem(r); item && hold.Holds()) item->Update(context);
+  }
 }
 
 void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value) {
   if (!m_pGenerator || index >= static_cast<unsigned>(m_pGenerator->GetCount())) return;
+  Lifeline::Hold hold(m_Lifeline);
   ClearMomentum();
   m_pGenerator->SetStartIndex(static_cast<int>(index));
+  if (!hold.Holds()) return;
   const float h = Measure(0);
+  if (!hold.Holds()) return;
   m_WindowHeight = h;
   m_HeadTop = 0;
   const float viewportHeight = Viewport().y;
   if (viewportHeight > 0) {
-    m_ScrollOffset.y = (alignment & 3) == ListAlignment::Bottom ? h - viewportHeight : 0;
+    m_ScrollOffset.y = (alignment & ListAlignment::kVerticalMask) == ListAlignment::Bottom ? h - viewportHeight : 0;
     m_AllItemsHeight = kVirtualHeight;
     m_ScrollPos = kVirtualMiddle;
     m_ScrollBase = Whole(static_cast<double>(Whole(m_ScrollOffset.y)) - kVirtualMiddle);
@@ -469,18 +512,20 @@ void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignmen
 
 int SequentialLayout::GetRealizedIndexAtPoint(float, float y) {
   if (!m_pGenerator || m_pGenerator->GetRealizedItemCount() == 0) return -1;
+  Lifeline::Hold hold(m_Lifeline);
   const float v = -y;
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < m_pGenerator->GetRealizedItemCount(); ++r) {
+  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r) {
     const float height = Measure(r);
-    if (m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
+    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
     top += height;
   }
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0; --r) {
-    top -= Measure(r);
-    if (m_pGenerator->GetItem(r) && top <= v && v < top + Measure(r)) return r;
+  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
+    const float height = Measure(r);
+    top -= height;
+    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
   }
   return -1;
 }
@@ -507,28 +552,35 @@ bool SequentialLayout::AcceptFocus(FocusMovedDirection::Value direction) {
 bool SequentialLayout::FocusRecord(int r) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized() || r < 0 || r >= m_pGenerator->GetRealizedItemCount())
     return false;
+  Lifeline::Hold hold(m_Lifeline);
   IListItem* item = m_pGenerator->GetItem(r);
-  if (!item) return false;
+  if (!item || !hold.Holds()) return false;
+  // Handlers of the item's visibility or focus may remove it.
+  const ostrim::LifeRef alive = item->AliveFlag();
   const bool visible = item->GetVisible();
   item->SetVisible(true);
+  if (!*alive) return false;
   const bool focused = item->Focus();
-  if (!focused) item->SetVisible(visible);
+  if (!focused && *alive) item->SetVisible(visible);
   return focused;
 }
 
 bool SequentialLayout::FocusForward(int r) {
+  Lifeline::Hold hold(m_Lifeline);
   RequestLayout();
-  for (;; ++r) {
+  for (; hold.Holds(); ++r) {
     if (r > m_pGenerator->GetTailIndex() && !GrowTail()) return false;
     if (FocusRecord(r)) return true;
   }
+  return false;
 }
 
 bool SequentialLayout::FocusBackward(int r) {
+  Lifeline::Hold hold(m_Lifeline);
   RequestLayout();
-  for (; r >= 0; --r)
+  for (; r >= 0 && hold.Holds(); --r)
     if (FocusRecord(r)) return true;
-  while (GrowHead())
+  while (hold.Holds() && GrowHead())
     if (FocusRecord(0)) return true;
   return false;
 }
@@ -547,14 +599,17 @@ bool SequentialLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
 void SequentialLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
   if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
   Node* node = dynamic_cast<Node*>(child);
-  if (!node || !m_pGenerator->SelectObject(node) || !m_BringSelectedIntoView) return;
+  Lifeline::Hold hold(m_Lifeline);
+  if (!node || !m_pGenerator->SelectObject(node) || !hold.Holds() || !m_BringSelectedIntoView) return;
   const int selected = m_pGenerator->GetSelectedIndex();
   if (selected < 0 || selected >= m_pGenerator->GetRealizedItemCount()) return;
-  float b = m_HeadTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < selected; ++r) b += Measure(r);
+  double b = m_HeadTop;
+  for (int r = m_pGenerator->GetHeadIndex(); r < selected && hold.Holds(); ++r) b += Measure(r);
+  if (!hold.Holds()) return;
   const float s = Measure(selected);
+  if (!hold.Holds()) return;
   const float viewportHeight = Viewport().y;
-  float target = m_ScrollOffset.y;  // in view already
+  double target = m_ScrollOffset.y;  // in view already
   if (b < target)
     target = b;
   else if (b + s > target + viewportHeight)

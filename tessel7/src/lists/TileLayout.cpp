@@ -85,18 +85,27 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
   m_pGenerator = generator;
   m_pHost = host;
+  m_Lifeline.Rebind();
+  Lifeline::Hold hold(m_Lifeline);
   ConnectGeneratorEvents(generator);
   RequestLayout();
   if (Node* selection = m_SelectionNode.get()) SetSelectionNode(selection);
-  // Only a fully bound layout counts as initialized: the selection node's hooks run before.
-  m_Initialized = true;
+  // Only a fully bound layout counts as initialized: the selection node's hooks run before. One
+  // that they finalized or let go stays unbound.
+  if (hold.Holds())
+    m_Initialized = true;
+  else if (!m_Initialized && m_pGenerator == generator)
+    Unbind();
 }
 
 void TileLayout::Finalize() {
   if (!m_Initialized) {
     Assert(u"m_Initialized", __LINE__);
+    // Bound part-way (the selector hooks of Initialize are running): unbound all the same.
+    if (m_pGenerator) Unbind();
     return;
   }
+  m_Lifeline.Rebind();
   DisconnectGeneratorEvents(m_pGenerator);
   m_pGenerator->Reset();
   RequestLayout();
@@ -104,6 +113,13 @@ void TileLayout::Finalize() {
   m_pHost = nullptr;
   m_VirtualizationDelayed = false;
   m_Initialized = false;
+}
+
+void TileLayout::Unbind() {
+  m_Lifeline.Rebind();
+  DisconnectGeneratorEvents(m_pGenerator);
+  m_pGenerator = nullptr;
+  m_pHost = nullptr;
 }
 
 void TileLayout::ConnectGeneratorEvents(IItemGenerator* generator) {
@@ -224,9 +240,7 @@ void TileLayout::CalculateRowsAndColumns(const Vector3F& viewport, const Vector3
   }
 }
 
-Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, const Vector3F& origin,
-                                           const Vector3F& cell, unsigned rows, unsigned columns) {
-  unsigned row, column;
+void TileLayout::Cell(unsigned index, unsigned rows, unsigned columns, double& row, double& column) const {
   if (m_Orientation == Orientation::Vertical) {
     row = index / std::max(columns, 1u);
     column = index % std::max(columns, 1u);
@@ -234,15 +248,24 @@ Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, cons
     column = index / std::max(rows, 1u);
     row = index % std::max(rows, 1u);
   }
-  return Vector3F(static_cast<float>(column) * cell.x - origin.x, origin.y - static_cast<float>(row) * cell.y,
+}
+
+Vector3F TileLayout::CalculateItemPosition(unsigned index, const Vector3F&, const Vector3F& origin,
+                                           const Vector3F& cell, unsigned rows, unsigned columns) {
+  // In a pass the origin is the offset's rest within its line, and lines count from that one.
+  double row, column;
+  Cell(index, rows, columns, row, column);
+  (m_Orientation == Orientation::Vertical ? row : column) -= m_BaseLine;
+  return Vector3F(static_cast<float>(column * cell.x - origin.x), static_cast<float>(origin.y - row * cell.y),
                   origin.z);
 }
 
 Vector3F TileLayout::CalculateItemPosition(unsigned index) {
   ScrollGeometry geometry;
   if (!Geometry(geometry) || index >= geometry.count) return Vector3F(0, 0, 0);
-  return CalculateItemPosition(index, geometry.viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows,
-                               geometry.columns);
+  double row, column;
+  Cell(index, geometry.rows, geometry.columns, row, column);
+  return Vector3F(static_cast<float>(column * geometry.cell.x), static_cast<float>(-row * geometry.cell.y), 0);
 }
 
 bool TileLayout::Geometry(ScrollGeometry& geometry) {
@@ -319,6 +342,8 @@ void TileLayout::PerformLayout() {
 void TileLayout::PerformLayout2() { Pass(true); }
 
 void TileLayout::Pass(bool library) {
+  // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
+  Lifeline::Hold hold(m_Lifeline);
   const Vector3F viewport = GetViewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
     m_RequiresLayout = true;
@@ -330,7 +355,17 @@ void TileLayout::Pass(bool library) {
   m_RequiresLayout = false;
   const int count = m_pGenerator->GetCount();
   if (count <= 0) {
-    HideSelectionNode();
+    // An empty list has nothing to show and nowhere to move: it rests at its start, so that
+    // entries added later show at once.
+    m_VisibleHeadIndex = 0;
+    m_VisibleCount = 0;
+    if (m_ScrollOffset.x != 0 || m_ScrollOffset.y != 0 || IsGliding()) {
+      m_ScrollOffset = ScrollOffset(0, 0, m_ScrollOffset.z);
+      m_Momentum = Vector3F(0, 0, 0);
+      ResetGlide();
+    }
+    EnableVirtualization();
+    if (hold.Holds()) HideSelectionNode();
     return;
   }
   const Vector3F cell = CalculateItemSize(viewport);
@@ -348,26 +383,45 @@ void TileLayout::Pass(bool library) {
       FollowLibrary(viewport, MaxScroll(geometry).y);
     else
       AdvanceScrolling(MaxScroll(geometry));
+    if (!hold.Holds()) return;
   }
   Vector3F origin(0, 0, 0);
   Vector3F size = viewport;
   GetRealizedViewport(origin, size);
+  if (!hold.Holds()) return;
+  // Far into a long list the steps below work from the line the offset is in, so that their float
+  // geometry holds small numbers: they get the offset's rest within that line, and positions count
+  // the lines from it.
+  const bool vertical = m_Orientation == Orientation::Vertical;
+  const unsigned perLine = std::max(vertical ? columns : rows, 1u);
+  const double side = vertical ? cell.y : cell.x;
+  const double along = vertical ? m_ScrollOffset.y : m_ScrollOffset.x;
+  const double start = along + (vertical ? origin.y : origin.x);  // of the realized viewport
+  const double lines = std::clamp(std::floor(start / side), 0.0, static_cast<double>((count - 1) / perLine));
+  const BaseLine base(m_BaseLine, static_cast<unsigned>(lines));
+  Vector3F offset = m_ScrollOffset.ToFloat();
+  (vertical ? offset.y : offset.x) = static_cast<float>(along - lines * side);
+  const unsigned skipped = m_BaseLine * perLine;
   int head = 0;
   int visible = count;
   if (!m_DisableVirtualization) {
-    CalculateVisibleIndices(origin, size, m_ScrollOffset, rows, columns, cell, static_cast<unsigned>(count), head,
+    CalculateVisibleIndices(origin, size, offset, rows, columns, cell, static_cast<unsigned>(count) - skipped, head,
                             visible);
+    if (visible > 0) head += static_cast<int>(skipped);
     if (head > 0) m_pGenerator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
+    if (!hold.Holds()) return;
     m_pGenerator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
+    if (!hold.Holds()) return;
   }
   m_VisibleHeadIndex = head;
   m_VisibleCount = visible;
-  RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, m_ScrollOffset, cell, rows,
-               columns);
-  PassRecord record{viewport, m_ScrollOffset, cell, rows, columns, false};
+  RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, offset, cell, rows, columns);
+  if (!hold.Holds()) return;
+  PassRecord record{viewport, offset, cell, rows, columns, false};
   m_pGenerator->ForEachRealizedItem(this, &record);
+  if (!hold.Holds()) return;
   if (!record.selectionPlaced) HideSelectionNode();
-  onUpdateLayout.Fire();
+  if (hold.Holds()) onUpdateLayout.Fire();
 }
 
 void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, const Vector3F&, const Vector3F&,
@@ -376,12 +430,14 @@ void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, co
 }
 
 void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) {
+  Lifeline::Hold hold(m_Lifeline);
   auto& record = *static_cast<PassRecord*>(context);
   ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
+  if (!hold.Holds()) return;
   Node* selection = m_SelectionNode.get();
   if (selection && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
     selection->SetVisible(true);
-    ArrangeItem(index, m_SelectionNode.get(), record.viewport, record.offset, record.cell, record.rows, record.columns,
+    ArrangeItem(index, selection, record.viewport, record.offset, record.cell, record.rows, record.columns,
                 false);
     record.selectionPlaced = true;
   }
@@ -391,7 +447,9 @@ void TileLayout::ArrangeItem(unsigned index, Node* node, const Vector3F& viewpor
                              const Vector3F& cell, unsigned rows, unsigned columns, bool immediate) {
   if (!node) return;
   const Vector3F position = CalculateItemPosition(index, viewport, offset, cell, rows, columns);
+  const ostrim::LifeRef alive = node->AliveFlag();
   SetItemPosition(index, node, viewport, offset, cell, rows, columns, position, immediate);
+  if (!*alive) return;  // a handler of the placement removed the item
   const int64_t top = Truncate(-position.y);
   const int64_t bottom = top + Truncate(cell.y);
   const int64_t shown = std::min<int64_t>(Truncate(viewport.y), bottom);
@@ -405,14 +463,15 @@ void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Ve
 }
 
 void TileLayout::UpdateItems(UpdateContext& context) {
+  Lifeline::Hold hold(m_Lifeline);
   Node* selection = m_SelectionNode.get();
   if (m_RenderSelectionFirst && selection) selection->Update(context);
-  if (m_pGenerator && m_pGenerator->IsInitialized()) {
+  if (hold.Holds() && m_pGenerator && m_pGenerator->IsInitialized()) {
     UpdateWalker walker(context);
     m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
   }
   selection = m_SelectionNode.get();
-  if (!m_RenderSelectionFirst && selection) selection->Update(context);
+  if (hold.Holds() && !m_RenderSelectionFirst && selection) selection->Update(context);
 }
 
 // ---- selection node -----------------------------------------------------------------------------
@@ -491,26 +550,32 @@ bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
 
 bool TileLayout::FocusIndex(int index) {
   if (!m_pGenerator || !m_pGenerator->IsInitialized() || index < 0 || index >= m_pGenerator->GetCount()) return false;
+  Lifeline::Hold hold(m_Lifeline);
   IListItem* item = m_pGenerator->RealizeItem(static_cast<unsigned>(index));
   if (!item) {
     Debug::Trace("RealizeItem failed\n");
     return false;
   }
+  if (!hold.Holds()) return false;
   Debug::Trace("HasFocus : %d\n", item->HasFocus() ? 1 : 0);
   if (item->HasFocus()) {
     m_pGenerator->SelectIndex(index);
     return true;
   }
+  // Handlers of the item's visibility or focus may remove it.
+  const ostrim::LifeRef alive = item->AliveFlag();
   const bool wasVisible = item->GetVisible();
   item->SetVisible(true);
+  if (!*alive) return false;
   if (item->Focus()) return true;
-  item->SetVisible(wasVisible);
+  if (*alive) item->SetVisible(wasVisible);
   return false;
 }
 
 void TileLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
   if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
-  if (!m_pGenerator->SelectObject(child) || !m_BringSelectedIntoView) return;
+  Lifeline::Hold hold(m_Lifeline);
+  if (!m_pGenerator->SelectObject(child) || !hold.Holds() || !m_BringSelectedIntoView) return;
   const int selected = m_pGenerator->GetSelectedIndex();
   if (selected >= 0) JumpToIndex(static_cast<unsigned>(selected), ListAlignment::ClosestVertical,
                                  ListAlignmentOptions::Animate);
@@ -561,20 +626,22 @@ bool TileLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
 
 // ---- scrolling ----------------------------------------------------------------------------------
 
-Vector3F TileLayout::MaxScroll(const ScrollGeometry& geometry) const {
-  const float width = static_cast<float>(geometry.columns) * geometry.cell.x;
-  const float height = static_cast<float>(geometry.rows) * geometry.cell.y;
-  return Vector3F(std::max(0.0f, width - (m_AllowScrollToEnd ? geometry.cell.x : geometry.viewport.x)),
-                  std::max(0.0f, height - (m_AllowScrollToEnd ? geometry.cell.y : geometry.viewport.y)), 0);
+ScrollOffset TileLayout::MaxScroll(const ScrollGeometry& geometry) const {
+  const double width = static_cast<double>(geometry.columns) * geometry.cell.x;
+  const double height = static_cast<double>(geometry.rows) * geometry.cell.y;
+  return ScrollOffset(std::max(0.0, width - (m_AllowScrollToEnd ? geometry.cell.x : geometry.viewport.x)),
+                      std::max(0.0, height - (m_AllowScrollToEnd ? geometry.cell.y : geometry.viewport.y)), 0);
 }
 
-Vector3F TileLayout::GetMaxScrollOffset() {
+ScrollOffset TileLayout::PreciseMaxScroll() {
   ScrollGeometry geometry;
-  if (!Geometry(geometry)) return Vector3F(0, 0, 0);
+  if (!Geometry(geometry)) return ScrollOffset();
   return MaxScroll(geometry);
 }
 
-Vector3F TileLayout::GetScrollOffset() { return m_ScrollOffset; }
+Vector3F TileLayout::GetMaxScrollOffset() { return PreciseMaxScroll().ToFloat(); }
+
+Vector3F TileLayout::GetScrollOffset() { return m_ScrollOffset.ToFloat(); }
 Vector3F TileLayout::GetMomentum() { return m_Momentum; }
 bool TileLayout::SupportsRelativeScrolling() { return true; }
 bool TileLayout::SupportsAbsoluteScrolling() { return true; }
@@ -586,7 +653,9 @@ void TileLayout::ResetGlide() {
   m_Snapping = false;
 }
 
-void TileLayout::SetScrollOffset(Vector3F offset) {
+void TileLayout::SetScrollOffset(Vector3F offset) { MoveTo(ScrollOffset(offset)); }
+
+void TileLayout::MoveTo(const ScrollOffset& offset) {
   if (m_DisableScrollClamping) {
     // Unclamped, a value that is not finite would poison every later pass.
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) {
@@ -595,20 +664,23 @@ void TileLayout::SetScrollOffset(Vector3F offset) {
     }
     m_ScrollOffset = offset;
   } else {
-    const Vector3F max = GetMaxScrollOffset();
-    m_ScrollOffset.x = std::isfinite(offset.x) ? std::clamp(offset.x, 0.0f, max.x) : (offset.x > 0 ? max.x : 0);
-    m_ScrollOffset.y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0f, max.y) : (offset.y > 0 ? max.y : 0);
+    const ScrollOffset max = PreciseMaxScroll();
+    m_ScrollOffset.x = std::isfinite(offset.x) ? std::clamp(offset.x, 0.0, max.x) : (offset.x > 0 ? max.x : 0);
+    m_ScrollOffset.y = std::isfinite(offset.y) ? std::clamp(offset.y, 0.0, max.y) : (offset.y > 0 ? max.y : 0);
   }
   ResetGlide();
   RequestLayout();
 }
 
 void TileLayout::ApplyScrollDelta(Vector3F delta) {
-  SetScrollOffset(Vector3F(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z));
+  // Added in double precision: far into a long list a drag of one pixel still moves one pixel.
+  MoveTo(ScrollOffset(m_ScrollOffset.x + delta.x, m_ScrollOffset.y + delta.y, m_ScrollOffset.z + delta.z));
 }
 
 void TileLayout::ResetScrolling() {
-  m_ScrollOffset = Vector3F(0, 0, 0);
+  m_ScrollOffset = ScrollOffset();
+  // A glide under way goes on from the start, not from where it began.
+  ResetGlide();
   RequestLayout();
 }
 
@@ -645,28 +717,32 @@ void TileLayout::EnableSnapping() {
 
 void TileLayout::DisableSnapping() { m_SnappingEnabled = false; }
 
-void TileLayout::AdvanceScrolling(const Vector3F& max) {
+void TileLayout::AdvanceScrolling(const ScrollOffset& max) {
   constexpr float kSettleMilliseconds = 400;
   if (m_ScrollOffset.x < 0 && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_ScrollOffset, 0, kSettleMilliseconds);
+    StartSettling(&ScrollOffset::x, m_ScrollOffset, 0, kSettleMilliseconds);
   }
   if (m_ScrollOffset.x > max.x && !m_SettlingX) {
     m_LowMomentumFired = false;
-    StartSettling(&Vector3F::x, m_ScrollOffset, max.x, kSettleMilliseconds);
+    StartSettling(&ScrollOffset::x, m_ScrollOffset, max.x, kSettleMilliseconds);
   }
-  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, 0, kSettleMilliseconds);
-  if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&Vector3F::y, m_ScrollOffset, max.y, kSettleMilliseconds);
+  if (m_ScrollOffset.y < 0 && !m_SettlingY) StartSettling(&ScrollOffset::y, m_ScrollOffset, 0, kSettleMilliseconds);
+  if (m_ScrollOffset.y > max.y && !m_SettlingY) StartSettling(&ScrollOffset::y, m_ScrollOffset, max.y, kSettleMilliseconds);
   TickGlide();
-  // A glide that stops leaves the offset where the last moving frame put it.
-  StepAxis(&Vector3F::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
-  StepAxis(&Vector3F::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  // A glide that stops leaves the offset where the last moving frame put it. A handler of
+  // onLowMomentum that lets the layout go ends the step.
+  Lifeline::Hold hold(m_Lifeline);
+  StepAxis(&ScrollOffset::x, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  if (!hold.Holds()) return;
+  StepAxis(&ScrollOffset::y, m_ScrollOffset, false, LowMomentumThreshold, onLowMomentum);
+  if (!hold.Holds()) return;
   if (IsGliding() || m_ScrollOffset.y < 0 || m_ScrollOffset.y > max.y) {
     RequestLayout();
     DelayVirtualization();
   } else {
     onMomentumFinish.Fire();
-    EnableVirtualization();
+    if (hold.Holds()) EnableVirtualization();
   }
 }
 
@@ -685,20 +761,20 @@ void TileLayout::EnableVirtualization() {
 void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) {
   ScrollGeometry geometry;
   if (!Geometry(geometry) || index >= geometry.count) return;
-  const Vector3F max = MaxScroll(geometry);
+  const ScrollOffset max = MaxScroll(geometry);
   const Vector3F& viewport = geometry.viewport;
-  const Vector3F place =
-      CalculateItemPosition(index, viewport, Vector3F(0, 0, 0), geometry.cell, geometry.rows, geometry.columns);
-  const float left = place.x, top = -place.y;
-  const float right = left + geometry.cell.x, bottom = top + geometry.cell.y;
-  Vector3F target = m_ScrollOffset;
+  double row, column;
+  Cell(index, geometry.rows, geometry.columns, row, column);
+  const double left = column * geometry.cell.x, top = row * geometry.cell.y;
+  const double right = left + geometry.cell.x, bottom = top + geometry.cell.y;
+  ScrollOffset target = m_ScrollOffset;
   if (viewport.x > 0) {
     switch (alignment & ListAlignment::kHorizontalMask) {
       case ListAlignment::Left:
         target.x = left < max.x ? left : max.x;
         break;
       case ListAlignment::Right:
-        target.x = std::max(0.0f, right - viewport.x);
+        target.x = std::max(0.0, right - viewport.x);
         break;
       default:
         if (left < m_ScrollOffset.x)
@@ -713,7 +789,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
         target.y = top < max.y ? top : max.y;
         break;
       case ListAlignment::Bottom:
-        target.y = std::max(0.0f, bottom - viewport.y);
+        target.y = std::max(0.0, bottom - viewport.y);
         break;
       default:
         if (top < m_ScrollOffset.y)
@@ -725,7 +801,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   if ((options & ListAlignmentOptions::Animate) == 0) {
     if (LibraryInUse()) StopLibrary();
     ClearMomentum();
-    SetScrollOffset(target);
+    MoveTo(target);
     return;
   }
   if (LibraryDrives(m_pScrollInstance)) {
@@ -733,7 +809,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
     m_LibraryAnimating = false;
     m_LibraryDirection = 0;
     m_SettleTarget = target;
-    const float distance = target.y - m_ScrollOffset.y;
+    const double distance = target.y - m_ScrollOffset.y;
     if (distance != 0) {
       m_LibraryDirection = distance > 0 ? 1.0f : -1.0f;
       m_LibraryAnimationRequested = true;
@@ -745,7 +821,7 @@ void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, Lis
   if (m_SettlingY) ClearMomentum();
   m_SettleTarget = target;
   constexpr float kJumpMilliseconds = 100;
-  StartSettling(&Vector3F::y, m_ScrollOffset, target.y, kJumpMilliseconds);
+  StartSettling(&ScrollOffset::y, m_ScrollOffset, target.y, kJumpMilliseconds);
   RequestLayout();
 }
 
@@ -862,8 +938,9 @@ void TileLayout::FollowLibrary(const Vector3F& viewport, float maxY) {
   } else {
     m_Snapping = false;
     m_LibraryCorrected = false;
+    Lifeline::Hold hold(m_Lifeline);
     onMomentumFinish.Fire();
-    EnableVirtualization();
+    if (hold.Holds()) EnableVirtualization();
   }
 }
 

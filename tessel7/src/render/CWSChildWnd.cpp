@@ -18,6 +18,8 @@
 #include "tessel7/CWindowSprite.h"
 #include "tessel7/Debug.h"
 #include "tessel7/FontResource.h"
+#include "tessel7/Image.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
@@ -365,7 +367,9 @@ intptr_t CWSChildWnd::OnPopupMenu(uintptr_t, intptr_t lParam, bool&) {
   }
   window::Point at{window::PointX(lParam), window::PointY(lParam)};
   window::ClientToScreen(m_hWnd, &at);
-  const uint32_t chosen = shell::TrackPopupMenu(menu, shell::kReturnCommand, at.x, at.y, m_hWnd);
+  // Centred on the tap, the chosen item returned (0x114).
+  const uint32_t flags = shell::kReturnCommand | shell::kCentreAlign | shell::kVCentreAlign;
+  const uint32_t chosen = shell::TrackPopupMenu(menu, flags, at.x, at.y, m_hWnd);
   shell::DestroyMenu(menu);
   if (chosen > 0) m_pSprite->OnTrackPopupMenu().Fire(static_cast<int>(chosen));
   return 0;
@@ -782,6 +786,7 @@ void CWSChildWnd::LoadFont(const Bstrlib::BString& path, int size) {
     window::Send(m_hWnd, wm::kSetFont, reinterpret_cast<uintptr_t>(static_cast<gdi::Object>(*m_pFont)), 1);
   } else {
     platform::DebugOutput(u"Cannot load font.\n");
+    if (path.length() > 0) ProblemTally::Note(ProblemTally::kFontNotFound, FontResource::FileRead(path));
   }
 }
 
@@ -808,16 +813,13 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
     m_Backgrounds[0] = Background();
     index = 0;
   }
+  // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  if (const auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length())); bytes && !bytes->empty()) {
-    FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(bytes->data()), static_cast<DWORD>(bytes->size()));
-    const FREE_IMAGE_FORMAT format = stream ? FreeImage_GetFileTypeFromMemory(stream, 0) : FIF_UNKNOWN;
-    FIBITMAP* loaded = format != FIF_UNKNOWN ? FreeImage_LoadFromMemory(format, stream, 0) : nullptr;
-    if (stream) FreeImage_CloseMemory(stream);
-    if (loaded) {
-      image = FreeImage_ConvertTo16Bits565(loaded);  // the form the contexts draw
-      FreeImage_Unload(loaded);
-    }
+  auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length()));
+  if (bytes && !bytes->empty()) {
+    Image picture;
+    if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())
+      image = FreeImage_ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
   }
   m_pCurrentBackground = image;
   if (image) {

@@ -13,6 +13,10 @@ FontResource::FontResource() = default;
 
 FontResource::~FontResource() { Clear(); }
 
+std::u16string FontResource::FileRead(const BString& fontPath) {
+  return u"\\windows\\" + FontResourceCache::FileName(fontPath);
+}
+
 bool FontResource::Load(BString fontPath, BString fontName, int size, bool bold, bool italic, bool underline,
                         bool strikeout, bool clearType) {
   Clear();

@@ -126,10 +126,15 @@ FontResourceCache::FontResourceCache()
 
 FontResourceCache::~FontResourceCache() = default;
 
-bool FontResourceCache::ResolveFontFile(const BString& fontPath, std::u16string& faceName) {
+std::u16string FontResourceCache::FileName(const BString& fontPath) {
   char16_t name[kSplitPartUnits], extension[kSplitPartUnits];
-  if (!SplitPath(fontPath.CStr(), nullptr, nullptr, name, extension)) return false;
-  std::u16string fileName = std::u16string(name) + u"." + extension;
+  if (!SplitPath(fontPath.CStr(), nullptr, nullptr, name, extension)) return std::u16string();
+  return std::u16string(name) + u"." + extension;
+}
+
+bool FontResourceCache::ResolveFontFile(const BString& fontPath, std::u16string& faceName) {
+  const std::u16string fileName = FileName(fontPath);
+  if (fileName.empty()) return false;
   auto found = m_faceNames.find(fileName);
   if (found == m_faceNames.end()) {
     auto family = ReadFamilyName(u"\\windows\\" + fileName);
@@ -168,7 +173,8 @@ bool FontResourceCache::Load(FontResource& font, const BString* fontPath, const 
   record.underline = font.m_underline;
   record.strikeOut = font.m_strikeout;
   record.quality = Quality(clearType);
-  std::copy(faceName.begin(), faceName.end(), record.faceName);
+  // The description holds 31 units and the terminator; a longer name (a registry override) is cut.
+  std::copy_n(faceName.begin(), std::min<size_t>(faceName.size(), gdi::kMaxFaceName - 1), record.faceName);
 
   std::u16string key =
       fontPath ? platform::FormatString(u"FileName-%s-%s-%d-%d-%d-%d-%d-%d", fontPath->CStr(), fontName.CStr(), size,

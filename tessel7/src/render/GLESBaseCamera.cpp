@@ -87,6 +87,10 @@ void GLESBaseCamera::Update(UpdateContext& context) {
   CalculateTransform();
   const bool viewChanged = m_bViewChanged;
   CalculateView();
+  // Nodes that place native windows while they load or update (window sprites) need the projection
+  // of this frame, the first one included; it is rebuilt again after the children for what they
+  // changed.
+  CalculateProjection();
   const bool dirty = localChanged || viewChanged;
   if (dirty) {
     Matrix4& world = MutableWorldTransform();

@@ -1,18 +1,16 @@
 // GLESOrthographicCamera.cpp - the orthographic projection and the flat hit tests.
 #include "tessel7/GLESOrthographicCamera.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "tessel7/Debug.h"
 #include "tessel7/MatrixOps.h"
 
 namespace tessel7 {
 
 using ostrim::fixed;
-
-namespace {
-
-constexpr fixed kTwo = fixed::FromInt(2);
-
-}  // namespace
 
 SwigTypeInfo* GLESOrthographicCamera::s_pvSwigType = nullptr;
 
@@ -39,15 +37,38 @@ void GLESOrthographicCamera::CalculateProjection() {
     Debug::Trace(u"tessel7 - 2D Camera: empty view volume, projection kept\n");
     return;
   }
+  // The scales 2 / (r - l) and 2 / (t - b) are small: in 16.16 an 800-unit view gets 163 / 65536
+  // for 163.84 / 65536, which maps the view onto all but its last 4 pixels (left black at the
+  // bottom of a 480 x 800 screen). The projection is homogeneous (the drawing divides by w), so
+  // every entry is taken k times over, w being k: k is the largest power of two up to 256 that
+  // keeps each entry well inside the 16.16 range, and each entry is rounded once from its exact
+  // value. The points it projects are those of the plain matrix, without the loss.
+  const auto units = [](fixed value) { return value.raw() / 65536.0; };
+  const double width = units(r) - units(l), height = units(t) - units(b), depth = units(f) - units(n);
+  const double exact[7] = {2.0 / width,
+                           2.0 / height,
+                           -2.0 / depth,
+                           1.0,
+                           -(units(r) + units(l)) / width,
+                           -(units(t) + units(b)) / height,
+                           -(units(f) + units(n)) / depth};
+  double largest = 0;
+  for (const double entry : exact) largest = std::max(largest, std::fabs(entry));
+  double k = 256;
+  while (k > 1 && largest * k > 16384) k /= 2;
+  const auto scaled = [k](double entry) {
+    const double raw = std::clamp(entry * k * 65536, double(INT32_MIN), double(INT32_MAX));
+    return fixed::FromRaw(static_cast<int32_t>(std::llround(raw)));
+  };
   Matrix4& p = m_Projection;
   p = Matrix4();
-  p.m[0] = kTwo / (r - l);
-  p.m[5] = kTwo / (t - b);
-  p.m[10] = -kTwo / (f - n);
-  p.m[15] = fixed::FromInt(1);
-  p.m[3] = -(r + l) / (r - l);
-  p.m[7] = -(t + b) / (t - b);
-  p.m[11] = -(f + n) / (f - n);
+  p.m[0] = scaled(exact[0]);
+  p.m[5] = scaled(exact[1]);
+  p.m[10] = scaled(exact[2]);
+  p.m[15] = scaled(exact[3]);
+  p.m[3] = scaled(exact[4]);
+  p.m[7] = scaled(exact[5]);
+  p.m[11] = scaled(exact[6]);
 }
 
 Vector2 GLESOrthographicCamera::TranslateToViewportCoordinates(const Point& point) {

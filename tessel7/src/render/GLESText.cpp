@@ -21,6 +21,8 @@
 #include "tessel7/Movie.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/NodeTransform.h"
+#include "tessel7/FontResource.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/TextCache.h"
 
 namespace tessel7 {
@@ -131,6 +133,9 @@ GLESText::GLESText()
   m_VerticalAlignment.SetChoices(kVerticalAlignments, std::size(kVerticalAlignments));
   m_Trimming.SetChoices(kTrimmings, std::size(kTrimmings));
   m_Trimming.value = 0x8000;
+  // The text and its colour may follow keyframes.
+  m_String.SetAnimatable(true);
+  m_Color.SetAnimatable(true);
   PropertyList& properties = GetPropertyList();
   properties.Add(NameHash(u"String"), &m_String);
   properties.Add(NameHash(u"Font Path"), &m_FontPath);
@@ -247,12 +252,15 @@ void GLESText::LoadFont() {
   int size = m_FontSize.Get();
   const uint16_t language = platform::locale::SystemLanguage();
   if (!western && size == 34 && !m_InvertTextMask.Get() && platform::locale::SubLanguage(language) == 1) size = 36;
+  m_DrawnFontSize = size;
   m_pFont = std::make_shared<FontResource>();
   const bool clearType = western && !m_InvertTextMask.Get();
   const bool bold = m_Bold.Get(), italic = m_Italic.Get(), underline = m_Underline.Get();
   const bool strikeout = m_Strikeout.Get();
   if (!m_pFont->Load(m_FontPath.Get(), m_FontName.Get(), size, bold, italic, underline, strikeout, clearType)) {
     Debug::Trace(u"Invalid font path(XML): %s String: %s", m_FontPath.Get().CStr(), m_String.Get().CStr());
+    // No font named is the system font, as meant; a font named and not there is a problem.
+    if (m_FontPath.Get().length() > 0) ProblemTally::Note(ProblemTally::kFontNotFound, FontResource::FileRead(m_FontPath.Get()));
     if (!m_pFont->Load(size, bold, italic, underline, strikeout, clearType))
       Debug::Trace(u"Invalid font path: %s String: %s", m_FontPath.Get().CStr(), m_String.Get().CStr());
   }
@@ -440,7 +448,8 @@ bool GLESText::UpdateText() {
   const TextCacheKey key = TextCacheKey::Make(
       {fontPath.CStr(), fontName.CStr(), m_FontSize.Get(), m_Bold.Get(), m_Italic.Get(), m_Underline.Get(),
        m_Strikeout.Get(), m_TextureWidth, m_TextureHeight, format, GetPosition().Get(), GetRotation().Get(),
-       GetScale().Get(), GetCenter().Get(), GetPositionCentering().Get(), m_LocalizeText.c_str(), m_Size.Get()});
+       GetScale().Get(), GetCenter().Get(), GetPositionCentering().Get(), m_LocalizeText.c_str(), m_Size.Get(),
+       m_InvertTextMask.Get(), m_DrawnFontSize, m_bLanguage});
 
   const gdi::Dc screen = gdi::GetDc();
   const gdi::Dc dc = screen != nullptr ? gdi::CreateCompatibleDc(screen) : nullptr;
@@ -459,8 +468,14 @@ bool GLESText::UpdateText() {
   SetTextRect(m_TextX, m_TextY, m_TextWidth, m_TextHeight);
 
   bool drawn = true;
+  // Rows are whole 32-bit words, as GL reads them by default.
+  const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
+  const int32_t bytes = rowBytes * m_TextureHeight;
   const uint8_t* cached = nullptr;
-  if (m_Cache.Get() && key.Hash() != 0 && TextCache::Instance().Find(key, cached)) {
+  int32_t cachedBytes = 0;
+  // Pixels of another size than the texture's were drawn for another text: drawn anew instead.
+  if (m_Cache.Get() && key.Hash() != 0 && TextCache::Instance().Find(key, cached, cachedBytes) &&
+      cachedBytes == bytes) {
     Upload(cached);
   } else {
     uint16_t* bits = nullptr;
@@ -477,9 +492,6 @@ bool GLESText::UpdateText() {
       gdi::FillRect(dc, gdi::Rect{0, 0, m_TextureWidth, m_TextureHeight},
                     gdi::GetStockObject(invert ? gdi::kWhiteBrush : gdi::kBlackBrush));
       DrawLines(dc);
-      // Rows are whole 32-bit words, as GL reads them by default.
-      const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
-      const int32_t bytes = rowBytes * m_TextureHeight;
       if (invert) std::transform(bits, bits + bytes / 2, bits, [](uint16_t p) { return uint16_t(~p); });
       if (m_Cache.Get() && key.Hash() != 0 && bytes > 0 && bytes <= kMaxCachedBitmap) {
         TextCache& textCache = TextCache::Instance();
@@ -644,15 +656,22 @@ void GLESText::RebuildHighlight() {
     if (!m_HighlightMatchData.empty()) AddRunsFromMatchData(false);
     return;
   }
+  // Runs end at the last laid-out box: a text cut by its box or its ellipsis has no boxes after it,
+  // and its ellipsis takes the colour of the run it ends.
+  const size_t laidOut = m_TextPosition.boxes.size();
+  const auto addClipped = [&](size_t start, size_t end, const Color& colour, int32_t number) {
+    end = std::min(end, laidOut);
+    if (start < end) AddRun(start, end - start, colour, number);
+  };
   const TextRegex regex(pattern);
   size_t at = 0;
   int32_t number = 0;
   for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns)) {
-    if (m.start > at) AddRun(at, m.start - at, m_Color.Get(), 0);
-    AddRun(m.start, m.length, m_HLColor.Get(), ++number);
+    addClipped(at, m.start, m_Color.Get(), 0);
+    addClipped(m.start, m.start + m.length, m_HLColor.Get(), ++number);
     at = m.start + m.length;
   }
-  if (number != 0 && at < m_LocalizeText.size()) AddRun(at, m_LocalizeText.size() - at, m_Color.Get(), 0);
+  if (number != 0) addClipped(at, laidOut, m_Color.Get(), 0);
 }
 
 void GLESText::SetMatchData(const std::vector<uint8_t>& matchData) {
@@ -693,8 +712,9 @@ void GLESText::FireLinkEvent(URLEvent& event, const Point& point, bool press, bo
   GLESBaseCamera* camera = GetCamera();
   if (camera == nullptr) return;
   for (const TextHighlight::Record& record : m_Highlight.Records()) {
-    Matrix4 transform = GetWorldTransform();
-    MultiplyInPlace(transform, TranslationMatrix(Vector3(fixed::FromInt(record.left), fixed::FromInt(-record.top), fixed())));
+    // The link's corner is placed in the node's own space, before the node's transform.
+    Matrix4 transform = TranslationMatrix(Vector3(fixed::FromInt(record.left), fixed::FromInt(-record.top), fixed()));
+    MultiplyInPlace(transform, GetWorldTransform());
     const platform::window::Rect rectangle{record.left, record.top, record.right, record.bottom};
     if (!camera->Intersection(point, this, transform, rectangle, nullptr, nullptr)) continue;
     if (press) m_SelectedLink = record.number;

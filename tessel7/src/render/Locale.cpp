@@ -89,6 +89,7 @@ bool Locale::AddString(const BString& id, const BString& text) {
 
 BString Locale::ProcessString(const BString& text) const {
   BString result(text);
+  const int longest = std::max(kMaxExpandedUnits, text.length());
   for (int replacements = 0;; ++replacements) {
     const int open = result.findString(u"[[", 0);
     if (open < 0) break;
@@ -101,6 +102,11 @@ BString Locale::ProcessString(const BString& text) const {
     }
     const BString replacement = GetString(result.substring(open + 2, close - open - 2));
     const int expected = result.length() - (close + 2 - open) + replacement.length();
+    if (expected > longest) {
+      Debug::Trace(u"Locale::ProcessString - stopped before %d units, the references of \"%s\" grow too long\n",
+                   expected, text.CStr());
+      break;
+    }
     result.replace(open, close + 2 - open, replacement);
     // A failed replacement (written to the debug output) leaves the reference, which would be found
     // again and again.

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "tessel7/Image.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 using Bstrlib::BString;
 
@@ -49,6 +50,7 @@ bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>&
 }
 
 ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture) {
+  const std::u16string asWritten(path.CStr(), static_cast<size_t>(path.length()));
   path.toupper();
   auto found = m_textures.find(path);
   if (found != m_textures.end()) {
@@ -65,6 +67,7 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   boost::shared_ptr<TextureResource> loaded;
   if (!image.LoadFile(path) || !image.GetTexture(loaded) || !loaded) {
     m_failures[path] = stamp;
+    ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
     return Outcome::Failed;
   }
   if (failed != m_failures.end()) m_failures.erase(failed);

@@ -35,11 +35,12 @@ std::shared_ptr<uint8_t[]> CopyOf(const void* pData, int32_t nDataLength) {
 TextCacheKey TextCacheKey::Make(const TextCacheKeyValues& v) {
   const auto raw = [](ostrim::fixed value) { return static_cast<int>(value.raw()); };
   return TextCacheKey(platform::FormatString(
-      u"%s,%s,%d,%d,%d,%d,%d,%d,%d,%u,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d", v.fontPath, v.fontName,
+      u"%s,%s,%d,%d,%d,%d,%d,%d,%d,%u,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s,%d,%d,%d,%d,%d", v.fontPath, v.fontName,
       v.fontSize, int(v.bold), int(v.italic), int(v.underline), int(v.strikeout), v.textureWidth, v.textureHeight,
       v.drawFlags, raw(v.position.x), raw(v.position.y), raw(v.position.z), raw(v.rotation.x), raw(v.rotation.y),
       raw(v.rotation.z), raw(v.scale.x), raw(v.scale.y), raw(v.scale.z), raw(v.center.x), raw(v.center.y),
-      raw(v.center.z), int(v.positionCentering), v.text, raw(v.size.width), raw(v.size.height)));
+      raw(v.center.z), int(v.positionCentering), v.text, raw(v.size.width), raw(v.size.height), int(v.invertTextMask),
+      v.drawnFontSize, int(v.eastAsianBreaks)));
 }
 
 TextCacheKey::TextCacheKey(std::u16string text) : m_text(std::move(text)), m_hash(NameHash(m_text)) {}
@@ -56,13 +57,14 @@ bool TextCache::InternalExistElement(const TextCacheKey& key) const {
   return m_TextCacheItems.find(key) != m_TextCacheItems.end();
 }
 
-bool TextCache::Find(const TextCacheKey& key, const uint8_t*& data) {
+bool TextCache::Find(const TextCacheKey& key, const uint8_t*& data, int32_t& length) {
   if (key.Hash() == 0) Debug::AssertFailure(u"0 != nHashValue", kSourceFile, 200);
   const auto found = m_TextCacheItems.find(key);
   if (found == m_TextCacheItems.end()) return false;
   const int64_t now = Now();
   m_TextCacheItems.modify(found, [now](Item& item) { item.accessTime = now; });
   data = found->data.get();
+  length = found->m_nDataLength;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/Platform.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -277,7 +278,7 @@ ostrim::SwigScriptObject Asset::GetScriptObject() { return m_ScriptObject; }
 
 bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
   if (!node) return false;
-  m_Properties.Load(*node);
+  m_Properties.Load(*node, GetTypeName());
   DeserializerNodePtr children;
   if (!node->GetChild(kChildren, children)) return true;
   return LoadChildren(children, movie);
@@ -290,7 +291,12 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);
     if (!typed) return false;
-    if (asset == nullptr) continue;  // a type the platform does not make
+    if (asset == nullptr) {  // a type the platform does not make
+      const char16_t* type = u"";
+      element->GetAttributeText(kType, type);
+      ProblemTally::Note(ProblemTally::kObjectSkipped, u"\"" + std::u16string(type) + u"\"");
+      continue;
+    }
     if (!asset->Load(element, movie)) {
       delete asset;
       return false;
@@ -381,6 +387,7 @@ bool Asset::RunScript() {
   if (status != 0) {
     const std::u16string message = luart::ToUtf16(L, -1).value_or(u"");
     Debug::Trace(u"Lua Compile Error: %s\n", message.c_str());
+    ProblemTally::Note(ProblemTally::kScriptError, message);
     lua_pop(L, 1);
     return false;
   }

@@ -2,6 +2,7 @@
 #include "tessel7/BaseCharacter.h"
 
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -15,7 +16,7 @@ BaseCharacter::~BaseCharacter() = default;
 
 bool BaseCharacter::Load(DeserializerNodePtr& node, Movie* movie) {
   if (!node) return false;
-  const bool loaded = m_Properties.Load(*node);
+  const bool loaded = m_Properties.Load(*node, GetTypeName());
   m_pMovie = movie;
   return loaded;
 }

@@ -3,6 +3,7 @@
 
 #include "tessel7/ComponentClip.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -15,7 +16,7 @@ ComponentClipCharacter::~ComponentClipCharacter() = default;
 
 bool ComponentClipCharacter::Load(DeserializerNodePtr& node, Movie* movie) {
   if (!node) return false;
-  GetPropertyList().Load(*node);
+  GetPropertyList().Load(*node, GetTypeName());
   SetMovie(movie);
   return node->GetChild(NameHash(u"Object"), m_Content);
 }

@@ -6,6 +6,7 @@
 #include "tessel7/Movie.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/Platform.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -43,7 +44,10 @@ bool Library::Load(DeserializerNodePtr& node, Movie* movie) {
     const char16_t* type = nullptr;
     if (!element->GetAttributeText(kType, type)) return false;
     CharacterPtr character;
-    if (platform == nullptr || !platform->CreateCharacter(type, character) || !character) continue;
+    if (platform == nullptr || !platform->CreateCharacter(type, character) || !character) {
+      ProblemTally::Note(ProblemTally::kObjectSkipped, u"character \"" + std::u16string(type) + u"\"");
+      continue;
+    }
     if (!character->Load(element, movie)) return false;
     m_vCharacters.push_back(character);
   }

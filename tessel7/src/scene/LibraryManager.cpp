@@ -137,6 +137,13 @@ Library* LibraryManager::GetLibrary(const ostrim::URL& url, bool addReference) {
   return GetLibrary(copy.ToString(ostrim::URLParts::Parameters), addReference);
 }
 
+BString LibraryManager::ListNames() const {
+  std::u16string names;
+  for (const auto& entry : m_Libraries)
+    names += (names.empty() ? u"\"" : u", \"") + std::u16string(entry.first.CStr(), entry.first.length()) + u"\"";
+  return BString(names.c_str());
+}
+
 BString LibraryManager::ConvertPathToLibraryName(const BString& path) {
   if (path.length() == 0) return BString(u"local");
   char16_t name[kSplitPartUnits];

@@ -27,6 +27,7 @@
 #include "tessel7/Point.h"
 #include "tessel7/Platform.h"
 #include "tessel7/PlatformPlugin.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/RenderContext.h"
 #include "tessel7/ResourceCache.h"
@@ -127,6 +128,7 @@ namespace {
 
 constexpr uint32_t kMovie = NameHash(u"Movie");
 constexpr uint32_t kScene = NameHash(u"Scene");
+constexpr uint32_t kLibraryManager = NameHash(u"LibraryManager");
 
 // Whether the path holds the text at a position after its first character (a case-sensitive search).
 bool NamesEncoding(const std::u16string_view path, const std::u16string_view marker) {
@@ -187,7 +189,7 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
     return false;
   }
   m_Locale.Load(root, localeCode, path);
-  if (!m_PropertyList.Load(*root)) {
+  if (!m_PropertyList.Load(*root, u"Movie")) {
     Debug::Trace(u"Movie::Load - the properties of the \"Movie\" element of %s did not load \n", path);
     return false;
   }
@@ -199,7 +201,13 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
   }
   m_pPlatform->RegisterPlugins();
   if (!m_pLibraryManager->Load(root, this)) {
-    Debug::Trace(u"Movie::Load - the libraries of %s did not load \n", path);
+    DeserializerNodePtr libraries;
+    if (!root->GetChild(kLibraryManager, libraries))
+      Debug::Trace(u"Movie::Load - %s has no \"LibraryManager\" element: a scene file needs one for its own "
+                   u"library, even an empty one (<LibraryManager><Library/></LibraryManager>) \n",
+                   path);
+    else
+      Debug::Trace(u"Movie::Load - the \"LibraryManager\" element of %s could not be read \n", path);
     return false;
   }
   if (librariesOnly) return true;

@@ -2,6 +2,7 @@
 #include "tessel7/PropertyList.h"
 
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -37,13 +38,17 @@ void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
   }
 }
 
-bool PropertyList::Load(IDeserializerNode& node) {
+bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
   DeserializerNodeList elements;
   node.GetChildren(kProperty, elements);
   for (const DeserializerNodePtr& element : elements) {
     const char16_t* name = nullptr;
     if (!element->GetAttributeText(kName, name)) continue;
-    if (PropertyBase* property = Find(NameHash(name))) property->Load(*element);
+    if (PropertyBase* property = Find(NameHash(name)))
+      property->Load(*element);
+    else
+      ProblemTally::Note(ProblemTally::kPropertySkipped,
+                         std::u16string(owner ? owner : u"object") + u" \"" + name + u"\"");
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "tessel7/LibraryManager.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/PathHelpers.h"
+#include "platform/files.h"
 
 namespace tessel7 {
 
@@ -31,6 +32,12 @@ Library* ReferencedLibraryEntry::GetLibrary() {
   m_bLoadTried = true;
   m_pMovie = LibraryManager::LoadLibraryMovie(m_Path, m_LocaleCode);
   m_pLibrary = LocalLibraryOf(m_pMovie.get());
+  if (m_pLibrary == nullptr) {
+    const std::string host = platform::files::HostPath(std::u16string_view(m_Path.CStr(), m_Path.length()));
+    Debug::Trace(u"LibraryManager - the library \"%s\" did not load: its scene file %s (looked for at %hs) gave "
+                 u"none; the lines above say why \n",
+                 LibraryManager::ConvertPathToLibraryName(m_Path).CStr(), m_Path.CStr(), host.c_str());
+  }
   return m_pLibrary;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/LuaContext.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 
 namespace {
@@ -31,6 +32,7 @@ int LuaError(lua_State* L) {
   if (!L) return 0;
   LuaContext* context = LuaContext::Of(L);
   const std::u16string message = MessageOf(L);
+  ProblemTally::Note(ProblemTally::kScriptError, message);
   if (platform::EqualsNoCase(message, u"not enough memory")) {
     if (context) context->pendingFailure = LuaContext::PendingFailure::OutOfMemory;
     return 1;

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/FileStream.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool LuaLoadFile(lua_State* L, const char16_t* path) {
   const size_t length = platform::Length(path);
   if (length > kMaxPath) {
     Debug::Trace(u"External Lua file \"%s\" not found\n", path);
+    ProblemTally::Note(ProblemTally::kScriptError, u"script file not found: " + std::u16string(path, length));
     return false;
   }
   const std::u16string key = platform::ToUpper(std::u16string_view(path, length));
@@ -46,6 +48,7 @@ bool LuaLoadFile(lua_State* L, const char16_t* path) {
     std::vector<uint8_t> read;
     if (!ReadFile(path, &read)) {
       Debug::Trace(u"External Lua file \"%s\" not found\n", path);
+      ProblemTally::Note(ProblemTally::kScriptError, u"script file not found: " + std::u16string(path, length));
       return false;
     }
     if (read.empty()) return false;

@@ -24,6 +24,11 @@
 // owns), Ret<word::Dependent> (borrowed, keeping argument 1 alive while it lives), Ret<word::Counted>
 // (a reference-counted object: the script object holds one reference).
 //
+// Every row also describes its wrapper in these words (what SwigReference writes into the module's
+// reference): bound classes by their script names, "new Class", "Class (taken)", "Class (dependent)",
+// "Class (counted)", "Class or nil" for a parameter that takes nil, and an engine event as "event"
+// with the arguments its handlers receive.
+//
 // Every wrapper runs under the exception guard: an engine exception becomes a script error with its
 // text. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
 // empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
@@ -57,6 +62,7 @@
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/LuaObjectTable.h"
 #include "tessel7/RefCountBase.h"
+#include "tessel7/SwigScriptObject.h"
 #include "tessel7/detail/ILuaEvent.h"
 #include "tessel7/event.h"
 #include "tessel7/fixed.h"
@@ -526,6 +532,103 @@ T* New(A... arguments) {
 template <auto F>
 constexpr bool kIsNative = std::is_same_v<decltype(F), lua_CFunction>;
 
+// The names the module's reference gives values.
+template <class W>
+const char16_t* WordName() {
+  if constexpr (std::is_same_v<W, word::Integer>)
+    return u"integer";
+  else if constexpr (std::is_same_v<W, word::Fixed>)
+    return u"fixed";
+  else if constexpr (std::is_same_v<W, word::Float>)
+    return u"float";
+  else if constexpr (std::is_same_v<W, word::Boolean>)
+    return u"boolean";
+  else if constexpr (std::is_same_v<W, word::String>)
+    return u"string";
+  else if constexpr (std::is_same_v<W, word::Value>)
+    return u"value";
+  else
+    return u"function";
+}
+
+template <class E>
+struct EventName;
+
+// A bound class by its script name, a type without a class by its display name, the object an
+// asset event passes as "object" (its class is the asset's own), an event as its handlers see it
+// (with their arguments when the row holds the event's own type).
+template <class T>
+std::u16string ClassName() {
+  if constexpr (IsEvent<T>::value) {
+    return EventName<T>::Get();
+  } else if constexpr (std::is_same_v<T, ostrim::detail::ILuaEvent>) {
+    return u"event";  // the handlers' arguments are the event's own
+  } else if constexpr (std::is_same_v<T, SwigScriptObject>) {
+    return u"object";
+  } else {
+    const SwigTypeInfo* type = TypeSlot<T>::type;
+    if (!type) return u"userdata";
+    if (type->classRecord) return type->classRecord->name;
+    return type->displayName ? type->displayName : type->name;
+  }
+}
+
+// What a handler receives for a value of type T.
+template <class T>
+std::u16string HandlerValueName() {
+  using V = Plain<T>;
+  if constexpr (std::is_pointer_v<V> && !kIsString<V>)
+    return ClassName<std::remove_cv_t<std::remove_pointer_t<V>>>();
+  else if constexpr (std::is_same_v<typename DefaultWord<V>::type, word::Object>)
+    return ClassName<V>();
+  else
+    return WordName<typename DefaultWord<V>::type>();
+}
+
+template <class R, class... A, int Tag, class S>
+struct EventName<event<R (*)(A...), Tag, S>> {
+  static std::u16string Get() {
+    std::u16string text = u"event(";
+    ((text += HandlerValueName<A>() + u", "), ...);
+    if constexpr (sizeof...(A) > 0) text.resize(text.size() - 2);
+    return text + u")";
+  }
+};
+
+template <class P, class W>
+std::u16string ArgumentName() {
+  if constexpr (std::is_same_v<W, word::Object> || std::is_same_v<W, word::Taken>) {
+    using Reader = ObjectReader<P, 0>;
+    std::u16string name = ClassName<typename Reader::Target>();
+    if constexpr (std::is_same_v<W, word::Taken>) name += u" (taken)";
+    if constexpr (Reader::kNullable) name += u" or nil";
+    return name;
+  } else {
+    return WordName<W>();
+  }
+}
+
+template <class R, class W>
+std::u16string ResultName() {
+  if constexpr (std::is_void_v<R>) {
+    return std::u16string();
+  } else if constexpr (std::is_same_v<W, word::Object> || std::is_same_v<W, word::New> ||
+                       std::is_same_v<W, word::Dependent> || std::is_same_v<W, word::Counted>) {
+    const std::u16string name = ClassName<std::remove_cv_t<std::remove_pointer_t<Plain<R>>>>();
+    constexpr bool kCopy = !std::is_pointer_v<Plain<R>> && !std::is_lvalue_reference_v<R>;
+    if constexpr (std::is_same_v<W, word::New> || (std::is_same_v<W, word::Object> && kCopy))
+      return u"new " + name;
+    else if constexpr (std::is_same_v<W, word::Dependent>)
+      return name + u" (dependent)";
+    else if constexpr (std::is_same_v<W, word::Counted>)
+      return name + u" (counted)";
+    else
+      return name;
+  } else {
+    return WordName<W>();
+  }
+}
+
 }  // namespace detail
 
 // The wrapper of one engine operation (a function, or a member function whose object is argument
@@ -539,10 +642,12 @@ struct Call {
   template <size_t I>
   using Param = std::tuple_element_t<I, Params>;
   template <size_t I>
-  using Reader = detail::ArgReader<
-      Param<I>, detail::Resolve<typename detail::ArgPolicy<static_cast<int>(I) + 1, Policies...>::type, Param<I>>>;
+  using Word = detail::Resolve<typename detail::ArgPolicy<static_cast<int>(I) + 1, Policies...>::type, Param<I>>;
+  template <size_t I>
+  using Reader = detail::ArgReader<Param<I>, Word<I>>;
   using Result = typename Sig::Result;
-  using Pusher = detail::ResultPusher<Result, detail::Resolve<typename detail::RetPolicy<Policies...>::type, Result>>;
+  using ResultWord = detail::Resolve<typename detail::RetPolicy<Policies...>::type, Result>;
+  using Pusher = detail::ResultPusher<Result, ResultWord>;
 
   static int Raw(lua_State* L) { return Run(L, std::make_index_sequence<kArity>()); }
   static int Guarded(lua_State* L) {
@@ -555,7 +660,14 @@ struct Call {
   static SwigTypeInfo** SlotAt(int position) { return SlotAt(position, std::make_index_sequence<kArity>()); }
   static bool TestAt(lua_State* L, int position) { return TestAt(L, position, std::make_index_sequence<kArity>()); }
 
+  // The call in the words of the module's reference.
+  static std::vector<SwigCallDoc> Describe() { return {Describe(std::make_index_sequence<kArity>())}; }
+
  private:
+  template <size_t... I>
+  static SwigCallDoc Describe(std::index_sequence<I...>) {
+    return {{detail::ArgumentName<Param<I>, Word<I>>()...}, detail::ResultName<Result, ResultWord>()};
+  }
   template <size_t... I>
   static int Run(lua_State* L, std::index_sequence<I...>) {
     // Braces read the arguments in order; the first that fails raises before the engine runs.
@@ -608,6 +720,11 @@ struct Overloads {
   static int Guarded(lua_State* L) {
     return luart::Guard(L, [L] { return Raw(L); });
   }
+  static std::vector<SwigCallDoc> Describe() {
+    std::vector<SwigCallDoc> calls;
+    (calls.push_back(Variants::Describe().front()), ...);
+    return calls;
+  }
 
  private:
   struct Variant {
@@ -633,12 +750,14 @@ struct MethodRow {
   const char16_t* name;
   lua_CFunction function;
   bool dispatcher;  // an overload set, named after its class and member for its error text
+  SwigDescriber describe = nullptr;  // null for a native function, which reads its own arguments
 };
 
 struct AttributeRow {
   const char16_t* name;
   lua_CFunction getter;
   lua_CFunction setter;  // SwigImmutableSet: read-only
+  SwigDescriber describe = nullptr;  // the getter's
 };
 
 template <lua_CFunction F>
@@ -652,13 +771,13 @@ MethodRow Method(const char16_t* name) {
   if constexpr (detail::kIsNative<F>)
     return {name, &GuardedNative<F>, false};
   else
-    return {name, &Call<F, Policies...>::Guarded, false};
+    return {name, &Call<F, Policies...>::Guarded, false, &Call<F, Policies...>::Describe};
 }
 
 // An overload set of Call variants under one name.
 template <class... Variants>
 MethodRow Overloaded(const char16_t* name) {
-  return {name, &Overloads<Variants...>::Guarded, true};
+  return {name, &Overloads<Variants...>::Guarded, true, &Overloads<Variants...>::Describe};
 }
 
 // A module function (a global).
@@ -672,15 +791,15 @@ MethodRow Function(const char16_t* name) {
 template <auto Get, auto Set = nullptr, class... Policies>
 AttributeRow Attribute(const char16_t* name) {
   if constexpr (std::is_member_object_pointer_v<decltype(Get)>) {
+    using Getter = Call<&detail::GetMember<Get>, Policies...>;
     if constexpr (IsEvent<typename detail::MemberPointer<decltype(Get)>::Value>::value)
-      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded, &SwigImmutableSet};
+      return {name, &Getter::Guarded, &SwigImmutableSet, &Getter::Describe};
     else
-      return {name, &Call<&detail::GetMember<Get>, Policies...>::Guarded,
-              &Call<&detail::SetMember<Get>, Policies...>::Guarded};
+      return {name, &Getter::Guarded, &Call<&detail::SetMember<Get>, Policies...>::Guarded, &Getter::Describe};
   } else if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>)
-    return {name, &Call<Get, Policies...>::Guarded, &SwigImmutableSet};
+    return {name, &Call<Get, Policies...>::Guarded, &SwigImmutableSet, &Call<Get, Policies...>::Describe};
   else
-    return {name, &Call<Get, Policies...>::Guarded, &Call<Set, Policies...>::Guarded};
+    return {name, &Call<Get, Policies...>::Guarded, &Call<Set, Policies...>::Guarded, &Call<Get, Policies...>::Describe};
 }
 
 inline SwigConstant Constant(const char16_t* name, int32_t value) {
@@ -709,8 +828,10 @@ class ClassTable {
   ClassTable& Constructors() {
     if constexpr (sizeof...(Variants) == 1) {
       m_binding->record->constructor = (&Variants::Guarded, ...);
+      m_binding->constructorDoc = (&Variants::Describe, ...);
     } else {
       m_binding->record->constructor = &Overloads<Variants...>::Guarded;
+      m_binding->constructorDoc = &Overloads<Variants...>::Describe;
       SwigNameDispatcher(&Overloads<Variants...>::Guarded, std::u16string(u"new_") + m_binding->record->name);
     }
     return *this;
@@ -742,11 +863,11 @@ class ClassTable {
     return *this;
   }
   ClassTable& Methods(std::initializer_list<MethodRow> rows) {
-    for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher);
+    for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher, row.describe);
     return *this;
   }
   ClassTable& Attributes(std::initializer_list<AttributeRow> rows) {
-    for (const AttributeRow& row : rows) m_binding->AddAttribute(row.name, row.getter, row.setter);
+    for (const AttributeRow& row : rows) m_binding->AddAttribute(row.name, row.getter, row.setter, row.describe);
     return *this;
   }
 

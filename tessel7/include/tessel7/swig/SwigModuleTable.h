@@ -38,12 +38,23 @@ class TESSEL7_API SwigModuleTable {
   int Open(lua_State* L);
   SwigModule* Record() { return &m_record; }
 
+  // What the module holds, for its reference (SwigReference): the types as added (sorted by key
+  // once the module was opened), the module functions with their describers, the constants.
+  struct FunctionDoc {
+    const char16_t* name;
+    SwigDescriber describe;
+  };
+  const std::vector<std::unique_ptr<SwigTypeBinding>>& Types() const { return m_types; }
+  const std::vector<FunctionDoc>& Functions() const { return m_functionDocs; }
+  std::vector<SwigConstant> Constants() const;
+
  private:
   void Build();
   bool Refuse();
 
   std::vector<std::unique_ptr<SwigTypeBinding>> m_types;
   std::vector<SwigMethodEntry> m_functions;
+  std::vector<FunctionDoc> m_functionDocs;
   std::vector<SwigConstant> m_constants;
   std::vector<SwigTypeInfo*> m_initialTypes;
   std::vector<SwigTypeInfo*> m_typeArray;

@@ -3,6 +3,8 @@
 // tables, and lists the ancestors whose parameters take the class's objects (each with the
 // converter of a pointer to that ancestor). The module table (SwigModuleTable) gathers these,
 // resolves base names and cast lists when it is first opened, and keeps them for the process.
+// Each constructor, method and attribute may carry a describer: what its wrapper takes and gives,
+// in the script-type words, for the module's reference (SwigReference).
 #pragma once
 
 #include <memory>
@@ -13,6 +15,15 @@
 
 #include "tessel7/Export.h"
 #include "tessel7/swig/SwigRuntime.h"
+
+// One way of calling a wrapper: the words of its script arguments (the object of a method first)
+// and of its result (empty for none).
+struct SwigCallDoc {
+  std::vector<std::u16string> arguments;
+  std::u16string result;
+};
+// The ways of calling one wrapper (several for an overload set); null when the row can't tell.
+using SwigDescriber = std::vector<SwigCallDoc> (*)();
 
 class TESSEL7_API SwigTypeBinding {
  public:
@@ -31,8 +42,9 @@ class TESSEL7_API SwigTypeBinding {
   void SetClass(const char16_t* scriptName, void (*destructor)(void* object));
   void AddAncestor(SwigTypeInfo** slot, SwigConverter converter, bool direct);
   // A dispatcher's error text names it <class>_<name>.
-  void AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher);
-  void AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter);
+  void AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher, SwigDescriber describe = nullptr);
+  void AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter,
+                    SwigDescriber describe = nullptr);
   // Ends the tables and points the class record at them, with one base entry (still null) and one
   // base name per direct base; `displayNameOf` gives the display name of an ancestor's slot.
   template <class DisplayNameOf>
@@ -56,6 +68,10 @@ class TESSEL7_API SwigTypeBinding {
   std::vector<Ancestor> ancestors;
   std::vector<SwigMethodEntry> methods;
   std::vector<SwigAttributeEntry> attributes;
+  // Parallel to the tables above (without their end marks); the attribute's describes its getter.
+  std::vector<SwigDescriber> methodDocs;
+  std::vector<SwigDescriber> attributeDocs;
+  SwigDescriber constructorDoc = nullptr;
   std::vector<SwigClassRecord*> bases;
   std::vector<const char16_t*> baseNames;
 };
