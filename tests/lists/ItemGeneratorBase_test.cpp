@@ -302,7 +302,9 @@ TEST_F(ItemGenerator, ChangesOfTheCollectionMoveRecordsPendingIndexesAndSelectio
     EXPECT_EQ(log.Take(), c.events) << c.name;
     EXPECT_EQ(State(), c.after) << c.name;
     IListItem* selected = c.selected >= 0 ? g.GetItem(static_cast<unsigned>(g.GetSelectedIndex())) : nullptr;
-    if (selected) EXPECT_TRUE(selected->GetSelected()) << c.name << ": the item at the selection reads it";
+    if (selected) {
+      EXPECT_TRUE(selected->GetSelected()) << c.name << ": the item at the selection reads it";
+    }
     g.Reset();
   }
 }

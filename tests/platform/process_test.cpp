@@ -108,7 +108,8 @@ TEST(Process, MemoryStatusCountsTheAddressSpaceInUse) {
   const process::MemoryStatus before = process::GetMemoryStatus();
   EXPECT_GT(before.totalVirtual, before.availableVirtual);
   EXPECT_GT(before.availablePhysical, 0u);
-  // A large block is mapped on its own: the address space in use grows by its size.
+  // A large block is mapped on its own: the address space in use grows by its size (give or take
+  // a little: the heap may grow or shrink between the two readings, which allocate themselves).
   constexpr uint64_t kBlock = uint64_t(64) << 20;
   void* block = std::malloc(kBlock);
   ASSERT_NE(block, nullptr);
@@ -116,5 +117,5 @@ TEST(Process, MemoryStatusCountsTheAddressSpaceInUse) {
   const process::MemoryStatus after = process::GetMemoryStatus();
   std::free(block);
   EXPECT_EQ(after.totalVirtual, before.totalVirtual);
-  EXPECT_GE(before.availableVirtual - after.availableVirtual, kBlock);
+  EXPECT_GE(before.availableVirtual - after.availableVirtual, kBlock - (uint64_t(1) << 20));
 }

@@ -159,7 +159,9 @@ TEST_F(TodayPluginLoaderTest, ItemsStackFromTheTopInOrderAndFlatOnesTakeNoRoom) 
     ASSERT_TRUE(window::GetRect(WindowOf(i), &rect));
     EXPECT_EQ(rect.top, expected[i].top) << i;
     EXPECT_EQ(rect.Height(), expected[i].height) << i;
-    if (expected[i].height) EXPECT_EQ(rect.Width(), 100) << i;
+    if (expected[i].height) {
+      EXPECT_EQ(rect.Width(), 100) << i;
+    }
   }
   EXPECT_EQ(loader.GetTotalHeight(), 100);
 }
@@ -258,7 +260,9 @@ TEST_F(TodayPluginLoaderTest, SelectionScenarios) {
       }
       for (const Sent& e : s.sent) expected.emplace_back(e.item, e.message, e.wParam);
       EXPECT_EQ(sent, expected);
-      if (s.selection >= 0 && s.handled) EXPECT_TRUE(window::TakeEraseRequest(WindowOf(s.selection)));
+      if (s.selection >= 0 && s.handled) {
+        EXPECT_TRUE(window::TakeEraseRequest(WindowOf(s.selection)));
+      }
       EXPECT_EQ(window::GetFocus(), s.focusMoves ? WindowOf(s.selection) : m_host);
       loader.UnloadAll();
     }
