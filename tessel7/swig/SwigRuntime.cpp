@@ -338,6 +338,23 @@ void PushMemberIndex(lua_State* L) {
   }
 }
 
+// With the handle `object` on top: the value at `ownerIndex` (absolute) is kept from collection as
+// long as the handle lives.
+void HoldOwner(lua_State* L, SwigObject* object, int ownerIndex) {
+  if (!object->type->classRecord) {
+    // No class, no "__gc" to drop a registry reference: the object's environment holds the owner,
+    // and both are collected together.
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, ownerIndex);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    return;
+  }
+  lua_pushvalue(L, ownerIndex);
+  object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  object->owner = static_cast<SwigObject*>(lua_touserdata(L, ownerIndex));
+}
+
 }  // namespace
 
 SwigObject* SwigObjectAt(lua_State* L, int index) {
@@ -354,7 +371,9 @@ SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int 
 }
 
 SwigObject* SwigPushReached(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex) {
-  return PushHandle(L, pointer, type, 0, nullptr, nullptr, ReachedLife(L, pointer, type, ownerIndex));
+  SwigObject* object = PushHandle(L, pointer, type, 0, nullptr, nullptr, ReachedLife(L, pointer, type, ownerIndex));
+  if (object && !object->life && WholeObjectAt(L, ownerIndex)) HoldOwner(L, object, ownerIndex);
+  return object;
 }
 
 ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index) {
@@ -554,20 +573,8 @@ void SwigPushEquals(lua_State* L) {
 
 void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type) {
   if (!lua_isuserdata(L, 1)) Raise(L, lua_pushfstring(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1));
-  SwigObject* object = SwigPushReached(L, pointer, type, 1);
-  if (!object) return;
-  if (!type->classRecord) {
-    // No class, no "__gc" to drop a registry reference: the object's environment holds the owner,
-    // and both are collected together.
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, 1);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    return;
-  }
-  lua_pushvalue(L, 1);
-  object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  object->owner = static_cast<SwigObject*>(lua_touserdata(L, 1));
+  if (SwigObject* object = PushHandle(L, pointer, type, 0, nullptr, nullptr, ReachedLife(L, pointer, type, 1)))
+    HoldOwner(L, object, 1);
 }
 
 void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo* type) {

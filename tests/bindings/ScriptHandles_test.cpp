@@ -87,6 +87,9 @@ TEST(ScriptHandles, WhatTheEngineDeletedIsAScriptErrorToUse) {
        "local g = LibraryGeneratorint(VectorNotifyint(), nil, 'none', 1) list:SetGenerator(g)\n"
        "local created = g.ItemCreated list:SetGenerator(nil)\n"
        "gone(g.GetCount, g) gone(created.connect, created, print)"},
+      {"the event of a collection the script let go",
+       "local e do local v = VectorNotifyint() e = v.ItemsReplaced end collectgarbage() collectgarbage()\n"
+       "assert(e.calling == false) e:connect(print) assert(e.count == 1)"},
       {"an item of a list of children",
        "local p, c = Node(), Node() p:Attach(c) local v = p:GetLuaNodes() c = nil collectgarbage()\n"
        "assert(v:size() == 1 and v[0] == nil and v:front() == nil)\n"

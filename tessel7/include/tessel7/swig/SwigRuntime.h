@@ -141,8 +141,10 @@ TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo
 TESSEL7_API SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        ostrim::LifeFlag* life);
 // Pushes an engine object the script borrows (not owned), reached through the bound object at
-// `ownerIndex`: the handle holds the object's own life, or, for a class without one (a property,
-// an event), the life the owner's handle holds, so it goes with the owner.
+// `ownerIndex` (absolute): the handle holds the object's own life, or, for a class without one (a
+// property, an event), the life the owner's handle holds, so it goes with the owner. An owner whose
+// handle holds no life either (a collection the script made) is kept from collection as long as
+// the handle lives, as a dependent object's.
 TESSEL7_API SwigObject* SwigPushReached(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex);
 // The life held by the handle at `index`; null for any other value and for a handle without one.
 TESSEL7_API ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index);
