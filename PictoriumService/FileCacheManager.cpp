@@ -119,14 +119,25 @@ void FileCacheManager::StoreHeader() {
 
 // Later than every time handed out before, even within one millisecond, and even after a stamp in
 // the shared index (another process's clock, or damage) far ahead of this clock: the milliseconds
-// go up, and carry into the second and on when they wrap, so the times never run backwards.
+// go up, and carry into the second and on when they wrap (the minute, hour, day and month within
+// their calendar ranges, which an index must keep), so the times never run backwards.
 Time FileCacheManager::OperationTime() {
   const platform::LocalTime now = platform::GetSystemTime();
   const Time current{now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds};
   if (CompareSystemTime(current, m_TimeStamp) <= 0) {
-    for (uint16_t* field : {&m_TimeStamp.milliseconds, &m_TimeStamp.second, &m_TimeStamp.minute, &m_TimeStamp.hour,
-                            &m_TimeStamp.day, &m_TimeStamp.month, &m_TimeStamp.year}) {
-      if (++*field != 0) break;
+    struct Field {
+      uint16_t* value;
+      uint32_t first, end;
+    };
+    for (const Field& field : {Field{&m_TimeStamp.milliseconds, 0, 0x10000}, Field{&m_TimeStamp.second, 0, 0x10000},
+                               Field{&m_TimeStamp.minute, 0, 60}, Field{&m_TimeStamp.hour, 0, 24},
+                               Field{&m_TimeStamp.day, 1, 32}, Field{&m_TimeStamp.month, 1, 13},
+                               Field{&m_TimeStamp.year, 0, 0x10000}}) {
+      if (uint32_t(*field.value) + 1 < field.end) {
+        ++*field.value;
+        break;
+      }
+      *field.value = static_cast<uint16_t>(field.first);
     }
   } else {
     m_TimeStamp = current;

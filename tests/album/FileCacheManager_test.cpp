@@ -45,18 +45,24 @@ TEST(FileCacheManager, ASlotGivenToANewKeyIsTornUntilItsVersionsAreWritten) {
 }
 
 // An index whose stamp lies far ahead (its milliseconds about to wrap) keeps its time table in order:
-// each operation's time carries into the next second instead of running backwards.
+// each operation's time carries into the next second instead of running backwards, and a carry past
+// the seconds goes on through the minute, hour, day and month within their ranges (the second form
+// was found by fuzzing the index).
 TEST(FileCacheManager, TimesPastAStampAheadOfTheClockKeepRising) {
   albumtest::InstalledLogger log;
   std::vector<uint8_t> index(cacheindex::kIndexSize);
-  FileCacheManager tables(index.data(), {9999, 12, 0, 31, 23, 59, 59, 65530});
-  tables.Reset();
-  for (int i = 0; i < 12; ++i) {
-    uint32_t slot = 0;
-    ASSERT_TRUE(tables.Add(Key(i).c_str(), 100, &slot));
-    ASSERT_TRUE(tables.Modify(Key(i / 2).c_str()));
+  for (const cacheindex::Time start : {cacheindex::Time{9999, 12, 0, 31, 23, 59, 59, 65530},
+                                       cacheindex::Time{9998, 12, 0, 31, 23, 59, 0xFFFF, 65530}}) {
+    FileCacheManager fresh(index.data(), start);
+    fresh.Reset();
+    for (int i = 0; i < 12; ++i) {
+      uint32_t slot = 0;
+      ASSERT_TRUE(fresh.Add(Key(i).c_str(), 100, &slot));
+      ASSERT_TRUE(fresh.Modify(Key(i / 2).c_str()));
+    }
+    EXPECT_TRUE(fresh.Valid()) << start.year;
   }
-  EXPECT_TRUE(tables.Valid());
+  FileCacheManager tables(index.data(), {});
 
   // A stamp that is no time of the calendar, or that is earlier than a time it handed out, is damage.
   cacheindex::Header& header = *reinterpret_cast<cacheindex::Header*>(index.data());

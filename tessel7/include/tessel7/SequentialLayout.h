@@ -28,7 +28,7 @@ namespace tessel7 {
 
 class Node;
 
-class SequentialLayout : public ISequentialListLayout, private ScrollGlide {
+class TESSEL7_API SequentialLayout : public ISequentialListLayout, private ScrollGlide {
  public:
   SequentialLayout() = default;
   ~SequentialLayout() override = default;
