@@ -136,6 +136,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   void SetInFrame(int frame) { m_InFrame.Set(frame); }
   int GetDuration() const { return m_Duration.Get(); }
   void SetDuration(int frames) { m_Duration.Set(frames); }
+  // The frame after the asset's last (InFrame + Duration), counted wide: both may be any int.
+  int64_t EndFrame() const { return int64_t{GetInFrame()} + GetDuration(); }
   ostrim::LuaObjectRef GetTag() const { return m_Tag; }
   void SetTag(ostrim::LuaObjectRef tag) { m_Tag = tag; }
   ScriptProperty& GetScriptProperty() { return m_Script; }

@@ -210,8 +210,7 @@ void Asset::Update(UpdateContext& context) {
   const ostrim::LifeRef alive = AliveFlag();
   m_Properties.Update(context, frame);  // an animation's callback may delete the asset
   if (!*alive) return;
-  const int inFrame = GetInFrame();
-  if (inFrame <= frame && frame < inFrame + GetDuration()) {
+  if (GetInFrame() <= frame && frame < EndFrame()) {
     UpdateContext::Frame* enclosing = context.m_pFrame;
     bool visible = GetVisible();
     if (enclosing != nullptr) visible = enclosing->visible && visible;

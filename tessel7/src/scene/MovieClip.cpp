@@ -2,7 +2,9 @@
 #include "tessel7/MovieClip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include <lua.hpp>
@@ -194,7 +196,7 @@ void MovieClip::Update(UpdateContext& context) {
   if (gone()) return;
 
   if (m_bPlaying) {
-    if (++m_CurrentFrame >= m_TotalFrames) m_CurrentFrame = 1;
+    m_CurrentFrame = m_CurrentFrame < m_TotalFrames - 1 ? m_CurrentFrame + 1 : 1;  // no overflow at the int's end
     context.m_bMoreUpdatesWanted = true;
   }
   context.m_pDisplayList = previous;
@@ -221,9 +223,9 @@ bool MovieClip::OnChildDetached(Asset*) {
 }
 
 void MovieClip::UpdateTotalFrames() {
-  int total = 0;
-  for (Node* child : m_Children) total = std::max(total, child->GetInFrame() + child->GetDuration());
-  m_TotalFrames = total;
+  int64_t total = 0;
+  for (Node* child : m_Children) total = std::max(total, child->EndFrame());
+  m_TotalFrames = static_cast<int>(std::min<int64_t>(total, std::numeric_limits<int>::max()));
 }
 
 void MovieClip::Play() {

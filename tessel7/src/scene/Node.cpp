@@ -104,8 +104,7 @@ bool Node::BeginUpdate(UpdateContext& context) {
   const ostrim::LifeRef alive = AliveFlag();
   GetPropertyList().Update(context, frame);  // an animation's callback may delete the node
   if (!*alive) return false;
-  const int inFrame = GetInFrame();
-  if (frame < inFrame || frame >= inFrame + GetDuration()) {
+  if (frame < GetInFrame() || frame >= EndFrame()) {
     UnloadOnce();
     return false;
   }

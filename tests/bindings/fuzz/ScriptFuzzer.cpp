@@ -33,7 +33,8 @@
 #include "support/ScenePlayer.h"
 #include "tessel7/Lifecycle.h"
 
-extern "C" void __asan_set_death_callback(void (*callback)()) __attribute__((weak));
+// The sanitizers' common hook, called before they end the process on a report (any of them).
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace {
 
@@ -67,8 +68,8 @@ void OnSignal(int signal) {
 }
 
 void WatchFailures() {
-  if (__asan_set_death_callback) {
-    __asan_set_death_callback(PrintFailure);
+  if (__sanitizer_set_death_callback) {
+    __sanitizer_set_death_callback(PrintFailure);
   } else {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, OnSignal);
   }
