@@ -124,6 +124,11 @@ TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
   ASSERT_EQ(player.Run("assert(layout:GetSelectionNode() == nil)"), "");
   EXPECT_EQ(player.Run("generator.SelectedIndex = 2 layout:SetSelectionNode(nil)"), "");
   player.Frames(2);
+  // The list view cannot be drawn inside itself.
+  EXPECT_EQ(player.Run("layout:SetSelectionNode(list)\n"
+                       "assert(layout:GetSelectionNode() == nil and list:GetParent() ~= nil)"),
+            "");
+  player.Frames(2);
 }
 
 }  // namespace

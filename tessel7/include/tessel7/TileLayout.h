@@ -93,6 +93,8 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   virtual void SetItemPosition(unsigned index, Node* node, const Vector3F& viewport, const Vector3F& offset,
                                const Vector3F& cell, unsigned rows, unsigned columns, const Vector3F& position,
                                bool immediate);
+  // The node drawn over the selected item, moved into the list view's children. The list view
+  // itself, or a node that holds it, is refused (the selection stays as it was).
   virtual void SetSelectionNode(Node* node);
   virtual Node* GetSelectionNode();
   virtual bool GetBringSelectedIntoView();

@@ -477,13 +477,15 @@ void TileLayout::UpdateItems(UpdateContext& context) {
 // ---- selection node -----------------------------------------------------------------------------
 
 void TileLayout::SetSelectionNode(Node* node) {
+  Node* holder = node && m_pHost ? m_pHost->GetHostObject() : nullptr;
+  for (Asset* above = holder; above; above = above->GetParent())
+    if (above == node) return;  // it would be its own child
   m_SelectionNode = ostrim::WeakLink<Node>(node);
-  if (node && m_pHost) {
-    Node* holder = m_pHost->GetHostObject();
-    if (node->GetParent() != holder) {
-      if (Asset* parent = node->GetParent()) parent->Detach(node);
-      m_pHost->HostItem(node);
-    }
+  if (holder && node->GetParent() != holder) {
+    Lifeline::Hold hold(m_Lifeline);
+    if (Asset* parent = node->GetParent()) parent->Detach(node);  // its handlers may let the layout go
+    if (!hold.Holds() || !m_SelectionNode) return;
+    m_pHost->HostItem(node);
   }
   RequestLayout();
   if (m_pGenerator && m_pGenerator->GetSelectedIndex() != -1)
