@@ -14,14 +14,10 @@ namespace {
 
 using t7test::SceneWriter;
 
-SceneWriter::Element& Property(SceneWriter::Element& object, const char16_t* name) {
-  return object.Add(u"Property").String(u"Name", name);
-}
-
+// An object of the scene that shows for the whole run.
 SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& object = children.Add(u"Object").String(u"Type", type);
-  Property(object, u"Instance Name").String(u"Value", name);
-  Property(object, u"Duration").Int(u"Value", 100000);
+  SceneWriter::Element& object = children.Object(type, name);
+  object.Property(u"Duration").Int(u"Value", 100000);
   return object;
 }
 
@@ -29,11 +25,11 @@ SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type
 SceneWriter Scene() {
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
-  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  movie.Property(u"Platform").String(u"Value", u"GLESPlatform");
   SceneWriter::Element& character =
       movie.Add(u"LibraryManager").Add(u"Library").Add(u"Character").String(u"Type", u"ComponentClipCharacter");
-  Property(character, u"LibraryID").Int(u"Value", 1);
-  Property(character, u"Name").String(u"Value", u"row");
+  character.Property(u"LibraryID").Int(u"Value", 1);
+  character.Property(u"Name").String(u"Value", u"row");
   Place(character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children"), u"GLESSprite2D", u"label");
   SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
   Place(children, u"2D Camera", u"camera");
@@ -41,7 +37,7 @@ SceneWriter Scene() {
   for (const char16_t* name : {u"a", u"b", u"c"}) Place(group, u"GLESSprite2D", name);
   SceneWriter::Element& list = Place(children, u"ListView", u"list");
   list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
-  Property(list, u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
+  list.Property(u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
   return writer;
 }
 

@@ -23,6 +23,8 @@ constexpr char16_t kWindowClass[] = u"t7test.ScenePlayer";
 ScenePlayer::ScenePlayer(int32_t width, int32_t height) {
   m_previousUiThread = tessel7::Movie::g_dwThreadId;
   tessel7::Movie::g_dwThreadId = platform::CurrentThreadId();
+  m_previousScreen = {platform::process::GetMetric(platform::process::kScreenWidth),
+                      platform::process::GetMetric(platform::process::kScreenHeight)};
   platform::process::SetScreenSize(width, height);
   static const bool registered = platform::window::RegisterClass({kWindowClass, platform::window::DefaultProcedure, 0});
   (void)registered;
@@ -34,6 +36,7 @@ ScenePlayer::ScenePlayer(int32_t width, int32_t height) {
 ScenePlayer::~ScenePlayer() {
   Unload();
   platform::window::Destroy(m_window);
+  platform::process::SetScreenSize(m_previousScreen.first, m_previousScreen.second);
   tessel7::Movie::g_dwThreadId = m_previousUiThread;
 }
 

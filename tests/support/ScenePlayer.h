@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "support/ScopedVirtualClock.h"
 #include "support/SceneWriter.h"
@@ -58,6 +59,7 @@ class ScenePlayer {
   ScopedVirtualClock m_clock{1000};
   TempDeviceRoot m_root;
   platform::window::Handle m_window = nullptr;
+  std::pair<int, int> m_previousScreen;  // the screen size to give back (a process-wide setting)
   std::unique_ptr<tessel7::Movie> m_movie;
   std::unique_ptr<tessel7::Stage> m_stage;
   tessel7::RenderContext m_context;

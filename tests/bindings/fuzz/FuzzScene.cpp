@@ -10,33 +10,29 @@ namespace {
 
 using t7test::SceneWriter;
 
-SceneWriter::Element& Property(SceneWriter::Element& object, const char16_t* name) {
-  return object.Add(u"Property").String(u"Name", name);
-}
-
+// An object of the scene that shows for the whole run.
 SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& object = children.Add(u"Object").String(u"Type", type);
-  Property(object, u"Instance Name").String(u"Value", name);
-  Property(object, u"Duration").Int(u"Value", 100000);
+  SceneWriter::Element& object = children.Object(type, name);
+  object.Property(u"Duration").Int(u"Value", 100000);
   return object;
 }
 
 // A component character: a clip of a focusable sprite and a text.
 void Character(SceneWriter::Element& library, int id, const char16_t* name) {
   SceneWriter::Element& character = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
-  Property(character, u"LibraryID").Int(u"Value", id);
-  Property(character, u"Name").String(u"Value", name);
+  character.Property(u"LibraryID").Int(u"Value", id);
+  character.Property(u"Name").String(u"Value", name);
   SceneWriter::Element& children = character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children");
   SceneWriter::Element& sprite = Place(children, u"GLESSprite2D", u"label");
-  Property(sprite, u"Focusable").Bool(u"Value", true);
-  Property(sprite, u"Size").Words(u"Value", {40 << 16, 20 << 16});
-  Property(Place(children, u"GLESText", u"caption"), u"String").String(u"Value", u"row");
+  sprite.Property(u"Focusable").Bool(u"Value", true);
+  sprite.Property(u"Size").Words(u"Value", {40 << 16, 20 << 16});
+  children.Object(u"GLESText", u"caption").Property(u"String").String(u"Value", u"row");
 }
 
 void ListView(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
   SceneWriter::Element& list = Place(children, type, name);
   list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
-  Property(list, u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
+  list.Property(u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
 }
 
 }  // namespace
@@ -59,30 +55,30 @@ SceneWriter FuzzScene(const t7test::TempDeviceRoot& root) {
 
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
-  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  movie.Property(u"Platform").String(u"Value", u"GLESPlatform");
   SceneWriter::Element& library = movie.Add(u"LibraryManager").Add(u"Library");
   Character(library, 1, u"badge");
   Character(library, 2, u"other");
   SceneWriter::Element& picture = library.Add(u"Character").String(u"Type", u"GLESTextureCharacter");
-  Property(picture, u"LibraryID").Int(u"Value", 3);
-  Property(picture, u"Name").String(u"Value", u"picture");
-  Property(picture, u"Path").String(u"Value", u"\\pictures\\dots.bmp");
+  picture.Property(u"LibraryID").Int(u"Value", 3);
+  picture.Property(u"Name").String(u"Value", u"picture");
+  picture.Property(u"Path").String(u"Value", u"\\pictures\\dots.bmp");
 
   SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
   Place(children, u"2D Camera", u"flat");
   SceneWriter::Element& sprite = Place(children, u"GLESSprite2D", u"sprite");
-  Property(sprite, u"Focusable").Bool(u"Value", true);
-  Property(sprite, u"Size").Words(u"Value", {60 << 16, 60 << 16});
-  Property(Place(children, u"GLESText", u"text"), u"String").String(u"Value", u"Hello www.example.com 555-0100");
+  sprite.Property(u"Focusable").Bool(u"Value", true);
+  sprite.Property(u"Size").Words(u"Value", {60 << 16, 60 << 16});
+  children.Object(u"GLESText", u"text").Property(u"String").String(u"Value", u"Hello www.example.com 555-0100");
   SceneWriter::Element& mask = Place(children, u"GLESMask", u"mask");
-  Property(mask, u"Rectangle").String(u"Value", u"0, 0, 200, 160");
+  mask.Property(u"Rectangle").String(u"Value", u"0, 0, 200, 160");
   ListView(mask.Add(u"Children"), u"ListView", u"list");
   SceneWriter::Element& group = Place(children, u"Group", u"group").Add(u"Children");
   Place(group, u"GLESSprite2D", u"inner");
-  Property(Place(group, u"GLESText", u"caption"), u"String").String(u"Value", u"inside");
+  group.Object(u"GLESText", u"caption").Property(u"String").String(u"Value", u"inside");
   Place(children, u"Component", u"badge").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
   ListView(children, u"SequentialListView", u"groups");
-  Property(Place(children, u"Sound", u"sound"), u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
+  children.Object(u"Sound", u"sound").Property(u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
   Place(children, u"WindowSprite", u"window");
   Place(children, u"GLESTexture", u"texture");
   Place(children, u"3D Camera", u"deep");
