@@ -85,7 +85,10 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // The visitor's visit of an asset with this one (nothing without a visitor).
   virtual void Visit(IVisitor* visitor);
 
+  // The class's own loading; the scripts follow it (RunLoadScripts), for they may delete the asset.
   virtual void OnLoad();
+  // The inline script, then the onLoad handlers.
+  virtual void RunLoadScripts();
   virtual void OnUnload();
   virtual bool InternalOnDetached();
   virtual void RegisterScriptInstance(lua_State* state, INamespace* space);

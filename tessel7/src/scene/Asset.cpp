@@ -181,8 +181,9 @@ int Asset::CurrentFrame() const {
 
 bool Asset::LoadOnce() {
   if (m_bLoaded) return true;
-  const ostrim::LifeRef alive = AliveFlag();
   OnLoad();
+  const ostrim::LifeRef alive = AliveFlag();
+  RunLoadScripts();
   if (!*alive) return false;
   m_bLoaded = true;
   return true;
@@ -247,9 +248,12 @@ void Asset::Visit(IVisitor* visitor) {
   if (visitor != nullptr) visitor->Visit(this);
 }
 
-void Asset::OnLoad() {
+void Asset::OnLoad() {}
+
+void Asset::RunLoadScripts() {
+  const ostrim::LifeRef alive = AliveFlag();
   RunScript();
-  m_OnLoad_Script.Fire(m_ScriptObject);
+  if (*alive) m_OnLoad_Script.Fire(m_ScriptObject);
 }
 
 void Asset::OnUnload() { m_OnUnload_Script.Fire(m_ScriptObject); }
