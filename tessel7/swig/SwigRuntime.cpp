@@ -12,6 +12,7 @@
 
 #include "luart/boundary.h"
 #include "tessel7/Debug.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/fixed.h"
 
 namespace {
@@ -69,6 +70,18 @@ SwigObject* WholeObjectAt(lua_State* L, int index) {
   return object && lua_objlen(L, index) == sizeof(SwigObject) ? object : nullptr;
 }
 
+// Whether the handle at `index` (a bound object or packed value) holds an object the engine deleted.
+bool Gone(lua_State* L, int index, const SwigObject* object) {
+  if (lua_objlen(L, index) != sizeof(SwigObject)) return false;  // a packed value: no life
+  return object->life && !*object->life;
+}
+
+// The life that a handle of an object of this type holds of its own: the class's, if any.
+ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
+  const SwigClassRecord* record = type ? type->classRecord : nullptr;
+  return record && record->life ? record->life(pointer) : nullptr;
+}
+
 // Pushes the weak set of classless values, making it when missing.
 void PushClassless(lua_State* L) {
   PushKey(L, kClasslessKey);
@@ -97,6 +110,27 @@ void MarkMadeHere(lua_State* L, SwigTypeInfo* type) {
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
+}
+
+// Pushes the handle. Only a handle with a class (and so a "__gc" that lets go of it) holds a life.
+SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
+                       void* deleterContext, ostrim::LifeFlag* life) {
+  if (!pointer || !type) {
+    lua_pushnil(L);
+    return nullptr;
+  }
+  if (!type->classRecord) life = nullptr;
+  auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
+  *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext, life};
+  if (life) intrusive_ptr_add_ref(life);
+  MarkMadeHere(L, type);
+  return object;
+}
+
+// The life of an object reached through the handle at `ownerIndex`: its own, else the owner's.
+ostrim::LifeFlag* ReachedLife(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex) {
+  ostrim::LifeFlag* life = pointer ? ClassLife(pointer, type) : nullptr;
+  return life ? life : SwigLifeAt(L, ownerIndex);
 }
 
 // With a class metatable on top: metatable[name] = function, raw.
@@ -304,6 +338,23 @@ void PushMemberIndex(lua_State* L) {
   }
 }
 
+// With the handle `object` on top: the value at `ownerIndex` (absolute) is kept from collection as
+// long as the handle lives.
+void HoldOwner(lua_State* L, SwigObject* object, int ownerIndex) {
+  if (!object->type->classRecord) {
+    // No class, no "__gc" to drop a registry reference: the object's environment holds the owner,
+    // and both are collected together.
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, ownerIndex);
+    lua_rawseti(L, -2, 1);
+    lua_setfenv(L, -2);
+    return;
+  }
+  lua_pushvalue(L, ownerIndex);
+  object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  object->owner = static_cast<SwigObject*>(lua_touserdata(L, ownerIndex));
+}
+
 }  // namespace
 
 SwigObject* SwigObjectAt(lua_State* L, int index) {
@@ -312,14 +363,22 @@ SwigObject* SwigObjectAt(lua_State* L, int index) {
 
 SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
                            void* deleterContext) {
-  if (!pointer || !type) {
-    lua_pushnil(L);
-    return nullptr;
-  }
-  auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
-  *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext};
-  MarkMadeHere(L, type);
+  return PushHandle(L, pointer, type, own, deleter, deleterContext, pointer ? ClassLife(pointer, type) : nullptr);
+}
+
+SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own, ostrim::LifeFlag* life) {
+  return PushHandle(L, pointer, type, own, nullptr, nullptr, life);
+}
+
+SwigObject* SwigPushReached(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex) {
+  SwigObject* object = PushHandle(L, pointer, type, 0, nullptr, nullptr, ReachedLife(L, pointer, type, ownerIndex));
+  if (object && !object->life && WholeObjectAt(L, ownerIndex)) HoldOwner(L, object, ownerIndex);
   return object;
+}
+
+ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index) {
+  const SwigObject* object = WholeObjectAt(L, index);
+  return object ? object->life : nullptr;
 }
 
 int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags) {
@@ -329,6 +388,7 @@ int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* ty
     *pointer = nullptr;
     return 0;
   }
+  if (Gone(L, index, object)) return -1;
   SwigConverter converter = nullptr;
   if (type) {
     SwigCastEntry* entry = type->cast;
@@ -472,7 +532,13 @@ int SwigClassCollect(lua_State* L) {
     luaL_unref(L, LUA_REGISTRYINDEX, object->ownerRef);
     object->owner = nullptr;
   }
-  if (!object->own) return 0;
+  // An object the engine deleted (a child its parent took along) is not deleted again.
+  ostrim::LifeRef life(object->life, false);
+  object->life = nullptr;
+  if (!object->own || (life && !*life)) {
+    object->own = 0;
+    return 0;
+  }
   object->own = 0;
   if (object->deleter)
     object->deleter(object->deleterContext);
@@ -490,7 +556,7 @@ int swig_equals(lua_State* L) {
   const SwigObject* a = ObjectAt(L, 1);
   const SwigObject* b = ObjectAt(L, 2);
   if (!a || !b) return 0;
-  lua_pushboolean(L, a->ptr == b->ptr);
+  lua_pushboolean(L, a->ptr == b->ptr && !Gone(L, 1, a) && !Gone(L, 2, b));
   return 1;
 }
 
@@ -507,20 +573,8 @@ void SwigPushEquals(lua_State* L) {
 
 void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type) {
   if (!lua_isuserdata(L, 1)) Raise(L, lua_pushfstring(L, "SWIG_Lua_NewDepPointerObj: invalid object at index %d", 1));
-  SwigObject* object = SwigPushObject(L, pointer, type, 0, nullptr, nullptr);
-  if (!object) return;
-  if (!type->classRecord) {
-    // No class, no "__gc" to drop a registry reference: the object's environment holds the owner,
-    // and both are collected together.
-    lua_createtable(L, 1, 0);
-    lua_pushvalue(L, 1);
-    lua_rawseti(L, -2, 1);
-    lua_setfenv(L, -2);
-    return;
-  }
-  lua_pushvalue(L, 1);
-  object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  object->owner = static_cast<SwigObject*>(lua_touserdata(L, 1));
+  if (SwigObject* object = PushHandle(L, pointer, type, 0, nullptr, nullptr, ReachedLife(L, pointer, type, 1)))
+    HoldOwner(L, object, 1);
 }
 
 void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo* type) {

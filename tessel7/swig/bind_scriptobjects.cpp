@@ -1,8 +1,9 @@
 // bind_scriptobjects.cpp - the script class "vector_SwigScriptObject": the list in which the engine
 // hands several script objects at once (a node's or a clip's children). Items are counted from 0;
 // v[i] reads and v[i] = object writes an item. An item names an object without owning it: the list
-// made for a script is the script's, the objects in it are not. An item taken from a script value
-// is nil (an empty item) or a bound object; anything else is raised as the script error itself.
+// made for a script is the script's, the objects in it are not; an item whose object the engine
+// deleted reads nil. An item taken from a script value is nil (an empty item) or a bound object;
+// anything else is raised as the script error itself.
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,8 @@ ScriptObjects& Self(lua_State* L) { return *detail::ArgReader<ScriptObjects&, wo
 
 ostrim::SwigScriptObject ItemOf(lua_State* L, int index) {
   if (lua_isnil(L, index)) return {};
-  if (const SwigObject* object = SwigObjectAt(L, index)) return {object->type, object->ptr, 0};
+  if (const SwigObject* object = SwigObjectAt(L, index))
+    return {object->type, object->ptr, 0, ostrim::LifeRef(SwigLifeAt(L, index))};
   lua_pushvalue(L, index);
   lua_error(L);
   return {};

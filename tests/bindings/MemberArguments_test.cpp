@@ -92,7 +92,7 @@ TEST_F(MemberArguments, AssigningAReadOnlyAttributeRaisesTheImmutableErrorWithIt
     for (const SwigAttributeEntry* a = record.attributes; a && a->name; ++a) {
       if (a->setter != &SwigImmutableSet) continue;
       const std::string name = Narrow(a->name);
-      SwigPushObject(L, standIn, type, 0, nullptr, nullptr);
+      SwigPushLiving(L, standIn, type, 0, nullptr);  // a stand-in: no life is read from it
       lua_setglobal(L, "object");
       EXPECT_EQ(L.Run("object." + name + " = 1"), "Attempt to set immutable variable: " + name)
           << Narrow(record.name) << "." << name;

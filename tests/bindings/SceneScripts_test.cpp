@@ -45,23 +45,13 @@ namespace {
 
 using t7test::SceneWriter;
 
-SceneWriter::Element& Property(SceneWriter::Element& object, const char16_t* name) {
-  return object.Add(u"Property").String(u"Name", name);
-}
-
-SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& object = children.Add(u"Object").String(u"Type", type);
-  Property(object, u"Instance Name").String(u"Value", name);
-  return object;
-}
-
 // A component character whose content is one focusable sprite.
 void Character(SceneWriter::Element& library, int id, const char16_t* name, const char16_t* content) {
   SceneWriter::Element& character = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
-  Property(character, u"LibraryID").Int(u"Value", id);
-  Property(character, u"Name").String(u"Value", name);
+  character.Property(u"LibraryID").Int(u"Value", id);
+  character.Property(u"Name").String(u"Value", name);
   SceneWriter::Element& clip = character.Add(u"Object").String(u"Type", u"MovieClip");
-  Property(Place(clip.Add(u"Children"), u"GLESSprite2D", content), u"Focusable").Bool(u"Value", true);
+  clip.Add(u"Children").Object(u"GLESSprite2D", content).Property(u"Focusable").Bool(u"Value", true);
 }
 
 // The scene every script runs in; its behaviour runs `script`, and `more`, when given, adds a
@@ -69,31 +59,31 @@ void Character(SceneWriter::Element& library, int id, const char16_t* name, cons
 SceneWriter SceneFile(const char16_t* script, const std::function<void(SceneWriter::Element&)>& more) {
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
-  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  movie.Property(u"Platform").String(u"Value", u"GLESPlatform");
   SceneWriter::Element& library = movie.Add(u"LibraryManager").Add(u"Library");
   Character(library, 1, u"badge", u"label");
   Character(library, 2, u"other", u"otherLabel");
   SceneWriter::Element& picture = library.Add(u"Character").String(u"Type", u"GLESTextureCharacter");
-  Property(picture, u"LibraryID").Int(u"Value", 3);
-  Property(picture, u"Name").String(u"Value", u"picture");
-  Property(picture, u"Path").String(u"Value", u"\\pictures\\bands.png");
+  picture.Property(u"LibraryID").Int(u"Value", 3);
+  picture.Property(u"Name").String(u"Value", u"picture");
+  picture.Property(u"Path").String(u"Value", u"\\pictures\\bands.png");
   SceneWriter::Element& scene = movie.Add(u"Scene");
   SceneWriter::Element& children = scene.Add(u"Children");
-  Property(Place(children, u"GLESSprite2D", u"sprite"), u"Focusable").Bool(u"Value", true);
-  Property(Place(children, u"GLESText", u"text"), u"String").String(u"Value", u"Hello");
-  Place(children, u"GLESMask", u"mask");
-  SceneWriter::Element& groupChildren = Place(children, u"Group", u"group").Add(u"Children");
-  Place(groupChildren, u"GLESSprite2D", u"inner");
-  Place(groupChildren, u"GLESText", u"caption");
-  Place(children, u"Component", u"badge").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
-  Place(children, u"Sound", u"sound");
-  Property(Place(children, u"Sound", u"chime"), u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
-  Place(children, u"2D Camera", u"flat");
-  Place(children, u"3D Camera", u"deep");
+  children.Object(u"GLESSprite2D", u"sprite").Property(u"Focusable").Bool(u"Value", true);
+  children.Object(u"GLESText", u"text").Property(u"String").String(u"Value", u"Hello");
+  children.Object(u"GLESMask", u"mask");
+  SceneWriter::Element& groupChildren = children.Object(u"Group", u"group").Add(u"Children");
+  groupChildren.Object(u"GLESSprite2D", u"inner");
+  groupChildren.Object(u"GLESText", u"caption");
+  children.Object(u"Component", u"badge").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
+  children.Object(u"Sound", u"sound");
+  children.Object(u"Sound", u"chime").Property(u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
+  children.Object(u"2D Camera", u"flat");
+  children.Object(u"3D Camera", u"deep");
   if (more) more(children);
-  SceneWriter::Element& behavior = Place(children, u"Behavior", u"driver");
-  Property(behavior, u"Script").String(u"Value", u"dofile('/Scripts/common.lua')");
-  Property(behavior, u"Script File").String(u"Value", script);
+  SceneWriter::Element& behavior = children.Object(u"Behavior", u"driver");
+  behavior.Property(u"Script").String(u"Value", u"dofile('/Scripts/common.lua')");
+  behavior.Property(u"Script File").String(u"Value", script);
   return writer;
 }
 
@@ -101,14 +91,14 @@ SceneWriter SceneFile(const char16_t* script, const std::function<void(SceneWrit
 // "badge" component and 240 x 200 pixels.
 void ListViews(SceneWriter::Element& children) {
   const auto view = [](SceneWriter::Element& parent, const char16_t* type, const char16_t* name) {
-    SceneWriter::Element& list = Place(parent, type, name);
+    SceneWriter::Element& list = parent.Object(type, name);
     list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
-    Property(list, u"Duration").Int(u"Value", 10000);
-    Property(list, u"Viewport").Words(u"Value", {240 << 16, 200 << 16, 0});
+    list.Property(u"Duration").Int(u"Value", 10000);
+    list.Property(u"Viewport").Words(u"Value", {240 << 16, 200 << 16, 0});
   };
-  SceneWriter::Element& window = Place(children, u"GLESMask", u"window");
-  Property(window, u"Duration").Int(u"Value", 10000);
-  Property(window, u"Rectangle").String(u"Value", u"0, 0, 240, 200");
+  SceneWriter::Element& window = children.Object(u"GLESMask", u"window");
+  window.Property(u"Duration").Int(u"Value", 10000);
+  window.Property(u"Rectangle").String(u"Value", u"0, 0, 240, 200");
   view(window.Add(u"Children"), u"ListView", u"list");
   view(children, u"SequentialListView", u"groups");
 }

@@ -38,11 +38,11 @@ struct Tessel7Module : ::testing::Test {
 
   // Sets the global `name` to the event's script face, as engine objects hand their events out.
   void SetEvent(ILuaEvent& event, const char* name) { SetGlobal(name, &event, u"_p_ostrim__detail__ILuaEvent"); }
-  // Sets the global `name` to `object` as an object of the module's type `typeName`.
+  // Sets the global `name` to `object` as an object of the module's type `typeName`. The handle
+  // holds no life: the object may be a stand-in that is never read.
   SwigObject* SetGlobal(const char* name, void* object, const char16_t* typeName, int own = 0) {
     SwigModule* module = SwigGetModule(L);
-    SwigObject* pushed =
-        SwigPushObject(L, object, SwigFindTypeInModules(module, module, typeName), own, nullptr, nullptr);
+    SwigObject* pushed = SwigPushLiving(L, object, SwigFindTypeInModules(module, module, typeName), own, nullptr);
     lua_setglobal(L, name);
     return pushed;
   }

@@ -3,6 +3,8 @@
 // nested ones, and the default focus.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SceneTreeTest.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/Scene.h"
@@ -55,6 +57,22 @@ TEST_F(MovieClipTest, APlayingClipAdvancesAndWrapsAtItsTotalFramesAndKeepsUpdate
   Update(clip);
   EXPECT_EQ(clip.GetCurrentFrame(), -3) << "a stopped clip keeps the frame as set";
   EXPECT_FALSE(m_update.m_bMoreUpdatesWanted) << "a stopped clip lets the movie go idle";
+}
+
+// A script may set a child's span, or the clip's frame, anywhere in the int range.
+TEST_F(MovieClipTest, SpansAndFramesAtTheEndOfTheIntRangeNeitherOverflowNorHideTheChild) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  MovieClip clip;
+  Node* child = Spanning(2, kMost);  // its end lies past the int range
+  clip.Attach(child);
+  EXPECT_EQ(clip.GetTotalFrames(), kMost);
+  AttachScene(clip);
+  clip.SetCurrentFrame(kMost);
+  Update(clip);
+  EXPECT_TRUE(child->IsLoaded()) << "the frame is inside the span";
+  EXPECT_EQ(clip.GetCurrentFrame(), 1) << "the clip wraps";
+  Update(clip);
+  EXPECT_FALSE(child->IsLoaded()) << "frame 1 is before the span";
 }
 
 TEST_F(MovieClipTest, ThePlayStateAtLoadComesFromTheSettingUnlessPlayOrStopCameFirst) {

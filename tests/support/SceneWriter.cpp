@@ -99,6 +99,16 @@ SceneWriter::Element& SceneWriter::Element::Add(std::u16string name) {
   return m_children.back();
 }
 
+SceneWriter::Element& SceneWriter::Element::Property(std::u16string name) {
+  return Add(u"Property").String(u"Name", std::move(name));
+}
+
+SceneWriter::Element& SceneWriter::Element::Object(std::u16string type, std::u16string instanceName) {
+  Element& object = Add(u"Object").String(u"Type", std::move(type));
+  object.Property(u"Instance Name").String(u"Value", std::move(instanceName));
+  return object;
+}
+
 SceneWriter::Element& SceneWriter::Element::Child(Element child) {
   m_children.push_back(std::move(child));
   return *this;

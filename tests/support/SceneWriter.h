@@ -32,6 +32,10 @@ class SceneWriter {
     Element& Add(std::u16string name);
     // Appends a finished child and returns this element.
     Element& Child(Element child);
+    // Appends a "Property" child of the name and returns it, for its value.
+    Element& Property(std::u16string name);
+    // Appends an "Object" child of the type with the instance name and returns it.
+    Element& Object(std::u16string type, std::u16string instanceName);
 
    private:
     friend class SceneWriter;

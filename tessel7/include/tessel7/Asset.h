@@ -14,7 +14,10 @@
 // pointer to it. An asset also remembers the child list that holds it (attached or not: a detached
 // child stays in its parent's list until the list lets it go), and its destruction takes it out of
 // that list, so an asset that is deleted by someone else than its parent (a script that owns it
-// and collects it) is never deleted a second time by the parent. UI thread only.
+// and collects it) is never deleted a second time by the parent. Its life (Lifetime.h) ends when
+// its destruction begins, before it detaches: script handles of the asset and of what is reached
+// through it (its properties, its events) fail from then on, and a parent that deletes a child a
+// script also owns leaves the script's handle nothing to delete. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
 #include "tessel7/IntProperty.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/ObjectContext.h"
 #include "tessel7/PropertyList.h"
@@ -48,7 +52,7 @@ class Library;
 template <class T>
 class AssetList;
 
-class TESSEL7_API Asset : public TypeTagged {
+class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
  public:
   using ScriptEvent = ostrim::event<void (*)(ostrim::SwigScriptObject)>;
 
@@ -59,7 +63,9 @@ class TESSEL7_API Asset : public TypeTagged {
   ~Asset() override;
 
   // Children. A child goes into the first list (in type-name order) whose type it has; a child of
-  // no list's type is refused (false).
+  // no list's type is refused (false), and so is one that a list holds already (attached to this
+  // or another parent, or waiting to leave one) and one that is this asset or an ancestor of it: it
+  // would be held, and deleted, twice, or hold itself. Detach it first.
   virtual bool Attach(Asset* child);
   virtual bool AttachBefore(Asset* reference, Asset* child);
   virtual bool AttachAfter(Asset* reference, Asset* child);
@@ -79,7 +85,10 @@ class TESSEL7_API Asset : public TypeTagged {
   // The visitor's visit of an asset with this one (nothing without a visitor).
   virtual void Visit(IVisitor* visitor);
 
+  // The class's own loading; the scripts follow it (RunLoadScripts), for they may delete the asset.
   virtual void OnLoad();
+  // The inline script, then the onLoad handlers.
+  virtual void RunLoadScripts();
   virtual void OnUnload();
   virtual bool InternalOnDetached();
   virtual void RegisterScriptInstance(lua_State* state, INamespace* space);
@@ -97,6 +106,18 @@ class TESSEL7_API Asset : public TypeTagged {
   // The library of the movie clip the asset belongs to; null without one.
   virtual Library* GetLibrary();
   virtual ostrim::SwigScriptObject CreateScriptObject();
+  // The script objects of the assets, each holding its asset's life: for a list handed to a script,
+  // which may keep it longer than the assets live.
+  template <class T>
+  static std::vector<ostrim::SwigScriptObject> KeptScriptObjects(const std::vector<T*>& assets) {
+    std::vector<ostrim::SwigScriptObject> objects;
+    objects.reserve(assets.size());
+    for (T* asset : assets) {
+      objects.push_back(asset->GetScriptObject());
+      objects.back().life = asset->AliveFlag();
+    }
+    return objects;
+  }
 
   // Makes the asset of the element's "Type" through the movie's platform and loads it into *out.
   // False, with *out null, when the element has no type, the platform makes no such asset or its
@@ -118,6 +139,8 @@ class TESSEL7_API Asset : public TypeTagged {
   void SetInFrame(int frame) { m_InFrame.Set(frame); }
   int GetDuration() const { return m_Duration.Get(); }
   void SetDuration(int frames) { m_Duration.Set(frames); }
+  // The frame after the asset's last (InFrame + Duration), counted wide: both may be any int.
+  int64_t EndFrame() const { return int64_t{GetInFrame()} + GetDuration(); }
   ostrim::LuaObjectRef GetTag() const { return m_Tag; }
   void SetTag(ostrim::LuaObjectRef tag) { m_Tag = tag; }
   ScriptProperty& GetScriptProperty() { return m_Script; }
@@ -159,17 +182,35 @@ class TESSEL7_API Asset : public TypeTagged {
   void SetTypeName(const char16_t* name) { m_TypeName = name; }
   // The list that holds children of the child's type, or null.
   IAssetList* ListFor(Asset* child) const;
+  // Whether the child may join one of this asset's lists (see Attach).
+  bool MayHold(Asset* child);
   // The frame of the clip the asset belongs to (1 without one).
   int CurrentFrame() const;
-  // For destructors: the asset leaves the list that holds it at once, and is detached when it is
-  // still attached.
+  // For destructors: the asset's life ends, it leaves the list that holds it at once, and is
+  // detached when it is still attached.
   void DetachBeforeDestruction();
   // For destructors of classes that unload themselves: detaches as above, then unloads a loaded
   // asset through the OnUnload of the class being destroyed.
   void UnloadBeforeDestruction();
+  // For destructors: deletes the children the vector holds, first to last, each taken out before
+  // its deletion. A script that a child's destruction runs may delete another child (one it owns),
+  // which then leaves the vector itself, so no child is deleted twice.
+  template <class T>
+  static void DeleteChildren(std::vector<T*>& children) {
+    while (!children.empty()) {
+      T* child = children.front();
+      children.erase(children.begin());
+      delete child;
+    }
+  }
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
-  void FireOnUpdate();
+  // The update's steps that call out to scripts, each false when a script deleted the asset on the
+  // way (the update then ends at once): loading when not loaded (OnLoad, which runs the inline
+  // script), unloading when loaded, firing onUpdate.
+  bool LoadOnce();
+  bool UnloadOnce();
+  bool FireOnUpdate();
 
   ScriptEvent m_OnLoad_Script;
   ScriptEvent m_OnUnload_Script;

@@ -21,7 +21,7 @@ class TESSEL7_API Behavior : public Asset {
 
   static const char16_t* GetType() { return u"Behavior"; }
 
-  void OnLoad() override;
+  void RunLoadScripts() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
 
   FilepathProperty& GetScriptFile() { return m_ScriptFile; }

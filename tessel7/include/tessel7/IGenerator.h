@@ -5,12 +5,14 @@
 // MaximumItemsPendingCleanup waiting. HintDelayVirtualization holds the cleanup back until the
 // matching HintEnableVirtualization (they nest); ForceImmediateCleanup destroys at once. The list
 // view initializes a generator with itself as host, and finalizes it (which resets it) when it
-// drops it. Its operations that fire script handlers hold its lifeline, so that a handler that
-// finalizes or replaces it does not pull it away under them. UI thread only.
+// drops it, and deletes it. Its operations that fire script handlers hold its lifeline, so that a
+// handler that finalizes or replaces it does not pull it away under them; its life (Lifetime.h)
+// tells the script handles that kept it once it is deleted. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
 #include "tessel7/ICollectionNotify.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/Lifeline.h"
 
 namespace tessel7 {
@@ -19,7 +21,7 @@ class IItemHost;
 class Library;
 class Platform;
 
-class TESSEL7_API IGenerator : public ICollectionNotify {
+class TESSEL7_API IGenerator : public ICollectionNotify, public ostrim::Lifetime {
  public:
   virtual bool GetForceImmediateCleanup() = 0;
   // True also destroys every pending item at once.

@@ -9,8 +9,10 @@
 // "onLowMomentum" when a moving list slowed below LowMomentumThreshold pixels per frame, and
 // "onUpdateLayout" after each layout pass. A copy holds the threshold, the instance, the window and
 // clones of the handlers. A layout's operations that fire script handlers hold its lifeline, so
-// that a handler that finalizes or replaces it does not pull it away under them. Layouts are meant
-// to be derived from, also outside the engine's library. UI thread only.
+// that a handler that finalizes or replaces it does not pull it away under them. A list view
+// deletes the layout it drops, whoever made it: the layout's life (Lifetime.h) tells the script
+// handles and the scroll physics that kept it. Layouts are meant to be derived from, also outside
+// the engine's library. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "tessel7/FocusMovedDirection.h"
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/Lifeline.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/ListEnums.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/SwigScriptObject.h"
@@ -33,7 +36,7 @@ struct Key;
 class SceneGraphObject;
 class UpdateContext;
 
-class TESSEL7_API ILayout {
+class TESSEL7_API ILayout : public ostrim::Lifetime {
  public:
   virtual void PerformLayout() = 0;
   virtual void UpdateItems(UpdateContext& context) = 0;

@@ -24,7 +24,6 @@
 // delete the node it belongs to: the node then stops working on that input at once.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "tessel7/BoolProperty.h"
@@ -180,12 +179,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   void SetListingMovie(Movie* movie) { m_pListingMovie = movie; }
   Movie* GetListingMovie() const { return m_pListingMovie; }
 
-  // True while the node lives: code that fires slots which may delete the node checks it after.
-  std::shared_ptr<bool> AliveFlag() const {
-    if (!m_alive) m_alive = std::make_shared<bool>(true);
-    return m_alive;
-  }
-
   static SwigTypeInfo* s_pvSwigType;
 
  protected:
@@ -223,10 +216,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   // the display list, and the level's frame opened for the children (closed when the returned
   // frame goes).
   UpdateContext::Frame EnterNodeLevel(UpdateContext& context);
-  // Loads once (when not loaded).
-  void LoadOnce();
-  // Loads once and fires the per-update event.
-  void LoadAndNotify();
+  // Loads once and fires the per-update event; false when a script deleted the node meanwhile.
+  bool LoadAndNotify();
   void MarkTransformDirty() { m_bTransformDirty = true; }
   bool IsTransformDirty() const { return m_bTransformDirty; }
   void ClearTransformDirty() { m_bTransformDirty = false; }
@@ -256,8 +247,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   GLESBaseCamera* m_pCamera = nullptr;
   std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
-  // False once the node is destroyed: input handling that fired a slot checks it before going on.
-  mutable std::shared_ptr<bool> m_alive;  // made when first asked for (AliveFlag)
 };
 
 }  // namespace tessel7

@@ -2,7 +2,9 @@
 // Entries are found by the name hash and told apart by the whole name: two names that share a
 // hash are two entries, and a lookup by text never returns the object of another name. A lookup by
 // hash alone (the scene file's and the script runtime's ready-made hashes) returns the first
-// object registered under that hash.
+// object registered under that hash. An entry holds its object's life (Lifetime.h): an object
+// deleted while registered (a script registered one it owned, then collected it) is no longer
+// found, and its name is free again.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
 #include "tessel7/INamespace.h"
+#include "tessel7/Lifetime.h"
 
 namespace tessel7 {
 
@@ -36,12 +39,16 @@ class TESSEL7_API ObjectNamespace : public INamespace {
   struct Entry {
     Bstrlib::BString name;
     Asset* object;
+    ostrim::LifeRef life;
   };
-  // The entry of exactly this name, or end().
-  std::unordered_multimap<uint32_t, Entry>::iterator Find(const Bstrlib::BString& name, uint32_t hash);
+  using Entries = std::unordered_multimap<uint32_t, Entry>;
+  // The entry of exactly this name, or end(). Entries of deleted objects met on the way go.
+  Entries::iterator Find(const Bstrlib::BString& name, uint32_t hash);
+  // The first entry of the hash, or end(), likewise.
+  Entries::iterator Find(uint32_t hash);
 
   // Kept in registration order within one hash.
-  std::unordered_multimap<uint32_t, Entry> m_Entries;
+  Entries m_Entries;
 };
 
 }  // namespace tessel7

@@ -79,7 +79,7 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   int GetViewportHeight() override;
 
   // The replaceable steps, in their slot order.
-  virtual ostrim::SwigScriptObject GetScriptObject();
+  ostrim::SwigScriptObject GetScriptObject() override;
   virtual bool GetBringSelectedIntoView() { return m_BringSelectedIntoView; }
   virtual void SetBringSelectedIntoView(bool bring) { m_BringSelectedIntoView = bring; }
   virtual bool GetDisableScrollClamping() { return m_DisableScrollClamping; }

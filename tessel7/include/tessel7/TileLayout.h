@@ -82,7 +82,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   int GetViewportHeight() override;
 
   // The replaceable steps, in their slot order.
-  virtual ostrim::SwigScriptObject GetScriptObject();
+  ostrim::SwigScriptObject GetScriptObject() override;
   // The size of the whole grid for the viewport; (0, 0, 0) without items or with a zero cell.
   virtual Vector3F GetExtent(Vector3F viewport);
   // Places the node at the cell of the index and shows it when its vertical extent meets the
@@ -93,6 +93,8 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   virtual void SetItemPosition(unsigned index, Node* node, const Vector3F& viewport, const Vector3F& offset,
                                const Vector3F& cell, unsigned rows, unsigned columns, const Vector3F& position,
                                bool immediate);
+  // The node drawn over the selected item, moved into the list view's children. The list view
+  // itself, or a node that holds it, is refused (the selection stays as it was).
   virtual void SetSelectionNode(Node* node);
   virtual Node* GetSelectionNode();
   virtual bool GetBringSelectedIntoView();
@@ -172,7 +174,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   bool m_RequiresLayout = true;
   int m_VisibleHeadIndex = 0;
   int m_VisibleCount = 0;
-  Node* m_pSelectionNode = nullptr;
+  ostrim::WeakLink<Node> m_SelectionNode;  // not owned: a script may delete it
   ScrollBehavior::Value m_ScrollBehavior = ScrollBehavior::Normal;
   bool m_MomentumEnabled = true;
   bool m_BringSelectedIntoView = true;

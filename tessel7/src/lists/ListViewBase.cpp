@@ -134,6 +134,8 @@ ListViewBase<G, L>::ListViewBase() {
 
 template <class G, class L>
 ListViewBase<G, L>::~ListViewBase() {
+  // Dropping the generator and the layout fires their handlers: none may use the list view any more.
+  EndLife();
   DeleteRetired();
   // Either may be busy when a handler of its own work deletes the list view: it then goes when that
   // work is over.
@@ -160,7 +162,7 @@ ostrim::SwigScriptObject ListViewBase<G, L>::CreateScriptObject() {
 
 template <class G, class L>
 void ListViewBase<G, L>::HostItem(Node* item) {
-  if (item == nullptr) return;
+  if (!MayHold(item)) return;
   IAssetList* list = ListFor(item);
   if (list == nullptr) return;
   list->Add(item);
@@ -434,7 +436,7 @@ template <class G, class L>
 void ListViewBase<G, L>::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   if (m_Calls == 0) DeleteRetired();
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (HasInitializedLayout()) {
     CallScope scope(m_Calls);
     m_Layout->PerformLayout();

@@ -278,7 +278,7 @@ void SequentialLayout::Place(float viewportHeight) {
       return height;
     }
     Node* node = item;
-    const std::shared_ptr<bool> alive = node->AliveFlag();
+    const ostrim::LifeRef alive = node->AliveFlag();
     const Vector3 position = node->GetPosition().Get();
     node->GetPosition().Set(Vector3(position.x, ostrim::FixedFromFloat(-top), position.z));
     if (!*alive || !hold.Holds()) return height;
@@ -556,7 +556,7 @@ bool SequentialLayout::FocusRecord(int r) {
   IListItem* item = m_pGenerator->GetItem(r);
   if (!item || !hold.Holds()) return false;
   // Handlers of the item's visibility or focus may remove it.
-  const std::shared_ptr<bool> alive = item->AliveFlag();
+  const ostrim::LifeRef alive = item->AliveFlag();
   const bool visible = item->GetVisible();
   item->SetVisible(true);
   if (!*alive) return false;

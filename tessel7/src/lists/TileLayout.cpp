@@ -89,7 +89,7 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   Lifeline::Hold hold(m_Lifeline);
   ConnectGeneratorEvents(generator);
   RequestLayout();
-  if (m_pSelectionNode) SetSelectionNode(m_pSelectionNode);
+  if (Node* selection = m_SelectionNode.get()) SetSelectionNode(selection);
   // Only a fully bound layout counts as initialized: the selection node's hooks run before. One
   // that they finalized or let go stays unbound.
   if (hold.Holds())
@@ -151,7 +151,7 @@ void TileLayout::OnCollectionReset() {
 }
 
 void TileLayout::OnSelectionChanged(int, int index) {
-  if (m_pSelectionNode && index >= 0)
+  if (m_SelectionNode && index >= 0)
     ShowSelectionNode(index);
   else
     HideSelectionNode();
@@ -434,9 +434,10 @@ void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag
   auto& record = *static_cast<PassRecord*>(context);
   ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
   if (!hold.Holds()) return;
-  if (m_pSelectionNode && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
-    m_pSelectionNode->SetVisible(true);
-    ArrangeItem(index, m_pSelectionNode, record.viewport, record.offset, record.cell, record.rows, record.columns,
+  Node* selection = m_SelectionNode.get();
+  if (selection && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
+    selection->SetVisible(true);
+    ArrangeItem(index, selection, record.viewport, record.offset, record.cell, record.rows, record.columns,
                 false);
     record.selectionPlaced = true;
   }
@@ -446,7 +447,7 @@ void TileLayout::ArrangeItem(unsigned index, Node* node, const Vector3F& viewpor
                              const Vector3F& cell, unsigned rows, unsigned columns, bool immediate) {
   if (!node) return;
   const Vector3F position = CalculateItemPosition(index, viewport, offset, cell, rows, columns);
-  const std::shared_ptr<bool> alive = node->AliveFlag();
+  const ostrim::LifeRef alive = node->AliveFlag();
   SetItemPosition(index, node, viewport, offset, cell, rows, columns, position, immediate);
   if (!*alive) return;  // a handler of the placement removed the item
   const int64_t top = Truncate(-position.y);
@@ -463,24 +464,28 @@ void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Ve
 
 void TileLayout::UpdateItems(UpdateContext& context) {
   Lifeline::Hold hold(m_Lifeline);
-  if (m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  Node* selection = m_SelectionNode.get();
+  if (m_RenderSelectionFirst && selection) selection->Update(context);
   if (hold.Holds() && m_pGenerator && m_pGenerator->IsInitialized()) {
     UpdateWalker walker(context);
     m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
   }
-  if (hold.Holds() && !m_RenderSelectionFirst && m_pSelectionNode) m_pSelectionNode->Update(context);
+  selection = m_SelectionNode.get();
+  if (hold.Holds() && !m_RenderSelectionFirst && selection) selection->Update(context);
 }
 
 // ---- selection node -----------------------------------------------------------------------------
 
 void TileLayout::SetSelectionNode(Node* node) {
-  m_pSelectionNode = node;
-  if (node && m_pHost) {
-    Node* holder = m_pHost->GetHostObject();
-    if (node->GetParent() != holder) {
-      if (Asset* parent = node->GetParent()) parent->Detach(node);
-      m_pHost->HostItem(node);
-    }
+  Node* holder = node && m_pHost ? m_pHost->GetHostObject() : nullptr;
+  for (Asset* above = holder; above; above = above->GetParent())
+    if (above == node) return;  // it would be its own child
+  m_SelectionNode = ostrim::WeakLink<Node>(node);
+  if (holder && node->GetParent() != holder) {
+    Lifeline::Hold hold(m_Lifeline);
+    if (Asset* parent = node->GetParent()) parent->Detach(node);  // its handlers may let the layout go
+    if (!hold.Holds() || !m_SelectionNode) return;
+    m_pHost->HostItem(node);
   }
   RequestLayout();
   if (m_pGenerator && m_pGenerator->GetSelectedIndex() != -1)
@@ -489,17 +494,20 @@ void TileLayout::SetSelectionNode(Node* node) {
     HideSelectionNode();
 }
 
-Node* TileLayout::GetSelectionNode() { return m_pSelectionNode; }
+Node* TileLayout::GetSelectionNode() { return m_SelectionNode.get(); }
 
 void TileLayout::ShowSelectionNode(int) {
-  if (!m_pSelectionNode) return;
-  if (!ostrim::OfferHook(ExtendShowSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(true);
+  Node* selection = m_SelectionNode.get();
+  if (!selection) return;
+  // The hook may drop the node or give another.
+  if (!ostrim::OfferHook(ExtendShowSelector, selection) && (selection = m_SelectionNode.get())) selection->SetVisible(true);
   RequestLayout();
 }
 
 void TileLayout::HideSelectionNode() {
-  if (!m_pSelectionNode || !m_pSelectionNode->GetVisible()) return;
-  if (!ostrim::OfferHook(ExtendHideSelector, m_pSelectionNode)) m_pSelectionNode->SetVisible(false);
+  Node* selection = m_SelectionNode.get();
+  if (!selection || !selection->GetVisible()) return;
+  if (!ostrim::OfferHook(ExtendHideSelector, selection) && (selection = m_SelectionNode.get())) selection->SetVisible(false);
 }
 
 // ---- focus and keys -----------------------------------------------------------------------------
@@ -557,7 +565,7 @@ bool TileLayout::FocusIndex(int index) {
     return true;
   }
   // Handlers of the item's visibility or focus may remove it.
-  const std::shared_ptr<bool> alive = item->AliveFlag();
+  const ostrim::LifeRef alive = item->AliveFlag();
   const bool wasVisible = item->GetVisible();
   item->SetVisible(true);
   if (!*alive) return false;

@@ -370,7 +370,7 @@ void CWindowSprite::Update(UpdateContext& context) {
   if (!BeginUpdate(context)) return;
   {
     const UpdateContext::Frame level = EnterNodeLevel(context);
-    LoadAndNotify();
+    if (!LoadAndNotify()) return;
     Movie* movie = GetMovie();
     if (movie != nullptr && m_pImpl && !m_pImpl->listening && GetRenderOpacity() != fixed() && level.visible) {
       m_pImpl->listening = true;
@@ -383,7 +383,9 @@ void CWindowSprite::Update(UpdateContext& context) {
       CaptureAndHide();
       UpdateCoordinate();
     }
+    const ostrim::LifeRef alive = AliveFlag();
     UpdateChildren(context);
+    if (!*alive) return;
   }
   UpdateCoordinate();
 }
@@ -592,7 +594,7 @@ bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButto
   if (!m_pImpl || !m_bForeground) return false;
   bool handled = false;
   // Any slot may delete the node: nothing of it is touched after that.
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
     if (!*alive) return false;
@@ -640,7 +642,7 @@ bool CWindowSprite::ProcessKey(KeyboardEvent::Value event, Key& key) {
   if (!m_pImpl) return false;
   Debug::Trace(u"CWindowSprite::ProcessKey\n");
   bool handled = false;
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)

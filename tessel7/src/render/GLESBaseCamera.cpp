@@ -58,6 +58,7 @@ GLESBaseCamera::GLESBaseCamera(const GLESBaseCamera& other)
 }
 
 GLESBaseCamera::~GLESBaseCamera() {
+  EndLife();  // unloading fires the script's onUnload
   if (IsLoaded()) {
     GLESBaseCamera::OnUnload();
     SetLoaded(false);
@@ -100,8 +101,12 @@ void GLESBaseCamera::Update(UpdateContext& context) {
   {
     UpdateContext::Frame level(context, &MutableWorldTransform(), MutableRenderOpacity(), visible, dirty);
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
-    LoadAndNotify();
-    UpdateChildren(context);
+    const ostrim::LifeRef alive = AliveFlag();
+    if (LoadAndNotify()) UpdateChildren(context);
+    if (!*alive) {
+      context.m_pCamera = enclosingCamera;
+      return;
+    }
   }
   CalculateProjection();
   context.m_pCamera = enclosingCamera;

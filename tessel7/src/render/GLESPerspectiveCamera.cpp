@@ -51,6 +51,7 @@ GLESPerspectiveCamera::GLESPerspectiveCamera(const GLESPerspectiveCamera& other)
 }
 
 GLESPerspectiveCamera::~GLESPerspectiveCamera() {
+  EndLife();  // unloading fires the script's onUnload
   if (IsLoaded()) {
     GLESPerspectiveCamera::OnUnload();
     SetLoaded(false);

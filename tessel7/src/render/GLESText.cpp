@@ -239,7 +239,9 @@ void GLESText::ReleaseTexture() {
 }
 
 void GLESText::Update(UpdateContext& context) {
+  const ostrim::LifeRef alive = AliveFlag();
   Node::Update(context);
+  if (!*alive) return;
   const bool shown =
       IsLoaded() && GetEffectiveVisibility() && GetRenderOpacity() != fixed() && !m_DisableRender.Get();
   if (!shown && m_TextureName != 0) ReleaseTexture();
@@ -724,7 +726,7 @@ void GLESText::FireLinkEvent(URLEvent& event, const Point& point, bool press, bo
 
 bool GLESText::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
   bool handled = false;
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
     if (!*alive || !HitTest(point)) return false;

@@ -83,9 +83,10 @@ void Group::Update(UpdateContext& context) {
   m_pEnclosingList = enclosing;
   // Only a collecting group stands in the enclosing list.
   if (!m_bCollecting) context.m_pDisplayList = nullptr;
+  const ostrim::LifeRef alive = AliveFlag();
   Node::Update(context);
   context.m_pDisplayList = enclosing;
-  m_pEnclosingList = nullptr;
+  if (*alive) m_pEnclosingList = nullptr;
 }
 
 void Group::UpdateChildren(UpdateContext& context) {

@@ -59,13 +59,11 @@ Asset::Asset() {
   RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
 }
 
-Asset::Asset(const Asset&) : TypeTagged() {}
+Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
 
 Asset::~Asset() {
   DetachBeforeDestruction();
-  std::vector<Asset*> behaviors;
-  behaviors.swap(m_Behaviors);
-  for (Asset* behavior : behaviors) delete behavior;
+  DeleteChildren(m_Behaviors);
   UnregisterScriptInstance();
 }
 
@@ -85,8 +83,15 @@ IAssetList* Asset::ListFor(Asset* child) const {
   return nullptr;
 }
 
+bool Asset::MayHold(Asset* child) {
+  if (child == nullptr || child->m_pHoldingList != nullptr) return false;
+  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+    if (asset == child) return false;
+  return true;
+}
+
 bool Asset::Attach(Asset* child) {
-  if (child == nullptr) return false;
+  if (!MayHold(child)) return false;
   IAssetList* list = ListFor(child);
   if (list == nullptr) return false;
   list->Add(child);
@@ -97,7 +102,7 @@ bool Asset::AttachBefore(Asset* reference, Asset* child) { return AttachNext(ref
 bool Asset::AttachAfter(Asset* reference, Asset* child) { return AttachNext(reference, child, false); }
 
 bool Asset::AttachNext(Asset* reference, Asset* child, bool before) {
-  if (reference == nullptr || child == nullptr) return false;
+  if (reference == nullptr || !MayHold(child)) return false;
   IAssetList* list = ListFor(child);
   if (list == nullptr || list != ListFor(reference)) return false;
   if (!(before ? list->AddBefore(reference, child) : list->AddAfter(reference, child))) return false;
@@ -163,6 +168,7 @@ void Asset::ClearContext() {
 }
 
 void Asset::DetachBeforeDestruction() {
+  EndLife();
   m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
   if (m_bAttached) OnDetached();
@@ -180,36 +186,57 @@ int Asset::CurrentFrame() const {
   return clip != nullptr ? clip->GetCurrentFrame() : 1;
 }
 
-void Asset::FireOnUpdate() {
-  if (!m_OnUpdate.empty()) m_OnUpdate.Fire(m_ScriptObject);
+bool Asset::LoadOnce() {
+  if (m_bLoaded) return true;
+  OnLoad();
+  const ostrim::LifeRef alive = AliveFlag();
+  RunLoadScripts();
+  if (!*alive) return false;
+  m_bLoaded = true;
+  return true;
+}
+
+bool Asset::UnloadOnce() {
+  if (!m_bLoaded) return true;
+  const ostrim::LifeRef alive = AliveFlag();
+  OnUnload();
+  if (!*alive) return false;
+  m_bLoaded = false;
+  return true;
+}
+
+bool Asset::FireOnUpdate() {
+  if (m_OnUpdate.empty()) return true;
+  const ostrim::LifeRef alive = AliveFlag();
+  m_OnUpdate.Fire(m_ScriptObject);
+  return static_cast<bool>(*alive);
 }
 
 void Asset::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   const int frame = CurrentFrame();
-  m_Properties.Update(context, frame);
-  const int inFrame = GetInFrame();
-  if (inFrame <= frame && frame < inFrame + GetDuration()) {
+  const ostrim::LifeRef alive = AliveFlag();
+  m_Properties.Update(context, frame);  // an animation's callback may delete the asset
+  if (!*alive) return;
+  if (GetInFrame() <= frame && frame < EndFrame()) {
     UpdateContext::Frame* enclosing = context.m_pFrame;
     bool visible = GetVisible();
     if (enclosing != nullptr) visible = enclosing->visible && visible;
     m_bEffectiveVisibility = visible;
     UpdateContext::Frame level(context, enclosing ? enclosing->world : nullptr,
                                enclosing ? enclosing->opacity : nullptr, visible, enclosing && enclosing->dirty);
-    if (!m_bLoaded) {
-      OnLoad();
-      m_bLoaded = true;
-    }
-    FireOnUpdate();
-    UpdateChildren(context);
-  } else if (m_bLoaded) {
-    OnUnload();
-    m_bLoaded = false;
+    if (LoadOnce() && FireOnUpdate()) UpdateChildren(context);
+  } else {
+    UnloadOnce();
   }
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
-  for (const ListEntry& entry : m_AssetLists) entry.list->Update(context);
+  const ostrim::LifeRef alive = AliveFlag();
+  for (const ListEntry& entry : m_AssetLists) {
+    entry.list->Update(context);
+    if (!*alive) return;  // a child's slot deleted this asset
+  }
 }
 
 void Asset::GotoFrame(int) {}
@@ -228,9 +255,12 @@ void Asset::Visit(IVisitor* visitor) {
   if (visitor != nullptr) visitor->Visit(this);
 }
 
-void Asset::OnLoad() {
+void Asset::OnLoad() {}
+
+void Asset::RunLoadScripts() {
+  const ostrim::LifeRef alive = AliveFlag();
   RunScript();
-  m_OnLoad_Script.Fire(m_ScriptObject);
+  if (*alive) m_OnLoad_Script.Fire(m_ScriptObject);
 }
 
 void Asset::OnUnload() { m_OnUnload_Script.Fire(m_ScriptObject); }

@@ -37,7 +37,7 @@ bool Behavior::RunScriptFile() {
   return true;
 }
 
-void Behavior::OnLoad() {
+void Behavior::RunLoadScripts() {
   if (!RunScript() || !RunScriptFile()) return;
   m_OnLoad_Script.Fire(GetScriptObject());
 }

@@ -122,11 +122,11 @@ void Component::Update(UpdateContext& context) {
   m_RetiredClips.clear();
   if (!BeginUpdate(context)) return;
   const UpdateContext::Frame level = EnterNodeLevel(context);
-  LoadOnce();
+  if (!LoadOnce()) return;
   // The clip's content first, so that the component's own slot sees it updated.
+  const ostrim::LifeRef alive = AliveFlag();
   if (ComponentClip* clip = AttachedClip()) clip->Update(context);
-  FireOnUpdate();
-  UpdateChildren(context);
+  if (*alive && FireOnUpdate()) UpdateChildren(context);
 }
 
 void Component::Render(RenderContext* context) {

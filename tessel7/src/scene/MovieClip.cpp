@@ -2,7 +2,9 @@
 #include "tessel7/MovieClip.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include <lua.hpp>
@@ -73,9 +75,7 @@ MovieClip::MovieClip() {
 
 MovieClip::~MovieClip() {
   DetachBeforeDestruction();
-  std::vector<Node*> children;
-  children.swap(m_Children);
-  for (Node* child : children) delete child;
+  DeleteChildren(m_Children);
   UnregisterScriptInstance();
   CloseScriptState();
 }
@@ -179,16 +179,24 @@ void MovieClip::Update(UpdateContext& context) {
       focusNow = m_pFocusChild;
     }
   }
-  if (!IsLoaded()) {
-    OnLoad();
-    SetLoaded(true);
-  }
+  // Scripts run by the steps below may delete the clip (a component's, replaced from a slot).
+  const ostrim::LifeRef alive = AliveFlag();
+  const auto gone = [&] {
+    if (*alive) return false;
+    context.m_pDisplayList = previous;
+    return true;
+  };
+  LoadOnce();
+  if (gone()) return;
   GetPropertyList().Update(context, m_CurrentFrame);
+  if (gone()) return;
   UpdateChildren(context);
+  if (gone()) return;
   if (focusNow != nullptr && focusNow == m_pFocusChild) focusNow->Focus(FocusMovedDirection::None);
+  if (gone()) return;
 
   if (m_bPlaying) {
-    if (++m_CurrentFrame >= m_TotalFrames) m_CurrentFrame = 1;
+    m_CurrentFrame = m_CurrentFrame < m_TotalFrames - 1 ? m_CurrentFrame + 1 : 1;  // no overflow at the int's end
     context.m_bMoreUpdatesWanted = true;
   }
   context.m_pDisplayList = previous;
@@ -223,9 +231,9 @@ bool MovieClip::OnChildDetached(Asset*) {
 }
 
 void MovieClip::UpdateTotalFrames() {
-  int total = 0;
-  for (Node* child : m_Children) total = std::max(total, child->GetInFrame() + child->GetDuration());
-  m_TotalFrames = total;
+  int64_t total = 0;
+  for (Node* child : m_Children) total = std::max(total, child->EndFrame());
+  m_TotalFrames = static_cast<int>(std::min<int64_t>(total, std::numeric_limits<int>::max()));
 }
 
 void MovieClip::Play() {
@@ -295,12 +303,7 @@ Library* MovieClip::GetLibrary() {
   return movie != nullptr ? movie->GetLibrary() : nullptr;
 }
 
-std::vector<ostrim::SwigScriptObject> MovieClip::GetLuaNodes() {
-  std::vector<ostrim::SwigScriptObject> nodes;
-  nodes.reserve(m_Children.size());
-  for (Node* child : m_Children) nodes.push_back(child->GetScriptObject());
-  return nodes;
-}
+std::vector<ostrim::SwigScriptObject> MovieClip::GetLuaNodes() { return KeptScriptObjects(m_Children); }
 
 ostrim::SwigScriptObject MovieClip::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
 

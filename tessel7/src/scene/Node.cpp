@@ -72,16 +72,13 @@ Node::Node()
 Node::Node(const Node& other) : SceneGraphObject(other) {}
 
 Node::~Node() {
-  if (m_alive) *m_alive = false;
   DetachBeforeDestruction();
   if (m_pListingMovie != nullptr) m_pListingMovie->ForgetListener(this);
   if (IsLoaded()) {
     OnUnload();
     SetLoaded(false);
   }
-  std::vector<Node*> children;
-  children.swap(m_Children);
-  for (Node* child : children) delete child;
+  DeleteChildren(m_Children);
 }
 
 ostrim::SwigScriptObject Node::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
@@ -104,13 +101,11 @@ bool Node::BeginUpdate(UpdateContext& context) {
   if (!IsUpdateEnabled()) return false;
   m_pCamera = context.m_pCamera;
   const int frame = CurrentFrame();
-  GetPropertyList().Update(context, frame);
-  const int inFrame = GetInFrame();
-  if (frame < inFrame || frame >= inFrame + GetDuration()) {
-    if (IsLoaded()) {
-      OnUnload();
-      SetLoaded(false);
-    }
+  const ostrim::LifeRef alive = AliveFlag();
+  GetPropertyList().Update(context, frame);  // an animation's callback may delete the node
+  if (!*alive) return false;
+  if (frame < GetInFrame() || frame >= EndFrame()) {
+    UnloadOnce();
     return false;
   }
   return true;
@@ -131,17 +126,7 @@ bool Node::CombineWithEnclosing(const UpdateContext& context, bool ownOpacity) {
   return visible;
 }
 
-void Node::LoadOnce() {
-  if (!IsLoaded()) {
-    OnLoad();
-    SetLoaded(true);
-  }
-}
-
-void Node::LoadAndNotify() {
-  LoadOnce();
-  FireOnUpdate();
-}
+bool Node::LoadAndNotify() { return LoadOnce() && FireOnUpdate(); }
 
 UpdateContext::Frame Node::EnterNodeLevel(UpdateContext& context) {
   const bool ownDirty = m_bTransformDirty;
@@ -160,7 +145,7 @@ UpdateContext::Frame Node::EnterNodeLevel(UpdateContext& context) {
 void Node::Update(UpdateContext& context) {
   if (!BeginUpdate(context)) return;
   const UpdateContext::Frame level = EnterNodeLevel(context);
-  LoadAndNotify();
+  if (!LoadAndNotify()) return;
 
   Movie* movie = GetMovie();
   if (m_RenderOpacity != fixed() && level.visible && movie != nullptr && IsInputEnabled()) {
@@ -340,7 +325,7 @@ bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value,
     return false;
   }
   bool handled = false;
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
     if (!*alive || !HitTest(point)) return false;
@@ -373,7 +358,7 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
     return;
   }
   const bool hit = (!m_onRollOver.empty() || !m_onRollOut.empty()) && HitTest(point);
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   m_onMouseMove.Fire(GetScriptObject());
   if (!*alive) return;
   if (!hit && m_bRolledOver) {
@@ -387,7 +372,7 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
 
 bool Node::ProcessSwipeComplete(Key&, const Point&) {
   bool handled = false;
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   m_onMouseUp.Fire(GetScriptObject());
   if (!*alive) return false;
   if (m_bPressed && !m_onReleaseOutside.empty()) {
@@ -400,7 +385,7 @@ bool Node::ProcessSwipeComplete(Key&, const Point&) {
 
 bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
   bool handled = false;
-  const std::shared_ptr<bool> alive = AliveFlag();
+  const ostrim::LifeRef alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
@@ -474,12 +459,7 @@ bool Node::MoveAssetToBeginning(Node* child) {
   return true;
 }
 
-std::vector<ostrim::SwigScriptObject> Node::GetLuaNodes() {
-  std::vector<ostrim::SwigScriptObject> nodes;
-  nodes.reserve(m_Children.size());
-  for (Node* child : m_Children) nodes.push_back(child->GetScriptObject());
-  return nodes;
-}
+std::vector<ostrim::SwigScriptObject> Node::GetLuaNodes() { return KeptScriptObjects(m_Children); }
 
 bool Node::IsAutoTestEnable() {
   Movie* movie = GetMovie();

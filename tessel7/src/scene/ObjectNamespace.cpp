@@ -16,12 +16,23 @@ SwigTypeInfo* ObjectNamespace::s_pvSwigType = nullptr;
 ObjectNamespace::ObjectNamespace() = default;
 ObjectNamespace::~ObjectNamespace() = default;
 
-std::unordered_multimap<uint32_t, ObjectNamespace::Entry>::iterator ObjectNamespace::Find(const BString& name,
-                                                                                           uint32_t hash) {
-  auto [first, last] = m_Entries.equal_range(hash);
-  for (auto it = first; it != last; ++it)
-    if (it->second.name == name) return it;
+ObjectNamespace::Entries::iterator ObjectNamespace::Find(const BString& name, uint32_t hash) {
+  auto [it, last] = m_Entries.equal_range(hash);
+  while (it != last) {
+    if (!*it->second.life)
+      it = m_Entries.erase(it);
+    else if (it->second.name == name)
+      return it;
+    else
+      ++it;
+  }
   return m_Entries.end();
+}
+
+ObjectNamespace::Entries::iterator ObjectNamespace::Find(uint32_t hash) {
+  auto [it, last] = m_Entries.equal_range(hash);
+  while (it != last && !*it->second.life) it = m_Entries.erase(it);
+  return it != last ? it : m_Entries.end();
 }
 
 bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
@@ -29,7 +40,7 @@ bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
   const BString text(name);
   const uint32_t hash = NameHash(name);
   if (Find(text, hash) != m_Entries.end()) return false;
-  m_Entries.emplace(hash, Entry{text, object});
+  m_Entries.emplace(hash, Entry{text, object, object->AliveFlag()});
   return true;
 }
 
@@ -43,7 +54,7 @@ bool ObjectNamespace::UnregisterName(const char16_t* name, Asset* object) {
 
 bool ObjectNamespace::FindObject(uint32_t hash, Asset** out) {
   if (out == nullptr) return false;
-  auto found = m_Entries.find(hash);
+  auto found = Find(hash);
   if (found == m_Entries.end()) return false;
   *out = found->second.object;
   return true;

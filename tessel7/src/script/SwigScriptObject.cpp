@@ -6,7 +6,14 @@
 
 namespace ostrim {
 
-void SwigScriptObject::Push(lua_State* L) const { SwigPushObject(L, object, type, owns, nullptr, nullptr); }
+void SwigScriptObject::Push(lua_State* L) const {
+  if (!life)
+    SwigPushObject(L, object, type, owns, nullptr, nullptr);
+  else if (!*life)
+    lua_pushnil(L);
+  else
+    SwigPushLiving(L, object, type, owns, life.get());
+}
 
 void SwigScriptObject::SetGlobal(lua_State* L, const char16_t* name) const {
   lua_pushvalue(L, LUA_GLOBALSINDEX);

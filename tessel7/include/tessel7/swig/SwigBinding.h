@@ -57,6 +57,7 @@
 #include "luart/boundary.h"
 #include "luart/guard.h"
 #include "tessel7/BString.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/LuaArgument.h"
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/LuaObjectTable.h"
@@ -311,12 +312,42 @@ SwigTypeInfo** SlotOf() {
     return nullptr;
 }
 
+// An object of static type T as its bound type, and that type's record.
+template <class T>
+BoundType<std::remove_cv_t<T>>* Bound(T* object) {
+  using B = BoundType<std::remove_cv_t<T>>;
+  return const_cast<B*>(static_cast<const B*>(object));
+}
+template <class T>
+SwigTypeInfo* BoundTypeOf(T*) {
+  return TypeSlot<BoundType<std::remove_cv_t<T>>>::type;
+}
+
 // Pushes an object of static type T (its bound type's record).
 template <class T>
 SwigObject* PushObject(lua_State* L, T* object, int own) {
-  using B = BoundType<std::remove_cv_t<T>>;
-  B* bound = const_cast<B*>(static_cast<const B*>(object));
-  return SwigPushObject(L, bound, TypeSlot<B>::type, own, nullptr, nullptr);
+  return SwigPushObject(L, Bound(object), BoundTypeOf(object), own, nullptr, nullptr);
+}
+
+// The life of an object of class T: T's own when T has a life, that of the object's most derived
+// class when T is an interface of one (an item, a list view as item host), else none.
+template <class T>
+LifeFlag* LifeOf(void* object) {
+  T* typed = static_cast<T*>(object);
+  if constexpr (std::is_base_of_v<Lifetime, T>) {
+    return static_cast<const Lifetime*>(typed)->Flag();
+  } else {
+    const auto* life = dynamic_cast<const Lifetime*>(typed);
+    return life ? life->Flag() : nullptr;
+  }
+}
+
+template <class T>
+LifeFlag* (*LifeAccessor())(void*) {
+  if constexpr (std::is_base_of_v<Lifetime, T> || std::is_polymorphic_v<T>)
+    return &LifeOf<T>;
+  else
+    return nullptr;
 }
 
 template <class R, class Word>
@@ -379,15 +410,25 @@ struct ResultPusher<R, word::Value> {
   }
 };
 
-// A pointer or reference result: borrowed. A result by value: a copy the script owns.
+// The object a pointer or reference result names.
+template <class R, class V>
+auto* Named(V&& value) {
+  if constexpr (std::is_pointer_v<Plain<R>>)
+    return value;
+  else
+    return &value;
+}
+
+// A pointer or reference result: borrowed, reached through argument 1 (the object of a method),
+// so that an object of it without a life of its own goes with it. A result by value: a copy the
+// script owns.
 template <class R>
 struct ResultPusher<R, word::Object> {
   template <class V>
   static int Push(lua_State* L, V&& value) {
-    if constexpr (std::is_pointer_v<Plain<R>>) {
-      PushObject(L, value, 0);
-    } else if constexpr (std::is_lvalue_reference_v<R>) {
-      PushObject(L, &value, 0);
+    if constexpr (std::is_pointer_v<Plain<R>> || std::is_lvalue_reference_v<R>) {
+      auto* object = Named<R>(std::forward<V>(value));
+      SwigPushReached(L, Bound(object), BoundTypeOf(object), 1);
     } else {
       Plain<R>* copy = new (std::nothrow) Plain<R>(std::forward<V>(value));
       PushObject(L, copy, 1);  // nil when out of memory
@@ -414,14 +455,8 @@ struct ResultPusher<R, word::Dependent> {
                 "a dependent result is an object that lives inside argument 1");
   template <class V>
   static int Push(lua_State* L, V&& value) {
-    auto* object = [&] {
-      if constexpr (std::is_pointer_v<Plain<R>>)
-        return value;
-      else
-        return &value;
-    }();
-    using B = BoundType<std::remove_cv_t<std::remove_pointer_t<decltype(object)>>>;
-    SWIG_Lua_NewDepPointerObj(L, const_cast<B*>(static_cast<const B*>(object)), TypeSlot<B>::type);
+    auto* object = Named<R>(std::forward<V>(value));
+    SWIG_Lua_NewDepPointerObj(L, Bound(object), BoundTypeOf(object));
     return 1;
   }
 };
@@ -784,6 +819,7 @@ class ClassTable {
   ClassTable(const char16_t* scriptName, const char16_t* typeName, const char16_t* displayName)
       : m_binding(std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type)) {
     m_binding->SetClass(scriptName, Destructor());
+    m_binding->record->life = detail::LifeAccessor<T>();
     if constexpr (ostrim::detail::HasScriptType<T>::value) m_binding->record->scriptTypeSlot = &T::s_pvSwigType;
   }
 

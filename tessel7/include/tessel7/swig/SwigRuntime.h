@@ -11,6 +11,13 @@
 // from the class record and its bases at the first member access. Every metatable's "__eq" is the
 // state's one swig_equals function, so objects pushed under different types compare equal when they
 // hold the same pointer. Names are UTF-16 here and UTF-8 inside scripts. UI thread only.
+//
+// Handles are weak where the engine may delete what they hold: a class whose objects have a life of
+// their own (Lifetime.h: assets, layouts, generators) says so in its class record, and each handle
+// of such an object holds the object's life flag; a handle of an object reached through another
+// (a node's property or event) holds that owner's flag. Once the engine has deleted the object,
+// the handle converts to nothing (a wrapper raises "Invalid argument %d"), compares equal to
+// nothing else, and collecting it deletes nothing, even when the script owned the object.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,10 @@
 
 struct SwigClassRecord;
 struct SwigTypeInfo;
+
+namespace ostrim {
+class LifeFlag;
+}
 
 // Up-casts a pointer of a derived type to the list's type (null stays null).
 typedef void* (*SwigConverter)(void* pointer);
@@ -66,6 +77,9 @@ struct SwigClassRecord {
   SwigClassRecord** bases;     // direct bases, null-terminated
   const char16_t** baseNames;  // display names of the bases' pointer types, parallel to `bases`
   SwigTypeInfo** scriptTypeSlot;  // the engine class's own type-record pointer, or null
+  // The life flag of an object of the class (held by the object), or null when its objects have no
+  // life of their own; a null function for classes whose objects never have one.
+  ostrim::LifeFlag* (*life)(void* object) = nullptr;
 };
 
 // The record of one script module's types; modules known to a process form a ring.
@@ -106,6 +120,7 @@ struct SwigObject {
   int32_t ownerRef;
   void (*deleter)(void* context);  // called instead of the class destructor when set
   void* deleterContext;
+  ostrim::LifeFlag* life;  // one reference, or null: the object's life as the handle sees it
 };
 
 // The bound object or packed value at `index`, or null for any other value: a userdata made by this
@@ -116,14 +131,28 @@ struct SwigObject {
 TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
 
 // Pushes an object typed by `type`: a new SwigObject with the class metatable when the type has a
-// class record. A null pointer (or a null type) pushes nil and returns null. Pushes exactly one
-// value.
+// class record, holding the object's life when its class has one. A null pointer (or a null type)
+// pushes nil and returns null. Pushes exactly one value.
 TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        void (*deleter)(void*), void* deleterContext);
 
+// SwigPushObject with the handle holding `life` (null: none) instead of the class's own: for an
+// object whose life was taken while it lived (a list of children kept by a script).
+TESSEL7_API SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
+                                       ostrim::LifeFlag* life);
+// Pushes an engine object the script borrows (not owned), reached through the bound object at
+// `ownerIndex` (absolute): the handle holds the object's own life, or, for a class without one (a
+// property, an event), the life the owner's handle holds, so it goes with the owner. An owner whose
+// handle holds no life either (a collection the script made) is kept from collection as long as
+// the handle lives, as a dependent object's.
+TESSEL7_API SwigObject* SwigPushReached(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex);
+// The life held by the handle at `index`; null for any other value and for a handle without one.
+TESSEL7_API ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index);
+
 // Pushes a dependent object: not owned, keeping the bound object at argument 1 of the running call
-// alive as long as it lives. Raises "SWIG_Lua_NewDepPointerObj: invalid object at index 1" when
-// argument 1 is not a userdata.
+// alive as long as it lives, and going with it when the engine deletes that one (as
+// SwigPushReached). Raises "SWIG_Lua_NewDepPointerObj: invalid object at index 1" when argument 1
+// is not a userdata.
 TESSEL7_API void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigTypeInfo* type);
 // Pushes a packed value: a userdata holding the type, own 0 and a copy of `length` bytes, with the
 // class metatable when the type has a class record. A null source is refused with an assertion
@@ -131,7 +160,8 @@ TESSEL7_API void SWIG_Lua_NewDepPointerObj(lua_State* L, void* pointer, SwigType
 TESSEL7_API void SwigPushValueCopy(lua_State* L, const void* bytes, int length, SwigTypeInfo* type);
 
 // Converts the value at `index` to a pointer of type `type` (null accepts any bound object): 0 and
-// the pointer written on success, nil giving null; -1 on a mismatch, the pointer left as it was.
+// the pointer written on success, nil giving null; -1 on a mismatch or a handle whose object the
+// engine deleted, the pointer left as it was.
 // Flag kSwigDisown clears the object's own flag once it matched.
 constexpr int kSwigDisown = 1;
 TESSEL7_API int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags);
@@ -187,7 +217,7 @@ TESSEL7_API int swig_type(lua_State* L);
 // swig_disown (object): the script no longer deletes the object.
 TESSEL7_API int swig_disown(lua_State* L);
 // swig_equals (a, b): true when both are bound objects holding the same pointer (types are not
-// compared); no value when either is not a userdata.
+// compared) and neither object has gone; no value when either is not a userdata.
 TESSEL7_API int swig_equals(lua_State* L);
 // Pushes the state's one swig_equals function (made on first use and kept in the registry).
 TESSEL7_API void SwigPushEquals(lua_State* L);

@@ -1,0 +1,130 @@
+// Tests of scripts that delete, detach or replace what the engine is working on, from the handlers
+// its own work fires, played through whole frames: a node deleting itself (or its siblings, its
+// parent) from its onUpdate, its onLoad or the completion function of an animation; items a script
+// kept from ItemCreated after their generator went; a script-made selection node a tile layout
+// draws, collected. The frames go on with what is still alive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/ScenePlayer.h"
+#include "support/SceneWriter.h"
+
+namespace {
+
+using t7test::SceneWriter;
+
+// An object of the scene that shows for the whole run.
+SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
+  SceneWriter::Element& object = children.Object(type, name);
+  object.Property(u"Duration").Int(u"Value", 100000);
+  return object;
+}
+
+// A group of three sprites, and a list view of the "row" component (a sprite), 200 x 160 pixels.
+SceneWriter Scene() {
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  movie.Property(u"Platform").String(u"Value", u"GLESPlatform");
+  SceneWriter::Element& character =
+      movie.Add(u"LibraryManager").Add(u"Library").Add(u"Character").String(u"Type", u"ComponentClipCharacter");
+  character.Property(u"LibraryID").Int(u"Value", 1);
+  character.Property(u"Name").String(u"Value", u"row");
+  Place(character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children"), u"GLESSprite2D", u"label");
+  SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
+  Place(children, u"2D Camera", u"camera");
+  SceneWriter::Element& group = Place(children, u"Group", u"group").Add(u"Children");
+  for (const char16_t* name : {u"a", u"b", u"c"}) Place(group, u"GLESSprite2D", name);
+  SceneWriter::Element& list = Place(children, u"ListView", u"list");
+  list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
+  list.Property(u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
+  return writer;
+}
+
+// The globals every script starts with: the scene's group and list view, and three nodes the
+// script made and attached to the group after the scene's own, each a slot of N.
+constexpr char kSetUp[] =
+    "local space = _root:GetNamespace()\n"
+    "group, list = space:FindName('group'), space:FindName('list')\n"
+    "N = {Node(), Node(), Node()} for _, n in ipairs(N) do group:Attach(n) end\n"
+    "function drop(i) N[i] = nil collectgarbage() end\n"
+    "function count() return group:GetLuaNodes():size() end";
+
+TEST(ScriptedDeletion, ANodeMayDeleteItselfOrItsNeighboursFromTheHandlersOfItsUpdate) {
+  const struct {
+    const char* what;
+    const char* script;
+    int children;  // the group's children after the frames
+  } cases[] = {
+      {"itself from onUpdate", "N[2].onUpdate:connect(function() drop(2) end)", 5},
+      {"itself from onLoad", "N[2].onLoad:connect(function() drop(2) end)", 5},
+      {"itself from an animation's completion",
+       "N[2].Position:Interpolate(Vector3(0, 0, 0), Vector3(9, 0, 0), 1, 0, Interpolate_Linear, function() drop(2) end)",
+       5},
+      {"its siblings before and after it", "N[2].onUpdate:connect(function() drop(1) drop(3) end)", 4},
+      {"its parent", "local p = N[2] local c = Node() p:Attach(c) swig_disown(c)\n"
+                     "c.onUpdate:connect(function() drop(2) end)", 5},
+      {"a sibling detached and another attached in its place",
+       "N[2].onUpdate:connect(function() if not N[4] then group:Detach(N[3]) N[4] = Node() group:Attach(N[4]) end end)",
+       6},
+      {"the whole group, deleted through its own script handle",
+       "N[1].onUpdate:connect(function() group:Detach(N[1]) group:Detach(N[2]) group:Detach(N[3]) N = {} "
+       "collectgarbage() end)", 3},
+  };
+  for (const auto& c : cases) {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run(kSetUp), "");
+    ASSERT_EQ(player.Run(c.script), "") << c.what;
+    player.Frames(4);
+    EXPECT_EQ(player.Run("assert(count() == " + std::to_string(c.children) + ", count())"), "") << c.what;
+  }
+}
+
+TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
+                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
+                       "kept = {} generator.ItemCreated:connect(function(entry, item) kept[#kept + 1] = item end)\n"
+                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
+                       "list:SetGenerator(generator) list:SetLayout(layout)"),
+            "");
+  player.Frames(2);
+  ASSERT_EQ(player.Run("assert(#kept > 0 and kept[1]:TypeOf('ComponentListItem'))\n"
+                       "list:SetGenerator(nil)"),
+            "");
+  player.Frames(2);
+  EXPECT_EQ(player.Run("for _, item in ipairs(kept) do\n"
+                       "  local ok, e = pcall(item.TypeOf, item, 'Node') assert(e == 'Invalid argument 1', e)\n"
+                       "  assert(not pcall(function() return item.Position.x end))\n"
+                       "end\n"
+                       "gone = {pcall(generator.GetCount, generator)} assert(gone[2] == 'Invalid argument 1')"),
+            "");
+}
+
+TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
+                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
+                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
+                       "list:SetGenerator(generator) list:SetLayout(layout)\n"
+                       "layout:SetSelectionNode(Node()) generator.SelectedIndex = 1"),
+            "");
+  player.Frames(2);
+  ASSERT_EQ(player.Run("collectgarbage()"), "");
+  player.Frames(2);
+  ASSERT_EQ(player.Run("assert(layout:GetSelectionNode() == nil)"), "");
+  EXPECT_EQ(player.Run("generator.SelectedIndex = 2 layout:SetSelectionNode(nil)"), "");
+  player.Frames(2);
+  // The list view cannot be drawn inside itself.
+  EXPECT_EQ(player.Run("layout:SetSelectionNode(list)\n"
+                       "assert(layout:GetSelectionNode() == nil and list:GetParent() ~= nil)"),
+            "");
+  player.Frames(2);
+}
+
+}  // namespace

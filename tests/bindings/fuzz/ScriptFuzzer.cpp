@@ -1,0 +1,227 @@
+// ScriptFuzzer.cpp - script_fuzzer: plays the fuzz scene and drives the engine's script module with
+// generated statements, stepping frames, input and idle time between them, to find what a script
+// can do to crash the engine. Script errors are the script's own and expected; a crash, a sanitizer
+// report or a statement that does not end is a fault of the engine.
+//
+//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]
+//   script_fuzzer --replay FILE
+//
+// Each case loads the scene afresh, runs the prologue (the helpers, the scene's objects in the pool,
+// a list of each kind set up) and then --steps statements and directives made from the seed and the
+// case's number, and ends the movie (its script state closes, collecting what the script held).
+// Every line is written to the log before it runs, so after a failure the log holds the failing
+// case up to the line that failed; --replay runs such a log again, line by line, in a new scene.
+// Without --cases or --seconds one case runs.
+#include <lua.hpp>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzScene.h"
+#include "StatementMaker.h"
+#include "support/ScenePlayer.h"
+#include "tessel7/Lifecycle.h"
+
+// The sanitizers' common hook, called before they end the process on a report (any of them).
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+namespace {
+
+using scriptfuzz::StatementMaker;
+
+// How long one line may run before the fuzzer takes it for a hang.
+constexpr unsigned kLineSeconds = 120;
+
+struct Options {
+  uint64_t seed = 1;
+  long cases = 0;
+  double seconds = 0;
+  int steps = 300;
+  std::string log = "script_fuzzer.log";
+  std::string replay;
+};
+
+// What a failure prints: made before it can happen, written with one system call.
+char g_failure[512] = "script_fuzzer: failed\n";
+
+void PrintFailure() { (void)!write(2, g_failure, std::strlen(g_failure)); }
+
+void OnSignal(int signal) {
+  PrintFailure();
+  if (signal == SIGALRM) {
+    const char hang[] = "script_fuzzer: the line did not end\n";
+    (void)!write(2, hang, sizeof hang - 1);
+  }
+  ::signal(signal == SIGALRM ? SIGABRT : signal, SIG_DFL);
+  raise(signal == SIGALRM ? SIGABRT : signal);
+}
+
+void WatchFailures() {
+  if (__sanitizer_set_death_callback) {
+    __sanitizer_set_death_callback(PrintFailure);
+  } else {
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, OnSignal);
+  }
+  ::signal(SIGALRM, OnSignal);
+}
+
+bool Parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) return false;
+    ++i;
+    if (option == "--seed")
+      options.seed = std::strtoull(value, nullptr, 10);
+    else if (option == "--cases")
+      options.cases = std::strtol(value, nullptr, 10);
+    else if (option == "--seconds")
+      options.seconds = std::strtod(value, nullptr);
+    else if (option == "--steps")
+      options.steps = std::atoi(value);
+    else if (option == "--log")
+      options.log = value;
+    else if (option == "--replay")
+      options.replay = value;
+    else
+      return false;
+  }
+  return true;
+}
+
+class Fuzzer {
+ public:
+  explicit Fuzzer(t7test::ScenePlayer& player) : m_player(player) {}
+
+  bool Load() {
+    if (m_player.Load(scriptfuzz::FuzzScene(m_player.Root()))) return true;
+    std::fprintf(stderr, "script_fuzzer: the scene did not load\n");
+    return false;
+  }
+
+  // Runs one line: a directive of the driver, a comment, or a statement.
+  void Line(const std::string& line) {
+    alarm(kLineSeconds);
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    int a = 0, b = 0, c = 0, d = 0;
+    if (word == "--@frames") {
+      words >> a;
+      m_player.Frames(a);
+    } else if (word == "--@idle") {
+      words >> a;
+      m_player.Frames(1, static_cast<uint32_t>(a));
+    } else if (word == "--@tap") {
+      words >> a >> b;
+      m_player.Pointer(513, a, b);
+      m_player.Pointer(514, a, b);
+    } else if (word == "--@drag") {
+      words >> a >> b >> c >> d;
+      m_player.Pointer(513, a, b);
+      for (int i = 1; i <= 4; ++i) {
+        m_player.Frames(1, 20);
+        m_player.Pointer(512, a + (c - a) * i / 4, b + (d - b) * i / 4);
+      }
+      m_player.Pointer(514, c, d);
+    } else if (word == "--@key") {
+      words >> a;
+      m_player.Key(static_cast<uint32_t>(a));
+    } else if (line.rfind("--", 0) != 0) {
+      ++m_statements;
+      const std::string error = m_player.Run(line);
+      if (!error.empty()) ++m_errors[error.substr(0, 60)];
+    }
+    alarm(0);
+  }
+
+  long Statements() const { return m_statements; }
+  // The script errors seen most often, as a line each.
+  void PrintErrors(int most) const {
+    std::multimap<long, std::string, std::greater<long>> byCount;
+    for (const auto& [text, count] : m_errors) byCount.emplace(count, text);
+    for (const auto& [count, text] : byCount) {
+      if (most-- == 0) break;
+      std::printf("  %8ld  %s\n", count, text.c_str());
+    }
+  }
+
+ private:
+  t7test::ScenePlayer& m_player;
+  long m_statements = 0;
+  std::map<std::string, long> m_errors;
+};
+
+int Replay(const Options& options) {
+  std::ifstream file(options.replay);
+  if (!file) {
+    std::fprintf(stderr, "script_fuzzer: cannot read %s\n", options.replay.c_str());
+    return 2;
+  }
+  std::snprintf(g_failure, sizeof g_failure, "script_fuzzer: the replay of %s failed\n", options.replay.c_str());
+  t7test::ScenePlayer player;
+  Fuzzer fuzzer(player);
+  if (!fuzzer.Load()) return 1;
+  for (std::string line; std::getline(file, line);) fuzzer.Line(line);
+  player.Unload();
+  std::printf("script_fuzzer: replayed %ld statements of %s\n", fuzzer.Statements(), options.replay.c_str());
+  return 0;
+}
+
+int Fuzz(const Options& options) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  const long cases = options.cases > 0 ? options.cases : options.seconds > 0 ? -1 : 1;
+  t7test::ScenePlayer player;
+  Fuzzer fuzzer(player);
+  long done = 0;
+  for (; cases < 0 ? elapsed() < options.seconds : done < cases; ++done) {
+    std::snprintf(g_failure, sizeof g_failure,
+                  "script_fuzzer: case %ld of seed %llu failed; its lines up to the failing one are in %s "
+                  "(replay: script_fuzzer --replay %s)\n",
+                  done, static_cast<unsigned long long>(options.seed), options.log.c_str(), options.log.c_str());
+    if (!fuzzer.Load()) return 1;
+    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done));
+    std::ofstream log(options.log, std::ios::trunc);
+    log << "-- script_fuzzer --seed " << options.seed << ", case " << done << "\n";
+    const auto run = [&](const std::string& line) {
+      log << line << std::endl;  // on disk before it runs
+      fuzzer.Line(line);
+    };
+    for (const std::string& line : maker.Prologue()) run(line);
+    for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
+    player.Unload();
+  }
+  std::printf("script_fuzzer: seed %llu, %ld cases, %ld statements in %.1f s; the script errors seen most:\n",
+              static_cast<unsigned long long>(options.seed), done, fuzzer.Statements(), elapsed());
+  fuzzer.PrintErrors(12);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]\n"
+                 "       script_fuzzer --replay FILE\n");
+    return 2;
+  }
+  WatchFailures();
+  tessel7Initialize();
+  const int result = options.replay.empty() ? Fuzz(options) : Replay(options);
+  tessel7Deinitialize();
+  return result;
+}
