@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,21 @@ TEST(CListViewScrollPhysicsTest, TheMovementIsMeasuredFromTheLastCall) {
   for (int y = 281; y < 300; ++y) physics.MouseMove(10, y);
   EXPECT_EQ(physics.m_PanHistory.size(), 10u);
   EXPECT_EQ(physics.GetMovement(), 290 - 299);
+}
+
+// A script may send any int as a position: those past any screen are held 2^24 pixels out, so the
+// distances between them still fit (the undefined-behaviour sanitizer saw INT_MIN overflow here).
+TEST(CListViewScrollPhysicsTest, PositionsPastAnyScreenAreHeldWhereTheirDistancesFit) {
+  t7test::ScopedVirtualClock clock;
+  CListViewScrollPhysics physics;
+  physics.MouseButtonDown(INT_MIN, INT_MIN);
+  clock.Advance(10);
+  physics.MouseMove(INT_MAX, INT_MAX);
+  EXPECT_EQ(physics.GetLastPosition(), (tessel7::Point{1 << 24, 1 << 24}));
+  EXPECT_EQ(physics.GetMovement(), -(2 << 24));
+  clock.Advance(10);
+  physics.MouseButtonUp(INT_MAX, INT_MIN);
+  EXPECT_EQ(physics.GetMovement(), 2 << 24);
 }
 
 TEST(CListViewScrollPhysicsTest, TheDefaultsFollowTheScreensLargerSide) {

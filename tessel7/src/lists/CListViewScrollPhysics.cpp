@@ -55,6 +55,11 @@ double Speed(int64_t path, uint32_t milliseconds) {
   return milliseconds ? static_cast<double>(path) / milliseconds : static_cast<double>(path);
 }
 
+// Positions past any screen (a script may send any int) are held where the difference of two of
+// them still fits an int.
+constexpr int kFarthest = 1 << 24;
+int Bounded(int coordinate) { return std::clamp(coordinate, -kFarthest, kFarthest); }
+
 }  // namespace
 
 CListViewScrollPhysics::CListViewScrollPhysics() { ChooseScreenDefaults(); }
@@ -125,7 +130,7 @@ void CListViewScrollPhysics::MouseButtonDown(int x, int y) {
   m_PanDistance = 0;
   m_MinY = INT_MAX;
   m_MaxY = INT_MIN;
-  const Sample press{x, y, platform::TickCount()};
+  const Sample press{Bounded(x), Bounded(y), platform::TickCount()};
   m_LastSample = press;
   m_DownSample = press;
   AddSample(press);
@@ -139,7 +144,7 @@ void CListViewScrollPhysics::MouseMove(int x, int y) {
     if (m_Instance) m_Instance->Move({x, y});
     return;
   }
-  AddSample({x, y, platform::TickCount()});
+  AddSample({Bounded(x), Bounded(y), platform::TickCount()});
 }
 
 void CListViewScrollPhysics::MouseButtonUp(int x, int y) {
@@ -147,7 +152,7 @@ void CListViewScrollPhysics::MouseButtonUp(int x, int y) {
     if (m_Instance) m_Instance->ButtonUp({x, y});
     return;
   }
-  AddSample({x, y, platform::TickCount()});
+  AddSample({Bounded(x), Bounded(y), platform::TickCount()});
   m_Released = true;
   UpdateBehavior();
 }

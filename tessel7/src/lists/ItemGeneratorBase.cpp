@@ -551,7 +551,7 @@ void ItemGeneratorBase<T>::ShiftPending(unsigned first, unsigned count, int shif
     if (index < first)
       pending.insert(index);
     else if (index - first >= count)
-      pending.insert(static_cast<unsigned>(static_cast<int>(index) + shift));
+      pending.insert(index + static_cast<unsigned>(shift));  // modulo 2^32, as the indices are
   }
   m_PendingCleanup = std::move(pending);
 }
