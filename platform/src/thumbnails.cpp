@@ -42,13 +42,14 @@ struct Thumbnailer {
   decltype(&video_thumbnailer_destroy_image_data) destroyImageData = nullptr;
   decltype(&video_thumbnailer_set_size) setSize = nullptr;
   decltype(&video_thumbnailer_generate_thumbnail_to_buffer) generateToBuffer = nullptr;
+  library::Handle handle = nullptr;  // kept: the library stays loaded for the process
 
   bool Loaded() const { return create && destroy && createImageData && destroyImageData && setSize && generateToBuffer; }
 
   static const Thumbnailer& Get() {
     static const Thumbnailer thumbnailer = [] {
       Thumbnailer entries;
-      library::Handle handle = library::Load(u"libffmpegthumbnailer.so.4");
+      const library::Handle handle = entries.handle = library::Load(u"libffmpegthumbnailer.so.4");
       if (!handle) return entries;
       const auto find = [handle](auto& entry, const char* name) {
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library::Symbol(handle, name));
@@ -59,7 +60,7 @@ struct Thumbnailer {
       find(entries.destroyImageData, "video_thumbnailer_destroy_image_data");
       find(entries.setSize, "video_thumbnailer_set_size");
       find(entries.generateToBuffer, "video_thumbnailer_generate_thumbnail_to_buffer");
-      return entries;  // the library stays loaded
+      return entries;
     }();
     return thumbnailer;
   }
