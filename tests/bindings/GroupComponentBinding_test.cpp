@@ -60,9 +60,7 @@ TEST(GroupComponentBinding, ComponentsAndTheirClips) {
   EXPECT_EQ(state.Run("local c = Component() c.SetComponentClipCharacter(Group(), 'a')"), "Invalid argument 1");
 
   tessel7::MovieClip scene;
-  tessel7::ObjectContext context;
-  context.m_pState = state.L;
-  ASSERT_TRUE(scene.OnAttached(context));
+  ASSERT_TRUE(state.Attach(scene));
   auto* component = new tessel7::Component();
   ASSERT_TRUE(scene.Attach(component));
   boost::intrusive_ptr<tessel7::ComponentClipCharacter> character(new tessel7::ComponentClipCharacter());

@@ -25,10 +25,7 @@ template <class List>
 class ListHandlers : public ::testing::Test {
  protected:
   ListHandlers() {
-    tessel7::ObjectContext context;
-    context.m_pMovie = &movie;
-    context.m_pState = state.L;
-    list.OnAttached(context);
+    state.Attach(list, &movie);
     state.Lend(list, u"list");
     EXPECT_EQ(state.Run("local v = Vector3Property() v.x = 40 v.y = 120 list.Viewport = v\n"
                         "entries = VectorNotifyint()\n"

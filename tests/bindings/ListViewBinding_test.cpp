@@ -51,10 +51,7 @@ TEST(ListViewBinding, TheKeptHandlesNameTheCurrentGeneratorAndLayoutOnly) {
   ModuleState state;
   tessel7::Movie movie;
   tessel7::ListView list;
-  tessel7::ObjectContext context;
-  context.m_pMovie = &movie;
-  context.m_pState = state.L;
-  list.OnAttached(context);
+  state.Attach(list, &movie);
   state.Lend(list, u"list");
   EXPECT_EQ(state.Run("list:SetGenerator(LibraryGeneratorint(VectorNotifyint(), nil, 'none', 1))\n"
                       "local layout = TileLayout() layout.ItemSize = Vector3F(10, 20, 0)\n"

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "script/PooledState.h"
+#include "tessel7/Asset.h"
+#include "tessel7/ObjectContext.h"
 #include "tessel7/SwigScriptObject.h"
 #include "tessel7/detail/ILuaEvent.h"
 #include "tessel7/luaopen_tessel7.h"
@@ -24,6 +26,14 @@ class ModuleState {
   SwigTypeInfo* Type(const char16_t* key) const {
     SwigModule* module = SwigGetModule(L);
     return SwigFindTypeInModules(module, module, key);
+  }
+
+  // Attaches the asset as a scene attaches its objects, with this state (and the movie, if given).
+  bool Attach(tessel7::Asset& asset, tessel7::Movie* movie = nullptr) const {
+    tessel7::ObjectContext context;
+    context.m_pMovie = movie;
+    context.m_pState = L;
+    return asset.OnAttached(context);
   }
 
   // Sets the global `name` to the object, borrowed (the script never deletes it).

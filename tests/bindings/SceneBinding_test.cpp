@@ -73,9 +73,7 @@ TEST(SceneBinding, ChildListsAreNewListsOfTheChildrensOwnScriptObjects) {
   auto* second = new tessel7::Node();
   clip.Attach(first);
   clip.Attach(second);
-  tessel7::ObjectContext context;
-  context.m_pState = state.L;
-  ASSERT_TRUE(clip.OnAttached(context));
+  ASSERT_TRUE(state.Attach(clip));
   state.Lend(clip, u"clip");
   EXPECT_EQ(state.Run("local v = clip.Nodes\n"
                       "assert(swig_type(v) == 'std::vector<ostrim::SwigScriptObject > *')\n"

@@ -66,10 +66,7 @@ TEST(ScriptHandles, WhatTheEngineDeletedIsAScriptErrorToUse) {
   ModuleState state;
   tessel7::Movie movie;
   tessel7::ListView list;
-  tessel7::ObjectContext context;
-  context.m_pMovie = &movie;
-  context.m_pState = state.L;
-  list.OnAttached(context);
+  state.Attach(list, &movie);
   state.Lend(list, u"list");
   ASSERT_EQ(state.Run("function gone(f, ...) local ok, e = pcall(f, ...) assert(not ok and e == 'Invalid argument 1', e) end"),
             "");

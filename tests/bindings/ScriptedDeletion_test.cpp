@@ -14,13 +14,6 @@ namespace {
 
 using t7test::SceneWriter;
 
-// An object of the scene that shows for the whole run.
-SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& object = children.Object(type, name);
-  object.Property(u"Duration").Int(u"Value", 100000);
-  return object;
-}
-
 // A group of three sprites, and a list view of the "row" component (a sprite), 200 x 160 pixels.
 SceneWriter Scene() {
   SceneWriter writer;
@@ -30,12 +23,12 @@ SceneWriter Scene() {
       movie.Add(u"LibraryManager").Add(u"Library").Add(u"Character").String(u"Type", u"ComponentClipCharacter");
   character.Property(u"LibraryID").Int(u"Value", 1);
   character.Property(u"Name").String(u"Value", u"row");
-  Place(character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children"), u"GLESSprite2D", u"label");
+  character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children").ShownObject(u"GLESSprite2D", u"label");
   SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
-  Place(children, u"2D Camera", u"camera");
-  SceneWriter::Element& group = Place(children, u"Group", u"group").Add(u"Children");
-  for (const char16_t* name : {u"a", u"b", u"c"}) Place(group, u"GLESSprite2D", name);
-  SceneWriter::Element& list = Place(children, u"ListView", u"list");
+  children.ShownObject(u"2D Camera", u"camera");
+  SceneWriter::Element& group = children.ShownObject(u"Group", u"group").Add(u"Children");
+  for (const char16_t* name : {u"a", u"b", u"c"}) group.ShownObject(u"GLESSprite2D", name);
+  SceneWriter::Element& list = children.ShownObject(u"ListView", u"list");
   list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
   list.Property(u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
   return writer;

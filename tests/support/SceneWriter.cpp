@@ -109,6 +109,12 @@ SceneWriter::Element& SceneWriter::Element::Object(std::u16string type, std::u16
   return object;
 }
 
+SceneWriter::Element& SceneWriter::Element::ShownObject(std::u16string type, std::u16string instanceName) {
+  Element& object = Object(std::move(type), std::move(instanceName));
+  object.Property(u"Duration").Int(u"Value", 100000);
+  return object;
+}
+
 SceneWriter::Element& SceneWriter::Element::Child(Element child) {
   m_children.push_back(std::move(child));
   return *this;

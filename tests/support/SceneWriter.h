@@ -36,6 +36,8 @@ class SceneWriter {
     Element& Property(std::u16string name);
     // Appends an "Object" child of the type with the instance name and returns it.
     Element& Object(std::u16string type, std::u16string instanceName);
+    // The same, shown for the whole of a test's run (a Duration of 100,000 frames).
+    Element& ShownObject(std::u16string type, std::u16string instanceName);
 
    private:
     friend class SceneWriter;

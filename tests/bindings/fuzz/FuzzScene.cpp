@@ -10,27 +10,20 @@ namespace {
 
 using t7test::SceneWriter;
 
-// An object of the scene that shows for the whole run.
-SceneWriter::Element& Place(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& object = children.Object(type, name);
-  object.Property(u"Duration").Int(u"Value", 100000);
-  return object;
-}
-
 // A component character: a clip of a focusable sprite and a text.
 void Character(SceneWriter::Element& library, int id, const char16_t* name) {
   SceneWriter::Element& character = library.Add(u"Character").String(u"Type", u"ComponentClipCharacter");
   character.Property(u"LibraryID").Int(u"Value", id);
   character.Property(u"Name").String(u"Value", name);
   SceneWriter::Element& children = character.Add(u"Object").String(u"Type", u"MovieClip").Add(u"Children");
-  SceneWriter::Element& sprite = Place(children, u"GLESSprite2D", u"label");
+  SceneWriter::Element& sprite = children.ShownObject(u"GLESSprite2D", u"label");
   sprite.Property(u"Focusable").Bool(u"Value", true);
   sprite.Property(u"Size").Words(u"Value", {40 << 16, 20 << 16});
   children.Object(u"GLESText", u"caption").Property(u"String").String(u"Value", u"row");
 }
 
 void ListView(SceneWriter::Element& children, const char16_t* type, const char16_t* name) {
-  SceneWriter::Element& list = Place(children, type, name);
+  SceneWriter::Element& list = children.ShownObject(type, name);
   list.Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
   list.Property(u"Viewport").Words(u"Value", {200 << 16, 160 << 16, 0});
 }
@@ -65,24 +58,27 @@ SceneWriter FuzzScene(const t7test::TempDeviceRoot& root) {
   picture.Property(u"Path").String(u"Value", u"\\pictures\\dots.bmp");
 
   SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
-  Place(children, u"2D Camera", u"flat");
-  SceneWriter::Element& sprite = Place(children, u"GLESSprite2D", u"sprite");
+  children.ShownObject(u"2D Camera", u"flat");
+  SceneWriter::Element& sprite = children.ShownObject(u"GLESSprite2D", u"sprite");
   sprite.Property(u"Focusable").Bool(u"Value", true);
   sprite.Property(u"Size").Words(u"Value", {60 << 16, 60 << 16});
   children.Object(u"GLESText", u"text").Property(u"String").String(u"Value", u"Hello www.example.com 555-0100");
-  SceneWriter::Element& mask = Place(children, u"GLESMask", u"mask");
+  SceneWriter::Element& mask = children.ShownObject(u"GLESMask", u"mask");
   mask.Property(u"Rectangle").String(u"Value", u"0, 0, 200, 160");
   ListView(mask.Add(u"Children"), u"ListView", u"list");
-  SceneWriter::Element& group = Place(children, u"Group", u"group").Add(u"Children");
-  Place(group, u"GLESSprite2D", u"inner");
+  SceneWriter::Element& group = children.ShownObject(u"Group", u"group").Add(u"Children");
+  group.ShownObject(u"GLESSprite2D", u"inner");
   group.Object(u"GLESText", u"caption").Property(u"String").String(u"Value", u"inside");
-  Place(children, u"Component", u"badge").Add(u"CharacterReference").String(u"LibraryName", u"main").Int(u"Value", 1);
+  children.ShownObject(u"Component", u"badge")
+      .Add(u"CharacterReference")
+      .String(u"LibraryName", u"main")
+      .Int(u"Value", 1);
   ListView(children, u"SequentialListView", u"groups");
   children.Object(u"Sound", u"sound").Property(u"Sound File").String(u"Value", u"\\sounds\\chime.wav");
-  Place(children, u"WindowSprite", u"window");
-  Place(children, u"GLESTexture", u"texture");
-  Place(children, u"3D Camera", u"deep");
-  Place(children, u"Behavior", u"driver");
+  children.ShownObject(u"WindowSprite", u"window");
+  children.ShownObject(u"GLESTexture", u"texture");
+  children.ShownObject(u"3D Camera", u"deep");
+  children.ShownObject(u"Behavior", u"driver");
   return writer;
 }
 
