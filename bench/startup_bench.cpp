@@ -1,15 +1,22 @@
 // Start-up as a user meets it: a program run as a process until it has shown its first frame, each
-// run several times, against its floor in the same run:
+// run several times, against its floors in the same run:
 // - BM_PlayerStartToFirstFrame: tessel7-player playing the Hello sample headless for one frame
 //   (the libraries loaded at start, the engine, the scene with its script, pictures and text, EGL
 //   and the frame), from a device root of its own holding a copy of the sample.
+// - BM_HelloGlStartToFirstFrame: hello-gl-frame, which draws the same frame straight with GL and
+//   nothing of the engine: the player's EGL setup, the sample's pictures decoded with libpng, its
+//   texts rendered with FreeType from the faces fontconfig gives, every object drawn with the GL
+//   state the engine draws it with. Mesa's software GL compiles code for each new combination of
+//   state a frame draws with, and that, the decoding and the fonts are work any program showing this
+//   frame does: the goals are against this floor.
 // - BM_BareEglStartToFirstFrame: bare-egl-frame, a program that only opens Mesa's EGL on a pbuffer
-//   of the same size, clears and swaps once.
+//   of the same size, clears and swaps once: the least a GL program costs, reported beside the
+//   others without a goal.
 // The time runs from the spawn to the first line the program writes once its frame is drawn (its
 // standard output is a terminal, so the line comes as it is written): the player's count of frames
-// at the end of its run, the bare program's line after its swap. Both report "peakRssKiB", the
-// largest resident size of the process over its whole run, as the kernel counts it. Goals: the
-// player within 1.5x of the floor's time, and its peak within 15 MB of the floor's.
+// at the end of its run, the floors' line after their swap. Each reports "peakRssKiB", the largest
+// resident size of the process over its whole run, as the kernel counts it. Goals: the player within
+// 1.5x of hello-gl-frame's time, and its peak within 15 MB of hello-gl-frame's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -111,6 +118,11 @@ void BM_PlayerStartToFirstFrame(benchmark::State& state) {
                            "/Samples/Hello/hello.t7"});
 }
 BENCHMARK(BM_PlayerStartToFirstFrame)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_HelloGlStartToFirstFrame(benchmark::State& state) {
+  RunEachIteration(state, {T7_HELLO_GL_FRAME, (Root().folder / "Samples" / "Hello").string()});
+}
+BENCHMARK(BM_HelloGlStartToFirstFrame)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_BareEglStartToFirstFrame(benchmark::State& state) { RunEachIteration(state, {T7_BARE_EGL_FRAME}); }
 BENCHMARK(BM_BareEglStartToFirstFrame)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
