@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "Exact565Config.h"
+
 namespace {
 
 int Fail(const char* step) {
@@ -21,11 +23,8 @@ int Fail(const char* step) {
 int main() {
   EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return Fail("eglInitialize");
-  const EGLint attributes[] = {EGL_RED_SIZE,   5,  EGL_GREEN_SIZE,   6,               EGL_BLUE_SIZE, 5,
-                               EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1) return Fail("eglChooseConfig");
+  EGLConfig config = ChooseExact565Config(display);
+  if (!config) return Fail("eglChooseConfig");
   const EGLint size[] = {EGL_WIDTH, 480, EGL_HEIGHT, 800, EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, size);
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);

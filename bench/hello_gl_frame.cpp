@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "Exact565Config.h"
+
 namespace {
 
 constexpr int kWidth = 480;
@@ -585,25 +587,8 @@ bool WritePng(const char* path) {
          Failed("writing the PNG");
 }
 
-// The first config of exactly 5-6-5 among those EGL offers for the request, as the player picks.
-EGLConfig Choose(EGLDisplay display) {
-  const EGLint attributes[] = {EGL_RED_SIZE,   5,  EGL_GREEN_SIZE,   6,               EGL_BLUE_SIZE, 5,
-                               EGL_DEPTH_SIZE, 16, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-  EGLConfig configs[64];
-  EGLint count = 0;
-  if (!eglChooseConfig(display, attributes, configs, 64, &count)) return nullptr;
-  for (EGLint i = 0; i < count; ++i) {
-    EGLint r = 0, g = 0, b = 0;
-    eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
-    eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
-    eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
-    if (r == 5 && g == 6 && b == 5) return configs[i];
-  }
-  return nullptr;
-}
-
 bool Run(EGLDisplay display, const std::string& folder, const char* png) {
-  const EGLConfig config = Choose(display);
+  const EGLConfig config = ChooseExact565Config(display);
   if (!config) return Failed("eglChooseConfig");
   const EGLint size[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
   const EGLSurface surface = eglCreatePbufferSurface(display, config, size);
