@@ -224,17 +224,23 @@ struct Font::Face {
 Font::Font(const FontRecord& record) : m_record(record) {}
 Font::~Font() = default;
 
+// A face of a host font file opened by FreeType, or null.
+std::unique_ptr<Font::Face> Font::OpenFace(const std::string& hostPath, long index) {
+  auto face = std::make_unique<Face>();
+  face->file = FaceFile{hostPath, index};
+  if (!Library() || FT_New_Face(Library(), hostPath.c_str(), index, &face->face) != 0) return nullptr;
+  return face;
+}
+
 Font::Face* Font::AddFace(const std::string& hostPath, long index) {
   FaceFile file{hostPath, index};
   for (auto& face : m_faces)
     if (face->file == file) return face.get();
-  auto face = std::make_unique<Face>();
-  face->file = file;
-  if (!Library() || FT_New_Face(Library(), hostPath.c_str(), index, &face->face) != 0) {
-    face->face = nullptr;
-    return nullptr;
-  }
-  if (FT_Set_Pixel_Sizes(face->face, 0, m_pixelSize) != 0) return nullptr;
+  return AddFace(OpenFace(hostPath, index));
+}
+
+Font::Face* Font::AddFace(std::unique_ptr<Face> face) {
+  if (!face || FT_Set_Pixel_Sizes(face->face, 0, m_pixelSize) != 0) return nullptr;
   bool bold = m_record.weight >= 600, italic = m_record.italic != 0;
   face->simulateBold = bold && !(face->face->style_flags & FT_STYLE_FLAG_BOLD);
   face->simulateItalic = italic && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC);
@@ -269,20 +275,21 @@ std::shared_ptr<Font> Font::Create(const FontRecord& record) {
       font->m_renderMode = FT_RENDER_MODE_NORMAL;
   }
 
-  // The pixel size: minus a negative height; a positive height is the whole cell.
-  FT_Face probe = nullptr;
-  if (!Library() || FT_New_Face(Library(), file->path.c_str(), file->index, &probe) != 0) return nullptr;
+  // The pixel size: minus a negative height; a positive height is the whole cell. The face is
+  // opened once, read for its cell, then sized.
+  std::unique_ptr<Face> opened = OpenFace(file->path, file->index);
+  if (!opened) return nullptr;
+  FT_Face probe = opened->face;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(probe, FT_SFNT_OS2));
   int32_t cell = os2 && os2->usWinAscent + os2->usWinDescent > 0 ? os2->usWinAscent + os2->usWinDescent
                                                                   : probe->ascender - probe->descender;
   int32_t units = probe->units_per_EM ? probe->units_per_EM : cell;
-  FT_Done_Face(probe);
   int64_t size = record.height < 0 ? -int64_t{record.height}
                  : record.height > 0 ? (int64_t{record.height} * units + cell / 2) / std::max(cell, 1)
                                      : 16;
   font->m_pixelSize = static_cast<int32_t>(std::clamp<int64_t>(size, 1, kMaxPixelSize));
 
-  Face* primary = font->AddFace(file->path, file->index);
+  Face* primary = font->AddFace(std::move(opened));
   if (!primary) return nullptr;
   for (const FaceFile& link : Links(family, bold, italic)) font->AddFace(link.path, link.index);
 
