@@ -6,8 +6,11 @@
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -208,9 +211,54 @@ std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) 
   return links;
 }
 
+// A host font file mapped read-only. The fonts made from one file share its mapping while any of
+// them is open, so the pages of the file they touch are in memory once, not once per font.
+struct MappedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  void* bytes = MAP_FAILED;
+  ~MappedFile() {
+    if (bytes != MAP_FAILED) munmap(bytes, size_t(size));
+  }
+  bool Is(const struct stat& info) const {
+    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
+  }
+};
+
+// The mapping of the file as it is now, shared with the fonts open on the same version of it; null
+// when it can't be read.
+std::shared_ptr<MappedFile> Map(const std::string& hostPath) {
+  static std::map<std::string, std::weak_ptr<MappedFile>> mapped;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info{};
+  std::shared_ptr<MappedFile> file;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    file = mapped[hostPath].lock();
+    if (!file || !file->Is(info)) {
+      file = std::make_shared<MappedFile>();
+      file->device = info.st_dev;
+      file->inode = info.st_ino;
+      file->size = info.st_size;
+      file->modified = info.st_mtim;
+      file->bytes = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (file->bytes == MAP_FAILED) file = nullptr;
+    }
+  }
+  close(fd);
+  for (auto entry = mapped.begin(); entry != mapped.end();)
+    entry = entry->second.expired() ? mapped.erase(entry) : std::next(entry);
+  if (file) mapped[hostPath] = file;
+  return file;
+}
+
 }  // namespace
 
 struct Font::Face {
+  std::shared_ptr<MappedFile> bytes;  // what `face` reads; goes after it
   FT_Face face = nullptr;
   FaceFile file;
   bool simulateBold = false;
@@ -228,7 +276,11 @@ Font::~Font() = default;
 std::unique_ptr<Font::Face> Font::OpenFace(const std::string& hostPath, long index) {
   auto face = std::make_unique<Face>();
   face->file = FaceFile{hostPath, index};
-  if (!Library() || FT_New_Face(Library(), hostPath.c_str(), index, &face->face) != 0) return nullptr;
+  face->bytes = Map(hostPath);
+  if (!face->bytes || !Library() ||
+      FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(face->bytes->bytes), FT_Long(face->bytes->size), index,
+                         &face->face) != 0)
+    return nullptr;
   return face;
 }
 
