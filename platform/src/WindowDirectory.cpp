@@ -252,6 +252,7 @@ ProcessKey WindowDirectory::Self() {
 }
 
 bool WindowDirectory::IsAlive(const ProcessKey& process) {
+  if (process == Self()) return true;  // this process's own entries need no look in /proc
   const auto start = StartOf(process.id);
   return start && *start == process.start;
 }

@@ -1,6 +1,7 @@
 // display.cpp - the display's orientation, kept in the registry and shared by every process.
 #include "platform/display.h"
 
+#include <mutex>
 #include <optional>
 
 #include "platform/registry.h"
@@ -51,7 +52,20 @@ long ChangeDisplaySettingsEx(const char16_t* deviceName, DEVMODE* mode, window::
              : DISP_CHANGE_FAILED;
 }
 
-uint32_t CurrentOrientation() { return StoredOrientation().value_or(DMDO_0); }
+// The screen metrics ask for it every frame: it is read from the registry again only once the
+// registry changed.
+uint32_t CurrentOrientation() {
+  static std::mutex lock;
+  static uint64_t readAt = 0;  // the registry's generation it was read at; none is 0
+  static uint32_t orientation = DMDO_0;
+  const uint64_t generation = registry::Generation();
+  std::lock_guard<std::mutex> guard(lock);
+  if (generation != readAt) {
+    orientation = StoredOrientation().value_or(DMDO_0);
+    readAt = generation;
+  }
+  return orientation;
+}
 
 bool IsSideways(uint32_t orientation) { return orientation == DMDO_90 || orientation == DMDO_270; }
 

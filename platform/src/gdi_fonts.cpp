@@ -6,8 +6,11 @@
 #include FT_LCD_FILTER_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -208,9 +211,54 @@ std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) 
   return links;
 }
 
+// A host font file mapped read-only. The fonts made from one file share its mapping while any of
+// them is open, so the pages of the file they touch are in memory once, not once per font.
+struct MappedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  void* bytes = MAP_FAILED;
+  ~MappedFile() {
+    if (bytes != MAP_FAILED) munmap(bytes, size_t(size));
+  }
+  bool Is(const struct stat& info) const {
+    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
+  }
+};
+
+// The mapping of the file as it is now, shared with the fonts open on the same version of it; null
+// when it can't be read.
+std::shared_ptr<MappedFile> Map(const std::string& hostPath) {
+  static std::map<std::string, std::weak_ptr<MappedFile>> mapped;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info{};
+  std::shared_ptr<MappedFile> file;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    file = mapped[hostPath].lock();
+    if (!file || !file->Is(info)) {
+      file = std::make_shared<MappedFile>();
+      file->device = info.st_dev;
+      file->inode = info.st_ino;
+      file->size = info.st_size;
+      file->modified = info.st_mtim;
+      file->bytes = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (file->bytes == MAP_FAILED) file = nullptr;
+    }
+  }
+  close(fd);
+  for (auto entry = mapped.begin(); entry != mapped.end();)
+    entry = entry->second.expired() ? mapped.erase(entry) : std::next(entry);
+  if (file) mapped[hostPath] = file;
+  return file;
+}
+
 }  // namespace
 
 struct Font::Face {
+  std::shared_ptr<MappedFile> bytes;  // what `face` reads; goes after it
   FT_Face face = nullptr;
   FaceFile file;
   bool simulateBold = false;
@@ -224,17 +272,27 @@ struct Font::Face {
 Font::Font(const FontRecord& record) : m_record(record) {}
 Font::~Font() = default;
 
+// A face of a host font file opened by FreeType, or null.
+std::unique_ptr<Font::Face> Font::OpenFace(const std::string& hostPath, long index) {
+  auto face = std::make_unique<Face>();
+  face->file = FaceFile{hostPath, index};
+  face->bytes = Map(hostPath);
+  if (!face->bytes || !Library() ||
+      FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(face->bytes->bytes), FT_Long(face->bytes->size), index,
+                         &face->face) != 0)
+    return nullptr;
+  return face;
+}
+
 Font::Face* Font::AddFace(const std::string& hostPath, long index) {
   FaceFile file{hostPath, index};
   for (auto& face : m_faces)
     if (face->file == file) return face.get();
-  auto face = std::make_unique<Face>();
-  face->file = file;
-  if (!Library() || FT_New_Face(Library(), hostPath.c_str(), index, &face->face) != 0) {
-    face->face = nullptr;
-    return nullptr;
-  }
-  if (FT_Set_Pixel_Sizes(face->face, 0, m_pixelSize) != 0) return nullptr;
+  return AddFace(OpenFace(hostPath, index));
+}
+
+Font::Face* Font::AddFace(std::unique_ptr<Face> face) {
+  if (!face || FT_Set_Pixel_Sizes(face->face, 0, m_pixelSize) != 0) return nullptr;
   bool bold = m_record.weight >= 600, italic = m_record.italic != 0;
   face->simulateBold = bold && !(face->face->style_flags & FT_STYLE_FLAG_BOLD);
   face->simulateItalic = italic && !(face->face->style_flags & FT_STYLE_FLAG_ITALIC);
@@ -269,20 +327,21 @@ std::shared_ptr<Font> Font::Create(const FontRecord& record) {
       font->m_renderMode = FT_RENDER_MODE_NORMAL;
   }
 
-  // The pixel size: minus a negative height; a positive height is the whole cell.
-  FT_Face probe = nullptr;
-  if (!Library() || FT_New_Face(Library(), file->path.c_str(), file->index, &probe) != 0) return nullptr;
+  // The pixel size: minus a negative height; a positive height is the whole cell. The face is
+  // opened once, read for its cell, then sized.
+  std::unique_ptr<Face> opened = OpenFace(file->path, file->index);
+  if (!opened) return nullptr;
+  FT_Face probe = opened->face;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(probe, FT_SFNT_OS2));
   int32_t cell = os2 && os2->usWinAscent + os2->usWinDescent > 0 ? os2->usWinAscent + os2->usWinDescent
                                                                   : probe->ascender - probe->descender;
   int32_t units = probe->units_per_EM ? probe->units_per_EM : cell;
-  FT_Done_Face(probe);
   int64_t size = record.height < 0 ? -int64_t{record.height}
                  : record.height > 0 ? (int64_t{record.height} * units + cell / 2) / std::max(cell, 1)
                                      : 16;
   font->m_pixelSize = static_cast<int32_t>(std::clamp<int64_t>(size, 1, kMaxPixelSize));
 
-  Face* primary = font->AddFace(file->path, file->index);
+  Face* primary = font->AddFace(std::move(opened));
   if (!primary) return nullptr;
   for (const FaceFile& link : Links(family, bold, italic)) font->AddFace(link.path, link.index);
 

@@ -74,7 +74,11 @@ class Font {
   GlyphSource Find(char32_t c);
   int32_t Advance(char32_t c);
   const Glyph& Render(char32_t c);
+  static std::unique_ptr<Face> OpenFace(const std::string& hostPath, long index);
+  // The face of the file among the font's faces, opened and added when it is not yet one of them.
   Face* AddFace(const std::string& hostPath, long index);
+  // Sizes an opened face to the font and adds it; null when it cannot take the size.
+  Face* AddFace(std::unique_ptr<Face> face);
 
   FontRecord m_record;
   int32_t m_pixelSize = 0;

@@ -42,6 +42,7 @@ struct State {
   std::unordered_set<KeyRecord*> handles;   // open keys
   std::vector<RegistryChange> foreign;      // other processes' changes, for the watcher thread
   std::string writeFailure;                 // reported; not again until a write succeeds or it changes
+  uint64_t generation = 1;                  // counts the tree's changes, whoever made them
   RegistryWatches watches;
   std::unique_ptr<FileChangeWatcher> watcher;  // last: stopped before the rest goes
 };
@@ -85,12 +86,14 @@ void Refresh(State& s, Outcome& out, bool tell) {
     }
   }
   s.tree = std::move(fresh);
+  ++s.generation;
 }
 
 // Drops the tree and reads the device root's file.
 void Load(State& s, Outcome& out) {
   s.file = std::make_unique<RegistryFile>(files::DeviceRoot());
   s.tree = RegistryTree();
+  ++s.generation;
   s.foreign.clear();
   s.writeFailure.clear();
   Refresh(s, out, false);
@@ -129,6 +132,7 @@ long Change(State& s, Outcome& out, Op op) {
   Refresh(s, out, true);
   auto [result, changed] = op(s.tree, out.changes);
   if (changed) {
+    ++s.generation;
     if (locked && s.file->Write(FormatRegistryText(s.tree), &error)) {
       s.writeFailure.clear();
     } else {
@@ -430,6 +434,10 @@ uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string>
 }
 
 void Unwatch(uint32_t id) { TheState().watches.Remove(id); }
+
+uint64_t Generation() {
+  return Locked([](State& s, Outcome&) { return s.generation; });
+}
 
 void Reload() {
   State& s = TheState();

@@ -63,6 +63,7 @@ TEST_F(Display, EachOrientationIsKeptAndTurnsTheMetricsAtNinetyAndTwoHundredSeve
 }
 
 TEST_F(Display, AChangeWrittenByAnotherProcessIsReadAtOnce) {
+  EXPECT_EQ(process::GetMetric(process::kScreenWidth), 480) << "upright, and the orientation known";
   // What another process wrote to the shared file (here written behind the registry's back).
   m_registry.Root().Write("registry.reg",
                           "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\r\n"

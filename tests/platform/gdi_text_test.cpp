@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -284,6 +285,41 @@ TEST_F(GdiText, FacesAreFoundOnTheDeviceByFamilyElseSubstituted) {
   std::fill(std::begin(record.faceName), std::end(record.faceName), u'x');
   EXPECT_EQ(gdi::CreateFontIndirect(record), nullptr);
   EXPECT_EQ(gdi::LastError(), gdi::kInvalidParameter);
+}
+
+// How many times the host file is mapped into this process.
+int Mappings(const std::string& hostPath) {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= hostPath.size() && line.compare(line.size() - hostPath.size(), hostPath.size(), hostPath) == 0)
+      ++count;
+  return count;
+}
+
+TEST_F(GdiText, FontsOfOneFileShareItsPagesAndAChangedFileIsReadAnew) {
+  const std::string file = m_registry.Root().HostFolder() + "/windows/DeviceMono.TTF";
+  gdi::Object small = MakeFont(u"Device Face Mono", 12);
+  gdi::Object large = MakeFont(u"Device Face Mono", 30, 700);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  const std::vector<int32_t> smallMono = Extents(small, u"iW");
+  EXPECT_EQ(smallMono[0] * 2, smallMono[1]);
+  EXPECT_LT(smallMono[1], Extents(large, u"iW")[1]);
+  EXPECT_EQ(Mappings(file), 1) << "one mapping for both sizes";
+
+  // A new version of the file (a copy put in its place) while the old one is still in use.
+  m_registry.Root().Write("windows/DeviceMono.TTF.new",
+                          Renamed(ReadHostFile(kDejaVuSansMono), "DejaVu Sans Mono", "Device Face Mono"));
+  ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+  gdi::Object changed = MakeFont(u"Device Face Mono", 12);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(Extents(changed, u"iW"), smallMono);
+  EXPECT_EQ(Extents(small, u"iW"), smallMono) << "the old version's fonts keep theirs";
+  EXPECT_EQ(Mappings(file), 1) << "the new version mapped; the old one, replaced, is listed as deleted";
+
+  for (gdi::Object f : {small, large, changed}) gdi::DeleteObject(f);
+  EXPECT_EQ(Mappings(file), 0) << "let go with the last font";
 }
 
 TEST_F(GdiText, OpaqueModeFillsTheCellAndUnderlineRunsUnderTheText) {

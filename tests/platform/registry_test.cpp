@@ -555,6 +555,32 @@ TEST_F(Registry, FileRewrittenInPlaceRightAfterAReadIsSeen) {
   }
 }
 
+TEST_F(Registry, TheGenerationMovesWithEachChangeWhoeverMadeItAndOnlyThen) {
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"a value set", [] { reg::WriteDword(reg::kLocalMachine, u"S", u"A", 1); }, true},
+      {"nothing", [] {}, false},
+      {"a read", [] { reg::ReadDword(reg::kLocalMachine, u"S", u"A"); }, false},
+      {"the same value set again", [] { reg::WriteDword(reg::kLocalMachine, u"S", u"A", 1); }, false},
+      {"another process's write",
+       [this] { registry.Root().Write("registry.reg", "REGEDIT4\n[HKLM\\S]\n\"A\"=dword:00000002\n"); }, true},
+      {"a key deleted", [] { reg::DeleteKey(reg::kLocalMachine, u"S"); }, true},
+      {"a reload", [] { reg::Reload(); }, true},
+  };
+  uint64_t last = reg::Generation();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    const uint64_t now = reg::Generation();
+    EXPECT_EQ(now != last, step.moves);
+    last = now;
+  }
+}
+
 TEST_F(Registry, WithoutAWritableFolderChangesFailAndStayInThisProcessReportedOnce) {
   platform::files::SetDeviceRoot(registry.Root().HostFolder() + "/missing");
   reg::Reload();

@@ -93,6 +93,11 @@ PLATFORM_API uint32_t Watch(Key root, std::u16string_view path, std::optional<st
                             WatchCallback callback);
 PLATFORM_API void Unwatch(uint32_t id);
 
+// A number that changes whenever the registry's content may have changed since it was last asked
+// (a change of this process, another process's read in, a reload): what is worked out from the
+// registry can be kept until it changes. It reads the file in first when it changed, as every call.
+PLATFORM_API uint64_t Generation();
+
 // Drops the in-memory tree and reads it again from the device root's file (after the device root
 // changed, say). Tests use it with a fresh device root for a clean registry.
 PLATFORM_API void Reload();

@@ -3,6 +3,8 @@
 #include "tessel7/WindowSpriteSnapshot.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +15,12 @@
 
 namespace {
 
-std::vector<uint16_t> g_pixels;
+// The pixels come from calloc: a block of this size is fresh zeroed pages that take no memory until
+// a frame is copied in, so a snapshot only painted from (black) or refreshed rarely costs little.
+struct Free {
+  void operator()(uint16_t* pixels) const { std::free(pixels); }
+};
+std::unique_ptr<uint16_t[], Free> g_pixels;
 int32_t g_width = 0;
 int32_t g_height = 0;
 uint32_t g_lastRefresh = 0;
@@ -25,22 +32,23 @@ void WindowSpriteSnapshot::Rebuild() {
   const int32_t height = platform::process::GetMetric(platform::process::kScreenHeight);
   std::lock_guard<platform::CriticalSection> guard(Lock());
   // Rows 4-byte aligned, as a DIB section's.
-  g_pixels.assign(size_t(width > 0 ? (width + 1) & ~1 : 0) * size_t(height > 0 ? height : 0), 0);
-  g_width = g_pixels.empty() ? 0 : width;
-  g_height = g_pixels.empty() ? 0 : height;
+  const size_t units = size_t(width > 0 ? (width + 1) & ~1 : 0) * size_t(height > 0 ? height : 0);
+  g_pixels.reset(units ? static_cast<uint16_t*>(std::calloc(units, sizeof(uint16_t))) : nullptr);
+  g_width = g_pixels ? width : 0;
+  g_height = g_pixels ? height : 0;
 }
 
 void WindowSpriteSnapshot::Delete() {
   std::lock_guard<platform::CriticalSection> guard(Lock());
-  std::vector<uint16_t>().swap(g_pixels);
+  g_pixels.reset();
   g_width = g_height = 0;
 }
 
 platform::egl::Bitmap565 WindowSpriteSnapshot::Bitmap() {
   std::lock_guard<platform::CriticalSection> guard(Lock());
   platform::egl::Bitmap565 bitmap;
-  if (g_pixels.empty()) return bitmap;
-  bitmap.bits = g_pixels.data();
+  if (!g_pixels) return bitmap;
+  bitmap.bits = g_pixels.get();
   bitmap.width = g_width;
   bitmap.height = g_height;
   bitmap.stride = ((g_width + 1) & ~1) * int32_t(sizeof(uint16_t));
@@ -60,7 +68,7 @@ std::vector<tessel7::CWSChildWnd*>& WindowSpriteSnapshot::RefreshList() {
 void RefreshWindowSpriteSnapshot(platform::egl::Display display, platform::egl::Surface surface) {
   {
     std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
-    if (g_pixels.empty() || WindowSpriteSnapshot::RefreshList().empty()) return;
+    if (!g_pixels || WindowSpriteSnapshot::RefreshList().empty()) return;
   }
   const uint32_t now = platform::TickCount();
   if (now - g_lastRefresh <= 1000) return;
