@@ -41,7 +41,8 @@ bool Tessel7DeserializerXml::Parse(const uint8_t* bytes, size_t length, const ch
 }
 
 const std::u16string& Tessel7DeserializerXml::Value(const rapidxml::xml_attribute<char>* attribute) {
-  auto [entry, made] = m_values.try_emplace(attribute);
-  if (made) entry->second = platform::Utf8ToUtf16(std::string_view(attribute->value(), attribute->value_size()));
+  const std::string_view text(attribute->value(), attribute->value_size());
+  auto [entry, made] = m_values.try_emplace(text);
+  if (made) entry->second = platform::Utf8ToUtf16(text);
   return entry->second;
 }

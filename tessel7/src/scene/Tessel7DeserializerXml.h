@@ -1,13 +1,15 @@
 // Tessel7DeserializerXml.h - the text and parsed tree of one XML scene file.
 // Shared by the reader and every node made from it. The file's UTF-16 text is kept as a terminated
 // UTF-8 copy that rapidxml parses in place; attribute values are handed out in UTF-16, converted
-// once on first use and kept for the life of the tree.
+// on first use and kept for the life of the tree, one copy per distinct text (every element's
+// "Type" of a scene of many objects of a few classes shares a handful).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <rapidxml.hpp>
@@ -30,5 +32,6 @@ class Tessel7DeserializerXml : public CountedObject {
  private:
   std::unique_ptr<char[]> m_text;
   size_t m_size = 0;
-  std::unordered_map<const rapidxml::xml_attribute<char>*, std::u16string> m_values;
+  // By the UTF-8 text, which lies in m_text.
+  std::unordered_map<std::string_view, std::u16string> m_values;
 };
