@@ -50,6 +50,7 @@ Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) 
 SwigTypeInfo* Asset::s_pvSwigType = nullptr;
 
 Asset::Asset() {
+  m_AssetLists.reserve(3);  // the asset's own list, a node's and one of its class
   AddTypeTag(*this, u"Asset");
   m_Properties.Add(kInstanceName, &m_InstanceName);
   m_Properties.Add(kScript, &m_Script);

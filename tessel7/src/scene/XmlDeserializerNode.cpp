@@ -142,6 +142,10 @@ bool XmlDeserializerNode::FindChild(const boost::intrusive_ptr<Tessel7Deserializ
 void XmlDeserializerNode::AppendChildren(const boost::intrusive_ptr<Tessel7DeserializerXml>& data,
                                          rapidxml::xml_node<char>* parent, bool everyName, uint32_t hash,
                                          const Bstrlib::BString& folder, DeserializerNodeList& children) {
+  size_t elements = 0;
+  for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling())
+    elements += node->type() == rapidxml::node_element;
+  children.reserve(children.size() + elements);
   for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
     if (node->type() != rapidxml::node_element) continue;
     if (everyName || NameHashUtf8(node->name(), node->name_size()) == hash)

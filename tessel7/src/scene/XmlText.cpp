@@ -104,12 +104,16 @@ std::u16string XmlParseFailure(const char* what, const uint8_t* bytes, size_t le
 }
 
 uint32_t NameHashUtf8(const char* name, size_t size) {
-  bool ascii = true;
-  for (size_t i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(name[i]) < 0x80;
-  if (!ascii) return NameHash(platform::Utf8ToUtf16(std::string_view(name, size)));
   if (size == 0) return 0;
+  // ASCII names (nearly all) hash byte by byte; the first other byte sends the name through UTF-16.
   uint32_t h = 5381;
-  for (size_t i = 0; i < size; ++i) h = h * 33u + static_cast<unsigned char>(name[i]);
+  unsigned char high = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    high |= c;
+    h = h * 33u + c;
+  }
+  if (high >= 0x80) return NameHash(platform::Utf8ToUtf16(std::string_view(name, size)));
   return h & 0x7FFFFFFFu;
 }
 
