@@ -296,9 +296,7 @@ bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
 }
 
 bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
-  DeserializerNodeList elements;
-  node->GetChildren(kObject, elements);
-  for (DeserializerNodePtr& element : elements) {
+  return node->ForEachChild(kObject, [this, movie](DeserializerNodePtr& element) {
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);
     if (!typed) return false;
@@ -306,7 +304,7 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       const char16_t* type = u"";
       element->GetAttributeText(kType, type);
       ProblemTally::Note(ProblemTally::kObjectSkipped, u"\"" + std::u16string(type) + u"\"");
-      continue;
+      return true;
     }
     if (!asset->Load(element, movie)) {
       delete asset;
@@ -317,12 +315,12 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       Debug::Trace(u"Object of type %s fits no child list of %s: dropped\n", asset->GetTypeName(),
                    GetTypeName());
       delete asset;
-      continue;
+      return true;
     }
     list->Add(asset);
     OnChildAttached(asset);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool Asset::Load(DeserializerNodePtr& node, Movie* movie, Asset** out) {

@@ -129,19 +129,18 @@ void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
 }
 
 bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
-  DeserializerNodeList elements;
-  node.GetChildren(kProperty, elements);
-  for (const DeserializerNodePtr& element : elements) {
+  node.ForEachChild(kProperty, [this, owner](DeserializerNodePtr& element) {
     uint32_t name = 0;
-    if (!element->GetAttributeHash(kName, name)) continue;
+    if (!element->GetAttributeHash(kName, name)) return true;
     if (PropertyBase* property = Find(name)) {
       property->Load(*element);
-      continue;
+      return true;
     }
     const char16_t* text = nullptr;
     element->GetAttributeText(kName, text);
     ProblemTally::Note(ProblemTally::kPropertySkipped,
                        std::u16string(owner ? owner : u"object") + u" \"" + (text ? text : u"") + u"\"");
-  }
+    return true;
+  });
   return true;
 }

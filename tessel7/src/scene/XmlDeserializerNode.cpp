@@ -166,3 +166,17 @@ bool XmlDeserializerNode::GetAllChildren(DeserializerNodeList& children) {
   AppendChildren(m_data, m_node, true, 0, folder, children);
   return true;
 }
+
+bool XmlDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) {
+  boost::intrusive_ptr<XmlDeserializerNode> current;
+  for (auto* node = m_node->first_node(); node != nullptr; node = node->next_sibling()) {
+    if (node->type() != rapidxml::node_element || NameHashUtf8(node->name(), node->name_size()) != hash) continue;
+    if (current && current->ReferenceCount() == 1)
+      current->m_node = node;
+    else
+      current = new XmlDeserializerNode(m_data, node, folder);
+    DeserializerNodePtr handed = current;
+    if (!visit(handed)) return false;
+  }
+  return true;
+}
