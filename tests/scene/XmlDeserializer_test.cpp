@@ -228,6 +228,33 @@ TEST(XmlDeserializer, KeepsSurrogatePairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(std::u16string(value), u"abcdefgh\uFFFDijkl");
 }
 
+// The reader takes long runs of ASCII in blocks: a unit that is not ASCII, or a 0 unit that ends
+// the text, is found wherever it falls in or after a block.
+TEST(XmlDeserializer, ReadsNonAsciiAndStopsAtA0UnitAtAnyPlaceInARun) {
+  const std::u16string specials[] = {u"\u00E9", u"\u20AC", u"\U0001F600", u"\u00FF\u0100"};
+  for (size_t run = 0; run < 40; ++run) {
+    const std::u16string ascii(run, u'a');
+    for (const std::u16string& special : specials) {
+      const std::u16string value = ascii + special + u"bcdefghijklmnopqrstuvwxyz";
+      XmlDeserializer reader;
+      ASSERT_TRUE(Load(reader, Utf16(u"<Movie V=\"" + value + u"\"/>")));
+      DeserializerNodePtr movie;
+      ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+      const char16_t* text = nullptr;
+      EXPECT_TRUE(movie->GetAttributeText(H(u"V"), text));
+      EXPECT_EQ(std::u16string(text), value) << "after " << run << " ASCII units";
+    }
+    // A 0 unit ends the text: the element before it is whole, what follows it is never read.
+    XmlDeserializer reader;
+    std::u16string text = u"<Movie V=\"" + ascii + u"\"/>";
+    text += u'\0';
+    text += u"<<<" + ascii;
+    ASSERT_TRUE(Load(reader, Utf16(text))) << "after " << run << " ASCII units";
+    DeserializerNodePtr movie;
+    EXPECT_TRUE(reader.GetChild(H(u"Movie"), movie));
+  }
+}
+
 TEST(XmlDeserializer, TheRootHasNoNameOrAttributes) {
   XmlDeserializer reader;
   ASSERT_TRUE(Load(reader, Utf16(u"<?xml version=\"1.0\"?><!-- note --><Movie/><Movie/>")));

@@ -1,6 +1,10 @@
 // XmlText.cpp - UTF-16 file text to UTF-8 for the XML parser, and name hashes of UTF-8 names.
 #include "tessel7/XmlText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -26,7 +30,18 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
   std::unique_ptr<char[]> out(new char[units * 3 + 1]);
   char* p = out.get();
   for (size_t i = 0; i < units; ++i) {
-    // Runs of ASCII four units at a time: no unit of 0x80 or more, and none that is 0.
+    // Runs of ASCII sixteen, then four units at a time: no unit of 0x80 or more, and none that is 0.
+#if defined(__SSE2__)
+    for (; i + 16 <= units; i += 16, p += 16) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 + 2 * i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 + 2 * i + 16));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+      const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(low, high));
+    }
+#endif
     for (uint64_t w; i + 4 <= units; i += 4, p += 4) {
       std::memcpy(&w, bytes + 2 + 2 * i, 8);
       if ((w & 0xFF80FF80FF80FF80ull) != 0 || ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
