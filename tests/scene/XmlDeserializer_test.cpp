@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/CapturedTrace.h"
+#include "support/TempDeviceRoot.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/XmlDeserializer.h"
 
@@ -252,6 +253,30 @@ TEST(XmlDeserializer, ReadsNonAsciiAndStopsAtA0UnitAtAnyPlaceInARun) {
     ASSERT_TRUE(Load(reader, Utf16(text))) << "after " << run << " ASCII units";
     DeserializerNodePtr movie;
     EXPECT_TRUE(reader.GetChild(H(u"Movie"), movie));
+  }
+}
+
+// A file is converted as it is read, a piece at a time: a surrogate pair or a character that is
+// not ASCII read across the end of a piece is whole, and a long file reads as the same text from
+// the device as from memory.
+TEST(XmlDeserializer, AFileReadInPiecesKeepsCharactersAcrossTheirEnds) {
+  constexpr size_t kPieceUnits = 64 * 1024 / 2;  // the units of one piece read after the signature
+  t7test::TempDeviceRoot root;
+  const std::u16string head = u"<Movie V=\"";
+  for (const std::u16string special : {u"\U0001F600", u"\u00E9\u20AC"}) {
+    for (size_t shift = 0; shift < 3; ++shift) {
+      // The special characters begin one unit before the end of the first piece, at it, or after.
+      const size_t before = kPieceUnits - 1 - head.size() + shift - 1;
+      const std::u16string value = std::u16string(before, u'a') + special + std::u16string(kPieceUnits, u'b');
+      root.Write("big.t7", Utf16(head + value + u"\"/>"));
+      XmlDeserializer reader;
+      ASSERT_TRUE(reader.Load(u"\\big.t7")) << "shift " << shift;
+      DeserializerNodePtr movie;
+      ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+      const char16_t* text = nullptr;
+      EXPECT_TRUE(movie->GetAttributeText(H(u"V"), text));
+      EXPECT_TRUE(std::u16string(text) == value) << "shift " << shift;
+    }
   }
 }
 

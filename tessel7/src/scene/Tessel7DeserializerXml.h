@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <rapidxml.hpp>
 
 #include "tessel7/CountedObject.h"
+#include "tessel7/XmlText.h"
 
 class Tessel7DeserializerXml : public CountedObject {
  public:
@@ -23,6 +25,10 @@ class Tessel7DeserializerXml : public CountedObject {
   // UTF-16 with its signature, nested too deeply, or not well formed (the parser's complaint and
   // its place); the tree is then empty.
   bool Parse(const uint8_t* bytes, size_t length, const char16_t* name);
+  // The same for the file at `path`, converted as it is read, a piece at a time; also false, with
+  // one trace line for `reader` ("<reader>::Load - ..."), for a file that can't be opened, is empty
+  // or can't be read whole.
+  bool ParseFile(const char16_t* path, const char16_t* reader);
 
   // The attribute's value in UTF-16, valid while this object lives.
   const std::u16string& Value(const rapidxml::xml_attribute<char>* attribute);
@@ -30,6 +36,11 @@ class Tessel7DeserializerXml : public CountedObject {
   rapidxml::xml_document<char> document;
 
  private:
+  // Parses the text once converted (or refused: `converted`), with the parser's complaint and its
+  // place said by `failure`.
+  bool ParseText(XmlTextResult converted, const char16_t* name,
+                 const std::function<std::u16string(const char* what, ptrdiff_t offset)>& failure);
+
   std::unique_ptr<char[]> m_text;
   size_t m_size = 0;
   // By the UTF-8 text, which lies in m_text.

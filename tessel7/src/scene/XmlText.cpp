@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -12,29 +13,37 @@
 #include "platform/text.h"
 #include "tessel7/NameHash.h"
 
-XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
-  if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
+namespace {
+
+// Bytes of the file read at a time when it is converted as it is read (even: whole units).
+constexpr size_t kPiece = 64 * 1024;
+
+XmlTextResult SignatureResult(const uint8_t* bytes) {
   const uint16_t signature = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   if (signature == 0xFFFE) return XmlTextResult::BigEndian;
   if (signature != 0xFEFF) return XmlTextResult::NoSignature;
+  return XmlTextResult::Ok;
+}
 
-  const size_t units = (length - 2) / 2;
-  auto unit = [&](size_t i) {
-    char16_t u;
-    std::memcpy(&u, bytes + 2 + 2 * i, 2);
-    return u;
-  };
-  if (units == 0 || unit(0) == 0) return XmlTextResult::Empty;
+char16_t UnitAt(const uint8_t* bytes, size_t i) {
+  char16_t u;
+  std::memcpy(&u, bytes + 2 * i, 2);
+  return u;
+}
 
-  // At most three bytes per unit (a surrogate pair, two units, makes four).
-  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
-  char* p = out.get();
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// Converts `units` little-endian UTF-16 units at `bytes` to UTF-8 at `p`, which it moves past what
+// it wrote; false once a 0 unit ends the text. At most three bytes per unit (a surrogate pair, two
+// units, makes four); a high surrogate that is the last unit stands alone.
+bool ConvertUnits(const uint8_t* bytes, size_t units, char*& p) {
+  auto unit = [bytes](size_t i) { return UnitAt(bytes, i); };
   for (size_t i = 0; i < units; ++i) {
     // Runs of ASCII sixteen, then four units at a time: no unit of 0x80 or more, and none that is 0.
 #if defined(__SSE2__)
     for (; i + 16 <= units; i += 16, p += 16) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 + 2 * i));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 + 2 * i + 16));
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i + 16));
       const __m128i zero = _mm_setzero_si128();
       const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
       const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
@@ -43,7 +52,7 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
     }
 #endif
     for (uint64_t w; i + 4 <= units; i += 4, p += 4) {
-      std::memcpy(&w, bytes + 2 + 2 * i, 8);
+      std::memcpy(&w, bytes + 2 * i, 8);
       if ((w & 0xFF80FF80FF80FF80ull) != 0 || ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
       p[0] = static_cast<char>(w);
       p[1] = static_cast<char>(w >> 16);
@@ -52,7 +61,7 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
     }
     if (i >= units) break;
     uint32_t cp = unit(i);
-    if (cp == 0) break;
+    if (cp == 0) return false;
     if (cp < 0x80) {
       *p++ = static_cast<char>(cp);
       continue;
@@ -74,6 +83,51 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
       *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
     }
     *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return true;
+}
+
+}  // namespace
+
+XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
+  if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
+  if (const XmlTextResult signature = SignatureResult(bytes); signature != XmlTextResult::Ok) return signature;
+  const size_t units = (length - 2) / 2;
+  if (units == 0 || UnitAt(bytes + 2, 0) == 0) return XmlTextResult::Empty;
+
+  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  char* p = out.get();
+  ConvertUnits(bytes + 2, units, p);
+  *p = '\0';
+  size = static_cast<size_t>(p - out.get());
+  text = std::move(out);
+  return XmlTextResult::Ok;
+}
+
+XmlTextResult Utf16FileToUtf8(size_t length, const std::function<size_t(uint8_t* into, size_t count)>& read,
+                              std::unique_ptr<char[]>& text, size_t& size) {
+  uint8_t signature[2];
+  if (length < 2 || read(signature, 2) != 2) return XmlTextResult::Empty;
+  if (const XmlTextResult result = SignatureResult(signature); result != XmlTextResult::Ok) return result;
+  const size_t units = (length - 2) / 2;
+  if (units == 0) return XmlTextResult::Empty;
+
+  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 2]);
+  char* p = out.get();
+  size_t left = units * 2;  // bytes of whole units not read yet
+  size_t held = 0;          // a high surrogate kept from the last piece for the unit after it
+  for (bool first = true;; first = false) {
+    const size_t asked = std::min(kPiece, left);
+    const size_t got = read(piece.get() + held, asked);
+    const bool end = got < asked || got == left;
+    left -= got;
+    size_t count = (held + got) / 2;
+    if (first && (count == 0 || UnitAt(piece.get(), 0) == 0)) return XmlTextResult::Empty;
+    held = !end && count > 0 && IsHighSurrogate(UnitAt(piece.get(), count - 1)) ? 2 : 0;
+    count -= held / 2;
+    if (!ConvertUnits(piece.get(), count, p) || end) break;
+    if (held != 0) std::memcpy(piece.get(), piece.get() + 2 * count, held);
   }
   *p = '\0';
   size = static_cast<size_t>(p - out.get());
