@@ -2,6 +2,7 @@
 // syntax of each value type, Base64 blobs, and text an 8-bit parser would misread.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/XmlText.h"
 #include "tessel7/XmlDeserializer.h"
 
 namespace {
@@ -73,6 +75,31 @@ TEST(XmlDeserializer, TracesParseErrorsAndFails) {
   for (int i = 0; i < 5000; ++i) deep += u"<a>";
   EXPECT_FALSE(Load(reader, Utf16(deep)));
   EXPECT_TRUE(output.Contains("nested too deeply"));
+}
+
+// How deep elements nest, as counted before parsing: only tags that stay open count, and a '>' or
+// "/>" inside a quoted value ends nothing.
+TEST(XmlDeserializer, NestingIsCountedOverTagsNotOverQuotedValues) {
+  struct Case {
+    const char* text;
+    int limit;
+    bool deeper;
+  };
+  const Case cases[] = {
+      {"<a><b><c/></b></a>", 2, false},
+      {"<a><b><c></c></b></a>", 2, true},
+      {"<a x='>'><b y=\"/>\"><c/></b></a>", 2, false},
+      {"<a x='/'><b y=\"a>b\" z='/'>", 1, true},
+      {"<a x=\"/\"/><b/><c/>", 0, false},
+      {"<a x=\"/\"><b/>", 0, true},
+      {"<a/><b/><c x='>'/>", 0, false},
+      {"<?xml version=\"1.0\"?><!-- <a><b> --><![CDATA[<a><b>]]><!DOCTYPE a><a/>", 0, false},
+      {"<a x=\"never closed><b><c>", 0, true},
+      {"<a x=\"never closed/", 0, false},
+      {"<>", 0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(XmlNestsDeeperThan(c.text, std::strlen(c.text), c.limit), c.deeper) << c.text;
 }
 
 // A value's text, the getter that reads it, and what it gives.

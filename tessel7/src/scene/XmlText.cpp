@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -188,6 +189,16 @@ uint32_t NameHashUtf8(const char* name, size_t size) {
 
 namespace {
 
+// The characters that end a run inside an element's tag: a quote opening a value, or its end.
+bool IsTagMark(char c) {
+  static constexpr auto kMarks = [] {
+    std::array<bool, 256> marks{};
+    marks['"'] = marks['\''] = marks['>'] = true;
+    return marks;
+  }();
+  return kMarks[static_cast<unsigned char>(c)];
+}
+
 // The position just past the first `token` at or after `i`; `size` when there is none.
 size_t Past(const char* text, size_t size, size_t i, std::string_view token) {
   const size_t at = std::string_view(text, size).find(token, i);
@@ -216,19 +227,14 @@ bool XmlNestsDeeperThan(const char* text, size_t size, int limit) {
       i = Past(text, size, i, ">");
     } else {
       // An element: its tag ends at the first '>' outside quotes; "/>" closes it at once.
-      char quote = 0;
-      char last = 0;
-      for (; i < size; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-        last = c;
+      const size_t start = i;
+      while (i < size) {
+        while (i < size && !IsTagMark(text[i])) ++i;
+        if (i == size || text[i] == '>') break;
+        const void* close = std::memchr(text + i + 1, text[i], size - i - 1);  // the quote's end
+        i = close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : size;
       }
+      const char last = i > start ? text[i - 1] : 0;
       if (last != '/' && ++depth > limit) return true;
     }
   }
