@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/SceneWriter.h"
 #include "support/TempDeviceRoot.h"
@@ -164,6 +165,38 @@ TEST_P(BothEncodings, ChildrenComeInDocumentOrder) {
   EXPECT_EQ(all[4]->GetNameHash(), H(u"场景"));
   EXPECT_TRUE(all[4]->GetString(H(u"标题"), name));
   EXPECT_EQ(std::u16string(name.CStr()), u"内容");
+}
+
+// A visitor sees the children of the name in order and can stop the walk; a node it keeps stays
+// on its own child while the walk goes on to the next.
+TEST_P(BothEncodings, ForEachChildVisitsInOrderAndKeptNodesStayPut) {
+  DeserializerNodePtr scenes;
+  ASSERT_TRUE(m_movie->GetChild(H(u"Scenes"), scenes));
+  auto nameOf = [](const DeserializerNodePtr& node) {
+    Bstrlib::BString name;
+    node->GetString(H(u"Name"), name);
+    return std::u16string(name.CStr());
+  };
+
+  std::vector<std::u16string> seen;
+  std::vector<DeserializerNodePtr> kept;
+  EXPECT_TRUE(scenes->ForEachChild(H(u"Scene"), [&](DeserializerNodePtr& scene) {
+    seen.push_back(nameOf(scene));
+    kept.push_back(scene);
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"first", u"second"}));
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(nameOf(kept[0]), u"first");
+  EXPECT_EQ(nameOf(kept[1]), u"second");
+
+  seen.clear();
+  EXPECT_FALSE(scenes->ForEachChild(H(u"Scene"), [&](DeserializerNodePtr& scene) {
+    seen.push_back(nameOf(scene));
+    return false;
+  }));
+  EXPECT_EQ(seen, std::vector<std::u16string>{u"first"});
+  EXPECT_TRUE(scenes->ForEachChild(H(u"Missing"), [](DeserializerNodePtr&) { return false; }));
 }
 
 TEST_P(BothEncodings, AttributesAndElementsOfOneNameStayApart) {

@@ -2,12 +2,15 @@
 // syntax of each value type, Base64 blobs, and text an 8-bit parser would misread.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/CapturedTrace.h"
+#include "support/TempDeviceRoot.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/XmlText.h"
 #include "tessel7/XmlDeserializer.h"
 
 namespace {
@@ -72,6 +75,31 @@ TEST(XmlDeserializer, TracesParseErrorsAndFails) {
   for (int i = 0; i < 5000; ++i) deep += u"<a>";
   EXPECT_FALSE(Load(reader, Utf16(deep)));
   EXPECT_TRUE(output.Contains("nested too deeply"));
+}
+
+// How deep elements nest, as counted before parsing: only tags that stay open count, and a '>' or
+// "/>" inside a quoted value ends nothing.
+TEST(XmlDeserializer, NestingIsCountedOverTagsNotOverQuotedValues) {
+  struct Case {
+    const char* text;
+    int limit;
+    bool deeper;
+  };
+  const Case cases[] = {
+      {"<a><b><c/></b></a>", 2, false},
+      {"<a><b><c></c></b></a>", 2, true},
+      {"<a x='>'><b y=\"/>\"><c/></b></a>", 2, false},
+      {"<a x='/'><b y=\"a>b\" z='/'>", 1, true},
+      {"<a x=\"/\"/><b/><c/>", 0, false},
+      {"<a x=\"/\"><b/>", 0, true},
+      {"<a/><b/><c x='>'/>", 0, false},
+      {"<?xml version=\"1.0\"?><!-- <a><b> --><![CDATA[<a><b>]]><!DOCTYPE a><a/>", 0, false},
+      {"<a x=\"never closed><b><c>", 0, true},
+      {"<a x=\"never closed/", 0, false},
+      {"<>", 0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(XmlNestsDeeperThan(c.text, std::strlen(c.text), c.limit), c.deeper) << c.text;
 }
 
 // A value's text, the getter that reads it, and what it gives.
@@ -226,6 +254,57 @@ TEST(XmlDeserializer, KeepsSurrogatePairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(std::u16string(value), u"ab\U0001F600cd");
   EXPECT_TRUE(movie->GetAttributeText(H(u"Lone"), value));
   EXPECT_EQ(std::u16string(value), u"abcdefgh\uFFFDijkl");
+}
+
+// The reader takes long runs of ASCII in blocks: a unit that is not ASCII, or a 0 unit that ends
+// the text, is found wherever it falls in or after a block.
+TEST(XmlDeserializer, ReadsNonAsciiAndStopsAtA0UnitAtAnyPlaceInARun) {
+  const std::u16string specials[] = {u"\u00E9", u"\u20AC", u"\U0001F600", u"\u00FF\u0100"};
+  for (size_t run = 0; run < 40; ++run) {
+    const std::u16string ascii(run, u'a');
+    for (const std::u16string& special : specials) {
+      const std::u16string value = ascii + special + u"bcdefghijklmnopqrstuvwxyz";
+      XmlDeserializer reader;
+      ASSERT_TRUE(Load(reader, Utf16(u"<Movie V=\"" + value + u"\"/>")));
+      DeserializerNodePtr movie;
+      ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+      const char16_t* text = nullptr;
+      EXPECT_TRUE(movie->GetAttributeText(H(u"V"), text));
+      EXPECT_EQ(std::u16string(text), value) << "after " << run << " ASCII units";
+    }
+    // A 0 unit ends the text: the element before it is whole, what follows it is never read.
+    XmlDeserializer reader;
+    std::u16string text = u"<Movie V=\"" + ascii + u"\"/>";
+    text += u'\0';
+    text += u"<<<" + ascii;
+    ASSERT_TRUE(Load(reader, Utf16(text))) << "after " << run << " ASCII units";
+    DeserializerNodePtr movie;
+    EXPECT_TRUE(reader.GetChild(H(u"Movie"), movie));
+  }
+}
+
+// A file is converted as it is read, a piece at a time: a surrogate pair or a character that is
+// not ASCII read across the end of a piece is whole, and a long file reads as the same text from
+// the device as from memory.
+TEST(XmlDeserializer, AFileReadInPiecesKeepsCharactersAcrossTheirEnds) {
+  constexpr size_t kPieceUnits = 64 * 1024 / 2;  // the units of one piece read after the signature
+  t7test::TempDeviceRoot root;
+  const std::u16string head = u"<Movie V=\"";
+  for (const std::u16string special : {u"\U0001F600", u"\u00E9\u20AC"}) {
+    for (size_t shift = 0; shift < 3; ++shift) {
+      // The special characters begin one unit before the end of the first piece, at it, or after.
+      const size_t before = kPieceUnits - 1 - head.size() + shift - 1;
+      const std::u16string value = std::u16string(before, u'a') + special + std::u16string(kPieceUnits, u'b');
+      root.Write("big.t7", Utf16(head + value + u"\"/>"));
+      XmlDeserializer reader;
+      ASSERT_TRUE(reader.Load(u"\\big.t7")) << "shift " << shift;
+      DeserializerNodePtr movie;
+      ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+      const char16_t* text = nullptr;
+      EXPECT_TRUE(movie->GetAttributeText(H(u"V"), text));
+      EXPECT_TRUE(std::u16string(text) == value) << "shift " << shift;
+    }
+  }
 }
 
 TEST(XmlDeserializer, TheRootHasNoNameOrAttributes) {

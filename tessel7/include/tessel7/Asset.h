@@ -20,6 +20,7 @@
 // script also owns leaves the script's handle nothing to delete. UI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -192,14 +193,18 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // For destructors of classes that unload themselves: detaches as above, then unloads a loaded
   // asset through the OnUnload of the class being destroyed.
   void UnloadBeforeDestruction();
-  // For destructors: deletes the children the vector holds, first to last, each taken out before
-  // its deletion. A script that a child's destruction runs may delete another child (one it owns),
-  // which then leaves the vector itself, so no child is deleted twice.
+  // For destructors: deletes the children the vector holds, first to last, each taken out of the
+  // vector and let go by its list before its deletion. The vector holds the children still to go
+  // (last first, so each leaves from the back): a script that a child's destruction runs may
+  // delete another child (one it owns), which then leaves the vector itself, so no child is
+  // deleted twice.
   template <class T>
   static void DeleteChildren(std::vector<T*>& children) {
+    std::reverse(children.begin(), children.end());
     while (!children.empty()) {
-      T* child = children.front();
-      children.erase(children.begin());
+      Asset* child = children.back();
+      children.pop_back();
+      child->m_pHoldingList = nullptr;
       delete child;
     }
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -62,6 +63,10 @@ class TESSEL7_API IDeserializerNode : public CountedObject {
   virtual bool GetChildren(uint32_t hash, DeserializerNodeList& children) = 0;
   // Every child element, appended in document order; true.
   virtual bool GetAllChildren(DeserializerNodeList& children) = 0;
+  // Hands each child element with that name, in document order, to `visit` until it answers
+  // false; false then, else true. The node handed over is valid for the call: a reader may point
+  // the same node at the next child, unless the visitor kept a reference to it.
+  virtual bool ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit);
 
   // The folder of the file the node was read from, with its trailing separator; relative paths
   // in the file are resolved against it.

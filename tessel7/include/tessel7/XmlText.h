@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,12 @@ enum class XmlTextResult {
 // success.
 TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text,
                                           size_t& size);
+// The same for a file of `length` bytes read a piece at a time, so that only one piece of its
+// bytes is held: `read` fills up to `count` bytes at `into` and answers how many it read; the text
+// ends where it answers fewer than asked.
+TESSEL7_API XmlTextResult Utf16FileToUtf8(size_t length,
+                                          const std::function<size_t(uint8_t* into, size_t count)>& read,
+                                          std::unique_ptr<char[]>& text, size_t& size);
 
 // Why bytes with that result are refused, for a trace line; null for Ok.
 TESSEL7_API const char16_t* XmlTextRefusal(XmlTextResult result);

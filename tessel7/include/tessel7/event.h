@@ -54,12 +54,8 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     auto guard = other.Lock();
     if (!other.m_state) return;
     if (other.m_state->lock) m_state.reset(new State(other.m_state->lock));
-    for (const auto& slot : other.m_state->slots) {
-      if (!slot->live) continue;
-      std::unique_ptr<Slot> copy(slot->clone());
-      copy->live = true;
-      Append(EnsureState(), std::move(copy));
-    }
+    for (const Listed& listed : other.m_state->slots)
+      if (listed.live) Append(EnsureState(), std::unique_ptr<Slot>(listed.slot->clone()));
   }
   event& operator=(const event&) = delete;
 
@@ -78,12 +74,10 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   bool Connect(Slot* slot) {
     auto guard = Lock();
     State& state = EnsureState();
-    for (const auto& existing : state.slots)
-      if (existing->live && existing->equals(*slot)) return false;
+    for (const Listed& existing : state.slots)
+      if (existing.live && existing.slot->equals(*slot)) return false;
     if (state.depth > 0) platform::DebugOutput(u"[Orvanta] connect event when calling\n");
-    slot->live = true;
-    state.slots.emplace_back(slot);
-    state.listed.fetch_add(1, std::memory_order_relaxed);
+    Append(state, std::unique_ptr<Slot>(slot));
     NotifyCount();
     return true;
   }
@@ -94,9 +88,9 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     if (!m_state) return;
     State& state = *m_state;
     for (auto it = state.slots.begin(); it != state.slots.end(); ++it) {
-      if (!(*it)->equals(slot)) continue;
+      if (!it->slot->equals(slot)) continue;
       if (state.depth > 0) {
-        (*it)->live = false;
+        it->live = false;
         state.needsCleanup = true;
       } else {
         Erase(state, it);
@@ -111,7 +105,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     if (!m_state) return;
     State& state = *m_state;
     if (state.depth > 0) {
-      for (const auto& slot : state.slots) slot->live = false;
+      for (Listed& listed : state.slots) listed.live = false;
       if (!state.slots.empty()) state.needsCleanup = true;
     } else {
       state.slots.clear();
@@ -198,19 +192,26 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
  private:
+  // A slot of the list, live while it is connected; one disconnected while the event fires stays
+  // listed, not live, until the firing ends.
+  struct Listed {
+    std::unique_ptr<Slot> slot;
+    bool live;
+  };
+
   // Everything but the event's faces lives here, made at the first connection (at once for an
   // event with a lock), so that an event nothing listens to is two interfaces and a pointer.
   struct State : boost::intrusive_ref_counter<State, boost::thread_safe_counter> {
     explicit State(std::recursive_mutex* lock) : lock(lock) {}
     std::recursive_mutex* const lock;
     std::unique_ptr<CountCallback> countCallback;
-    std::list<std::unique_ptr<Slot>> slots;
+    std::list<Listed> slots;
     std::atomic<size_t> listed{0};  // nodes in `slots`, for the lock-free empty test
     int depth = 0;                  // firings under way (a slot may fire again)
     bool needsCleanup = false;      // slots were disconnected during a firing
   };
 
-  using Iterator = typename std::list<std::unique_ptr<Slot>>::iterator;
+  using Iterator = typename std::list<Listed>::iterator;
 
   // Counts a firing; the outermost one removes what was disconnected under it.
   class Firing {
@@ -237,7 +238,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
   static void Append(State& state, std::unique_ptr<Slot> slot) {
-    state.slots.push_back(std::move(slot));
+    state.slots.push_back(Listed{std::move(slot), true});
     state.listed.fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -247,14 +248,14 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
   static void RemoveDead(State& state) {
-    for (auto it = state.slots.begin(); it != state.slots.end();) it = (*it)->live ? std::next(it) : Erase(state, it);
+    for (auto it = state.slots.begin(); it != state.slots.end();) it = it->live ? std::next(it) : Erase(state, it);
     state.needsCleanup = false;
   }
 
   int CountLive() const {
     int count = 0;
     if (m_state)
-      for (const auto& slot : m_state->slots) count += slot->live ? 1 : 0;
+      for (const Listed& listed : m_state->slots) count += listed.live ? 1 : 0;
     return count;
   }
 
@@ -271,8 +272,8 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     State& state = *keep;
     Firing firing(state);
     for (auto it = state.slots.begin(); it != state.slots.end();) {
-      Slot* slot = it->get();
-      if (slot->live) {
+      Slot* slot = it->slot.get();
+      if (it->live) {
         if constexpr (std::is_void_v<R>) {
           slot->invoke(args...);
         } else {

@@ -1,6 +1,8 @@
 // PathHelpers.cpp - splitting, resolving and combining device paths, and making their folders.
 #include "tessel7/PathHelpers.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <string>
 #include <string_view>
 
@@ -116,11 +118,12 @@ void CombinePath(const char16_t* basePath, const char16_t* path, Bstrlib::BStrin
   }
   const std::u16string_view base = basePath != nullptr ? std::u16string_view(basePath) : std::u16string_view();
   const size_t slash = base.rfind(u'\\');
-  std::u16string combined(slash == std::u16string_view::npos ? std::u16string_view() : base.substr(0, slash + 1));
+  const std::u16string_view folder = slash == std::u16string_view::npos ? std::u16string_view() : base.substr(0, slash + 1);
   if (relative.substr(0, 2) == u".\\") relative.remove_prefix(2);
   while (!relative.empty() && relative[0] == u'/') relative.remove_prefix(1);
-  combined += relative;
-  result = combined.c_str();
+  boost::container::small_vector<char16_t, 260> combined(folder.begin(), folder.end());
+  combined.insert(combined.end(), relative.begin(), relative.end());
+  result = Bstrlib::BString(combined.data(), static_cast<int>(combined.size()));
 }
 
 bool CreateDirectoryRecursive(const char16_t* filePath) {

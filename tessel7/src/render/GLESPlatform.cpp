@@ -1,6 +1,8 @@
 // GLESPlatform.cpp - the built-in types of GLES movies and their lookup by type name.
 #include "tessel7/GLESPlatform.h"
 
+#include <string_view>
+
 #include "tessel7/Behavior.h"
 #include "tessel7/CWindowSprite.h"
 #include "tessel7/Component.h"
@@ -78,7 +80,11 @@ bool GLESPlatform::CreateStage(Stage** stage) {
 
 bool GLESPlatform::CreateAsset(const char16_t* type, Asset** out) {
   if (type == nullptr) return false;
-  const Bstrlib::BString name(type);
+  // The name last asked for on this thread is kept: a scene makes many objects of a few classes
+  // in a row.
+  thread_local Bstrlib::BString last;
+  if (last.length() == 0 || std::u16string_view(last.CStr()) != type) last = Bstrlib::BString(type);
+  const Bstrlib::BString name = last;  // shared, not copied: a nested call may change `last`
   for (const auto& plugin : m_Assets)
     if (plugin->Create(name, out) && *out != nullptr) return true;
   return false;

@@ -50,6 +50,7 @@ Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) 
 SwigTypeInfo* Asset::s_pvSwigType = nullptr;
 
 Asset::Asset() {
+  m_AssetLists.reserve(3);  // the asset's own list, a node's and one of its class
   AddTypeTag(*this, u"Asset");
   m_Properties.Add(kInstanceName, &m_InstanceName);
   m_Properties.Add(kScript, &m_Script);
@@ -295,9 +296,7 @@ bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
 }
 
 bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
-  DeserializerNodeList elements;
-  node->GetChildren(kObject, elements);
-  for (DeserializerNodePtr& element : elements) {
+  return node->ForEachChild(kObject, [this, movie](DeserializerNodePtr& element) {
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);
     if (!typed) return false;
@@ -305,7 +304,7 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       const char16_t* type = u"";
       element->GetAttributeText(kType, type);
       ProblemTally::Note(ProblemTally::kObjectSkipped, u"\"" + std::u16string(type) + u"\"");
-      continue;
+      return true;
     }
     if (!asset->Load(element, movie)) {
       delete asset;
@@ -316,12 +315,12 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       Debug::Trace(u"Object of type %s fits no child list of %s: dropped\n", asset->GetTypeName(),
                    GetTypeName());
       delete asset;
-      continue;
+      return true;
     }
     list->Add(asset);
     OnChildAttached(asset);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool Asset::Load(DeserializerNodePtr& node, Movie* movie, Asset** out) {

@@ -11,3 +11,11 @@ bool IDeserializerNode::GetAttributeHash(uint32_t hash, uint32_t& textHash) {
   textHash = NameHash(text);
   return true;
 }
+
+bool IDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) {
+  DeserializerNodeList children;
+  GetChildren(hash, children);
+  for (DeserializerNodePtr& child : children)
+    if (!visit(child)) return false;
+  return true;
+}

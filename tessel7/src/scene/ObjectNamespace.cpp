@@ -37,7 +37,9 @@ ObjectNamespace::Entries::iterator ObjectNamespace::Find(uint32_t hash) {
 
 bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
   if (name == nullptr || object == nullptr) return false;
-  const BString text(name);
+  // Nearly always the object's own instance name: its text is shared rather than copied.
+  BString text = object->GetInstanceName();
+  if (std::u16string_view(text.CStr(), static_cast<size_t>(text.length())) != name) text = BString(name);
   const uint32_t hash = NameHash(name);
   if (Find(text, hash) != m_Entries.end()) return false;
   m_Entries.emplace(hash, Entry{text, object, object->AliveFlag()});

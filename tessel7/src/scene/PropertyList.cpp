@@ -3,6 +3,7 @@
 #include "tessel7/PropertyList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -14,6 +15,10 @@
 struct PropertyList::Layout {
   std::vector<std::pair<uint32_t, int32_t>> entries;
   std::map<std::pair<uint32_t, int32_t>, std::unique_ptr<Layout>> next;
+  // The registration that led here, and the layout last led to from here: objects of one class
+  // take the same path every time, so that one is found without the lock.
+  std::pair<uint32_t, int32_t> key{};
+  mutable std::atomic<const Layout*> last{nullptr};
 };
 
 namespace {
@@ -37,11 +42,15 @@ PropertyList::Layout& NoLayout() {
 
 // The layout `from` with (hash, distance) registered, replacing a registration of the same hash.
 const PropertyList::Layout* Registered(const PropertyList::Layout* from, uint32_t hash, int32_t distance) {
-  std::lock_guard<std::mutex> guard(LayoutsLock());
   PropertyList::Layout& base = from ? const_cast<PropertyList::Layout&>(*from) : NoLayout();
-  std::unique_ptr<PropertyList::Layout>& to = base.next[{hash, distance}];
+  const std::pair<uint32_t, int32_t> key(hash, distance);
+  if (const PropertyList::Layout* last = base.last.load(std::memory_order_acquire); last && last->key == key)
+    return last;
+  std::lock_guard<std::mutex> guard(LayoutsLock());
+  std::unique_ptr<PropertyList::Layout>& to = base.next[key];
   if (!to) {
     to = std::make_unique<PropertyList::Layout>();
+    to->key = key;
     to->entries = base.entries;
     auto at = std::lower_bound(to->entries.begin(), to->entries.end(), hash,
                                [](const std::pair<uint32_t, int32_t>& entry, uint32_t h) { return entry.first < h; });
@@ -50,6 +59,7 @@ const PropertyList::Layout* Registered(const PropertyList::Layout* from, uint32_
     else
       to->entries.insert(at, {hash, distance});
   }
+  base.last.store(to.get(), std::memory_order_release);
   return to.get();
 }
 
@@ -119,19 +129,18 @@ void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
 }
 
 bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
-  DeserializerNodeList elements;
-  node.GetChildren(kProperty, elements);
-  for (const DeserializerNodePtr& element : elements) {
+  node.ForEachChild(kProperty, [this, owner](DeserializerNodePtr& element) {
     uint32_t name = 0;
-    if (!element->GetAttributeHash(kName, name)) continue;
+    if (!element->GetAttributeHash(kName, name)) return true;
     if (PropertyBase* property = Find(name)) {
       property->Load(*element);
-      continue;
+      return true;
     }
     const char16_t* text = nullptr;
     element->GetAttributeText(kName, text);
     ProblemTally::Note(ProblemTally::kPropertySkipped,
                        std::u16string(owner ? owner : u"object") + u" \"" + (text ? text : u"") + u"\"");
-  }
+    return true;
+  });
   return true;
 }

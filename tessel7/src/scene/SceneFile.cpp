@@ -32,8 +32,7 @@ std::u16string OpenFailureReason(const char16_t* path) {
   }
 }
 
-bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& length) {
-  FileStream file;
+bool Open(const char16_t* path, const char16_t* reader, FileStream& file, int& length) {
   if (!file.Initialize(path)) {
     const std::u16string reason = OpenFailureReason(path);
     Debug::Trace(u"%s::Load - %s could not be opened: %s \n", reader, path, reason.c_str());
@@ -44,6 +43,12 @@ bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& lengt
     Debug::Trace(u"%s::Load - %s is empty \n", reader, path);
     return false;
   }
+  return true;
+}
+
+bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& length) {
+  FileStream file;
+  if (!Open(path, reader, file, length)) return false;
   bytes.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
   if (!bytes) {
     Debug::Trace(u"%s::Load - no memory for the %d bytes of %s \n", reader, length, path);

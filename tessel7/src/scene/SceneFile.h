@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class FileStream;
+
 namespace scene_file {
 
 struct FreeBlock {
@@ -17,6 +19,8 @@ struct FreeBlock {
 // A block from malloc, so that a memory stream can adopt it.
 using Bytes = std::unique_ptr<uint8_t[], FreeBlock>;
 
+// Opens the file and tells its length, tracing why when it can't be opened or is empty.
+bool Open(const char16_t* path, const char16_t* reader, FileStream& file, int& length);
 // Reads the file into a block of exactly its length. `reader` names the reader in the trace, such as
 // u"XmlDeserializer".
 bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& length);

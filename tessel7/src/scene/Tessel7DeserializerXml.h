@@ -1,18 +1,22 @@
 // Tessel7DeserializerXml.h - the text and parsed tree of one XML scene file.
 // Shared by the reader and every node made from it. The file's UTF-16 text is kept as a terminated
 // UTF-8 copy that rapidxml parses in place; attribute values are handed out in UTF-16, converted
-// once on first use and kept for the life of the tree.
+// on first use and kept for the life of the tree, one copy per distinct text (every element's
+// "Type" of a scene of many objects of a few classes shares a handful).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <rapidxml.hpp>
 
 #include "tessel7/CountedObject.h"
+#include "tessel7/XmlText.h"
 
 class Tessel7DeserializerXml : public CountedObject {
  public:
@@ -21,6 +25,10 @@ class Tessel7DeserializerXml : public CountedObject {
   // UTF-16 with its signature, nested too deeply, or not well formed (the parser's complaint and
   // its place); the tree is then empty.
   bool Parse(const uint8_t* bytes, size_t length, const char16_t* name);
+  // The same for the file at `path`, converted as it is read, a piece at a time; also false, with
+  // one trace line for `reader` ("<reader>::Load - ..."), for a file that can't be opened, is empty
+  // or can't be read whole.
+  bool ParseFile(const char16_t* path, const char16_t* reader);
 
   // The attribute's value in UTF-16, valid while this object lives.
   const std::u16string& Value(const rapidxml::xml_attribute<char>* attribute);
@@ -28,7 +36,13 @@ class Tessel7DeserializerXml : public CountedObject {
   rapidxml::xml_document<char> document;
 
  private:
+  // Parses the text once converted (or refused: `converted`), with the parser's complaint and its
+  // place said by `failure`.
+  bool ParseText(XmlTextResult converted, const char16_t* name,
+                 const std::function<std::u16string(const char* what, ptrdiff_t offset)>& failure);
+
   std::unique_ptr<char[]> m_text;
   size_t m_size = 0;
-  std::unordered_map<const rapidxml::xml_attribute<char>*, std::u16string> m_values;
+  // By the UTF-8 text, which lies in m_text.
+  std::unordered_map<std::string_view, std::u16string> m_values;
 };

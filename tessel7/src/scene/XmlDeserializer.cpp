@@ -1,7 +1,6 @@
 // XmlDeserializer.cpp - reading an XML scene file and finding its top-level elements.
 #include "tessel7/XmlDeserializer.h"
 
-#include "SceneFile.h"
 #include "Tessel7DeserializerXml.h"
 #include "XmlDeserializerNode.h"
 #include "tessel7/PathHelpers.h"
@@ -14,11 +13,7 @@ bool XmlDeserializer::Load(const char16_t* path) {
   if (path == nullptr) return false;
   RemoveFileSpec(path, folder);
   m_data.reset(new Tessel7DeserializerXml);
-
-  scene_file::Bytes bytes;
-  int length = 0;
-  if (!scene_file::Read(path, u"XmlDeserializer", bytes, length)) return false;
-  return m_data->Parse(bytes.get(), static_cast<size_t>(length), path);
+  return m_data->ParseFile(path, u"XmlDeserializer");
 }
 
 bool XmlDeserializer::LoadMemory(const void* bytes, int length) {

@@ -1,6 +1,8 @@
 // XmlDeserializerNode.cpp - attribute getters and child lookups over a parsed XML element.
 #include "XmlDeserializerNode.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -98,9 +100,19 @@ bool XmlDeserializerNode::GetColor(uint32_t hash, Color& value) {
 bool XmlDeserializerNode::GetString(uint32_t hash, Bstrlib::BString& value) {
   const auto* attribute = FindAttribute(hash);
   if (attribute == nullptr) return false;
-  // A copy of its own: the tree need not keep one.
-  const std::u16string text = platform::Utf8ToUtf16(std::string_view(attribute->value(), attribute->value_size()));
-  value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
+  // A copy of its own: the tree need not keep one. ASCII text (nearly all) is widened straight
+  // into the string.
+  const std::string_view utf8(attribute->value(), attribute->value_size());
+  boost::container::small_vector<char16_t, 128> units(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+      const std::u16string text = platform::Utf8ToUtf16(utf8);
+      value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
+      return true;
+    }
+    units[i] = static_cast<char16_t>(utf8[i]);
+  }
+  value = Bstrlib::BString(units.data(), static_cast<int>(units.size()));
   return true;
 }
 
@@ -142,6 +154,10 @@ bool XmlDeserializerNode::FindChild(const boost::intrusive_ptr<Tessel7Deserializ
 void XmlDeserializerNode::AppendChildren(const boost::intrusive_ptr<Tessel7DeserializerXml>& data,
                                          rapidxml::xml_node<char>* parent, bool everyName, uint32_t hash,
                                          const Bstrlib::BString& folder, DeserializerNodeList& children) {
+  size_t elements = 0;
+  for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling())
+    elements += node->type() == rapidxml::node_element;
+  children.reserve(children.size() + elements);
   for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
     if (node->type() != rapidxml::node_element) continue;
     if (everyName || NameHashUtf8(node->name(), node->name_size()) == hash)
@@ -160,5 +176,19 @@ bool XmlDeserializerNode::GetChildren(uint32_t hash, DeserializerNodeList& child
 
 bool XmlDeserializerNode::GetAllChildren(DeserializerNodeList& children) {
   AppendChildren(m_data, m_node, true, 0, folder, children);
+  return true;
+}
+
+bool XmlDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) {
+  boost::intrusive_ptr<XmlDeserializerNode> current;
+  for (auto* node = m_node->first_node(); node != nullptr; node = node->next_sibling()) {
+    if (node->type() != rapidxml::node_element || NameHashUtf8(node->name(), node->name_size()) != hash) continue;
+    if (current && current->ReferenceCount() == 1)
+      current->m_node = node;
+    else
+      current = new XmlDeserializerNode(m_data, node, folder);
+    DeserializerNodePtr handed = current;
+    if (!visit(handed)) return false;
+  }
   return true;
 }

@@ -36,6 +36,8 @@ class XmlDeserializerNode : public IDeserializerNode {
   bool GetChild(uint32_t hash, DeserializerNodePtr& child) override;
   bool GetChildren(uint32_t hash, DeserializerNodeList& children) override;
   bool GetAllChildren(DeserializerNodeList& children) override;
+  // One node goes from child to child while no visitor keeps it.
+  bool ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) override;
 
   // Child lookups shared with the reader, over any parent (element or document).
   static bool FindChild(const boost::intrusive_ptr<Tessel7DeserializerXml>& data, rapidxml::xml_node<char>* parent,

@@ -1,6 +1,12 @@
 // XmlText.cpp - UTF-16 file text to UTF-8 for the XML parser, and name hashes of UTF-8 names.
 #include "tessel7/XmlText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -8,27 +14,46 @@
 #include "platform/text.h"
 #include "tessel7/NameHash.h"
 
-XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
-  if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
+namespace {
+
+// Bytes of the file read at a time when it is converted as it is read (even: whole units).
+constexpr size_t kPiece = 64 * 1024;
+
+XmlTextResult SignatureResult(const uint8_t* bytes) {
   const uint16_t signature = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   if (signature == 0xFFFE) return XmlTextResult::BigEndian;
   if (signature != 0xFEFF) return XmlTextResult::NoSignature;
+  return XmlTextResult::Ok;
+}
 
-  const size_t units = (length - 2) / 2;
-  auto unit = [&](size_t i) {
-    char16_t u;
-    std::memcpy(&u, bytes + 2 + 2 * i, 2);
-    return u;
-  };
-  if (units == 0 || unit(0) == 0) return XmlTextResult::Empty;
+char16_t UnitAt(const uint8_t* bytes, size_t i) {
+  char16_t u;
+  std::memcpy(&u, bytes + 2 * i, 2);
+  return u;
+}
 
-  // At most three bytes per unit (a surrogate pair, two units, makes four).
-  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
-  char* p = out.get();
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// Converts `units` little-endian UTF-16 units at `bytes` to UTF-8 at `p`, which it moves past what
+// it wrote; false once a 0 unit ends the text. At most three bytes per unit (a surrogate pair, two
+// units, makes four); a high surrogate that is the last unit stands alone.
+bool ConvertUnits(const uint8_t* bytes, size_t units, char*& p) {
+  auto unit = [bytes](size_t i) { return UnitAt(bytes, i); };
   for (size_t i = 0; i < units; ++i) {
-    // Runs of ASCII four units at a time: no unit of 0x80 or more, and none that is 0.
+    // Runs of ASCII sixteen, then four units at a time: no unit of 0x80 or more, and none that is 0.
+#if defined(__SSE2__)
+    for (; i + 16 <= units; i += 16, p += 16) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i + 16));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(static_cast<short>(0xFF80)));
+      const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(low, high));
+    }
+#endif
     for (uint64_t w; i + 4 <= units; i += 4, p += 4) {
-      std::memcpy(&w, bytes + 2 + 2 * i, 8);
+      std::memcpy(&w, bytes + 2 * i, 8);
       if ((w & 0xFF80FF80FF80FF80ull) != 0 || ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) != 0) break;
       p[0] = static_cast<char>(w);
       p[1] = static_cast<char>(w >> 16);
@@ -37,7 +62,7 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
     }
     if (i >= units) break;
     uint32_t cp = unit(i);
-    if (cp == 0) break;
+    if (cp == 0) return false;
     if (cp < 0x80) {
       *p++ = static_cast<char>(cp);
       continue;
@@ -59,6 +84,51 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
       *p++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
     }
     *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return true;
+}
+
+}  // namespace
+
+XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
+  if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
+  if (const XmlTextResult signature = SignatureResult(bytes); signature != XmlTextResult::Ok) return signature;
+  const size_t units = (length - 2) / 2;
+  if (units == 0 || UnitAt(bytes + 2, 0) == 0) return XmlTextResult::Empty;
+
+  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  char* p = out.get();
+  ConvertUnits(bytes + 2, units, p);
+  *p = '\0';
+  size = static_cast<size_t>(p - out.get());
+  text = std::move(out);
+  return XmlTextResult::Ok;
+}
+
+XmlTextResult Utf16FileToUtf8(size_t length, const std::function<size_t(uint8_t* into, size_t count)>& read,
+                              std::unique_ptr<char[]>& text, size_t& size) {
+  uint8_t signature[2];
+  if (length < 2 || read(signature, 2) != 2) return XmlTextResult::Empty;
+  if (const XmlTextResult result = SignatureResult(signature); result != XmlTextResult::Ok) return result;
+  const size_t units = (length - 2) / 2;
+  if (units == 0) return XmlTextResult::Empty;
+
+  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 2]);
+  char* p = out.get();
+  size_t left = units * 2;  // bytes of whole units not read yet
+  size_t held = 0;          // a high surrogate kept from the last piece for the unit after it
+  for (bool first = true;; first = false) {
+    const size_t asked = std::min(kPiece, left);
+    const size_t got = read(piece.get() + held, asked);
+    const bool end = got < asked || got == left;
+    left -= got;
+    size_t count = (held + got) / 2;
+    if (first && (count == 0 || UnitAt(piece.get(), 0) == 0)) return XmlTextResult::Empty;
+    held = !end && count > 0 && IsHighSurrogate(UnitAt(piece.get(), count - 1)) ? 2 : 0;
+    count -= held / 2;
+    if (!ConvertUnits(piece.get(), count, p) || end) break;
+    if (held != 0) std::memcpy(piece.get(), piece.get() + 2 * count, held);
   }
   *p = '\0';
   size = static_cast<size_t>(p - out.get());
@@ -104,16 +174,30 @@ std::u16string XmlParseFailure(const char* what, const uint8_t* bytes, size_t le
 }
 
 uint32_t NameHashUtf8(const char* name, size_t size) {
-  bool ascii = true;
-  for (size_t i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(name[i]) < 0x80;
-  if (!ascii) return NameHash(platform::Utf8ToUtf16(std::string_view(name, size)));
   if (size == 0) return 0;
+  // ASCII names (nearly all) hash byte by byte; the first other byte sends the name through UTF-16.
   uint32_t h = 5381;
-  for (size_t i = 0; i < size; ++i) h = h * 33u + static_cast<unsigned char>(name[i]);
+  unsigned char high = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    high |= c;
+    h = h * 33u + c;
+  }
+  if (high >= 0x80) return NameHash(platform::Utf8ToUtf16(std::string_view(name, size)));
   return h & 0x7FFFFFFFu;
 }
 
 namespace {
+
+// The characters that end a run inside an element's tag: a quote opening a value, or its end.
+bool IsTagMark(char c) {
+  static constexpr auto kMarks = [] {
+    std::array<bool, 256> marks{};
+    marks['"'] = marks['\''] = marks['>'] = true;
+    return marks;
+  }();
+  return kMarks[static_cast<unsigned char>(c)];
+}
 
 // The position just past the first `token` at or after `i`; `size` when there is none.
 size_t Past(const char* text, size_t size, size_t i, std::string_view token) {
@@ -143,19 +227,14 @@ bool XmlNestsDeeperThan(const char* text, size_t size, int limit) {
       i = Past(text, size, i, ">");
     } else {
       // An element: its tag ends at the first '>' outside quotes; "/>" closes it at once.
-      char quote = 0;
-      char last = 0;
-      for (; i < size; ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-        last = c;
+      const size_t start = i;
+      while (i < size) {
+        while (i < size && !IsTagMark(text[i])) ++i;
+        if (i == size || text[i] == '>') break;
+        const void* close = std::memchr(text + i + 1, text[i], size - i - 1);  // the quote's end
+        i = close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : size;
       }
+      const char last = i > start ? text[i - 1] : 0;
       if (last != '/' && ++depth > limit) return true;
     }
   }

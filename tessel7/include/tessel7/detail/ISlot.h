@@ -1,8 +1,7 @@
 // ISlot.h - the base of everything an event can call.
 // A slot is called with the event's arguments; `Signature` is the event's, written as a function
 // pointer type (void (*)(const char16_t*)). Kinds: 1 an engine function or member function, 2 a
-// script function, 3 another event. A slot in an event's list is live while it is connected; one
-// disconnected while its event fires stays listed, not live, until the firing ends.
+// script function, 3 another event.
 #pragma once
 
 namespace ostrim::detail {
@@ -22,8 +21,6 @@ class ISlot<R (*)(Args...)> {
   virtual int kind() const = 0;
   // True when both denote the same target.
   virtual bool equals(const ISlot& other) const = 0;
-
-  bool live = false;
 };
 
 }  // namespace ostrim::detail
