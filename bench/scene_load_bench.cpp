@@ -3,8 +3,8 @@
 // - BM_XmlLoad against BM_BareRapidxmlParse: the XML reader's LoadMemory (the UTF-16 text to UTF-8
 //   and its parse) against a bare rapidxml parse of the same text already in UTF-8. Goal: within 3x.
 // - BM_BinaryLoadAndWalk against BM_XmlLoadAndWalk: each reader's load followed by a visit of every
-//   element as the loaders make it (children by name hash, the "Name" text and a few typed values
-//   of each). Goal: the binary file in half the time of the XML file or less. The binary reader's
+//   element as the loaders make it (each child list found by name, its items visited one by one
+//   with ForEachChild, and the "Name" text and a few typed values of each element). Goal: the binary file in half the time of the XML file or less. The binary reader's
 //   load alone is a copy of the bytes (it reads the records as they are visited), so it is only
 //   measured with the walk.
 #include <benchmark/benchmark.h>
@@ -62,7 +62,21 @@ const std::string& BinaryBytes() {
   return bytes;
 }
 
-int64_t Walk(IDeserializerNode& node) {
+// The path the loaders take down the scene: at each step the child element they ask for by name,
+// and whether they take every such child (ForEachChild) or the first (GetChild).
+struct Step {
+  uint32_t name;
+  bool every;
+};
+constexpr Step kPath[] = {
+    {NameHash(u"Movie"), false},  {NameHash(u"Scenes"), false},   {NameHash(u"Scene"), true},
+    {NameHash(u"Children"), false}, {NameHash(u"Object"), true},  {NameHash(u"Property"), true},
+    {NameHash(u"Keyframes"), false}, {NameHash(u"Keyframe"), true},
+};
+constexpr size_t kSteps = sizeof kPath / sizeof kPath[0];
+
+// Reads what a loader reads of an element, then visits its children of the next step.
+int64_t Walk(IDeserializerNode& node, size_t step) {
   int64_t seen = 1;
   const char16_t* name = nullptr;
   node.GetAttributeText(kName, name);
@@ -70,9 +84,16 @@ int64_t Walk(IDeserializerNode& node) {
   node.GetVector3(kPosition, position);
   int32_t value;
   node.GetInt(kValue, value);
-  DeserializerNodeList children;
-  node.GetAllChildren(children);
-  for (const auto& child : children) seen += Walk(*child);
+  if (step == kSteps) return seen;
+  const Step& next = kPath[step];
+  if (next.every) {
+    node.ForEachChild(next.name, [&](DeserializerNodePtr& child) {
+      seen += Walk(*child, step + 1);
+      return true;
+    });
+  } else if (DeserializerNodePtr child; node.GetChild(next.name, child)) {
+    seen += Walk(*child, step + 1);
+  }
   return seen;
 }
 
@@ -97,12 +118,8 @@ void Load(benchmark::State& state, const std::string& bytes, bool walk) {
   for (auto _ : state) {
     Reader reader;
     if (!reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size()))) state.SkipWithError("load failed");
-    if (walk) {
-      DeserializerNodeList top;
-      reader.GetAllChildren(top);
-      elements = 0;
-      for (const auto& node : top) elements += Walk(*node);
-    }
+    DeserializerNodePtr movie;
+    if (walk && reader.GetChild(kPath[0].name, movie)) elements = Walk(*movie, 1);
     benchmark::ClobberMemory();
   }
   if (walk) state.counters["elements"] = static_cast<double>(elements);

@@ -197,6 +197,21 @@ TEST_P(BothEncodings, ForEachChildVisitsInOrderAndKeptNodesStayPut) {
   }));
   EXPECT_EQ(seen, std::vector<std::u16string>{u"first"});
   EXPECT_TRUE(scenes->ForEachChild(H(u"Missing"), [](DeserializerNodePtr&) { return false; }));
+
+  // A visitor may drop the node it was handed or put another in its place: the walk goes on
+  // with a node of its own and leaves the one put there as it was.
+  for (const DeserializerNodePtr& replacement : {DeserializerNodePtr(), m_movie}) {
+    seen.clear();
+    EXPECT_TRUE(scenes->ForEachChild(H(u"Scene"), [&](DeserializerNodePtr& scene) {
+      seen.push_back(nameOf(scene));
+      scene = replacement;
+      return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"first", u"second"}));
+  }
+  int32_t count = 0;
+  EXPECT_TRUE(m_movie->GetInt(H(u"Count"), count));
+  EXPECT_EQ(count, -42);
 }
 
 TEST_P(BothEncodings, AttributesAndElementsOfOneNameStayApart) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -15,7 +16,6 @@
 #include "tessel7/BinarySceneBuffer.h"
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
-#include "tessel7/MemoryStream.h"
 
 class TESSEL7_API BinaryDeserializerNode : public IDeserializerNode {
  public:
@@ -44,6 +44,8 @@ class TESSEL7_API BinaryDeserializerNode : public IDeserializerNode {
   bool GetChild(uint32_t hash, DeserializerNodePtr& child) override;
   bool GetChildren(uint32_t hash, DeserializerNodeList& children) override;
   bool GetAllChildren(DeserializerNodeList& children) override;
+  // Points one node at each matching child in turn, unless the visitor kept a reference to it.
+  bool ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) override;
 
  private:
   // The payload of the first attribute with that hash.
@@ -52,7 +54,10 @@ class TESSEL7_API BinaryDeserializerNode : public IDeserializerNode {
   bool ReadFixedSize(uint32_t hash, void* out, int32_t count);
 
   uint32_t m_nameHash;
-  MemoryStream m_payload;
+  const uint8_t* m_payload;  // inside m_buffer's bytes
+  int32_t m_size;
   boost::intrusive_ptr<BinarySceneBuffer> m_buffer;
-  std::map<const uint8_t*, std::u16string> m_textCopies;  // by payload
+  // Terminated copies of texts that can't be handed out where they lie, by payload; made on the
+  // first such text, which few files have.
+  std::unique_ptr<std::map<const uint8_t*, std::u16string>> m_textCopies;
 };

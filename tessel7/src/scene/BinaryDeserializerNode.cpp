@@ -10,7 +10,7 @@
 BinaryDeserializerNode::BinaryDeserializerNode(uint32_t nameHash, const uint8_t* payload, int32_t size,
                                                boost::intrusive_ptr<BinarySceneBuffer> buffer,
                                                const Bstrlib::BString& folder)
-    : m_nameHash(nameHash), m_payload(payload, size), m_buffer(std::move(buffer)) {
+    : m_nameHash(nameHash), m_payload(payload), m_size(size), m_buffer(std::move(buffer)) {
   this->folder = folder;
 }
 
@@ -18,7 +18,7 @@ BinaryDeserializerNode::~BinaryDeserializerNode() = default;
 
 bool BinaryDeserializerNode::FindAttribute(uint32_t hash, const uint8_t*& data, int32_t& size) {
   scene_records::Record record;
-  if (!scene_records::Find(m_payload.GetBuffer(), m_payload.GetLength(), scene_records::kAttribute, hash, record))
+  if (!scene_records::Find(m_payload, m_size, scene_records::kAttribute, hash, record))
     return false;
   data = record.payload;
   size = record.size;
@@ -128,7 +128,8 @@ bool BinaryDeserializerNode::GetAttributeText(uint32_t hash, const char16_t*& te
     }
   }
   // Not terminated inside the payload, or not where a UTF-16 unit may lie: a terminated copy.
-  auto [copy, made] = m_textCopies.try_emplace(data);
+  if (!m_textCopies) m_textCopies = std::make_unique<std::map<const uint8_t*, std::u16string>>();
+  auto [copy, made] = m_textCopies->try_emplace(data);
   if (made) {
     for (int32_t i = 0; i < units; ++i) {
       char16_t unit;
@@ -142,16 +143,38 @@ bool BinaryDeserializerNode::GetAttributeText(uint32_t hash, const char16_t*& te
 }
 
 bool BinaryDeserializerNode::GetChild(uint32_t hash, DeserializerNodePtr& child) {
-  return scene_records::GetChild(m_payload.GetBuffer(), m_payload.GetLength(), hash, m_buffer, folder, child);
+  return scene_records::GetChild(m_payload, m_size, hash, m_buffer, folder, child);
 }
 
 bool BinaryDeserializerNode::GetChildren(uint32_t hash, DeserializerNodeList& children) {
-  scene_records::AppendChildren(m_payload.GetBuffer(), m_payload.GetLength(), false, hash, m_buffer, folder,
+  scene_records::AppendChildren(m_payload, m_size, false, hash, m_buffer, folder,
                                 children);
   return true;
 }
 
 bool BinaryDeserializerNode::GetAllChildren(DeserializerNodeList& children) {
-  scene_records::AppendChildren(m_payload.GetBuffer(), m_payload.GetLength(), true, 0, m_buffer, folder, children);
+  scene_records::AppendChildren(m_payload, m_size, true, 0, m_buffer, folder, children);
   return true;
+}
+
+bool BinaryDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) {
+  // One node goes to the visitor again and again while it holds the only reference: no count is
+  // taken or dropped per child. A visitor that keeps the node, or puts another in its place, gets
+  // a new one next time.
+  DeserializerNodePtr handed;
+  BinaryDeserializerNode* current = nullptr;
+  bool whole = true;
+  scene_records::ForEach(m_payload, m_size, [&](const scene_records::Record& record) {
+    if (record.type != scene_records::kElement || record.hash != hash) return true;
+    if (current != nullptr && handed.get() == current && current->ReferenceCount() == 1) {
+      current->m_payload = record.payload;
+      current->m_size = record.size;
+    } else {
+      current = new BinaryDeserializerNode(record.hash, record.payload, record.size, m_buffer, folder);
+      handed = current;
+    }
+    whole = visit(handed);
+    return whole;
+  });
+  return whole;
 }

@@ -26,33 +26,34 @@ struct Record {
   int32_t size;
 };
 
+// Reads the record whose header begins at `position` and moves `position` past its payload; false
+// at the end of the data or at a record that does not fit in it.
+inline bool Next(const uint8_t* data, int32_t length, int32_t& position, Record& record) {
+  if (length - position < kHeaderSize) return false;
+  std::memcpy(&record.type, data + position, 4);
+  std::memcpy(&record.hash, data + position + 4, 4);
+  std::memcpy(&record.size, data + position + 8, 4);
+  if (record.size < 0 || record.size > length - position - kHeaderSize) return false;
+  record.payload = data + position + kHeaderSize;
+  position += kHeaderSize + record.size;
+  return true;
+}
+
 // Calls `visit(record)` for every complete record in order, until it returns false.
 template <class Visit>
 void ForEach(const uint8_t* data, int32_t length, Visit visit) {
   int32_t position = 0;
-  while (length - position >= kHeaderSize) {
-    Record record;
-    std::memcpy(&record.type, data + position, 4);
-    std::memcpy(&record.hash, data + position + 4, 4);
-    std::memcpy(&record.size, data + position + 8, 4);
-    position += kHeaderSize;
-    if (record.size < 0 || record.size > length - position) return;
-    record.payload = data + position;
-    position += record.size;
+  Record record;
+  while (Next(data, length, position, record))
     if (!visit(record)) return;
-  }
 }
 
 // The first record of that type and hash.
 inline bool Find(const uint8_t* data, int32_t length, int32_t type, uint32_t hash, Record& found) {
-  bool any = false;
-  ForEach(data, length, [&](const Record& record) {
-    if (record.type != type || record.hash != hash) return true;
-    found = record;
-    any = true;
-    return false;
-  });
-  return any;
+  int32_t position = 0;
+  while (Next(data, length, position, found))
+    if (found.type == type && found.hash == hash) return true;
+  return false;
 }
 
 inline DeserializerNodePtr MakeNode(const Record& record, const boost::intrusive_ptr<BinarySceneBuffer>& buffer,
