@@ -110,7 +110,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   // Asks the texture cache; a new failure is traced, a remembered one is not.
   ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path);
   void DrawStrip();
-  void DrawOutline();
+  // The outline passes, each halving the alphas of the colours the quad was drawn with.
+  void DrawOutline(int32_t (&colours)[16]);
   void RenderStages(RenderContext* context);
 
   FilepathProperty m_TexturePath;

@@ -204,7 +204,7 @@ void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
 
 void GLESSprite2D::DrawStrip() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
 
-void GLESSprite2D::DrawOutline() {
+void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   cache.glDepthFunc(false, -1);
@@ -212,10 +212,10 @@ void GLESSprite2D::DrawOutline() {
   glLineWidth(1.4f);
   fixed offset = m_OverDrawingOffset.Get();
   for (int pass = 0; pass < kOutlinePasses; ++pass) {
-    if (m_Colors[3] == 0) break;
-    const int32_t alpha = m_Colors[3] / 2;
-    for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = alpha;
-    glColorPointer(4, GL_FIXED, 0, m_Colors);
+    if (colours[3] == 0) break;
+    const int32_t alpha = colours[3] / 2;
+    for (int i = 0; i < 4; ++i) colours[4 * i + 3] = alpha;
+    glColorPointer(4, GL_FIXED, 0, colours);
     for (const fixed sign : {fixed::FromInt(1), fixed::FromInt(-1)}) {
       Matrix4 shifted = GetWorldTransform();
       MultiplyInPlace(shifted, TranslationMatrix(Vector3(offset * sign, -offset * sign, fixed())));
@@ -264,12 +264,10 @@ void GLESSprite2D::Render(RenderContext* context) {
     }
   }
 
-  for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = opacity.raw();
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
   quad::LoadWorldMatrix(GetWorldTransform());
-  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
-  glColorPointer(4, GL_FIXED, 0, m_Colors);
+  quad::DrawArrays& arrays = quad::PointAt(m_Vertices, m_Colors, opacity.raw());
   cache.glEnableColorArray(true);
 
   const int32_t depth = m_DepthWrite.Get();
@@ -286,7 +284,7 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (m_pTexture) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
+    quad::PointTexCoordsAt(m_TexCoords);
     cache.glEnableTextureCoordinateArray(true, 0);
     // An error left by earlier GL work is not this bind's (GL keeps at most one per kind).
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
@@ -298,7 +296,7 @@ void GLESSprite2D::Render(RenderContext* context) {
       return;
     }
     DrawStrip();
-    if (m_MultiSampling.Get()) DrawOutline();
+    if (m_MultiSampling.Get()) DrawOutline(arrays.colours);
   } else if (m_Stages.empty()) {
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
@@ -306,7 +304,7 @@ void GLESSprite2D::Render(RenderContext* context) {
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
-      DrawOutline();
+      DrawOutline(arrays.colours);
     else
       glEnable(GL_DITHER);
   } else {
