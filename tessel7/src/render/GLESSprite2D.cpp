@@ -267,7 +267,8 @@ void GLESSprite2D::Render(RenderContext* context) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
   quad::LoadWorldMatrix(GetWorldTransform());
-  quad::DrawArrays& arrays = quad::PointAt(m_Vertices, m_Colors, opacity.raw());
+  quad::PointVerticesAt(m_Vertices);
+  int32_t(&colours)[16] = quad::PointColoursAt(m_Colors, opacity.raw());
   cache.glEnableColorArray(true);
 
   const int32_t depth = m_DepthWrite.Get();
@@ -296,7 +297,7 @@ void GLESSprite2D::Render(RenderContext* context) {
       return;
     }
     DrawStrip();
-    if (m_MultiSampling.Get()) DrawOutline(arrays.colours);
+    if (m_MultiSampling.Get()) DrawOutline(colours);
   } else if (m_Stages.empty()) {
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
@@ -304,7 +305,7 @@ void GLESSprite2D::Render(RenderContext* context) {
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
-      DrawOutline(arrays.colours);
+      DrawOutline(colours);
     else
       glEnable(GL_DITHER);
   } else {

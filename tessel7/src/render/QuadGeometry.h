@@ -52,19 +52,23 @@ inline DrawArrays& SharedDrawArrays() {
   return arrays;
 }
 
-// Fills the vertices and the colours, every alpha `alpha`, and points GL's vertex and colour arrays
-// at them; returns the arrays, whose colours a drawing may change and give GL again.
-inline DrawArrays& PointAt(const int32_t (&vertices)[12], const int32_t (&colours)[16], int32_t alpha) {
+// Each fills its part of the shared arrays and points GL's array at it (texture coordinates: the
+// current client unit's).
+inline void PointVerticesAt(const int32_t (&vertices)[12]) {
   DrawArrays& arrays = SharedDrawArrays();
   std::copy(std::begin(vertices), std::end(vertices), arrays.vertices);
-  std::copy(std::begin(colours), std::end(colours), arrays.colours);
-  for (int i = 0; i < 4; ++i) arrays.colours[4 * i + 3] = alpha;
   glVertexPointer(3, GL_FIXED, 0, arrays.vertices);
-  glColorPointer(4, GL_FIXED, 0, arrays.colours);
-  return arrays;
 }
 
-// Fills the texture coordinates and points the current client unit's coordinate array at them.
+// Every alpha `alpha`; returns the colours given, which a drawing may change and give GL again.
+inline int32_t (&PointColoursAt(const int32_t (&colours)[16], int32_t alpha))[16] {
+  DrawArrays& arrays = SharedDrawArrays();
+  std::copy(std::begin(colours), std::end(colours), arrays.colours);
+  for (int i = 0; i < 4; ++i) arrays.colours[4 * i + 3] = alpha;
+  glColorPointer(4, GL_FIXED, 0, arrays.colours);
+  return arrays.colours;
+}
+
 inline void PointTexCoordsAt(const int32_t (&texCoords)[8]) {
   DrawArrays& arrays = SharedDrawArrays();
   std::copy(std::begin(texCoords), std::end(texCoords), arrays.texCoords);
