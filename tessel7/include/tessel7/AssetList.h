@@ -113,6 +113,8 @@ class AssetList : public IAssetList {
     if (!m_alive) m_alive = std::make_shared<bool>(true);
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; i < pass.size(); ++i) {
+      if (i + kPrefetchDistance < pass.size() && pass[i + kPrefetchDistance] != nullptr)
+        pass[i + kPrefetchDistance]->PrefetchForUpdate();
       if (pass[i] == nullptr) continue;
       pass[i]->Update(context);
       if (!*alive) return;

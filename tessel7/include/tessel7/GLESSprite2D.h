@@ -54,6 +54,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
   ostrim::SwigScriptObject CreateScriptObject() override;
   void Render(RenderContext* context) override;
+  void PrefetchForRender() const override;
+  void PrefetchForUpdate() const override;
   // {0, 0, width, -height}.
   void GetBounds(RectF& bounds) override;
   // The four vertices: top-left, bottom-left, top-right, bottom-right.

@@ -227,6 +227,17 @@ void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
   glDisable(GL_LINE_SMOOTH);
 }
 
+void GLESSprite2D::PrefetchForRender() const {
+  Node::PrefetchForRender();
+  Prefetch(&m_DisableRender.value, &m_MultiSampling.value, &m_DepthWrite.value, &m_CullFace.value,
+           &m_SourceBlend.value, &m_DestBlend.value, &m_pTexture, m_Vertices, m_TexCoords, m_Colors, &m_Colors[15]);
+}
+
+void GLESSprite2D::PrefetchForUpdate() const {
+  Node::PrefetchForUpdate();
+  Prefetch(&m_Stages);
+}
+
 void GLESSprite2D::RenderStages(RenderContext* context) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   const int units = std::min(static_cast<int>(m_Stages.size()), TextureUnits::Available());
