@@ -298,14 +298,18 @@ void GLESSprite2D::Render(RenderContext* context) {
     cache.glEnableTexture(true, 0);
     quad::PointTexCoordsAt(m_TexCoords);
     cache.glEnableTextureCoordinateArray(true, 0);
-    // An error left by earlier GL work is not this bind's (GL keeps at most one per kind).
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-      Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-      cache.glBindTexture(GL_TEXTURE_2D, 0);
-      return;
+    // A bind that reaches GL is checked. An error left by earlier GL work is not this bind's (GL
+    // keeps at most one per kind).
+    const GLuint name = m_pTexture->GetName();
+    if (!cache.IsTextureBound(name)) {
+      for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+      }
+      cache.glBindTexture(GL_TEXTURE_2D, name);
+      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
+        cache.glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+      }
     }
     DrawStrip();
     if (m_MultiSampling.Get()) DrawOutline(colours);
