@@ -166,6 +166,49 @@ TEST_F(StateCache, BindingsAreRememberedOnlyWhileDrawing) {
   EXPECT_THAT(Calls([&] { cache.glBindTexture(GL_TEXTURE_2D, 4); }), ElementsAre("BindTexture(DE1,4)"));
 }
 
+// The sprites check a bind for errors only when it reaches GL, which they ask first.
+TEST_F(StateCache, IsTextureBoundSaysWhetherABindOfTheNameIsDropped) {
+  struct Case {
+    const char* name;
+    std::function<void(CGLESStateMachine&)> setUp;
+    unsigned texture;
+    bool bound;
+  };
+  const auto drawingWith5 = [](CGLESStateMachine& c) {
+    c.SetRendering(true);
+    c.glBindTexture(GL_TEXTURE_2D, 5);
+  };
+  const std::vector<Case> cases = {
+      {"the bound name while drawing", drawingWith5, 5, true},
+      {"another name", drawingWith5, 6, false},
+      {"under force-update",
+       [&](CGLESStateMachine& c) {
+         drawingWith5(c);
+         c.ForceUpdate(true);
+       },
+       5, false},
+      {"after the pass",
+       [&](CGLESStateMachine& c) {
+         drawingWith5(c);
+         c.SetRendering(false);
+       },
+       5, false},
+      {"texturing switched off",
+       [&](CGLESStateMachine& c) {
+         drawingWith5(c);
+         c.glEnableTexture(false, 0);
+       },
+       5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGLESStateMachine& fresh = Fresh();
+    c.setUp(fresh);
+    EXPECT_EQ(fresh.IsTextureBound(c.texture), c.bound);
+    EXPECT_EQ(Calls([&] { fresh.glBindTexture(GL_TEXTURE_2D, c.texture); }).empty(), c.bound);
+  }
+}
+
 TEST_F(StateCache, SwitchingTexturingOffOnAnyUnitForgetsTheBinding) {
   cache.SetRendering(true);
   cache.glEnableTexture(true, 0);

@@ -6,6 +6,10 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "SceneRenderTest.h"
 #include "scene/SceneTreeTest.h"
 #include "support/CapturedTrace.h"
@@ -184,6 +188,77 @@ TEST_F(SpriteTest, UnloadingReleasesTheTexture) {
   EXPECT_FALSE(sprite->IsLoaded());
   EXPECT_FALSE(sprite->IsTextureSet());
 }
+
+// Two textured sprites side by side, drawn once; then one change to them, and the next frame must
+// show it: each sprite's quad, colours and texture are given to GL anew for every draw, and a texture
+// already bound is not bound again.
+struct ChangeCase {
+  const char* name;
+  std::function<void(GLESSprite2D& white, GLESSprite2D& green, const std::u16string& whitePath,
+                     const std::u16string& greenPath)>
+      change;
+  std::vector<std::pair<std::pair<int, int>, Pixel>> expected;  // pixel (x, y) and its colour
+};
+
+class SpriteChangeTest : public SpriteTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SpriteChangeTest, TheNextFrameDrawsTheChange) {
+  const std::u16string whitePath = WriteSolid("white.png", 0xFFFFFF);
+  const std::u16string greenPath = WriteSolid("green.png", 0x00FF00);
+  GLESSprite2D* white = AddSprite(0, 0, 16, 16);
+  white->GetTexturePath().Set(whitePath.c_str());
+  GLESSprite2D* green = AddSprite(16, 0, 16, 16);
+  green->GetTexturePath().Set(greenPath.c_str());
+  Frame();
+  ASSERT_PRED2(IsNear, At(8, 8), kWhite);
+  ASSERT_PRED2(IsNear, At(24, 8), kGreen);
+
+  GetParam().change(*white, *green, whitePath, greenPath);
+  Frame();
+  for (const auto& [point, colour] : GetParam().expected)
+    EXPECT_PRED2(IsNear, At(point.first, point.second), colour) << point.first << ", " << point.second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SpriteChangeTest,
+    ::testing::Values(
+        ChangeCase{"TexturesSwapped",
+                   [](GLESSprite2D& w, GLESSprite2D& g, const std::u16string& wp, const std::u16string& gp) {
+                     w.GetTexturePath().Set(gp.c_str());
+                     g.GetTexturePath().Set(wp.c_str());
+                   },
+                   {{{8, 8}, kGreen}, {{24, 8}, kWhite}}},
+        ChangeCase{"Moved",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.GetPosition().Set(Vector3(ostrim::fixed::FromInt(40), ostrim::fixed::FromInt(-40), fixed()));
+                   },
+                   {{{8, 8}, kBlack}, {{48, 48}, kWhite}, {{24, 8}, kGreen}}},
+        ChangeCase{"Resized",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.GetSize().Set(Size{ostrim::fixed::FromInt(8), ostrim::fixed::FromInt(8)});
+                   },
+                   {{{4, 4}, kWhite}, {{12, 12}, kBlack}}},
+        ChangeCase{"Recoloured",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.SetColor(Color{0, 0, 255, 255});
+                   },
+                   {{{8, 8}, kBlue}, {{24, 8}, kGreen}}},
+        ChangeCase{"Transparent",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.GetOpacity().Set(fixed());
+                   },
+                   {{{8, 8}, kBlack}, {{24, 8}, kGreen}}},
+        ChangeCase{"HalfTransparent",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.GetOpacity().Set(ostrim::fixed::FromInt(50));
+                   },
+                   {{{8, 8}, {128, 128, 128, 255}}, {{24, 8}, kGreen}}},
+        ChangeCase{"Hidden",
+                   [](GLESSprite2D& w, GLESSprite2D&, const std::u16string&, const std::u16string&) {
+                     w.SetVisible(false);
+                   },
+                   {{{8, 8}, kBlack}, {{24, 8}, kGreen}}}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 class StageTest : public SpriteTest {
  protected:

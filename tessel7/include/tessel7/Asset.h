@@ -34,6 +34,7 @@
 #include "tessel7/Lifetime.h"
 #include "tessel7/LuaObjectRef.h"
 #include "tessel7/ObjectContext.h"
+#include "tessel7/Prefetch.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/ScriptProperty.h"
 #include "tessel7/StringProperty.h"
@@ -80,6 +81,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   virtual bool OnDetached();
   virtual void Update(UpdateContext& context);
   virtual void UpdateChildren(UpdateContext& context);
+  // Asks for the memory that Update reads (Prefetch.h), for the loops that update many assets.
+  virtual void PrefetchForUpdate() const;
   virtual void GotoFrame(int frame);
   // Depth first: this asset, then its lists in type-name order.
   virtual bool FindFirst(const Bstrlib::BString& name, Asset*& out);
@@ -210,6 +213,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   }
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
+  void PrefetchEffectiveVisibility() const { Prefetch(&m_bEffectiveVisibility); }
   // The update's steps that call out to scripts, each false when a script deleted the asset on the
   // way (the update then ends at once): loading when not loaded (OnLoad, which runs the inline
   // script), unloading when loaded, firing onUpdate.

@@ -102,6 +102,8 @@ class AssetList : public IAssetList {
 
   void Update(UpdateContext& context) override {
     if (m_Updating) Debug::AssertFailure(u"m_Updating == false", u".\\src\\AssetLists", __LINE__);
+    // Nothing to update and, outside a pass, nothing pending: most lists of most objects are empty.
+    if (m_pElements->empty() && !m_Updating) return;
     const bool wasUpdating = m_Updating;
     std::vector<T*>* const previousPass = m_pPass;
     std::vector<T*> pass = *m_pElements;
@@ -111,6 +113,8 @@ class AssetList : public IAssetList {
     if (!m_alive) m_alive = std::make_shared<bool>(true);
     const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; i < pass.size(); ++i) {
+      if (i + kPrefetchDistance < pass.size() && pass[i + kPrefetchDistance] != nullptr)
+        pass[i + kPrefetchDistance]->PrefetchForUpdate();
       if (pass[i] == nullptr) continue;
       pass[i]->Update(context);
       if (!*alive) return;

@@ -7,7 +7,8 @@
 // set by anyone else never leaks into the skipping. Texture bindings are remembered only while the
 // scene tree is being drawn (SetRendering); the force-update flag makes every call but glViewport
 // reach GL. The cache never selects a texture unit: callers select it with glActiveTexture and
-// glClientActiveTexture before a per-unit call. UI thread only; it never queries GL.
+// glClientActiveTexture before a per-unit call. UI thread only; it never queries GL. The comparisons
+// are inline, for a frame makes them for every object it draws; the changes are not.
 // The GL entry points it calls form a table that tests may replace to see what reaches GL.
 #pragma once
 
@@ -54,30 +55,73 @@ class TESSEL7_API CGLESStateMachine {
   // caller calls glViewport when the answer is true). The force-update flag does not count here.
   bool glViewport(int x, int y, int width, int height);
   // GL_CULL_FACE on with the face mode, or off (callers pass -1 as the mode when switching off).
-  void glCullFace(bool enable, int mode);
+  void glCullFace(bool enable, int mode) {
+    if (m_bForceUpdate || m_CullFace[0] != int32_t(enable) || m_CullFace[1] != mode) SetCullFace(enable, mode);
+  }
   // GL_DEPTH_TEST on with the depth function, or off (function -1).
-  void glDepthFunc(bool enable, int function);
+  void glDepthFunc(bool enable, int function) {
+    if (m_bForceUpdate || m_DepthTest[0] != int32_t(enable) || m_DepthTest[1] != function)
+      SetDepthFunc(enable, function);
+  }
   // GL_TEXTURE_2D on the current unit, whose number is given (0..31); switching it off forgets the
   // bound texture.
-  void glEnableTexture(bool enable, int unit);
-  void glEnableColorArray(bool enable);
+  void glEnableTexture(bool enable, int unit) {
+    if (!IsUnit(unit) || m_bForceUpdate || m_TextureEnabled[unit] != int32_t(enable)) SetTexture(enable, unit);
+  }
+  void glEnableColorArray(bool enable) {
+    if (m_bForceUpdate || m_ColorArray != int32_t(enable)) SetColorArray(enable);
+  }
   // The texture-coordinate array of the current client unit, whose number is given (0..31).
-  void glEnableTextureCoordinateArray(bool enable, int unit);
+  void glEnableTextureCoordinateArray(bool enable, int unit) {
+    if (!IsUnit(unit) || m_bForceUpdate || m_TextureCoordinateArray[unit] != int32_t(enable))
+      SetTextureCoordinateArray(enable, unit);
+  }
   // Outside the drawing pass, and for targets other than GL_TEXTURE_2D, every bind reaches GL and
   // the bound texture stays forgotten; while drawing, a GL_TEXTURE_2D bind of the bound name is
   // dropped.
-  void glBindTexture(unsigned target, unsigned texture);
+  void glBindTexture(unsigned target, unsigned texture) {
+    if (target != kTexture2D || !IsTextureBound(texture)) BindTexture(target, texture);
+  }
+  // Whether a GL_TEXTURE_2D bind of the texture would be dropped: while drawing, without
+  // force-update, when it is the bound one.
+  bool IsTextureBound(unsigned texture) const {
+    return m_bRendering && !m_bForceUpdate && m_BoundTexture == texture;
+  }
   // GL_BLEND on with the factors, or off (factors -1); enabling again with other factors only
   // changes the factors.
-  void glEnableBlend(bool enable, int source, int destination);
+  void glEnableBlend(bool enable, int source, int destination) {
+    if (m_bForceUpdate || m_Blend[0] != int32_t(enable) || m_Blend[1] != source || m_Blend[2] != destination)
+      SetBlend(enable, source, destination);
+  }
   // One texture-environment triple is remembered, the last one set.
-  void glTextureEnvx(unsigned target, unsigned name, int value);
-  void glMatrixMode(int mode);
+  void glTextureEnvx(unsigned target, unsigned name, int value) {
+    if (m_bForceUpdate || m_TextureEnv[0] != int32_t(target) || m_TextureEnv[1] != int32_t(name) ||
+        m_TextureEnv[2] != value)
+      SetTextureEnvx(target, name, value);
+  }
+  void glMatrixMode(int mode) {
+    if (m_bForceUpdate || m_MatrixMode != mode) SetMatrixMode(mode);
+  }
 
  protected:
   CGLESStateMachine();
 
  private:
+  static constexpr unsigned kTexture2D = 0x0DE1;  // GL_TEXTURE_2D
+
+  static bool IsUnit(int unit) { return unit >= 0 && unit < kTextureUnits; }
+  // The changes, each made when the state differs or under force-update; a unit outside the
+  // tables is reported and left alone.
+  void SetCullFace(bool enable, int mode);
+  void SetDepthFunc(bool enable, int function);
+  void SetTexture(bool enable, int unit);
+  void SetColorArray(bool enable);
+  void SetTextureCoordinateArray(bool enable, int unit);
+  void BindTexture(unsigned target, unsigned texture);
+  void SetBlend(bool enable, int source, int destination);
+  void SetTextureEnvx(unsigned target, unsigned name, int value);
+  void SetMatrixMode(int mode);
+
   static std::unique_ptr<CGLESStateMachine> m_pInstance;
 
   bool m_bRendering;

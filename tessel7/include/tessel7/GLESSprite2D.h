@@ -54,6 +54,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
   ostrim::SwigScriptObject CreateScriptObject() override;
   void Render(RenderContext* context) override;
+  void PrefetchForRender() const override;
+  void PrefetchForUpdate() const override;
   // {0, 0, width, -height}.
   void GetBounds(RectF& bounds) override;
   // The four vertices: top-left, bottom-left, top-right, bottom-right.
@@ -110,7 +112,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   // Asks the texture cache; a new failure is traced, a remembered one is not.
   ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path);
   void DrawStrip();
-  void DrawOutline();
+  // The outline passes, each halving the alphas of the colours the quad was drawn with.
+  void DrawOutline(int32_t (&colours)[16]);
   void RenderStages(RenderContext* context);
 
   FilepathProperty m_TexturePath;

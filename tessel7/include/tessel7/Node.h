@@ -82,6 +82,9 @@ class TESSEL7_API Node : public SceneGraphObject {
   SceneGraphObject* GetDownFocus() override;
 
   virtual void Render(RenderContext* context);
+  // Asks for the memory that Render reads (Prefetch.h), for the loops that draw many nodes.
+  virtual void PrefetchForRender() const;
+  void PrefetchForUpdate() const override;
   virtual void GetBounds(Vector3 corners[4]);
   virtual void GetBounds(RectF& bounds);
   // A slot on any pointer event.

@@ -72,8 +72,7 @@ bool CGLESStateMachine::glViewport(int x, int y, int width, int height) {
   return true;
 }
 
-void CGLESStateMachine::glCullFace(bool enable, int mode) {
-  if (!m_bForceUpdate && m_CullFace[0] == int32_t(enable) && m_CullFace[1] == mode) return;
+void CGLESStateMachine::SetCullFace(bool enable, int mode) {
   if (enable) {
     g_gl.Enable(GL_CULL_FACE);
     g_gl.CullFace(unsigned(mode));
@@ -84,8 +83,7 @@ void CGLESStateMachine::glCullFace(bool enable, int mode) {
   m_CullFace[1] = mode;
 }
 
-void CGLESStateMachine::glDepthFunc(bool enable, int function) {
-  if (!m_bForceUpdate && m_DepthTest[0] == int32_t(enable) && m_DepthTest[1] == function) return;
+void CGLESStateMachine::SetDepthFunc(bool enable, int function) {
   if (enable) {
     g_gl.Enable(GL_DEPTH_TEST);
     g_gl.DepthFunc(unsigned(function));
@@ -96,9 +94,8 @@ void CGLESStateMachine::glDepthFunc(bool enable, int function) {
   m_DepthTest[1] = function;
 }
 
-void CGLESStateMachine::glEnableTexture(bool enable, int unit) {
+void CGLESStateMachine::SetTexture(bool enable, int unit) {
   if (!ValidUnit(unit, __LINE__)) return;
-  if (!m_bForceUpdate && m_TextureEnabled[unit] == int32_t(enable)) return;
   if (enable) {
     g_gl.Enable(GL_TEXTURE_2D);
   } else {
@@ -108,8 +105,7 @@ void CGLESStateMachine::glEnableTexture(bool enable, int unit) {
   m_TextureEnabled[unit] = enable;
 }
 
-void CGLESStateMachine::glEnableColorArray(bool enable) {
-  if (!m_bForceUpdate && m_ColorArray == int32_t(enable)) return;
+void CGLESStateMachine::SetColorArray(bool enable) {
   if (enable)
     g_gl.EnableClientState(GL_COLOR_ARRAY);
   else
@@ -117,9 +113,8 @@ void CGLESStateMachine::glEnableColorArray(bool enable) {
   m_ColorArray = enable;
 }
 
-void CGLESStateMachine::glEnableTextureCoordinateArray(bool enable, int unit) {
+void CGLESStateMachine::SetTextureCoordinateArray(bool enable, int unit) {
   if (!ValidUnit(unit, __LINE__)) return;
-  if (!m_bForceUpdate && m_TextureCoordinateArray[unit] == int32_t(enable)) return;
   if (enable)
     g_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   else
@@ -127,19 +122,13 @@ void CGLESStateMachine::glEnableTextureCoordinateArray(bool enable, int unit) {
   m_TextureCoordinateArray[unit] = enable;
 }
 
-void CGLESStateMachine::glBindTexture(unsigned target, unsigned texture) {
-  if (!m_bRendering || target != GL_TEXTURE_2D) {
-    g_gl.BindTexture(target, texture);
-    m_BoundTexture = 0;
-    return;
-  }
-  if (!m_bForceUpdate && m_BoundTexture == texture) return;
+void CGLESStateMachine::BindTexture(unsigned target, unsigned texture) {
+  static_assert(kTexture2D == GL_TEXTURE_2D);
   g_gl.BindTexture(target, texture);
-  m_BoundTexture = texture;
+  m_BoundTexture = m_bRendering && target == GL_TEXTURE_2D ? texture : 0;
 }
 
-void CGLESStateMachine::glEnableBlend(bool enable, int source, int destination) {
-  if (!m_bForceUpdate && m_Blend[0] == int32_t(enable) && m_Blend[1] == source && m_Blend[2] == destination) return;
+void CGLESStateMachine::SetBlend(bool enable, int source, int destination) {
   if (enable) {
     if (m_Blend[0] != 1 || m_bForceUpdate) g_gl.Enable(GL_BLEND);
     g_gl.BlendFunc(unsigned(source), unsigned(destination));
@@ -151,15 +140,14 @@ void CGLESStateMachine::glEnableBlend(bool enable, int source, int destination) 
   m_Blend[2] = destination;
 }
 
-void CGLESStateMachine::glTextureEnvx(unsigned target, unsigned name, int value) {
-  const int32_t requested[3] = {int32_t(target), int32_t(name), value};
-  if (!m_bForceUpdate && std::equal(std::begin(requested), std::end(requested), std::begin(m_TextureEnv))) return;
+void CGLESStateMachine::SetTextureEnvx(unsigned target, unsigned name, int value) {
   g_gl.TexEnvx(target, name, value);
-  std::copy(std::begin(requested), std::end(requested), std::begin(m_TextureEnv));
+  m_TextureEnv[0] = int32_t(target);
+  m_TextureEnv[1] = int32_t(name);
+  m_TextureEnv[2] = value;
 }
 
-void CGLESStateMachine::glMatrixMode(int mode) {
-  if (!m_bForceUpdate && m_MatrixMode == mode) return;
+void CGLESStateMachine::SetMatrixMode(int mode) {
   m_MatrixMode = mode;
   g_gl.MatrixMode(unsigned(mode));
 }

@@ -409,21 +409,20 @@ void CWindowSprite::Render(RenderContext*) {
     }
     if (window::IsVisible(child->GetHWnd())) return;
   }
-  for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = opacity.raw();
   if (m_pImpl->texture == 0) return;
 
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
   quad::LoadWorldMatrix(GetWorldTransform());
-  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
-  glColorPointer(4, GL_FIXED, 0, m_Colors);
+  quad::PointVerticesAt(m_Vertices);
+  quad::PointColoursAt(m_Colors, opacity.raw());
   cache.glEnableColorArray(true);
   cache.glDepthFunc(false, -1);
   cache.glCullFace(false, -1);
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   cache.glEnableTexture(true, 0);
-  glTexCoordPointer(2, GL_FIXED, 0, m_pImpl->texCoords);
+  quad::PointTexCoordsAt(m_pImpl->texCoords);
   cache.glEnableTextureCoordinateArray(true, 0);
   ClearGLErrors();
   cache.glBindTexture(GL_TEXTURE_2D, m_pImpl->texture);

@@ -204,7 +204,7 @@ void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
 
 void GLESSprite2D::DrawStrip() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
 
-void GLESSprite2D::DrawOutline() {
+void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   cache.glDepthFunc(false, -1);
@@ -212,10 +212,10 @@ void GLESSprite2D::DrawOutline() {
   glLineWidth(1.4f);
   fixed offset = m_OverDrawingOffset.Get();
   for (int pass = 0; pass < kOutlinePasses; ++pass) {
-    if (m_Colors[3] == 0) break;
-    const int32_t alpha = m_Colors[3] / 2;
-    for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = alpha;
-    glColorPointer(4, GL_FIXED, 0, m_Colors);
+    if (colours[3] == 0) break;
+    const int32_t alpha = colours[3] / 2;
+    for (int i = 0; i < 4; ++i) colours[4 * i + 3] = alpha;
+    glColorPointer(4, GL_FIXED, 0, colours);
     for (const fixed sign : {fixed::FromInt(1), fixed::FromInt(-1)}) {
       Matrix4 shifted = GetWorldTransform();
       MultiplyInPlace(shifted, TranslationMatrix(Vector3(offset * sign, -offset * sign, fixed())));
@@ -225,6 +225,17 @@ void GLESSprite2D::DrawOutline() {
     offset += m_OverDrawingOffsetInc.Get();
   }
   glDisable(GL_LINE_SMOOTH);
+}
+
+void GLESSprite2D::PrefetchForRender() const {
+  Node::PrefetchForRender();
+  Prefetch(&m_DisableRender.value, &m_MultiSampling.value, &m_DepthWrite.value, &m_CullFace.value,
+           &m_SourceBlend.value, &m_DestBlend.value, &m_pTexture, m_Vertices, m_TexCoords, m_Colors, &m_Colors[15]);
+}
+
+void GLESSprite2D::PrefetchForUpdate() const {
+  Node::PrefetchForUpdate();
+  Prefetch(&m_Stages);
 }
 
 void GLESSprite2D::RenderStages(RenderContext* context) {
@@ -264,12 +275,11 @@ void GLESSprite2D::Render(RenderContext* context) {
     }
   }
 
-  for (int i = 0; i < 4; ++i) m_Colors[4 * i + 3] = opacity.raw();
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
   quad::LoadWorldMatrix(GetWorldTransform());
-  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
-  glColorPointer(4, GL_FIXED, 0, m_Colors);
+  quad::PointVerticesAt(m_Vertices);
+  int32_t(&colours)[16] = quad::PointColoursAt(m_Colors, opacity.raw());
   cache.glEnableColorArray(true);
 
   const int32_t depth = m_DepthWrite.Get();
@@ -286,19 +296,23 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (m_pTexture) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
+    quad::PointTexCoordsAt(m_TexCoords);
     cache.glEnableTextureCoordinateArray(true, 0);
-    // An error left by earlier GL work is not this bind's (GL keeps at most one per kind).
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-      Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-      cache.glBindTexture(GL_TEXTURE_2D, 0);
-      return;
+    // A bind that reaches GL is checked. An error left by earlier GL work is not this bind's (GL
+    // keeps at most one per kind).
+    const GLuint name = m_pTexture->GetName();
+    if (!cache.IsTextureBound(name)) {
+      for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+      }
+      cache.glBindTexture(GL_TEXTURE_2D, name);
+      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
+        cache.glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+      }
     }
     DrawStrip();
-    if (m_MultiSampling.Get()) DrawOutline();
+    if (m_MultiSampling.Get()) DrawOutline(colours);
   } else if (m_Stages.empty()) {
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
@@ -306,7 +320,7 @@ void GLESSprite2D::Render(RenderContext* context) {
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
-      DrawOutline();
+      DrawOutline(colours);
     else
       glEnable(GL_DITHER);
   } else {

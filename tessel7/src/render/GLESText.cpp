@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "LruMap.h"
+#include "QuadGeometry.h"
 #include "TextRegex.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
@@ -61,12 +62,6 @@ int32_t NextPowerOfTwo(int32_t n) {
   int32_t p = 1;
   while (p < n && p < (1 << 30)) p <<= 1;
   return p;
-}
-
-void LoadWorldMatrix(const Matrix4& world) {
-  GLfixed matrix[16];
-  ToGLMatrix(world, matrix);
-  glLoadMatrixx(matrix);
 }
 
 bool IsNoBox(const gdi::Rect& box) { return box.left == -1 && box.top == -1 && box.right == -1 && box.bottom == -1; }
@@ -532,10 +527,10 @@ void GLESText::Render(RenderContext*) {
   }
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
-  LoadWorldMatrix(GetWorldTransform());
+  quad::LoadWorldMatrix(GetWorldTransform());
   if (m_TextureName == 0) return;
 
-  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
+  quad::PointVerticesAt(m_Vertices);
   cache.glEnableColorArray(false);
   cache.glDepthFunc(false, -1);
   cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -545,7 +540,7 @@ void GLESText::Render(RenderContext*) {
   }
   cache.glEnableTexture(true, 0);
   cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
-  glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
+  quad::PointTexCoordsAt(m_TexCoords);
   cache.glEnableTextureCoordinateArray(true, 0);
   const int32_t o = opacity.raw();
   const bool black = m_ColorValues[0] == 0 && m_ColorValues[1] == 0 && m_ColorValues[2] == 0;
@@ -596,9 +591,9 @@ void GLESText::DrawWithHighlights() {
   // The whole text darkens what is under it by its coverage...
   cache.glEnableTexture(true, 0);
   cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
-  glTexCoordPointer(2, GL_FIXED, 0, m_TexCoords);
+  quad::PointTexCoordsAt(m_TexCoords);
   cache.glEnableTextureCoordinateArray(true, 0);
-  glVertexPointer(3, GL_FIXED, 0, m_Vertices);
+  quad::PointVerticesAt(m_Vertices);
   glColor4x(opacity.raw(), opacity.raw(), opacity.raw(), kOne);
   cache.glEnableBlend(true, GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
   DrawQuad();

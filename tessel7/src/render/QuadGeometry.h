@@ -1,12 +1,14 @@
 // QuadGeometry.h - the quad that sprites of a size draw, reaching right and down from the node's
 // origin as a triangle strip (top-left, bottom-left, top-right, bottom-right): its vertices, the red,
-// green and blue of its vertex colours (the alphas are the drawing's), its corners and the world
-// matrix it is drawn with. All 16.16.
+// green and blue of its vertex colours (the alphas are the drawing's), its corners, the world
+// matrix it is drawn with and the arrays GL draws it from. All 16.16.
 #pragma once
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "tessel7/Color.h"
 #include "tessel7/MatrixOps.h"
@@ -33,6 +35,44 @@ inline void SetColours(const Color& color, int32_t (&colours)[16]) {
 
 inline void GetCorners(const int32_t (&vertices)[12], Vector3 corners[4]) {
   for (int i = 0; i < 4; ++i) corners[i] = Vector3(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
+}
+
+// The client arrays every quad is drawn from, filled anew for each draw. GL reads client arrays when
+// it draws; arrays that stay where they were cost the driver nothing to set up again, where arrays
+// of each quad's own make it set up its vertex arrays anew (and allocate) for every quad it draws.
+// UI thread only.
+struct DrawArrays {
+  int32_t vertices[12];
+  int32_t colours[16];
+  int32_t texCoords[8];
+};
+
+inline DrawArrays& SharedDrawArrays() {
+  static DrawArrays arrays;
+  return arrays;
+}
+
+// Each fills its part of the shared arrays and points GL's array at it (texture coordinates: the
+// current client unit's).
+inline void PointVerticesAt(const int32_t (&vertices)[12]) {
+  DrawArrays& arrays = SharedDrawArrays();
+  std::copy(std::begin(vertices), std::end(vertices), arrays.vertices);
+  glVertexPointer(3, GL_FIXED, 0, arrays.vertices);
+}
+
+// Every alpha `alpha`; returns the colours given, which a drawing may change and give GL again.
+inline int32_t (&PointColoursAt(const int32_t (&colours)[16], int32_t alpha))[16] {
+  DrawArrays& arrays = SharedDrawArrays();
+  std::copy(std::begin(colours), std::end(colours), arrays.colours);
+  for (int i = 0; i < 4; ++i) arrays.colours[4 * i + 3] = alpha;
+  glColorPointer(4, GL_FIXED, 0, arrays.colours);
+  return arrays.colours;
+}
+
+inline void PointTexCoordsAt(const int32_t (&texCoords)[8]) {
+  DrawArrays& arrays = SharedDrawArrays();
+  std::copy(std::begin(texCoords), std::end(texCoords), arrays.texCoords);
+  glTexCoordPointer(2, GL_FIXED, 0, arrays.texCoords);
 }
 
 inline void LoadWorldMatrix(const Matrix4& world) {

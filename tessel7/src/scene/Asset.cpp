@@ -232,6 +232,11 @@ void Asset::Update(UpdateContext& context) {
   }
 }
 
+void Asset::PrefetchForUpdate() const {
+  Prefetch(this, &m_OnUpdate, &m_Context, &m_Visible.value, &m_InFrame.value, &m_Duration.value, &m_AssetLists,
+           &m_Properties, &m_bLoaded);
+}
+
 void Asset::UpdateChildren(UpdateContext& context) {
   const ostrim::LifeRef alive = AliveFlag();
   for (const ListEntry& entry : m_AssetLists) {

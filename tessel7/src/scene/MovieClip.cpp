@@ -203,8 +203,11 @@ void MovieClip::Update(UpdateContext& context) {
 }
 
 void MovieClip::Render(RenderContext* context) {
-  for (Node* node : m_DisplayList)
+  for (size_t i = 0; i < m_DisplayList.size(); ++i) {
+    if (i + kPrefetchDistance < m_DisplayList.size()) m_DisplayList[i + kPrefetchDistance]->PrefetchForRender();
+    Node* node = m_DisplayList[i];
     if (node->GetEffectiveVisibility() && node->GetRenderOpacity() != ostrim::fixed()) node->Render(context);
+  }
 }
 
 void MovieClip::OnLoad() {

@@ -232,6 +232,17 @@ SceneGraphObject* Node::GetUpFocus() { return FindNeighbour(m_UpFocusName); }
 SceneGraphObject* Node::GetDownFocus() { return FindNeighbour(m_DownFocusName); }
 
 void Node::Render(RenderContext*) {}
+
+void Node::PrefetchForRender() const {
+  Prefetch(this, &m_RenderOpacity, &m_WorldTransform, &m_WorldTransform.m[15]);
+  PrefetchEffectiveVisibility();
+}
+
+void Node::PrefetchForUpdate() const {
+  SceneGraphObject::PrefetchForUpdate();
+  Prefetch(&m_Opacity.value, &m_RenderOpacity, &m_bTransformDirty, &m_Children);
+}
+
 void Node::GetBounds(Vector3*) {}
 void Node::GetBounds(RectF&) {}
 
