@@ -1,17 +1,28 @@
 // StraightQuads.cpp - the drawing floors' quads.
 #include "StraightQuads.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr GLfixed kOne = 0x10000;
 constexpr GLfixed kTexCoords[8] = {0, 0, 0, kOne, kOne, 0, kOne, kOne};
+
+// The screen's projection taken 256 times over (w = 256), each entry rounded from its exact value:
+// plain 16.16 scales of 2 / 800 fall short and leave the last rows of the screen undrawn.
+StraightQuads::Matrix ScreenProjection(int screenWidth, int screenHeight) {
+  constexpr double kTimes = 256 * 65536.0;
+  const auto entry = [](double exact) { return static_cast<GLfixed>(std::llround(exact * kTimes)); };
+  const GLfixed one = entry(1);
+  return {entry(2.0 / screenWidth), 0, 0, 0, 0, entry(2.0 / screenHeight), 0, 0, 0, 0, -one, 0, -one, one, 0, one};
+}
 
 }  // namespace
 
 StraightQuads::StraightQuads(int screenWidth, int screenHeight, int width, int height)
     : m_screenWidth(screenWidth),
       m_screenHeight(screenHeight),
-      m_projection{2 * kOne / screenWidth, 0, 0, 0, 0, 2 * kOne / screenHeight, 0, 0, 0, 0, -kOne, 0, -kOne, kOne, 0, kOne},
+      m_projection(ScreenProjection(screenWidth, screenHeight)),
       m_vertices{0, 0, 0, 0, -height * kOne, 0, width * kOne, 0, 0, width * kOne, -height * kOne, 0} {
   for (int i = 0; i < 16; ++i) m_colours[i] = i % 4 == 3 ? kOne : 0xFFFF;
 }

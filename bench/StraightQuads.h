@@ -1,6 +1,6 @@
 // StraightQuads.h - textured quads drawn straight with GL, as the drawing floors draw them, with
 // nothing of the engine around them: the screen's orthographic projection worked out here (x right,
-// y up, the origin at the top-left corner, its scales truncated as 16.16 quotients are), blending
+// y up, the origin at the top-left corner, its entries rounded as the 2D camera rounds them), blending
 // by source alpha, the texture modulated by opaque white, each quad under its own translation.
 #pragma once
 
