@@ -229,7 +229,8 @@ KitResult KitRenderTask::Finish() {
   for (int ty = 0; ty < m_target.height; ++ty) {
     uint8_t* out = m_target.buffer.data + size_t(ty) * size_t(m_target.stride);
     for (int tx = 0; tx < m_target.width; ++tx) {
-      float sum[3] = {0, 0, 0};
+      // One sum per channel, each kept apart so that the three stay in registers.
+      float sum0 = 0, sum1 = 0, sum2 = 0;
       for (int j = 0; j < samplesV; ++j) {
         const Tap& row = rows[size_t(ty) * size_t(samplesV) + size_t(j)];
         for (int i = 0; i < samplesU; ++i) {
@@ -238,19 +239,22 @@ KitResult KitRenderTask::Finish() {
           const Tap& down = turned ? column : row;
           const uint8_t* top = d.rgb.data() + size_t(down.first) * line;
           const uint8_t* below = d.rgb.data() + size_t(down.second) * line;
-          for (int c = 0; c < 3; ++c) {
+          const auto sample = [&](int c) {
             const float a = float(top[3 * across.first + c]);
             const float b = float(top[3 * across.second + c]);
             const float e = float(below[3 * across.first + c]);
             const float f = float(below[3 * across.second + c]);
             const float upper = a + (b - a) * across.weight;
             const float lower = e + (f - e) * across.weight;
-            sum[c] += upper + (lower - upper) * down.weight;
-          }
+            return upper + (lower - upper) * down.weight;
+          };
+          sum0 += sample(0);
+          sum1 += sample(1);
+          sum2 += sample(2);
         }
       }
-      uint8_t rgb[3];
-      for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(std::clamp(sum[c] * weight + 0.5f, 0.0f, 255.0f));
+      const auto level = [weight](float sum) { return static_cast<uint8_t>(std::clamp(sum * weight + 0.5f, 0.0f, 255.0f)); };
+      const uint8_t rgb[3] = {level(sum0), level(sum1), level(sum2)};
       if (m_target.format == kColourRgb565Target) {
         const uint16_t p = static_cast<uint16_t>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3));
         out[2 * tx] = static_cast<uint8_t>(p & 0xFF);
