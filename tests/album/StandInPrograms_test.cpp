@@ -76,7 +76,8 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 5u; }));
   const std::u16string expected =
       u"\xFEFF\\My Documents\\My Pictures\\Clip.MP4:0:0\r\n\\My Documents\\My Pictures\\wide.jpg:64:48\r\n";
-  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  const auto list =
+      files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db", files::kDocumentLimit);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
@@ -102,7 +103,8 @@ long PeakKib(int processId) {
 }
 
 std::u16string MediaListText() {
-  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  const auto list =
+      files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db", files::kDocumentLimit);
   return list ? std::u16string(reinterpret_cast<const char16_t*>(list->data()), list->size() / 2) : u"";
 }
 
