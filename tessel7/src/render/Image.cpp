@@ -231,11 +231,16 @@ bool Image::LoadFile(const BString& path) {
     Debug::AssertFailure(u"spMemory.get()", u".\\src\\Image", 226);
     return false;
   }
-  if (stream.Read(bytes.get(), length) != length) {
+  // The header first: a picture that it already refuses is not read further.
+  const int head = std::min(length, static_cast<int>(PictureFile::kHeaderBytes));
+  int read = stream.Read(bytes.get(), head) == head ? head : -1;
+  if (read == head && head < length && !PictureFile::RefusedByItsHeader(bytes.get(), head, Qualcomm::QtcFormat()))
+    read = stream.Read(bytes.get() + head, length - head) == length - head ? length : -1;
+  if (read < 0) {
     Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Read failed\n");
     return false;
   }
-  return LoadMemory(bytes.get(), static_cast<unsigned long>(length));
+  return LoadMemory(bytes.get(), static_cast<unsigned long>(read));
 }
 
 bool Image::LoadFile_Internal(int format, const BString& path) {

@@ -14,12 +14,18 @@ std::optional<std::vector<uint8_t>> PictureFile::Read(std::u16string_view device
   uint32_t done = 0;
   if (!file->Read(bytes.data(), kHeaderBytes, &done)) return std::nullopt;
   bytes.resize(done);
-  if (done < kHeaderBytes) return bytes;  // the whole file
-  PictureHeader header;
-  const PictureHeader::Status status = header.Read(bytes.data(), bytes.size(), qtcFormat);
-  if (status == PictureHeader::Status::BadSize || status == PictureHeader::Status::Unsized) return bytes;
+  if (done < kHeaderBytes || RefusedByItsHeader(bytes.data(), bytes.size(), qtcFormat)) return bytes;
   if (!file->ReadToEnd(bytes, files::kPictureLimit - done)) return std::nullopt;
   return bytes;
+}
+
+bool PictureFile::RefusedByItsHeader(const uint8_t* head, size_t length, int qtcFormat) {
+  PictureHeader header;
+  const PictureHeader::Status status = header.Read(head, length, qtcFormat);
+  if (status == PictureHeader::Status::BadSize || status == PictureHeader::Status::Unsized) return true;
+  // Sides read before the pixels that the head does not hold (a bitmap's), over the bound already.
+  return status == PictureHeader::Status::Truncated &&
+         uint64_t{header.width} * header.height > PictureHeader::kMaxPixels;
 }
 
 }  // namespace tessel7

@@ -16,10 +16,15 @@ class PictureFile {
   static constexpr uint32_t kHeaderBytes = 64 * 1024;
 
   // The bytes of the picture file at `devicePath`, for the checks of PictureHeader: the whole file,
-  // or only its first kHeaderBytes when they already tell that the picture will be refused (a size
-  // over the bound, or a format that can't be sized). Nothing when the file can't be read or is
-  // larger than a picture file may be. `qtcFormat` as for PictureHeader::Read.
+  // or only its first kHeaderBytes when they already tell that the picture will be refused. Nothing
+  // when the file can't be read or is larger than a picture file may be. `qtcFormat` as for
+  // PictureHeader::Read.
   static std::optional<std::vector<uint8_t>> Read(std::u16string_view devicePath, int qtcFormat);
+
+  // Whether the first kHeaderBytes of a longer file already tell that its picture will be refused
+  // whatever follows: a size over the bound (also of a bitmap whose pixels they do not hold), or a
+  // format that can't be sized before decoding.
+  static bool RefusedByItsHeader(const uint8_t* head, size_t length, int qtcFormat);
 };
 
 }  // namespace tessel7
