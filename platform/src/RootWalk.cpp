@@ -70,6 +70,22 @@ std::filesystem::path RealFolder(const std::string& folder) {
 
 }  // namespace
 
+std::vector<std::u16string_view> Components(std::u16string_view devicePath) {
+  std::vector<std::u16string_view> parts;
+  size_t i = 0;
+  while (i < devicePath.size()) {
+    if (IsSeparator(devicePath[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < devicePath.size() && !IsSeparator(devicePath[end])) ++end;
+    parts.push_back(devicePath.substr(i, end - i));
+    i = end;
+  }
+  return parts;
+}
+
 RootWalk::RootWalk(const std::string& rootFolder, std::u16string_view canonicalPath, bool followLast)
     : m_rootFolder(rootFolder) {
   Run(canonicalPath, followLast);
@@ -83,17 +99,7 @@ void RootWalk::Run(std::u16string_view canonicalPath, bool followLast) {
   const bool mustBeFolder = canonicalPath.size() > 1 && IsSeparator(canonicalPath.back());
   followLast = followLast || mustBeFolder;
   std::vector<std::string> parts;
-  size_t i = 0;
-  while (i < canonicalPath.size()) {
-    if (IsSeparator(canonicalPath[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < canonicalPath.size() && !IsSeparator(canonicalPath[end])) ++end;
-    parts.push_back(Utf16ToUtf8(canonicalPath.substr(i, end - i)));
-    i = end;
-  }
+  for (const std::u16string_view part : Components(canonicalPath)) parts.push_back(Utf16ToUtf8(part));
   m_pending.assign(parts.rbegin(), parts.rend());
 
   int links = 0;

@@ -22,6 +22,9 @@
 
 namespace platform::files::detail {
 
+// The components of a device path, between its separators ('\\' or '/').
+std::vector<std::u16string_view> Components(std::u16string_view devicePath);
+
 class RootWalk {
  public:
   enum class Outcome {

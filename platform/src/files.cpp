@@ -94,28 +94,13 @@ void Narrow(int fd, const struct stat& st) {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-std::vector<std::u16string_view> Components(std::u16string_view canonical) {
-  std::vector<std::u16string_view> parts;
-  size_t i = 0;
-  while (i < canonical.size()) {
-    if (IsSeparator(canonical[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < canonical.size() && !IsSeparator(canonical[end])) ++end;
-    parts.push_back(canonical.substr(i, end - i));
-    i = end;
-  }
-  return parts;
-}
-
 std::string RootFolder() {
   std::string root = DeviceRoot();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
 
+using detail::Components;
 using detail::RootWalk;
 
 std::atomic<RefusalReport> g_refusalReport{nullptr};
