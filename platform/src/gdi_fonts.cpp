@@ -76,7 +76,8 @@ class OpenFontFile {
   explicit OpenFontFile(const FaceFile& face) {
     int fd = -1;
     if (!face.device.empty()) {
-      m_deviceFile = files::File::OpenToRead(face.device, files::kFontLimit);
+      // As the system reads its fonts: not through the engine's redirect of read opens.
+      m_deviceFile = files::File::OpenToReadIn(files::DeviceRoot(), face.device, files::kFontLimit);
       if (m_deviceFile) fd = m_deviceFile->Descriptor();
     } else {
       m_hostFile = host::UniqueFd(open(face.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
