@@ -154,7 +154,7 @@ const char16_t* KindOf(mode_t mode) {
   if (S_ISCHR(mode)) return u"a character device";
   if (S_ISBLK(mode)) return u"a block device";
   if (S_ISSOCK(mode)) return u"a socket";
-  return u"no regular file";
+  return u"a file of another kind";
 }
 
 // Whether an entry may be opened: a folder is kAccessDenied, anything else but a regular file is
