@@ -203,7 +203,7 @@ bool FileCache::InitMapping(bool contentInvalid) {
     return false;
   }
   // The file is sized to the whole index before it is mapped.
-  m_pMapping = files::FileMapping::Map(m_IndexPath, kIndexSize, true);
+  m_pMapping = files::FileMapping::Map(m_IndexPath, kIndexSize, true, kIndexSize);
   if (!m_pMapping) {
     PhotoLog(u"[QuenroAlbum] InitMapping CreateFileMapping Fail\n");
     CloseIndex();

@@ -1,14 +1,11 @@
 // font_faces_fuzz.cpp - libFuzzer target: any bytes as a font file of the device, whose faces are
-// listed as the graphics service lists those of "\windows\": FreeType opens each face in turn and
-// the family name is read from the name table.
+// listed as the graphics service lists those of "\windows\" (from the file's mapped bytes): FreeType
+// opens each face in turn and the family name is read from the name table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "FontFace.h"
-#include "TempFolder.h"
 
 namespace {
 
@@ -24,14 +21,8 @@ FT_Library Library() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fuzz::TempFolder folder("t7font");
-  static const std::string path = folder.Path() + "/font.ttf";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   volatile unsigned sum = 0;  // every unit of every name is read
-  for (const auto& face : platform::gdi::detail::FontFace::OfFile(Library(), path))
+  for (const auto& face : platform::gdi::detail::FontFace::OfMemory(Library(), data, size))
     for (char16_t unit : face.family) sum = sum + unit + face.bold + face.italic;
   return 0;
 }

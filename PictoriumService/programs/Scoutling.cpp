@@ -10,7 +10,9 @@
 // with a byte-order mark, a line per file "path:width:height" ended by CR LF, the paths as device
 // paths and the size of a picture as its header gives it (0 for a video, or for a picture whose
 // header can't be read or is over the album's pixel bound). A name holding ':', the list's field
-// separator, is left out with a line on standard error. The list is written under the named mutex
+// separator, or a line break, a name that is not valid UTF-8 (no device path names the file), and
+// an entry that is no file inside the device root (a link out of it) are left out with a line on
+// standard error. The list is written under the named mutex
 // "PICTORIUM_MUTEX", which the album takes to read it.
 #include <cstdio>
 #include <string>
@@ -45,18 +47,40 @@ bool HasExtension(const std::u16string& name, const char16_t* const (&extensions
   return false;
 }
 
+// Why a file of the folder can't be in the media list, or null when it can: its name must fit on
+// one line of the list without its field separator, and must name the file again when the album
+// opens it (a name that is not valid UTF-8 was listed with U+FFFD in its place, which names no file).
+const char* Unlisted(std::u16string_view name, std::u16string_view path) {
+  if (name.find(u':') != std::u16string_view::npos) return "':' separates the media list's fields";
+  if (name.find_first_of(u"\r\n") != std::u16string_view::npos) return "a line break would split its line";
+  if (files::Exists(path)) return nullptr;
+  return name.find(u'\xFFFD') != std::u16string_view::npos ? "its name is not valid UTF-8"
+                                                            : "no file of the device root has its name (a link out?)";
+}
+
+// A name as a line of standard error shows it: line breaks written as "\r" and "\n".
+std::string Printable(std::u16string_view name) {
+  std::string text;
+  for (const char c : platform::Utf16ToUtf8(name)) {
+    if (c == '\r' || c == '\n')
+      text += c == '\r' ? "\\r" : "\\n";
+    else
+      text += c;
+  }
+  return text;
+}
+
 // The media list's content: the byte-order mark and a line for each picture or video of the folder.
 std::u16string MediaList(const std::u16string& folder) {
   std::u16string list(1, u'\xFEFF');
   for (const std::u16string& name : files::ListDirectory(folder)) {
     const bool picture = HasExtension(name, kPictureExtensions);
     if (!picture && !HasExtension(name, kVideoExtensions)) continue;
-    if (name.find(u':') != std::u16string::npos) {
-      std::fprintf(stderr, "Scoutling: %s is left out: ':' separates the media list's fields\n",
-                   platform::Utf16ToUtf8(name).c_str());
+    const std::u16string path = files::CanonicalPath(folder + u"\\" + name);
+    if (const char* why = Unlisted(name, path)) {
+      std::fprintf(stderr, "Scoutling: %s is left out: %s\n", Printable(name).c_str(), why);
       continue;
     }
-    const std::u16string path = files::CanonicalPath(folder + u"\\" + name);
     int width = 0, height = 0;
     if (picture) caps::ReadPictureSize(path, &width, &height);
     list += path + u":" + platform::Utf8ToUtf16(std::to_string(width)) + u":" +

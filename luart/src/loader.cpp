@@ -33,6 +33,14 @@ int Refuse(lua_State* L, const char* chunkName, const char* why) {
   return LUA_ERRSYNTAX;
 }
 
+// Why the last read of a file that is there was refused (not a regular file, too large); empty when
+// it was not (the file is missing).
+std::string Refusal() {
+  const long error = platform::files::LastError();
+  if (error != platform::files::kBadFileType && error != platform::files::kFileTooLarge) return {};
+  return platform::Utf16ToUtf8(platform::files::ErrorText(error));
+}
+
 // loadfile (path): the compiled chunk, or nil and the message.
 int LoadFileFunction(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
@@ -73,9 +81,11 @@ int SearchScriptFile(lua_State* L) {
     for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
       candidate.replace(at, 1, module);
 
-    const auto bytes = platform::files::ReadWholeFile(platform::Utf8ToUtf16(candidate));
+    const auto bytes =
+        platform::files::ReadWholeFile(platform::Utf8ToUtf16(candidate), platform::files::kDocumentLimit);
     if (!bytes) {
-      tried += "\n\tno file '" + candidate + "'";
+      const std::string refused = Refusal();
+      tried += refused.empty() ? "\n\tno file '" + candidate + "'" : "\n\tfile '" + candidate + "' refused: " + refused;
       continue;
     }
     if (LoadScript(L, bytes->data(), bytes->size(), ("@" + candidate).c_str()) != 0)
@@ -134,9 +144,10 @@ int LoadScript(lua_State* L, const void* data, size_t size, const char* chunkNam
 
 int LoadFile(lua_State* L, std::u16string_view devicePath) {
   const std::string path = platform::Utf16ToUtf8(devicePath);
-  const auto bytes = platform::files::ReadWholeFile(devicePath);
+  const auto bytes = platform::files::ReadWholeFile(devicePath, platform::files::kDocumentLimit);
   if (!bytes) {
-    lua_pushfstring(L, "cannot open %s", path.c_str());
+    const std::string refused = Refusal();
+    lua_pushfstring(L, "cannot open %s%s%s", path.c_str(), refused.empty() ? "" : ": ", refused.c_str());
     return LUA_ERRFILE;
   }
   return LoadScript(L, bytes->data(), bytes->size(), ("@" + path).c_str());

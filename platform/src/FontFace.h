@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,9 @@ struct FontFace {
   bool bold = false;
   bool italic = false;
 
-  // Every face of the font file at a host path, in the order of their indexes; none for a file that
-  // FreeType can't open.
-  static std::vector<FontFace> OfFile(FT_Library library, const std::string& hostPath);
+  // Every face of a font file's bytes, in the order of their indexes; none for a file that FreeType
+  // can't open.
+  static std::vector<FontFace> OfMemory(FT_Library library, const uint8_t* bytes, size_t size);
 };
 
 }  // namespace platform::gdi::detail

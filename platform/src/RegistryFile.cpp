@@ -13,6 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace platform::registry {
 namespace {
 
@@ -26,17 +29,6 @@ int64_t Nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) *
 
 std::string Describe(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool ReadAll(int fd, std::string& text) {
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -93,20 +85,20 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
 
   std::string text;
   if (exists) {
-    const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool read = fstat(fd, &info) == 0 && ReadAll(fd, text);
-      if (!read) *error = Describe("cannot read", m_path);
-      close(fd);
+    // Read through the file layer: inside the folder, a regular file, under the cap of a document.
+    const auto file = files::File::OpenToReadIn(m_folder, u"\\" + Utf8ToUtf16(kFileName), files::kDocumentLimit);
+    if (file) {
+      const bool read = fstat(file->Descriptor(), &info) == 0 && file->ReadToEnd(text, files::kDocumentLimit);
+      if (!read) *error = "cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
       if (!read) {
         Remember(StampOf(&info), m_text);  // reported once, until the file changes again
         return std::nullopt;
       }
       stamp = StampOf(&info);
-    } else if (errno == ENOENT) {
-      stamp = StampOf(nullptr);  // removed since the stat
+    } else if (files::LastError() == files::kFileNotFound) {
+      stamp = StampOf(nullptr);  // removed since the stat, or a link out of the root
     } else {
-      *error = Describe("cannot open", m_path);
+      *error = "cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
       Remember(stamp, m_text);
       return std::nullopt;
     }

@@ -1,4 +1,6 @@
-// RegistryFile.h - the registry's file on the host: "<folder>/registry.reg".
+// RegistryFile.h - the registry's file on the host: "<folder>/registry.reg" (the folder is the device
+// root the registry was loaded from), read as the file layer reads a document under that root (inside
+// it, a regular file, at most kDocumentLimit bytes).
 // Remembers the text it last read or wrote and the file's identity then (device, inode, size,
 // times), so that a cheap stat tells whether another process has replaced it since. A file whose
 // times fall within the file system's clock step of that check may have changed again without a

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ namespace {
 
 constexpr char kTableName[] = "/.windows";
 constexpr char kNoSocket[] = "-";
+// Lines past this are not read: a table of every window of a device is a few kilobytes.
+constexpr size_t kLargestTable = size_t{1} << 20;
 
 // The start time of a process in clock ticks since boot (field 22 of its stat line), or nothing
 // when it is not there or has ended (a zombie still has a stat line).
@@ -149,9 +152,13 @@ std::optional<std::string> StartReceiver() {
 // The table file opened and locked (shared or exclusive) for the life of the object.
 class LockedTable {
  public:
+  // Only a regular file of the root itself is the table: a link is not followed, and nothing else
+  // (a FIFO) is waited on.
   LockedTable(const std::string& path, bool write) {
-    m_fd = ::open(path.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0600);
-    if (m_fd >= 0 && ::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0) {
+    m_fd = ::open(path.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (m_fd >= 0 &&
+        (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0)) {
       ::close(m_fd);
       m_fd = -1;
     }
@@ -170,10 +177,11 @@ class LockedTable {
     char buffer[4096];
     ssize_t got;
     off_t offset = 0;
-    while ((got = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
+    while (content.size() <= kLargestTable && (got = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
       content.append(buffer, static_cast<size_t>(got));
       offset += got;
     }
+    if (content.size() > kLargestTable) content.resize(content.rfind('\n', kLargestTable) + 1);
     std::vector<SharedWindow> windows;
     std::istringstream lines(content);
     std::string line;
@@ -186,8 +194,10 @@ class LockedTable {
   bool Write(const std::vector<SharedWindow>& windows) const {
     std::string content;
     for (const SharedWindow& window : windows) content += Format(window);
-    return ::ftruncate(m_fd, 0) == 0 &&
-           ::pwrite(m_fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size());
+    // The room is reserved first, so that a full disk leaves the table as it was.
+    return (content.empty() || ::posix_fallocate(m_fd, 0, static_cast<off_t>(content.size())) == 0) &&
+           ::pwrite(m_fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()) &&
+           ::ftruncate(m_fd, static_cast<off_t>(content.size())) == 0;
   }
 
  private:

@@ -22,6 +22,8 @@ std::u16string ErrorText(long code) {
       {112, u"There is not enough space on the disk."},
       {145, u"The folder is not empty."},
       {183, u"The file already exists."},
+      {222, u"The file is not a regular file."},
+      {223, u"The file is larger than a file of its kind may be."},
       {234, u"More data is available."},
       {259, u"No more items are available."},
       {1016, u"The registry could not write its file."},

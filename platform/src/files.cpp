@@ -17,7 +17,10 @@
 #include <mutex>
 #include <optional>
 
+#include "RootWalk.h"
+#include "UniqueFd.h"
 #include "host_files.h"
+#include "platform/debug.h"
 #include "platform/text.h"
 
 namespace platform::files {
@@ -81,18 +84,6 @@ long ErrorOf(int error) {
 
 bool FailWith(int error) { return Fail(ErrorOf(error)); }
 
-// A missing entry: kFileNotFound when its folder exists, else kPathNotFound.
-bool FailMissing(const std::string& hostPath) {
-  struct stat st;
-  const std::string folder = host::FolderOf(hostPath);
-  return Fail(::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileNotFound : kPathNotFound);
-}
-
-// The host error of an operation on an existing or missing entry at `hostPath`.
-bool FailOn(const std::string& hostPath, int error) {
-  return error == ENOENT ? FailMissing(hostPath) : FailWith(error);
-}
-
 // The mode a new file is created with; the umask applies to it.
 mode_t ModeOf(Privacy privacy) { return privacy == Privacy::kPrivate ? 0600 : 0666; }
 
@@ -103,41 +94,84 @@ void Narrow(int fd, const struct stat& st) {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-std::vector<std::u16string_view> Components(std::u16string_view canonical) {
-  std::vector<std::u16string_view> parts;
-  size_t i = 0;
-  while (i < canonical.size()) {
-    if (IsSeparator(canonical[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < canonical.size() && !IsSeparator(canonical[end])) ++end;
-    parts.push_back(canonical.substr(i, end - i));
-    i = end;
-  }
-  return parts;
-}
-
 std::string RootFolder() {
   std::string root = DeviceRoot();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
 
-// The host path of a device path, or nothing (with the error recorded) for a path that names no
-// file: empty, or holding a null unit.
-std::optional<std::string> Resolve(std::u16string_view devicePath) {
+using detail::Components;
+using detail::RootWalk;
+
+std::atomic<RefusalReport> g_refusalReport{nullptr};
+
+// Writes why an open was refused to the debug output and tells the hook.
+void Refuse(Refusal refusal, std::u16string_view name, const std::u16string& line) {
+  DebugOutput(line);
+  if (const RefusalReport report = g_refusalReport.load()) report(refusal, name);
+}
+
+// The walk of a device path inside the root, or nothing (with the error recorded) for a path that
+// names no file: empty, or holding a null unit.
+std::optional<RootWalk> Walk(const std::string& rootFolder, std::u16string_view devicePath, bool followLast) {
   if (devicePath.find(u'\0') != std::u16string_view::npos) {
     Fail(kInvalidParameter);
     return std::nullopt;
   }
-  std::string hostPath = HostPath(devicePath);
-  if (hostPath.empty()) {
+  const std::u16string canonical = CanonicalPath(devicePath);
+  if (canonical.empty()) {
     Fail(kPathNotFound);
     return std::nullopt;
   }
-  return hostPath;
+  return RootWalk(rootFolder, canonical, followLast);
+}
+
+std::optional<RootWalk> Walk(std::u16string_view devicePath, bool followLast) {
+  return Walk(RootFolder(), devicePath, followLast);
+}
+
+// Records the error of a walk that found no entry. A link out of the root reads as a missing file;
+// when `aloud` (an open, a change), with a line that names the link.
+bool FailWalk(const RootWalk& walk, std::u16string_view devicePath, bool aloud) {
+  switch (walk.Result()) {
+    case RootWalk::Outcome::kMissing: return Fail(kFileNotFound);
+    case RootWalk::Outcome::kMissingFolder: return Fail(kPathNotFound);
+    case RootWalk::Outcome::kOutOfRoot:
+      if (aloud)
+        Refuse(Refusal::kLinkOutOfRoot, walk.Link(),
+               u"File \"" + CanonicalPath(devicePath) + u"\" refused: \"" + walk.Link() +
+                   u"\" is a link out of the device root (to " + Utf8ToUtf16(walk.Target()) + u")\n");
+      return Fail(kFileNotFound);
+    case RootWalk::Outcome::kFailed: return FailWith(walk.Error());
+    case RootWalk::Outcome::kFound: break;
+  }
+  return Fail(kAccessDenied);
+}
+
+// What a file that is not regular is, for the line that refuses it.
+const char16_t* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return u"a FIFO";
+  if (S_ISCHR(mode)) return u"a character device";
+  if (S_ISBLK(mode)) return u"a block device";
+  if (S_ISSOCK(mode)) return u"a socket";
+  return u"a file of another kind";
+}
+
+// Whether an entry may be opened: a folder is kAccessDenied, anything else but a regular file is
+// refused aloud.
+bool Openable(const struct stat& st, const std::u16string& canonicalPath) {
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return Fail(kAccessDenied);
+  Refuse(Refusal::kNotRegular, canonicalPath,
+         u"File \"" + canonicalPath + u"\" refused: it is " + KindOf(st.st_mode) + u", not a regular file\n");
+  return Fail(kBadFileType);
+}
+
+bool RefuseTooLarge(const std::u16string& canonicalPath, uint64_t limit) {
+  Refuse(Refusal::kTooLarge, canonicalPath,
+         FormatString(u"File \"%s\" refused: it holds more than the %llu bytes a file of its kind may have\n",
+                      canonicalPath.c_str(), static_cast<unsigned long long>(limit)));
+  return Fail(kFileTooLarge);
 }
 
 bool IsRoot(std::u16string_view devicePath) { return CanonicalPath(devicePath) == u"\\"; }
@@ -239,6 +273,20 @@ std::string HostPath(std::u16string_view devicePath) {
   return hostPath;
 }
 
+std::optional<std::string> ConfinedHostPath(std::u16string_view devicePath) {
+  const auto walk = Walk(devicePath, true);
+  if (!walk) return std::nullopt;
+  if (walk->Result() != RootWalk::Outcome::kFound && walk->Result() != RootWalk::Outcome::kMissing) {
+    FailWalk(*walk, devicePath, true);
+    return std::nullopt;
+  }
+  if (walk->Result() == RootWalk::Outcome::kFound && !S_ISDIR(walk->Entry().st_mode) &&
+      !Openable(walk->Entry(), CanonicalPath(devicePath)))
+    return std::nullopt;
+  Succeed();
+  return walk->HostPath();
+}
+
 std::optional<std::u16string> DevicePath(const std::string& hostPath) {
   namespace fs = std::filesystem;
   if (hostPath.empty()) return std::nullopt;
@@ -282,57 +330,79 @@ std::unique_ptr<File> File::Open(std::u16string_view devicePath, uint32_t access
 
 std::unique_ptr<File> File::OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
                                            Disposition disposition, Privacy privacy) {
+  return OpenIn(RootFolder(), devicePath, access, disposition, privacy);
+}
+
+std::unique_ptr<File> File::OpenIn(const std::string& rootFolder, std::u16string_view devicePath, uint32_t access,
+                                   Disposition disposition, Privacy privacy) {
   if (disposition < kCreateNew || disposition > kTruncateExisting ||
       (disposition == kTruncateExisting && !(access & kWrite))) {
     Fail(kInvalidParameter);
     return nullptr;
   }
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return nullptr;
-  const char* path = hostPath->c_str();
-
-  int flags = O_CLOEXEC;
+  const bool creates = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+  const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
+  // Nothing may wait in the open itself (a FIFO without a writer) or follow a link the walk did not.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   if (access & kWrite) flags |= (access & kRead) ? O_RDWR : O_WRONLY;
-  const mode_t kMode = ModeOf(privacy);
+  const std::u16string canonical = CanonicalPath(devicePath);
 
-  int fd = -1;
-  bool existed = false;
-  switch (disposition) {
-    case kCreateNew:
-      fd = ::open(path, flags | O_CREAT | O_EXCL, kMode);
-      break;
-    case kCreateAlways:
-      fd = ::open(path, flags | O_CREAT | O_EXCL, kMode);
-      if (fd < 0 && errno == EEXIST) {
-        existed = true;
-        fd = ::open(path, flags | O_TRUNC);
+  // A creation that meets a file made since the walk walks again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto walk = Walk(rootFolder, devicePath, true);
+    if (!walk) return nullptr;
+    host::UniqueFd fd;
+    const bool existed = walk->Result() == RootWalk::Outcome::kFound;
+    if (existed) {
+      if (disposition == kCreateNew) {
+        Fail(kFileExists);
+        return nullptr;
       }
-      break;
-    case kOpenExisting:
-      fd = ::open(path, flags);
-      break;
-    case kOpenAlways:
-      fd = ::open(path, flags);
-      existed = fd >= 0;
-      if (fd < 0 && errno == ENOENT) fd = ::open(path, flags | O_CREAT, kMode);
-      break;
-    case kTruncateExisting:
-      fd = ::open(path, flags | O_TRUNC);
-      break;
+      if (!Openable(walk->Entry(), canonical)) return nullptr;
+      fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags | (truncates ? O_TRUNC : 0)));
+    } else if (walk->Result() == RootWalk::Outcome::kMissing && creates) {
+      fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags | O_CREAT | O_EXCL, ModeOf(privacy)));
+      if (!fd && errno == EEXIST) continue;
+    } else {
+      FailWalk(*walk, devicePath, true);
+      return nullptr;
+    }
+    if (!fd) {
+      FailWith(errno == ELOOP ? ENOENT : errno);  // a link swapped in since the walk is not followed
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) {
+      FailWith(errno);
+      return nullptr;
+    }
+    if (!Openable(st, canonical)) return nullptr;
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    if (privacy == Privacy::kPrivate && (access & kWrite)) Narrow(fd.Get(), st);
+    t_lastError = existed && (disposition == kCreateAlways || disposition == kOpenAlways) ? kAlreadyExists : kSuccess;
+    return std::unique_ptr<File>(new File(fd.Release(), canonical));
   }
-  if (fd < 0) {
-    FailOn(*hostPath, errno);
+  Fail(kFileExists);
+  return nullptr;
+}
+
+std::unique_ptr<File> File::OpenToRead(std::u16string_view devicePath, uint64_t limit) {
+  return WithinLimit(Open(devicePath, kRead, kOpenExisting), limit);
+}
+
+std::unique_ptr<File> File::OpenToReadIn(const std::string& rootFolder, std::u16string_view devicePath,
+                                         uint64_t limit) {
+  return WithinLimit(OpenIn(rootFolder, devicePath, kRead, kOpenExisting, Privacy::kShared), limit);
+}
+
+std::unique_ptr<File> File::WithinLimit(std::unique_ptr<File> file, uint64_t limit) {
+  if (!file) return nullptr;
+  if (file->Size() > limit) {
+    RefuseTooLarge(file->Path(), limit);
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(kAccessDenied);
-    return nullptr;
-  }
-  if (privacy == Privacy::kPrivate && (access & kWrite)) Narrow(fd, st);
-  t_lastError = existed && (disposition == kCreateAlways || disposition == kOpenAlways) ? kAlreadyExists : kSuccess;
-  return std::unique_ptr<File>(new File(fd, CanonicalPath(devicePath)));
+  Succeed();
+  return file;
 }
 
 bool File::Read(void* buffer, uint32_t size, uint32_t* done) {
@@ -350,6 +420,46 @@ bool File::Read(void* buffer, uint32_t size, uint32_t* done) {
   if (done) *done = total;
   return Succeed();
 }
+
+namespace {
+
+// What is left of a file appended to `bytes`, at most `limit` bytes (see File::ReadToEnd).
+template <typename Bytes>
+bool ReadRest(File& file, Bytes& bytes, uint64_t limit) {
+  const size_t start = bytes.size();
+  const int64_t position = file.Position();
+  const uint64_t size = file.Size();
+  const uint64_t past = limit < UINT64_MAX ? limit + 1 : limit;  // one byte past the cap tells it was passed
+  // One byte more than the file holds now, so that its end is met in the same read; a file that grows
+  // meanwhile is read on in steps, up to one byte past the cap.
+  uint64_t want = (position >= 0 && size > static_cast<uint64_t>(position) ? size - position : 0) + 1;
+  uint64_t total = 0;
+  while (total < past) {
+    want = std::min(want, past - total);
+    const uint32_t ask = static_cast<uint32_t>(std::min<uint64_t>(want, 1u << 30));
+    bytes.resize(start + total + ask);
+    uint32_t done = 0;
+    if (!file.Read(bytes.data() + start + total, ask, &done)) {
+      bytes.resize(start);
+      return false;
+    }
+    total += done;
+    if (done < ask) break;
+    want = 64 * 1024;
+  }
+  bytes.resize(start + total);
+  if (total > limit) {
+    bytes.resize(start);
+    return RefuseTooLarge(file.Path(), limit);
+  }
+  return Succeed();
+}
+
+}  // namespace
+
+bool File::ReadToEnd(std::vector<uint8_t>& bytes, uint64_t limit) { return ReadRest(*this, bytes, limit); }
+
+bool File::ReadToEnd(std::string& bytes, uint64_t limit) { return ReadRest(*this, bytes, limit); }
 
 bool File::Write(const void* buffer, uint32_t size, uint32_t* done) {
   size_t written = 0;
@@ -405,20 +515,10 @@ bool File::Lock(LockKind kind, bool wait) {
 
 bool File::Unlock() { return ::flock(m_fd, LOCK_UN) == 0 ? Succeed() : FailWith(errno); }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath) {
-  const auto file = File::Open(devicePath, kRead, kOpenExisting);
-  if (!file) return std::nullopt;
-  std::vector<uint8_t> content(static_cast<size_t>(file->Size()));
-  size_t total = 0;
-  for (;;) {
-    if (total == content.size()) content.resize(content.size() + 4096);
-    uint32_t done = 0;
-    const uint32_t want = static_cast<uint32_t>(std::min<size_t>(content.size() - total, 1u << 30));
-    if (!file->Read(content.data() + total, want, &done)) return std::nullopt;
-    total += done;
-    if (done < want) break;
-  }
-  content.resize(total);
+std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath, uint64_t limit) {
+  const auto file = File::OpenToRead(devicePath, limit);
+  std::vector<uint8_t> content;
+  if (!file || !file->ReadToEnd(content, limit)) return std::nullopt;
   return content;
 }
 
@@ -428,40 +528,44 @@ bool WriteWholeFile(std::u16string_view devicePath, const void* data, size_t siz
   if (canonical.empty() || canonical.back() == u'\\') return Fail(kInvalidParameter);  // names a folder
   const std::u16string folder = canonical.substr(0, canonical.rfind(u'\\') + 1);
   if (folder != u"\\" && !CreateDirectories(folder)) return false;
-  const auto hostPath = Resolve(canonical);
-  if (!hostPath) return false;
-
-  // A shared file's replacement keeps the permissions of the file it replaces.
-  std::optional<mode_t> kept;
-  struct stat st;
-  if (::stat(hostPath->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(kAccessDenied);
-    if (privacy == Privacy::kShared) kept = st.st_mode & 07777;
+  // The entry itself is replaced, even a link: nothing is written where it leads.
+  const auto walk = Walk(canonical, false);
+  if (!walk) return false;
+  std::optional<mode_t> kept;  // a shared file's replacement keeps the permissions of the file it replaces
+  if (walk->Result() == RootWalk::Outcome::kFound) {
+    const struct stat& st = walk->Entry();
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) return Fail(kAccessDenied);
+    if (privacy == Privacy::kShared && S_ISREG(st.st_mode)) kept = st.st_mode & 07777;
+  } else if (walk->Result() != RootWalk::Outcome::kMissing) {
+    return FailWalk(*walk, canonical, true);
   }
 
   // The new content goes to a temporary file beside the target, then replaces it in one rename.
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = host::FolderOf(*hostPath) + "/." + host::FileNameOf(*hostPath) + "." +
-                             std::to_string(::getpid()) + ".";
+  const std::string prefix = "." + walk->Name() + "." + std::to_string(::getpid()) + ".";
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  host::UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
     temporary = prefix + std::to_string(counter++) + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ModeOf(privacy));
-    if (fd < 0 && errno != EEXIST) return FailOn(temporary, errno);
+    fd = host::UniqueFd(::openat(walk->Folder(), temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ModeOf(privacy)));
+    if (!fd && errno != EEXIST) return FailWith(errno == ENOENT ? ENOTDIR : errno);
   }
-  if (fd < 0) return Fail(kAccessDenied);
-  bool ok = WriteAll(fd, data, size, nullptr);
-  if (ok && ((kept && ::fchmod(fd, *kept) != 0) || ::fsync(fd) != 0)) ok = FailWith(errno);
-  if (::close(fd) != 0 && ok) ok = FailWith(errno);
-  if (ok && ::rename(temporary.c_str(), hostPath->c_str()) != 0) ok = FailWith(errno);
+  if (!fd) return Fail(kAccessDenied);
+  bool ok = WriteAll(fd.Get(), data, size, nullptr);
+  if (ok && ((kept && ::fchmod(fd.Get(), *kept) != 0) || ::fsync(fd.Get()) != 0)) ok = FailWith(errno);
+  if (::close(fd.Release()) != 0 && ok) ok = FailWith(errno);
+  if (ok && ::renameat(walk->Folder(), temporary.c_str(), walk->Folder(), walk->Name().c_str()) != 0)
+    ok = FailWith(errno);
   if (!ok) {
     const long error = t_lastError;
-    ::unlink(temporary.c_str());
+    ::unlinkat(walk->Folder(), temporary.c_str(), 0);
     return Fail(error);
   }
   return Succeed();
 }
+
+RefusalReport SetRefusalReport(RefusalReport report) { return g_refusalReport.exchange(report); }
 
 void SetReadRedirect(ReadRedirect redirect) {
   auto shared = redirect ? std::make_shared<const ReadRedirect>(std::move(redirect)) : nullptr;
@@ -470,13 +574,13 @@ void SetReadRedirect(ReadRedirect redirect) {
 }
 
 std::optional<FileInfo> GetFileInfo(std::u16string_view devicePath) {
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return std::nullopt;
-  struct stat st;
-  if (::stat(hostPath->c_str(), &st) != 0) {
-    FailOn(*hostPath, errno);
+  const auto walk = Walk(devicePath, true);
+  if (!walk) return std::nullopt;
+  if (walk->Result() != RootWalk::Outcome::kFound) {
+    FailWalk(*walk, devicePath, false);
     return std::nullopt;
   }
+  const struct stat& st = walk->Entry();
   FileInfo info;
   if (S_ISDIR(st.st_mode)) info.attributes |= kAttributeDirectory;
   if (!(st.st_mode & S_IWUSR)) info.attributes |= kAttributeReadOnly;
@@ -495,67 +599,72 @@ uint32_t GetAttributes(std::u16string_view devicePath) {
 bool Exists(std::u16string_view devicePath) { return GetAttributes(devicePath) != kInvalidAttributes; }
 
 bool CreateDirectory(std::u16string_view devicePath) {
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return false;
-  if (::mkdir(hostPath->c_str(), 0777) == 0) return Succeed();
+  const auto walk = Walk(devicePath, false);
+  if (!walk) return false;
+  if (walk->Result() == RootWalk::Outcome::kFound) return Fail(kAlreadyExists);
+  if (walk->Result() != RootWalk::Outcome::kMissing) return FailWalk(*walk, devicePath, true);
+  if (::mkdirat(walk->Folder(), walk->Name().c_str(), 0777) == 0) return Succeed();
   return Fail(errno == EEXIST ? kAlreadyExists : errno == ENOENT ? kPathNotFound : ErrorOf(errno));
 }
 
 bool CreateDirectories(std::u16string_view devicePath) {
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return false;
-  // Each level below the root in turn; the levels that exist are already matched by case.
-  size_t end = RootFolder().size();
-  while (end != std::string::npos) {
-    end = hostPath->find('/', end + 1);
-    const std::string level = hostPath->substr(0, end);
-    if (::mkdir(level.c_str(), 0777) == 0) continue;
-    if (errno != EEXIST) return Fail(errno == ENOENT ? kPathNotFound : ErrorOf(errno));
-    struct stat st;
-    if (::stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Fail(end == std::string::npos || end + 1 == hostPath->size() ? kAlreadyExists : kPathNotFound);
+  const std::u16string canonical = CanonicalPath(devicePath);
+  if (!Walk(devicePath, true)) return false;  // no path at all
+  // Each level below the root in turn, walked afresh so that links on the way stay inside the root.
+  size_t end = 0;
+  while (end != std::u16string::npos && end + 1 < canonical.size()) {
+    end = canonical.find(u'\\', end + 1);
+    const bool last = end == std::u16string::npos || end + 1 == canonical.size();
+    const auto walk = Walk(canonical.substr(0, end), true);
+    if (!walk) return false;
+    if (walk->Result() == RootWalk::Outcome::kMissing &&
+        (::mkdirat(walk->Folder(), walk->Name().c_str(), 0777) == 0 || errno == EEXIST))
+      continue;
+    if (walk->Result() == RootWalk::Outcome::kFound) {
+      if (S_ISDIR(walk->Entry().st_mode)) continue;
+      return Fail(last ? kAlreadyExists : kPathNotFound);
+    }
+    if (walk->Result() == RootWalk::Outcome::kMissing) return Fail(errno == ENOENT ? kPathNotFound : ErrorOf(errno));
+    return FailWalk(*walk, devicePath, true);
   }
   return Succeed();
 }
 
 bool RemoveDirectory(std::u16string_view devicePath) {
   if (IsRoot(devicePath)) return Fail(kAccessDenied);
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return false;
-  if (::rmdir(hostPath->c_str()) == 0) return Succeed();
-  return errno == EEXIST ? Fail(kDirNotEmpty) : FailOn(*hostPath, errno);
+  const auto walk = Walk(devicePath, false);
+  if (!walk) return false;
+  if (walk->Result() != RootWalk::Outcome::kFound) return FailWalk(*walk, devicePath, true);
+  if (::unlinkat(walk->Folder(), walk->Name().c_str(), AT_REMOVEDIR) == 0) return Succeed();
+  return errno == EEXIST ? Fail(kDirNotEmpty) : FailWith(errno);
 }
 
 bool DeleteFile(std::u16string_view devicePath) {
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return false;
-  return ::unlink(hostPath->c_str()) == 0 ? Succeed() : FailOn(*hostPath, errno);
+  const auto walk = Walk(devicePath, false);
+  if (!walk) return false;
+  if (walk->Result() != RootWalk::Outcome::kFound) return FailWalk(*walk, devicePath, true);
+  return ::unlinkat(walk->Folder(), walk->Name().c_str(), 0) == 0 ? Succeed() : FailWith(errno);
 }
 
 bool MoveFile(std::u16string_view from, std::u16string_view to) {
   if (IsRoot(from) || IsRoot(to)) return Fail(kAccessDenied);
-  const auto source = Resolve(from);
+  const auto source = Walk(from, false);
   if (!source) return false;
-  struct stat sourceStat;
-  if (::lstat(source->c_str(), &sourceStat) != 0) return FailOn(*source, errno);
-
-  if (!Resolve(to)) return false;
+  if (source->Result() != RootWalk::Outcome::kFound) return FailWalk(*source, from, true);
   // The destination's folder is matched by case; its name is taken as written, so that a change of
   // case alone renames the entry.
+  const auto destination = Walk(to, false);
+  if (!destination) return false;
+  if (destination->Result() == RootWalk::Outcome::kFound && !SameEntry(destination->Entry(), source->Entry()))
+    return Fail(kAlreadyExists);
+  if (destination->Result() != RootWalk::Outcome::kFound && destination->Result() != RootWalk::Outcome::kMissing)
+    return destination->Result() == RootWalk::Outcome::kMissingFolder ? Fail(kPathNotFound)
+                                                                       : FailWalk(*destination, to, true);
   const std::u16string canonical = CanonicalPath(to);
-  const size_t slash = canonical.find_last_of(u'\\', canonical.size() - 2);
-  const auto folder = Resolve(canonical.substr(0, slash + 1));
-  if (!folder) return false;
-  std::string name = Utf16ToUtf8(canonical.substr(slash + 1));
+  std::string name = Utf16ToUtf8(canonical.substr(canonical.find_last_of(u'\\', canonical.size() - 2) + 1));
   if (!name.empty() && name.back() == '\\') name.pop_back();
-  const std::string folderPath = folder->back() == '/' ? folder->substr(0, folder->size() - 1) : *folder;
-  if (const auto existing = host::FindEntryNoCase(folderPath, name)) {
-    struct stat st;
-    const std::string existingPath = folderPath + "/" + *existing;
-    if (::lstat(existingPath.c_str(), &st) == 0 && !SameEntry(st, sourceStat)) return Fail(kAlreadyExists);
-  }
-  const std::string destination = folderPath + "/" + name;
-  if (::rename(source->c_str(), destination.c_str()) != 0)
+  if (destination->Name() == ".") name = ".";  // a path that ends in a folder itself: refused by the host
+  if (::renameat(source->Folder(), source->Name().c_str(), destination->Folder(), name.c_str()) != 0)
     return Fail(errno == ENOENT ? kPathNotFound : ErrorOf(errno));
   return Succeed();
 }
@@ -565,10 +674,12 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
   if (!in) return false;
   struct stat sourceStat;
   if (::fstat(in->Descriptor(), &sourceStat) != 0) return FailWith(errno);
-  const auto destination = Resolve(to);
-  if (!destination) return false;
-  struct stat st;
-  if (::stat(destination->c_str(), &st) == 0 && SameEntry(st, sourceStat)) return Fail(kSharingViolation);
+  {
+    const auto destination = Walk(to, true);
+    if (!destination) return false;
+    if (destination->Result() == RootWalk::Outcome::kFound && SameEntry(destination->Entry(), sourceStat))
+      return Fail(kSharingViolation);
+  }
 
   const auto out = File::OpenNoRedirect(to, kWrite, failIfExists ? kCreateNew : kCreateAlways);
   if (!out) return false;
@@ -585,7 +696,9 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
     ok = FailWith(errno);
   if (!ok) {
     const long error = t_lastError;
-    ::unlink(destination->c_str());
+    const auto destination = Walk(to, true);
+    if (destination && destination->Result() == RootWalk::Outcome::kFound)
+      ::unlinkat(destination->Folder(), destination->Name().c_str(), 0);
     return Fail(error);
   }
   return Succeed();
@@ -593,13 +706,20 @@ bool CopyFile(std::u16string_view from, std::u16string_view to, bool failIfExist
 
 std::vector<std::u16string> ListDirectory(std::u16string_view devicePath, std::u16string_view pattern) {
   std::vector<std::u16string> names;
-  const auto hostPath = Resolve(devicePath);
-  if (!hostPath) return names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostPath->c_str()), ::closedir);
+  const auto walk = Walk(devicePath, true);
+  if (!walk) return names;
+  host::UniqueFd folder;
+  if (walk->Result() == RootWalk::Outcome::kFound)
+    folder = host::UniqueFd(
+        ::openat(walk->Folder(), walk->Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  else
+    errno = walk->Result() == RootWalk::Outcome::kFailed ? walk->Error() : ENOENT;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(folder ? ::fdopendir(folder.Get()) : nullptr, ::closedir);
   if (!dir) {
-    Fail(errno == ENOENT || errno == ENOTDIR ? kPathNotFound : ErrorOf(errno));
+    Fail(errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? kPathNotFound : ErrorOf(errno));
     return names;
   }
+  folder.Release();  // the stream owns it now
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view raw = entry->d_name;
     if (raw == "." || raw == "..") continue;
@@ -618,7 +738,8 @@ FileMapping::FileMapping(void* data, uint64_t size) : m_data(data), m_size(size)
 
 FileMapping::~FileMapping() { ::munmap(m_data, m_size); }
 
-std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, uint64_t size, bool writable) {
+std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, uint64_t size, bool writable,
+                                              uint64_t limit) {
   const auto file = writable ? File::Open(devicePath, kRead | kWrite, kOpenAlways)
                              : File::Open(devicePath, kRead, kOpenExisting);
   if (!file) return nullptr;
@@ -628,14 +749,18 @@ std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, ui
     Fail(kInvalidParameter);
     return nullptr;
   }
-  if (length > fileSize) {
-    if (!writable) {
-      Fail(kAccessDenied);
-      return nullptr;
-    }
-    // Reserve the room now: a mapping past what the disk can hold faults when touched.
-    const int error = ::posix_fallocate(file->Descriptor(), static_cast<off_t>(fileSize),
-                                        static_cast<off_t>(length - fileSize));
+  if (length > limit) {
+    RefuseTooLarge(file->Path(), limit);
+    return nullptr;
+  }
+  if (length > fileSize && !writable) {
+    Fail(kAccessDenied);
+    return nullptr;
+  }
+  if (writable) {
+    // Room for every page now, the holes of a file sized by another included: a page that the disk
+    // has no room for faults when it is touched.
+    const int error = ::posix_fallocate(file->Descriptor(), 0, static_cast<off_t>(length));
     if (error != 0) {
       FailWith(error);
       return nullptr;

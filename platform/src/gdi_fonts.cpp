@@ -17,6 +17,7 @@
 #include <string>
 
 #include "FontFace.h"
+#include "UniqueFd.h"
 #include "gdi_internal.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -50,29 +51,98 @@ FcConfig* Fontconfig() {
 
 int32_t Round26(FT_Pos value) { return static_cast<int32_t>((value + 32) >> 6); }
 
-// A face inside a host font file.
-struct FaceFile {
-  std::string path;
-  long index = 0;
-  bool operator==(const FaceFile& other) const { return path == other.path && index == other.index; }
+// A font file mapped read-only. The fonts made from one file share its mapping while any of them
+// is open, so the pages of the file they touch are in memory once, not once per font.
+struct MappedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  void* bytes = MAP_FAILED;
+  ~MappedFile() {
+    if (bytes != MAP_FAILED) munmap(bytes, size_t(size));
+  }
+  bool Is(const struct stat& info) const {
+    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
+           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
+  }
 };
+
+// A font file open for reading, when it can be read: a device font through the file layer (inside
+// the device root, a regular file, under the font cap), a host font that fontconfig named as it
+// stands, but only a regular file under the same cap. Never empty.
+class OpenFontFile {
+ public:
+  explicit OpenFontFile(const FaceFile& face) {
+    int fd = -1;
+    if (!face.device.empty()) {
+      // As the system reads its fonts: not through the engine's redirect of read opens.
+      m_deviceFile = files::File::OpenToReadIn(files::DeviceRoot(), face.device, files::kFontLimit);
+      if (m_deviceFile) fd = m_deviceFile->Descriptor();
+    } else {
+      m_hostFile = host::UniqueFd(open(face.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      fd = m_hostFile.Get();
+    }
+    if (fd >= 0 && fstat(fd, &m_info) == 0 && S_ISREG(m_info.st_mode) && m_info.st_size > 0 &&
+        static_cast<uint64_t>(m_info.st_size) <= files::kFontLimit)
+      m_fd = fd;
+  }
+  int Fd() const { return m_fd; }  // -1 when it can't be read
+  const struct stat& Info() const { return m_info; }
+
+ private:
+  std::unique_ptr<files::File> m_deviceFile;
+  host::UniqueFd m_hostFile;
+  int m_fd = -1;
+  struct stat m_info {};
+};
+
+// The mapping of the file as it is now, shared with the fonts open on the same version of it; null
+// when it can't be read.
+std::shared_ptr<MappedFile> Map(const FaceFile& face) {
+  static std::map<std::string, std::weak_ptr<MappedFile>> mapped;
+  const OpenFontFile opened(face);
+  std::shared_ptr<MappedFile> file;
+  if (opened.Fd() >= 0) {
+    const struct stat& info = opened.Info();
+    file = mapped[face.path].lock();
+    if (!file || !file->Is(info)) {
+      file = std::make_shared<MappedFile>();
+      file->device = info.st_dev;
+      file->inode = info.st_ino;
+      file->size = info.st_size;
+      file->modified = info.st_mtim;
+      file->bytes = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, opened.Fd(), 0);
+      if (file->bytes == MAP_FAILED) file = nullptr;
+    }
+  }
+  for (auto entry = mapped.begin(); entry != mapped.end();)
+    entry = entry->second.expired() ? mapped.erase(entry) : std::next(entry);
+  if (file) mapped[face.path] = file;
+  return file;
+}
 
 // The faces of one font file, read once per version of the file.
 struct FileFaces {
-  int64_t modified = -1;
-  int64_t size = -1;
+  MappedFile version;  // the file's identity when its faces were read (not mapped)
   std::vector<FontFace> faces;
 };
 std::map<std::string, FileFaces> g_fileFaces;
 
-const std::vector<FontFace>& FacesOf(const std::string& hostPath) {
+const std::vector<FontFace>& FacesOf(const FaceFile& face) {
   static const std::vector<FontFace> kNone;
-  struct stat info{};
-  if (stat(hostPath.c_str(), &info) != 0) return kNone;
-  FileFaces& entry = g_fileFaces[hostPath];
-  const int64_t modified = info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-  if (entry.modified != modified || entry.size != info.st_size)
-    entry = FileFaces{modified, info.st_size, FontFace::OfFile(Library(), hostPath)};
+  const OpenFontFile opened(face);
+  if (opened.Fd() < 0) return kNone;
+  FileFaces& entry = g_fileFaces[face.path];
+  if (!entry.version.Is(opened.Info())) {
+    const std::shared_ptr<MappedFile> file = Map(face);
+    if (!file) return kNone;
+    entry.version.device = file->device;
+    entry.version.inode = file->inode;
+    entry.version.size = file->size;
+    entry.version.modified = file->modified;
+    entry.faces = FontFace::OfMemory(Library(), static_cast<const uint8_t*>(file->bytes), size_t(file->size));
+  }
   return entry.faces;
 }
 
@@ -88,12 +158,13 @@ std::optional<FaceFile> FindOnDevice(std::u16string_view family, bool bold, bool
   int bestScore = -1;
   for (const std::u16string& name : files::ListDirectory(kFontFolder)) {
     if (!IsFontFile(name)) continue;
-    std::string path = files::HostPath(std::u16string(kFontFolder) + name);
-    const auto& faces = FacesOf(path);
+    const std::u16string device = std::u16string(kFontFolder) + name;
+    const FaceFile file{files::HostPath(device), 0, device};
+    const auto& faces = FacesOf(file);
     for (size_t i = 0; i < faces.size(); ++i) {
       if (!EqualsNoCase(faces[i].family, family)) continue;
       int score = (faces[i].bold == bold) * 2 + (faces[i].italic == italic);
-      if (score > bestScore) best = FaceFile{path, static_cast<long>(i)}, bestScore = score;
+      if (score > bestScore) best = FaceFile{file.path, static_cast<long>(i), device}, bestScore = score;
     }
   }
   return best;
@@ -104,7 +175,7 @@ std::optional<FaceFile> FileOf(FcPattern* pattern) {
   int index = 0;
   if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
   FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-  return FaceFile{reinterpret_cast<const char*>(file), index};
+  return FaceFile{reinterpret_cast<const char*>(file), index, {}};
 }
 
 FcPattern* Pattern(std::u16string_view family, bool bold, bool italic) {
@@ -196,8 +267,8 @@ std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) 
       if (path.find_first_of(u"\\/") == std::u16string_view::npos) devicePath = kFontFolder + devicePath;
       if (files::GetAttributes(devicePath) != files::kInvalidAttributes &&
           !(files::GetAttributes(devicePath) & files::kAttributeDirectory)) {
-        link = FaceFile{files::HostPath(devicePath), 0};
-        const auto& faces = FacesOf(link->path);
+        link = FaceFile{files::HostPath(devicePath), 0, devicePath};
+        const auto& faces = FacesOf(*link);
         for (size_t i = 0; i < faces.size(); ++i)
           if (EqualsNoCase(faces[i].family, face)) {
             link->index = static_cast<long>(i);
@@ -209,50 +280,6 @@ std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) 
     if (link && std::find(links.begin(), links.end(), *link) == links.end()) links.push_back(*link);
   }
   return links;
-}
-
-// A host font file mapped read-only. The fonts made from one file share its mapping while any of
-// them is open, so the pages of the file they touch are in memory once, not once per font.
-struct MappedFile {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  void* bytes = MAP_FAILED;
-  ~MappedFile() {
-    if (bytes != MAP_FAILED) munmap(bytes, size_t(size));
-  }
-  bool Is(const struct stat& info) const {
-    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
-           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
-  }
-};
-
-// The mapping of the file as it is now, shared with the fonts open on the same version of it; null
-// when it can't be read.
-std::shared_ptr<MappedFile> Map(const std::string& hostPath) {
-  static std::map<std::string, std::weak_ptr<MappedFile>> mapped;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info{};
-  std::shared_ptr<MappedFile> file;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    file = mapped[hostPath].lock();
-    if (!file || !file->Is(info)) {
-      file = std::make_shared<MappedFile>();
-      file->device = info.st_dev;
-      file->inode = info.st_ino;
-      file->size = info.st_size;
-      file->modified = info.st_mtim;
-      file->bytes = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (file->bytes == MAP_FAILED) file = nullptr;
-    }
-  }
-  close(fd);
-  for (auto entry = mapped.begin(); entry != mapped.end();)
-    entry = entry->second.expired() ? mapped.erase(entry) : std::next(entry);
-  if (file) mapped[hostPath] = file;
-  return file;
 }
 
 }  // namespace
@@ -273,22 +300,21 @@ Font::Font(const FontRecord& record) : m_record(record) {}
 Font::~Font() = default;
 
 // A face of a host font file opened by FreeType, or null.
-std::unique_ptr<Font::Face> Font::OpenFace(const std::string& hostPath, long index) {
+std::unique_ptr<Font::Face> Font::OpenFace(const FaceFile& file) {
   auto face = std::make_unique<Face>();
-  face->file = FaceFile{hostPath, index};
-  face->bytes = Map(hostPath);
+  face->file = file;
+  face->bytes = Map(file);
   if (!face->bytes || !Library() ||
-      FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(face->bytes->bytes), FT_Long(face->bytes->size), index,
-                         &face->face) != 0)
+      FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(face->bytes->bytes), FT_Long(face->bytes->size),
+                         file.index, &face->face) != 0)
     return nullptr;
   return face;
 }
 
-Font::Face* Font::AddFace(const std::string& hostPath, long index) {
-  FaceFile file{hostPath, index};
+Font::Face* Font::AddFace(const FaceFile& file) {
   for (auto& face : m_faces)
     if (face->file == file) return face.get();
-  return AddFace(OpenFace(hostPath, index));
+  return AddFace(OpenFace(file));
 }
 
 Font::Face* Font::AddFace(std::unique_ptr<Face> face) {
@@ -329,7 +355,7 @@ std::shared_ptr<Font> Font::Create(const FontRecord& record) {
 
   // The pixel size: minus a negative height; a positive height is the whole cell. The face is
   // opened once, read for its cell, then sized.
-  std::unique_ptr<Face> opened = OpenFace(file->path, file->index);
+  std::unique_ptr<Face> opened = OpenFace(*file);
   if (!opened) return nullptr;
   FT_Face probe = opened->face;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(probe, FT_SFNT_OS2));
@@ -343,7 +369,7 @@ std::shared_ptr<Font> Font::Create(const FontRecord& record) {
 
   Face* primary = font->AddFace(std::move(opened));
   if (!primary) return nullptr;
-  for (const FaceFile& link : Links(family, bold, italic)) font->AddFace(link.path, link.index);
+  for (const FaceFile& link : Links(family, bold, italic)) font->AddFace(link);
 
   // Metrics of the face: the cell from the Windows ascent and descent, as the phone measures them.
   FT_Face face = primary->face;
@@ -382,7 +408,7 @@ Font::GlyphSource Font::Find(char32_t c) {
   for (auto& face : m_faces)
     if ((found_ = tryFace(face.get()))) break;
   if (!found_ && c >= 0x20)
-    if (auto file = Covering(c)) tryFace(AddFace(file->path, file->index));
+    if (auto file = Covering(c)) tryFace(AddFace(*file));
   return m_sources[c] = source;
 }
 

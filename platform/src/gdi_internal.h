@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,15 @@ struct Glyph {
   std::vector<uint8_t> coverage;
 };
 
+// A face inside a font file: one of the device's (read through the file layer by its device path)
+// or one that fontconfig found on the host.
+struct FaceFile {
+  std::string path;       // the host file, which also tells files apart
+  long index = 0;
+  std::u16string device;  // the device path of a device font; empty for a host font
+  bool operator==(const FaceFile& other) const { return path == other.path && index == other.index; }
+};
+
 // A font made from a font record: its face, the faces it falls back on, their glyphs and advances.
 class Font {
  public:
@@ -74,9 +84,9 @@ class Font {
   GlyphSource Find(char32_t c);
   int32_t Advance(char32_t c);
   const Glyph& Render(char32_t c);
-  static std::unique_ptr<Face> OpenFace(const std::string& hostPath, long index);
+  static std::unique_ptr<Face> OpenFace(const FaceFile& file);
   // The face of the file among the font's faces, opened and added when it is not yet one of them.
-  Face* AddFace(const std::string& hostPath, long index);
+  Face* AddFace(const FaceFile& file);
   // Sizes an opened face to the font and adds it; null when it cannot take the size.
   Face* AddFace(std::unique_ptr<Face> face);
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,22 +12,34 @@
 #include <cctype>
 #include <memory>
 
+#include "UniqueFd.h"
 #include "platform/text.h"
 
 namespace platform::host {
 
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name) {
-  const std::string exact = folder + "/" + std::string(name);
-  struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
+  const UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  return FindEntryNoCase(fd.Get(), name);
+}
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+std::optional<std::string> FindEntryNoCase(int folderFd, std::string_view name) {
+  const std::string exact(name);
+  struct stat st;
+  if (::fstatat(folderFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+
+  UniqueFd listing(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.Get()), ::closedir);
   if (!dir) return std::nullopt;
+  listing.Release();  // the stream owns it now
   const std::u16string wanted = Utf8ToUtf16(name);
   std::optional<std::string> found;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string candidate = entry->d_name;
-    if (EqualsNoCase(Utf8ToUtf16(candidate), wanted) && (!found || candidate < *found)) found = candidate;
+    if (found && candidate >= *found) continue;
+    const std::u16string units = Utf8ToUtf16(candidate);
+    if (EqualsNoCase(units, wanted) && Utf16ToUtf8(units) == candidate) found = candidate;
   }
   return found;
 }

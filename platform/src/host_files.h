@@ -11,7 +11,10 @@ namespace platform::host {
 
 // The name of the entry of `folder` that matches `name`: `name` itself when it exists, else the
 // entry equal to it without regard to case (the first in byte order when several are), else nothing.
+// An entry whose name is not valid UTF-8 matches only itself: no UTF-16 name can stand for it.
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name);
+// The same in a folder open as `folderFd` (any descriptor of it, O_PATH too).
+std::optional<std::string> FindEntryNoCase(int folderFd, std::string_view name);
 
 // The running program's file; empty when it can't be read.
 std::string ExecutableFile();

@@ -248,9 +248,20 @@ Attached NamedMutex::Impl::Attach(int handle) {
     return Attached::Failed;
   }
   const bool alone = LockByte(handle, kOpenByte, F_WRLCK, false);
-  if (alone && static_cast<size_t>(st.st_size) != size && ftruncate(handle, static_cast<off_t>(size)) != 0) {
+  if (alone && static_cast<size_t>(st.st_size) > size && ftruncate(handle, static_cast<off_t>(size)) != 0) {
     Trace(name, u"cannot size the shared object", errno);
     return Attached::Failed;
+  }
+  // The object's room is reserved before it is mapped: a page without room on a full disk would
+  // fault when touched. (posix_fallocate reports its error itself, errno untouched.)
+  if (alone) {
+    const int error = posix_fallocate(handle, 0, static_cast<off_t>(size));
+    if (error != 0) {
+      Trace(name, error == ENOSPC ? u"no room for the shared object on the device root's disk"
+                                  : u"cannot size the shared object",
+            error);
+      return Attached::Failed;
+    }
   }
   if (!alone && static_cast<size_t>(st.st_size) != size) {
     Trace(name, u"another name has the shared object", EEXIST);

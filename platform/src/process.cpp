@@ -98,9 +98,10 @@ std::optional<std::string> ProgramFile(std::u16string_view program) {
     }
   }
   if (!InProgramFolder(canonical) || canonical.back() == u'\\') return std::nullopt;
-  const std::string file = files::HostPath(canonical);
+  const std::optional<std::string> file = files::ConfinedHostPath(canonical);
   struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file.c_str(), X_OK) != 0) return std::nullopt;
+  if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(file->c_str(), X_OK) != 0)
+    return std::nullopt;
   return file;
 }
 

@@ -37,8 +37,8 @@ constexpr uint64_t kLargestFile = 256u << 20;
 
 Handle Open(std::u16string_view devicePath) {
   if (devicePath.empty()) return nullptr;
-  const std::unique_ptr<files::File> file = files::File::Open(devicePath, files::kRead, files::kOpenExisting);
-  if (!file || file->Size() > kLargestFile) return nullptr;
+  const std::unique_ptr<files::File> file = files::File::OpenToRead(devicePath, kLargestFile);
+  if (!file) return nullptr;
   std::vector<uint8_t> bytes(static_cast<size_t>(file->Size()));
   uint32_t done = 0;
   if (!file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done)) return nullptr;

@@ -83,7 +83,8 @@ class VideoThumbnailService : public IGetThumbnail {
     const int32_t side = std::max({*width, *height, int32_t{1}});
     const Thumbnailer& library = Thumbnailer::Get();
     if (!library.Loaded()) return kFail;
-    const std::string host = files::HostPath(path);
+    const std::optional<std::string> host = files::ConfinedHostPath(path);
+    if (!host) return kFail;
     std::unique_ptr<video_thumbnailer, decltype(library.destroy)> thumbnailer(library.create(), library.destroy);
     std::unique_ptr<image_data, decltype(library.destroyImageData)> image(library.createImageData(),
                                                                           library.destroyImageData);
@@ -91,7 +92,7 @@ class VideoThumbnailService : public IGetThumbnail {
     thumbnailer->thumbnail_image_type = Rgb;
     thumbnailer->maintain_aspect_ratio = 1;
     library.setSize(thumbnailer.get(), side, side);
-    if (library.generateToBuffer(thumbnailer.get(), host.c_str(), image.get()) != 0) return kFail;
+    if (library.generateToBuffer(thumbnailer.get(), host->c_str(), image.get()) != 0) return kFail;
     const int w = image->image_data_width, h = image->image_data_height;
     if (w <= 0 || h <= 0 || !image->image_data_ptr || image->image_data_size < w * h * 3) return kFail;
     gdi::BitmapInfo info;

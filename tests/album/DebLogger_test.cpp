@@ -31,7 +31,7 @@ std::u16string LogFilePath() { return u"\\DebLogger\\" + TestProgramTitle() + u"
 
 // The log file as UTF-16 units (its byte-order mark included), or nothing when it is missing.
 std::optional<std::u16string> ReadLogFile() {
-  const auto bytes = platform::files::ReadWholeFile(LogFilePath());
+  const auto bytes = platform::files::ReadWholeFile(LogFilePath(), platform::files::kDocumentLimit);
   if (!bytes) return std::nullopt;
   std::u16string text;
   for (size_t i = 0; i + 1 < bytes->size(); i += 2)

@@ -123,7 +123,8 @@ TEST_F(FileCacheProcessesTest, AProcessThatDiesHoldingTheMutexesLeavesTheIndexCh
   const pid_t child = Spawn([] {
     platform::NamedMutex data(u"FILECACHEMUTEX_RezorImageCache"), table(u"FILECACHETABLEMUTEX");
     if (data.Lock() == platform::WaitResult::Failed || table.Lock() == platform::WaitResult::Failed) return 1;
-    auto index = platform::files::FileMapping::Map(albumtest::kIndexPath, 0, true);
+    auto index =
+        platform::files::FileMapping::Map(albumtest::kIndexPath, 0, true, platform::files::kDocumentLimit);
     if (!index) return 2;
     const uint32_t slot = 200;
     std::memcpy(static_cast<uint8_t*>(index->Data()) + cacheindex::kKeyTableOffset + offsetof(cacheindex::KeyRecord, fileIndex),

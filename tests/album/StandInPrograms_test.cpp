@@ -1,6 +1,6 @@
 // Tests of the programs the album starts, as it starts them: the media indexer writes the media list
-// of its folder under the album's mutex and counts it in the registry (names holding the list's
-// separator left out, sizes from the headers alone; a second indexer ends once it has told), the
+// of its folder under the album's mutex and counts it in the registry (names the list can't hold
+// left out, sizes from the headers alone; a second indexer ends once it has told), the
 // album program notes the time; both make the window the album looks for (the indexer before it
 // lists) and end on the album's 0x466.
 #include <gtest/gtest.h>
@@ -76,7 +76,8 @@ TEST_F(StandInPrograms, TheIndexerListsItsFolderUnderTheMutexAndCountsTheList) {
   ASSERT_TRUE(Eventually([] { return AlbumValue(u"sg_update") == 5u; }));
   const std::u16string expected =
       u"\xFEFF\\My Documents\\My Pictures\\Clip.MP4:0:0\r\n\\My Documents\\My Pictures\\wide.jpg:64:48\r\n";
-  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  const auto list =
+      files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db", files::kDocumentLimit);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), expected.size() * 2);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(list->data()), expected.size()), expected)
@@ -102,16 +103,24 @@ long PeakKib(int processId) {
 }
 
 std::u16string MediaListText() {
-  const auto list = files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db");
+  const auto list =
+      files::ReadWholeFile(u"\\Application Data\\Quenro\\QUENRO ALBUM\\SG_MediaList.db", files::kDocumentLimit);
   return list ? std::u16string(reinterpret_cast<const char16_t*>(list->data()), list->size() / 2) : u"";
 }
 
-// A name holding the list's separator is left out (it would split into fields); a picture's size
-// comes from its header alone, so a small file claiming 900 megapixels is listed at once without
-// its size and with little memory. An indexer started while this one runs lists and tells too, then
-// ends by itself.
-TEST_F(StandInPrograms, TheIndexerLeavesOutSeparatorsReadsHeadersOnlyAndASecondOneEndsByItself) {
-  WriteBytes("My Documents/My Pictures/at 12:30.jpg", albumtest::QuartersPicture(caps::kFormatJpeg, 64, 48));
+// A name the list can't hold is left out: one holding the list's separator or a line break (it
+// would split into fields or lines), one that is not valid UTF-8 (listed, it would name no file),
+// and a link out of the device root. A picture's size comes from its header alone, so a small file
+// claiming 900 megapixels is listed at once without its size and with little memory. An indexer
+// started while this one runs lists and tells too, then ends by itself.
+TEST_F(StandInPrograms, TheIndexerLeavesOutNamesTheListCantHoldReadsHeadersOnlyAndASecondOneEndsByItself) {
+  const albumtest::Bytes picture = albumtest::QuartersPicture(caps::kFormatJpeg, 64, 48);
+  for (const char* name : {"at 12:30.jpg", "two\nlines.jpg", "carriage\r.jpg", "\xFF\xFE.jpg"})
+    WriteBytes(std::string("My Documents/My Pictures/") + name, picture);
+  const std::string outside = m_registry.Root().HostFolder() + ".outside.jpg";
+  std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()),
+                                                 static_cast<std::streamsize>(picture.size()));
+  std::filesystem::create_symlink(outside, m_registry.Root().HostFolder() + "/My Documents/My Pictures/linked.jpg");
   WriteBytes("My Documents/My Pictures/huge.jpg", albumtest::ProgressiveJpegClaiming(30000, 30000));
   WriteBytes("My Documents/My Pictures/small.png", albumtest::QuartersPicture(caps::kFormatPng, 64, 48));
   process::Started first;
@@ -120,10 +129,9 @@ TEST_F(StandInPrograms, TheIndexerLeavesOutSeparatorsReadsHeadersOnlyAndASecondO
   if (t7test::kMeasuresMemory) {
     EXPECT_LT(PeakKib(first.processId), 64 * 1024);
   }
-  const std::u16string list = MediaListText();
-  EXPECT_EQ(list.find(u"12:30"), std::u16string::npos);
-  EXPECT_NE(list.find(u"\\My Documents\\My Pictures\\huge.jpg:0:0\r\n"), std::u16string::npos);
-  EXPECT_NE(list.find(u"\\My Documents\\My Pictures\\small.png:64:48\r\n"), std::u16string::npos);
+  EXPECT_EQ(MediaListText(),
+            u"\xFEFF\\My Documents\\My Pictures\\huge.jpg:0:0\r\n\\My Documents\\My Pictures\\small.png:64:48\r\n");
+  std::filesystem::remove(outside);
 
   process::Started second;
   ASSERT_TRUE(process::Start(u"\\windows\\Scoutling.exe", u"", &second));

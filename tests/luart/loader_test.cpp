@@ -3,6 +3,8 @@
 #include "luart/loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -139,6 +141,20 @@ TEST_F(Loader, RequireSearchesPackagePathThroughTheDeviceRoot) {
   const std::string bad = L.Run("require 'bad'");
   EXPECT_NE(bad.find("error loading module 'bad' from file '\\Apps\\Home\\Scripts\\bad.lua':"), std::string::npos)
       << bad;
+}
+
+TEST_F(Loader, FilesThatAreNotRegularOrTooLargeAreRefusedAndSaySo) {
+  root.Write("Scripts/huge.lua", "");
+  ASSERT_EQ(::truncate((root.HostFolder() + "/Scripts/huge.lua").c_str(),
+                       static_cast<off_t>(platform::files::kDocumentLimit) + 1),
+            0);
+  ASSERT_EQ(::mkfifo((root.HostFolder() + "/Scripts/waiting.lua").c_str(), 0600), 0);
+  EXPECT_EQ(L.Run("dofile('\\\\Scripts\\\\waiting.lua')"),
+            "cannot open \\Scripts\\waiting.lua: The file is not a regular file.");
+  const std::string huge = L.Run("package.path = '\\\\Scripts\\\\?.lua'\nrequire 'huge'");
+  EXPECT_NE(huge.find("file '\\Scripts\\huge.lua' refused: The file is larger than a file of its kind may be."),
+            std::string::npos)
+      << huge;
 }
 
 TEST_F(Loader, ReadsGoThroughTheFileLayersRedirect) {

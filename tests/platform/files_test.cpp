@@ -1,19 +1,28 @@
 // Tests of the device files: canonical paths, case-insensitive resolution, open dispositions and
 // their error codes, the read-open redirect, whole-file writes, attributes, folder operations,
-// listings, mappings shared with another process, whole-file locks, and module paths.
+// listings, mappings shared with another process, whole-file locks, module paths, and the rules that
+// keep every path inside the device root (links), refuse what is not a regular file and cap what is
+// read whole, with the refusals reported.
 #include "platform/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
+#include "support/CapturedDebugOutput.h"
+#include "support/FullFileSystem.h"
 #include "support/TempDeviceRoot.h"
 
 namespace files = platform::files;
@@ -32,6 +41,51 @@ std::string ReadAll(files::File& file) {
 // Removes the redirect when the test ends, whatever it installed.
 struct RedirectGuard {
   ~RedirectGuard() { files::SetReadRedirect(nullptr); }
+};
+
+// The refusals reported while it lives (the hook it replaced comes back after).
+class RefusalLog {
+ public:
+  using Entry = std::pair<files::Refusal, std::string>;
+  RefusalLog() : m_previous(files::SetRefusalReport(&Record)) { Entries().clear(); }
+  ~RefusalLog() { files::SetRefusalReport(m_previous); }
+  std::vector<Entry> Take() {
+    std::lock_guard<std::mutex> guard(Lock());
+    return std::exchange(Entries(), {});
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<Entry>& Entries() {
+    static std::vector<Entry> entries;
+    return entries;
+  }
+  static void Record(files::Refusal refusal, std::u16string_view name) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Entries().emplace_back(refusal, Utf16ToUtf8(name));
+  }
+  files::RefusalReport m_previous;
+};
+
+// A folder beside the test's device root, for what lies outside it; removed when it goes.
+class Outside {
+ public:
+  explicit Outside(const std::string& root) : m_folder(root + ".outside") {
+    std::filesystem::create_directories(m_folder);
+    std::ofstream(m_folder + "/secret.txt") << "secret";
+  }
+  ~Outside() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  const std::string& Folder() const { return m_folder; }
+  std::string Name() const { return std::filesystem::path(m_folder).filename().string(); }
+
+ private:
+  std::string m_folder;
 };
 
 }  // namespace
@@ -202,7 +256,7 @@ TEST(FileRedirect, AskedOnlyForReadOpensOfExistingFiles) {
   EXPECT_EQ(ReadAll(*file), "flat");
   EXPECT_EQ(file->Path(), u"\\windows\\flat_a");
   EXPECT_EQ(asked, std::vector<std::u16string>{u"\\Windows\\a.png"});
-  auto whole = files::ReadWholeFile(u"\\Windows\\a.png");
+  auto whole = files::ReadWholeFile(u"\\Windows\\a.png", files::kDocumentLimit);
   ASSERT_TRUE(whole);
   EXPECT_EQ(std::string(whole->begin(), whole->end()), "flat");
 
@@ -239,7 +293,7 @@ TEST(WholeFiles, WriteMakesFoldersAndReplacesAtomically) {
   EXPECT_EQ(root.Read("Application Data/Quenro/state.dat"), second);
   // No temporary file is left behind.
   EXPECT_EQ(files::ListDirectory(u"\\Application Data\\Quenro"), std::vector<std::u16string>{u"state.dat"});
-  const auto content = files::ReadWholeFile(u"\\Application Data\\Quenro\\state.dat");
+  const auto content = files::ReadWholeFile(u"\\Application Data\\Quenro\\state.dat", files::kDocumentLimit);
   ASSERT_TRUE(content);
   EXPECT_EQ(std::string(content->begin(), content->end()), second);
 
@@ -249,7 +303,7 @@ TEST(WholeFiles, WriteMakesFoldersAndReplacesAtomically) {
   EXPECT_EQ(files::LastError(), files::kAccessDenied);
   EXPECT_FALSE(files::WriteWholeFile(u"\\folder\\", "x", 1));
   EXPECT_EQ(files::LastError(), files::kInvalidParameter);
-  EXPECT_FALSE(files::ReadWholeFile(u"\\missing"));
+  EXPECT_FALSE(files::ReadWholeFile(u"\\missing", files::kDocumentLimit));
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
 }
 
@@ -412,11 +466,11 @@ TEST(FileSystem, ListsByPatternWithoutRegardToCase) {
 
 TEST(FileMappings, SharedWithAForkedChild) {
   t7test::TempDeviceRoot root;
-  auto mapping = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 103772, true);
+  auto mapping = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 103772, true, files::kDocumentLimit);
   EXPECT_FALSE(mapping);  // the folder is missing
   EXPECT_EQ(files::LastError(), files::kPathNotFound);
   ASSERT_TRUE(files::CreateDirectory(u"\\Cache"));
-  mapping = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 103772, true);
+  mapping = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 103772, true, files::kDocumentLimit);
   ASSERT_TRUE(mapping);
   EXPECT_EQ(mapping->Size(), 103772u);
   EXPECT_EQ(std::filesystem::file_size(root.HostFolder() + "/Cache/PG_IC_L"), 103772u);
@@ -425,7 +479,7 @@ TEST(FileMappings, SharedWithAForkedChild) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The child maps the file on its own and writes at both ends.
-    auto own = files::FileMapping::Map(u"\\cache\\pg_ic_l", 0, true);
+    auto own = files::FileMapping::Map(u"\\cache\\pg_ic_l", 0, true, files::kDocumentLimit);
     if (!own || own->Size() != 103772) ::_exit(1);
     std::memcpy(own->Data(), "from child", 10);
     static_cast<char*>(own->Data())[103771] = 'z';
@@ -441,14 +495,14 @@ TEST(FileMappings, SharedWithAForkedChild) {
   EXPECT_TRUE(mapping->Flush());
 
   // A read-only mapping sees the file as it is and can't grow it.
-  const auto readOnly = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 0, false);
+  const auto readOnly = files::FileMapping::Map(u"\\Cache\\PG_IC_L", 0, false, files::kDocumentLimit);
   ASSERT_TRUE(readOnly);
   EXPECT_EQ(std::string(static_cast<const char*>(readOnly->Data()), 10), "from child");
-  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_L", 200000, false));
+  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_L", 200000, false, files::kDocumentLimit));
   EXPECT_EQ(files::LastError(), files::kAccessDenied);
-  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_R", 0, false));
+  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_R", 0, false, files::kDocumentLimit));
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
-  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_C", 0, true));  // nothing to map
+  EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_C", 0, true, files::kDocumentLimit));  // nothing to map
   EXPECT_EQ(files::LastError(), files::kInvalidParameter);
 }
 
@@ -489,4 +543,151 @@ TEST(ModulePaths, ReportedUnderWindows) {
   int onStack = 0;
   EXPECT_EQ(files::ModulePath(&onStack), u"");
   EXPECT_EQ(files::ModulePath(nullptr), u"");
+}
+
+TEST(DeviceRoot, LinksAreFollowedOnlyWhileTheyStayInsideTheRoot) {
+  t7test::TempDeviceRoot root;
+  const Outside outside(root.HostFolder());
+  const std::string rootName = std::filesystem::path(root.HostFolder()).filename().string();
+  root.Write("Sub/File.txt", "inside");
+  const auto link = [&](const std::string& target, const std::string& name) {
+    std::filesystem::create_symlink(target, root.HostFolder() + "/" + name);
+  };
+  link("Sub/File.txt", "in");
+  link(root.HostFolder() + "/Sub/File.txt", "absolute_in");
+  link("Sub", "folder_in");
+  link("../" + rootName + "/Sub/File.txt", "back_in");
+  link("..", "Sub/up");
+  link(outside.Folder() + "/secret.txt", "absolute_out");
+  link("../" + outside.Name() + "/secret.txt", "relative_out");
+  link(outside.Folder(), "folder_out");
+  link("../..", "Sub/up_out");
+  link("/dev/zero", "zero");
+  link("loop", "loop");
+
+  const struct {
+    std::u16string path;
+    const char* content;  // null: not opened
+    long error;
+  } cases[] = {
+      {u"\\in", "inside", 0},
+      {u"\\ABSOLUTE_IN", "inside", 0},
+      {u"\\folder_in\\file.txt", "inside", 0},
+      {u"\\back_in", "inside", 0},
+      {u"\\sub\\up\\sub\\file.txt", "inside", 0},
+      {u"\\absolute_out", nullptr, files::kFileNotFound},
+      {u"\\relative_out", nullptr, files::kFileNotFound},
+      {u"\\folder_out\\secret.txt", nullptr, files::kFileNotFound},
+      {u"\\sub\\up_out\\" + platform::Utf8ToUtf16(outside.Name()) + u"\\secret.txt", nullptr, files::kFileNotFound},
+      {u"\\zero", nullptr, files::kFileNotFound},
+      {u"\\loop", nullptr, files::kInvalidParameter},
+  };
+  RefusalLog refusals;
+  t7test::CapturedDebugOutput output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.path));
+    const auto file = files::File::Open(c.path, files::kRead, files::kOpenExisting);
+    ASSERT_EQ(file != nullptr, c.content != nullptr);
+    if (file) {
+      EXPECT_EQ(ReadAll(*file), c.content);
+    } else {
+      EXPECT_EQ(files::LastError(), c.error);
+    }
+    EXPECT_EQ(files::ReadWholeFile(c.path, files::kDocumentLimit).has_value(), c.content != nullptr);
+  }
+  const std::vector<RefusalLog::Entry> reported = refusals.Take();
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), RefusalLog::Entry(files::Refusal::kLinkOutOfRoot, "\\absolute_out"));
+  EXPECT_TRUE(output.Contains("\"\\folder_out\" is a link out of the device root (to " + outside.Folder() + ")"))
+      << output.Text();
+
+  // Nothing outside is written, made, moved or read through a link either; what names the link
+  // itself (its removal, its replacement) acts on the link.
+  EXPECT_FALSE(files::File::Open(u"\\folder_out\\new.txt", files::kWrite, files::kCreateAlways));
+  EXPECT_FALSE(files::File::Open(u"\\absolute_out", files::kWrite, files::kOpenExisting));
+  EXPECT_FALSE(files::WriteWholeFile(u"\\folder_out\\new.txt", "x", 1));
+  EXPECT_FALSE(files::CreateDirectories(u"\\folder_out\\made\\here"));
+  EXPECT_FALSE(files::MoveFile(u"\\folder_out\\secret.txt", u"\\taken.txt"));
+  EXPECT_FALSE(files::CopyFile(u"\\absolute_out", u"\\copied.txt", false));
+  EXPECT_FALSE(files::GetFileInfo(u"\\absolute_out"));
+  EXPECT_TRUE(files::ListDirectory(u"\\folder_out").empty());
+  EXPECT_EQ(files::LastError(), files::kPathNotFound);
+  EXPECT_FALSE(files::ConfinedHostPath(u"\\relative_out"));
+  EXPECT_EQ(files::ConfinedHostPath(u"\\folder_in\\file.txt"), root.HostFolder() + "/Sub/File.txt");
+  EXPECT_TRUE(files::DeleteFile(u"\\relative_out"));
+  EXPECT_TRUE(files::WriteWholeFile(u"\\absolute_out", "replaced", 8));
+  EXPECT_EQ(root.Read("absolute_out"), "replaced");
+  EXPECT_EQ(std::filesystem::directory_iterator(outside.Folder())->path().filename(), "secret.txt");
+  std::ifstream secret(outside.Folder() + "/secret.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
+}
+
+TEST(DeviceRoot, OnlyRegularFilesAreOpenedAndNothingWaitsOnAFifo) {
+  t7test::TempDeviceRoot root;
+  ASSERT_EQ(::mkfifo((root.HostFolder() + "/pipe.lua").c_str(), 0600), 0);
+  RefusalLog refusals;
+  t7test::CapturedDebugOutput output;
+  for (const uint32_t access : {uint32_t{files::kRead}, uint32_t{files::kWrite}, files::kRead | files::kWrite}) {
+    EXPECT_FALSE(files::File::Open(u"\\pipe.lua", access, files::kOpenExisting));
+    EXPECT_EQ(files::LastError(), files::kBadFileType);
+  }
+  EXPECT_FALSE(files::ReadWholeFile(u"\\PIPE.LUA", files::kDocumentLimit));
+  EXPECT_FALSE(files::FileMapping::Map(u"\\pipe.lua", 0, false, files::kFontLimit));
+  EXPECT_EQ(refusals.Take().front(), RefusalLog::Entry(files::Refusal::kNotRegular, "\\pipe.lua"));
+  EXPECT_TRUE(output.Contains("\"\\pipe.lua\" refused: it is a FIFO, not a regular file")) << output.Text();
+  // A device file inside the root is no file either (where this test may make one).
+  if (::mknod((root.HostFolder() + "/zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+    EXPECT_FALSE(files::File::Open(u"\\zero", files::kRead, files::kOpenExisting));
+    EXPECT_EQ(files::LastError(), files::kBadFileType);
+  }
+  // A whole-file write replaces what is there without opening it.
+  EXPECT_TRUE(files::WriteWholeFile(u"\\pipe.lua", "x", 1));
+  EXPECT_EQ(root.Read("pipe.lua"), "x");
+}
+
+TEST(DeviceRoot, WholeReadsStopAtTheirCap) {
+  t7test::TempDeviceRoot root;
+  root.Write("eleven", "eleven byte");
+  RefusalLog refusals;
+  const struct {
+    uint64_t limit;
+    bool read;
+  } cases[] = {{10, false}, {11, true}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(files::File::OpenToRead(u"\\eleven", c.limit) != nullptr, c.read);
+    const auto whole = files::ReadWholeFile(u"\\eleven", c.limit);
+    EXPECT_EQ(whole.has_value(), c.read);
+    if (!c.read) {
+      EXPECT_EQ(files::LastError(), files::kFileTooLarge);
+    }
+    EXPECT_EQ(files::FileMapping::Map(u"\\eleven", 0, false, c.limit) != nullptr, c.read);
+  }
+  EXPECT_EQ(refusals.Take().front(), RefusalLog::Entry(files::Refusal::kTooLarge, "\\eleven"));
+
+  // A file that grows while it is read is read no further than the cap.
+  const auto file = files::File::OpenToRead(u"\\eleven", 16);
+  ASSERT_TRUE(file);
+  std::ofstream(root.HostFolder() + "/eleven", std::ios::app) << "and then some";
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(file->ReadToEnd(bytes, 16));
+  EXPECT_EQ(files::LastError(), files::kFileTooLarge);
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(DeviceRoot, AWritableMappingOnAFullDiskFailsInsteadOfFaulting) {
+  const t7test::ChildOutcome outcome = t7test::OnFullFileSystem([](const std::string& folder) {
+    files::SetDeviceRoot(folder);
+    // Sized without room behind it, as a file another program made with ftruncate.
+    const int fd = ::open((folder + "/index").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::ftruncate(fd, 256 * 1024) != 0) return 3;
+    ::close(fd);
+    const auto mapping = files::FileMapping::Map(u"\\index", 256 * 1024, true, files::kDocumentLimit);
+    if (!mapping) return files::LastError() == files::kDiskFull ? 0 : 2;
+    std::memset(mapping->Data(), 1, mapping->Size());
+    return 1;
+  });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  EXPECT_EQ(outcome.signal, 0) << "the child died of a signal";
+  EXPECT_EQ(outcome.exitCode, 0);
 }

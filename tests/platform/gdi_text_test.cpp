@@ -1,10 +1,13 @@
 // Tests of the graphics service's fonts and text: metrics and extents, drawing clipped into a 5-6-5
 // bitmap, simulated bold, the three coverage qualities, fallback through the font link, faces found
-// on the device by the family name inside them, substitution, and single-line DrawText.
+// on the device by the family name inside them (only regular files inside the device root),
+// substitution, and single-line DrawText.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -285,6 +288,23 @@ TEST_F(GdiText, FacesAreFoundOnTheDeviceByFamilyElseSubstituted) {
   std::fill(std::begin(record.faceName), std::end(record.faceName), u'x');
   EXPECT_EQ(gdi::CreateFontIndirect(record), nullptr);
   EXPECT_EQ(gdi::LastError(), gdi::kInvalidParameter);
+}
+
+TEST_F(GdiText, DeviceFontsAreRegularFilesInsideTheRoot) {
+  // A FIFO among the fonts is not waited on, and a face behind a link out of the root is not the
+  // device's: the family falls back on the system face.
+  const std::string root = m_registry.Root().HostFolder();
+  ASSERT_EQ(::mkfifo((root + "/windows/Waiting.ttf").c_str(), 0600), 0);
+  const std::string outside = root + ".outside.ttf";
+  std::ofstream(outside, std::ios::binary)
+      << Renamed(ReadHostFile(kDejaVuSansMono), "DejaVu Sans Mono", "Elsewhere Mono!!");
+  std::filesystem::create_symlink(outside, root + "/windows/Elsewhere.ttf");
+  gdi::Object font = MakeFont(u"Elsewhere Mono!!", 20);
+  ASSERT_NE(font, nullptr);
+  const std::vector<int32_t> widths = Extents(font, u"iW");
+  EXPECT_NE(widths[0] * 2, widths[1]) << "not the monospaced face outside the root";
+  gdi::DeleteObject(font);
+  std::filesystem::remove(outside);
 }
 
 // How many times the host file is mapped into this process.

@@ -1,7 +1,8 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
 // time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
-// processes, names of any characters, names kept apart by device root, and names another user
-// can't take first. Names carry the pid so parallel test runs keep apart.
+// processes, names of any characters, names kept apart by device root, names another user can't
+// take first, and a device root whose disk is full. Names carry the pid so parallel test runs keep
+// apart.
 #include "platform/thread.h"
 
 #include <fcntl.h>
@@ -20,7 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
+#include "support/CapturedDebugOutput.h"
+#include "support/FullFileSystem.h"
 #include "support/TempDeviceRoot.h"
 
 using namespace platform;
@@ -223,6 +227,19 @@ TEST(NamedMutex, EmptyNameMakesAnUnsharedMutex) {
   EXPECT_EQ(LockElsewhere(b, 0), WaitResult::Acquired) << "two unnamed mutexes are unrelated";
   EXPECT_EQ(LockElsewhere(a, 0), WaitResult::Timeout);
   EXPECT_TRUE(a.Unlock());
+}
+
+TEST(NamedMutex, AFullDiskLeavesNoMutexAndSaysWhy) {
+  const t7test::ChildOutcome outcome = t7test::OnFullFileSystem([](const std::string& folder) {
+    platform::files::SetDeviceRoot(folder);
+    const t7test::CapturedDebugOutput output;
+    const NamedMutex mutex(u"GLESStage");  // as the stage makes at start
+    if (mutex.Valid()) return 1;
+    return output.Contains("no room for the shared object") ? 0 : 2;
+  });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  EXPECT_EQ(outcome.signal, 0) << "the child died of a signal";
+  EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {

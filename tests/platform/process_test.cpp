@@ -58,8 +58,12 @@ TEST(Process, StartsTheProgramsOfTheDevicesProgramFolders) {
 TEST(Process, NeverStartsAHostProgram) {
   t7test::TempDeviceRoot root;
   t7test::CapturedDebugOutput captured;
+  // A link among the device's programs that leads out of the root is no program of the device.
+  std::filesystem::create_directories(root.HostFolder() + "/windows");
+  std::filesystem::create_symlink("/bin/sh", root.HostFolder() + "/windows/linked.exe");
   for (const char16_t* program : {u"sh", u"sh.exe", u"/bin/sh", u"\\windows\\sh.exe", u"..\\..\\..\\bin\\sh",
-                                  u"\\windows\\..\\..\\bin\\sleep", u"\\windows\\NoSuchProgram.exe", u""}) {
+                                  u"\\windows\\..\\..\\bin\\sleep", u"\\windows\\NoSuchProgram.exe", u"",
+                                  u"\\windows\\linked.exe"}) {
     SCOPED_TRACE(platform::Utf16ToUtf8(program));
     EXPECT_FALSE(process::Start(program, u"-c \"exit 3\""));
     EXPECT_EQ(process::LastError(), platform::files::kFileNotFound);

@@ -1,6 +1,6 @@
 // Tests of the registry: typed values and the rules of a query, handles and result codes, keys and
 // names without regard to case, the REGEDIT4 file (round trips, a hand-written file, a malformed
-// one), writes that fail (answered as failures, the change kept in this process), the private file
+// one, one that is no regular file, too large or a link out of the root), writes that fail (answered as failures, the change kept in this process), the private file
 // and its lock, and change watches in this process and across processes.
 #include "platform/registry.h"
 
@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -433,6 +434,33 @@ TEST_F(Registry, MalformedFileLoadsWhatItCanAndReportsEachBadLineOnce) {
   reg::Reload();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 2u);
   EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+}
+
+TEST_F(Registry, OnlyARegularFileInsideTheRootOfADocumentsSizeIsRead) {
+  const std::string file = registry.Root().HostFolder() + "/registry.reg";
+  t7test::CapturedDebugOutput debug;
+  // A FIFO is not waited on, and a write replaces it.
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  reg::Reload();
+  EXPECT_TRUE(debug.Contains("registry.reg: The file is not a regular file.")) << debug.Text();
+  registry.SetDword(reg::kLocalMachine, u"S", u"A", 1);
+  EXPECT_NE(registry.Root().Read("registry.reg").find("\"A\"=dword:00000001"), std::string::npos);
+
+  // A file larger than any registry is not read.
+  debug.Clear();
+  ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(platform::files::kDocumentLimit) + 1), 0);
+  reg::Reload();
+  EXPECT_TRUE(debug.Contains("registry.reg: The file is larger than a file of its kind may be.")) << debug.Text();
+  EXPECT_FALSE(reg::ReadDword(reg::kLocalMachine, u"S", u"A"));
+
+  // A link out of the root is no registry file.
+  const std::string outside = registry.Root().HostFolder() + ".outside.reg";
+  std::ofstream(outside) << "REGEDIT4\n[HKLM\\S]\n\"A\"=dword:00000002\n";
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(outside, file);
+  reg::Reload();
+  EXPECT_FALSE(reg::ReadDword(reg::kLocalMachine, u"S", u"A"));
+  std::filesystem::remove(outside);
 }
 
 TEST_F(Registry, WatchFiresOnTheChangingThreadForItsKeyOrValue) {

@@ -1,11 +1,14 @@
 // Tests of the in-process object creation and the video thumbnail service: classes found by their
-// ids, a factory put in place and taken back, and the real service refusing what is not a video.
+// ids, a factory put in place and taken back, and the real service refusing what is not a video
+// (a FIFO among them).
 // (The real service on a video the tests write is tested with the album's video thumbnails.)
 #include "platform/thumbnails.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/bstr.h"
+#include "support/TempDeviceRoot.h"
 
 namespace {
 
@@ -50,7 +53,10 @@ TEST(Thumbnails, TheServiceFailsOnWhatIsNotAVideo) {
                                        thumbnails::kIidGetThumbnail, &object),
             thumbnails::kOk);
   auto* service = static_cast<thumbnails::IGetThumbnail*>(object);
-  for (const char16_t* path : {u"\\no such video.avi", u""}) {
+  // Nor on a FIFO of the device (not waited on).
+  t7test::TempDeviceRoot root;
+  ASSERT_EQ(::mkfifo((root.HostFolder() + "/waiting.avi").c_str(), 0600), 0);
+  for (const char16_t* path : {u"\\no such video.avi", u"", u"\\waiting.avi"}) {
     platform::Bstr text = platform::SysAllocString(path);
     platform::gdi::Object bitmap = reinterpret_cast<platform::gdi::Object>(1);
     int32_t width = 256, height = 256;

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "WindowDirectory.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
+#include "support/FullFileSystem.h"
 #include "support/TempDeviceRoot.h"
 #include "window_state.h"
 
@@ -261,3 +263,34 @@ TEST(WindowSharing, AFloodFromOtherProcessesStopsAtTheQueuesBound) {
 }
 
 }  // namespace
+
+TEST(WindowSharing, TheTableIsARegularFileOfTheRootAndAFullDiskLeavesItAsItWas) {
+  RegisterClass({u"Shared", &DefaultProcedure, 0});
+  {
+    // A link there is no table: the file it names is not written.
+    t7test::TempDeviceRoot root;
+    const std::string outside = root.HostFolder() + ".outside";
+    std::ofstream(outside) << "keep";
+    std::filesystem::create_symlink(outside, root.HostFolder() + "/.windows");
+    const Handle window = Create(u"Shared", u"linked", 0, 0, 0, 10, 10, nullptr, nullptr);
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    Destroy(window);
+    std::filesystem::remove(outside);
+  }
+  const t7test::ChildOutcome outcome = t7test::OnFullFileSystem([](const std::string& folder) {
+    platform::files::SetDeviceRoot(folder);
+    t7test::MakeRoom(folder);
+    if (!Create(u"Shared", u"first", 0, 0, 0, 10, 10, nullptr, nullptr)) return 3;
+    t7test::FillUp(folder);
+    Create(u"Shared", std::u16string(4096, u'x'), 0, 0, 0, 10, 10, nullptr, nullptr);
+    std::ifstream lines(folder + "/.windows");
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) ++count;
+    return count == 1 ? 0 : 10 + count;  // the first window's line, as it was
+  });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.exitCode, 0);
+}

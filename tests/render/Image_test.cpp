@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,32 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
     WriteFile("t/bad.png", c.bytes);
     Image fromFile;
     EXPECT_FALSE(fromFile.LoadFile(u"\\t\\bad.png"));
+  }
+}
+
+// Bytes this process has read from files so far.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value)
+    if (name == "rchar:") return value;
+  return 0;
+}
+
+TEST_F(ImageTest, APictureThatItsHeaderRefusesIsNotReadFurther) {
+  // A bitmap whose header claims 2000000000 x 16 pixels, with 8 MB after it.
+  std::vector<uint8_t> bmp = HalvesFile(FIF_BMP, 16, 16);
+  PutLe(bmp, 18, 2000000000u, 4);
+  bmp.resize(8 << 20, 0);
+  WriteFile("t/lying.bmp", bmp);
+  WriteFile("t/lying.dat", bmp);  // a name that says nothing: identified by its content
+  for (const char16_t* path : {u"\\t\\lying.bmp", u"\\t\\lying.dat"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(path));
+    const uint64_t before = BytesRead();
+    Image image;
+    EXPECT_FALSE(image.LoadFile(path));
+    EXPECT_LT(BytesRead() - before, uint64_t{1} << 20);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "tessel7/IVisitor.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/Selection.h"
 
 namespace t7test {
@@ -285,6 +286,7 @@ TEST_F(ComponentTest, FocusOfferedToAComponentGoesIntoItsClip) {
 
 TEST_F(ComponentTest, AComponentThatIncludesItselfStopsAtTheNestingLimit) {
   CapturedTrace trace;
+  ProblemTally::Reset();
   Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"outer", 4); }));
   Update();
   int depth = 0;
@@ -296,6 +298,7 @@ TEST_F(ComponentTest, AComponentThatIncludesItselfStopsAtTheNestingLimit) {
   }
   EXPECT_EQ(depth, Component::kMaxNesting + 1);
   EXPECT_TRUE(trace.Contains("nest more than 16 deep")) << trace.Text();
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kComponentTooDeep), 1) << "the run's summary counts it";
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 // external-bindings event, the module search path, the locale and its fallbacks, types the platform
 // does not make, and referenced libraries read on first use as libraries-only movies.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <lua.hpp>
 
+#include "platform/files.h"
 #include "support/CapturedTrace.h"
 #include "support/LanguageFile.h"
 #include "support/SceneWriter.h"
@@ -255,6 +260,16 @@ TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason)
   Property(noLibrariesMovie, u"Platform").String(u"Value", u"GLESPlatform");
   noLibrariesMovie.Add(u"Scene");
 
+  // What is no regular file inside the root, or too large for a scene file, is not read.
+  const std::string apps = m_registry.Root().HostFolder() + "/Apps";
+  ASSERT_EQ(::mkfifo((apps + "/waiting.t7").c_str(), 0600), 0);
+  std::ofstream(apps + "/huge.tessel7").close();
+  const off_t huge = static_cast<off_t>(platform::files::kDocumentLimit) + 1;
+  ASSERT_EQ(::truncate((apps + "/huge.tessel7").c_str(), huge), 0);
+  const std::string outside = m_registry.Root().HostFolder() + ".outside.t7";
+  std::ofstream(outside) << xml;
+  std::filesystem::create_symlink(outside, apps + "/linked.t7");
+
   const char xmlReader[] = "the XML reader (chosen for \".t7\" in the name)";
   const char binaryReader[] = "the binary reader (chosen for \".tessel7\" in the name)";
   const std::vector<Refusal> refusals = {
@@ -269,6 +284,13 @@ TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason)
         "\".t7\" (XML), and the search is case-sensitive"}},
       {"a folder named as a scene", "", "", u"\\Apps\\scenes.t7",
        {"XmlDeserializer::Load - \\Apps\\scenes.t7 could not be opened: it is a folder, not a file"}},
+      {"a FIFO", "", "", u"\\Apps\\waiting.t7",
+       {"XmlDeserializer::Load - \\Apps\\waiting.t7 could not be opened: it is not a regular file"}},
+      {"too large", "", "", u"\\Apps\\huge.tessel7",
+       {"BinaryDeserializer::Load - \\Apps\\huge.tessel7 could not be opened: it is larger than a scene file "
+        "may be"}},
+      {"a link out of the root", "", "", u"\\Apps\\linked.t7",
+       {"XmlDeserializer::Load - \\Apps\\linked.t7 could not be opened: no such file"}},
       {"extension of the wrong case", "Apps/main.T7", xml, u"\\Apps\\main.T7",
        {"Movie::Load - no reader for \\Apps\\main.T7: the name holds neither"}},
       {"no byte-order mark", "Apps/plain.t7", xml.substr(2), u"\\Apps\\plain.t7",
@@ -317,6 +339,7 @@ TEST_F(MovieLoadTest, EveryFileThatDoesNotLoadIsTracedWithTheReaderAndItsReason)
       }
     }
   }
+  std::filesystem::remove(outside);
 }
 
 TEST_F(MovieLoadTest, LibrariesOnlyBuildsTheLibrariesAndNoSceneOrState) {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,6 +134,10 @@ TEST_F(Sqlite3x, OpeningFailsCleanlyAndReopeningClosesTheOldDatabase) {
   EXPECT_EQ(failed.getdb(), nullptr);
   EXPECT_EQ(sqlite3_memory_used(), heldBefore);  // the handle of the failed open was released
   EXPECT_EQ(ErrorOf([&] { failed.open(static_cast<const char16_t*>(nullptr)); }), "unable to open database");
+  // Nor does a link out of the device root lead to a database outside it.
+  std::filesystem::create_symlink(root.HostFolder() + ".outside.db", root.HostFolder() + "/Linked.db");
+  EXPECT_EQ(ErrorOf([&] { failed.open(u"\\Linked.db"); }), "unable to open database");
+  EXPECT_FALSE(std::filesystem::exists(root.HostFolder() + ".outside.db"));
 
   // A device path lands under the device root.
   sqlite3_connection file(Bstrlib::BString(u"\\Data.db"));

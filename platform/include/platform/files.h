@@ -5,6 +5,13 @@
 // component is matched without regard to case. Every file open of the engine, the script runtime
 // and the album service goes through File::Open; opens that read an existing file pass through one
 // redirect hook first (the engine's hashed flat names plug in there).
+//
+// The root confines every device path: links inside it are followed while they stay inside the
+// root's real folder, and a path that a link leads out of it names no file (kFileNotFound, with a
+// line on the debug output naming the link). Only regular files are opened: a FIFO, a device or a
+// socket is refused before anything waits on it (kBadFileType). What is read whole into memory is
+// read under a cap suited to its kind (kFileTooLarge past it). Refusals are also reported to one
+// hook, for a run's summary.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +42,8 @@ enum Error : long {
   kDiskFull = 112,
   kDirNotEmpty = 145,
   kAlreadyExists = 183,
+  kBadFileType = 222,   // not a regular file
+  kFileTooLarge = 223,  // larger than the cap of what it is read as
 };
 PLATFORM_API long LastError();
 // The system's text for an error code. Every service here reports the same Win32 numbers (files,
@@ -50,8 +59,17 @@ PLATFORM_API std::string DeviceRoot();
 PLATFORM_API std::u16string CanonicalPath(std::u16string_view devicePath);
 // The host path of a device path: each existing component matched without regard to case (an exact
 // match first, else the first match in byte order), the rest taken as written. Empty for an empty
-// path.
+// path. It names the file to a person (where a file was looked for); it is no name to open: a link
+// in it is not checked against the root. A host library that opens files by name takes
+// ConfinedHostPath.
 PLATFORM_API std::string HostPath(std::u16string_view devicePath);
+// The host path of a device path for a host library or program that opens the file by name itself
+// (a database, a video, a program to start): matched as HostPath, with every link on the way
+// followed inside the root, so the name holds no link of the root; the missing last part as
+// written. Nothing when a link leads out of the root, a folder on the way is missing, or the entry
+// is neither a regular file nor a folder (LastError() says which). The library opens the name
+// later, so only a change made to the root in between could still lead it elsewhere.
+PLATFORM_API std::optional<std::string> ConfinedHostPath(std::u16string_view devicePath);
 // The device path of a host path under the device root; nothing when it lies outside.
 PLATFORM_API std::optional<std::u16string> DevicePath(const std::string& hostPath);
 
@@ -71,6 +89,13 @@ enum class SeekOrigin { Begin, Current, End };
 // narrowed to 0600 when it is this user's.
 enum class Privacy { kShared, kPrivate };
 
+// Caps on the size of what is read as a whole, by kind: far above any real file of the kind, so that
+// only a file made to exhaust memory meets one.
+constexpr uint64_t kDocumentLimit = uint64_t{64} << 20;  // scenes, scripts, language files, the registry
+// A picture at the engine's pixel bound (64 Mi pixels) stored raw at 32 bits, and room for headers.
+constexpr uint64_t kPictureLimit = uint64_t{257} << 20;
+constexpr uint64_t kFontLimit = uint64_t{256} << 20;  // font files, mapped
+
 class PLATFORM_API File {
  public:
   // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
@@ -82,12 +107,23 @@ class PLATFORM_API File {
   // The same without the redirect.
   static std::unique_ptr<File> OpenNoRedirect(std::u16string_view devicePath, uint32_t access,
                                               Disposition disposition, Privacy privacy = Privacy::kShared);
+  // Opens an existing file to read it (as Open with kRead and kOpenExisting), refusing one larger than
+  // `limit` bytes (kFileTooLarge).
+  static std::unique_ptr<File> OpenToRead(std::u16string_view devicePath, uint64_t limit);
+  // The same without the redirect, under the host folder `rootFolder` in the device root's place
+  // (for a service that keeps to the root it started with, as the registry does).
+  static std::unique_ptr<File> OpenToReadIn(const std::string& rootFolder, std::u16string_view devicePath,
+                                            uint64_t limit);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   // Reads up to `size` bytes; `*done` gets what was read (0 at the end). False on an error.
   bool Read(void* buffer, uint32_t size, uint32_t* done);
+  // Appends what is left of the file to `bytes`; false (kFileTooLarge) when more than `limit` bytes
+  // are left, as when the file grows while it is read.
+  bool ReadToEnd(std::vector<uint8_t>& bytes, uint64_t limit);
+  bool ReadToEnd(std::string& bytes, uint64_t limit);
   bool Write(const void* buffer, uint32_t size, uint32_t* done);
   // Moves the position; returns the new position or -1.
   int64_t Seek(int64_t offset, SeekOrigin origin);
@@ -108,12 +144,16 @@ class PLATFORM_API File {
 
  private:
   File(int descriptor, std::u16string path);
+  static std::unique_ptr<File> OpenIn(const std::string& rootFolder, std::u16string_view devicePath, uint32_t access,
+                                      Disposition disposition, Privacy privacy);
+  static std::unique_ptr<File> WithinLimit(std::unique_ptr<File> file, uint64_t limit);
   int m_fd;
   std::u16string m_path;
 };
 
-// The whole content of a file, or nothing. Read through File::Open, so the redirect applies.
-PLATFORM_API std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath);
+// The whole content of a file of at most `limit` bytes, or nothing. Read through File::OpenToRead, so
+// the redirect applies.
+PLATFORM_API std::optional<std::vector<uint8_t>> ReadWholeFile(std::u16string_view devicePath, uint64_t limit);
 // Writes a whole file (creating folders as needed), atomically: a temporary file then a rename. A
 // shared file keeps the permissions of the file it replaces (a new one: 0666 less the umask); a
 // private one is 0600.
@@ -124,6 +164,17 @@ PLATFORM_API bool WriteWholeFile(std::u16string_view devicePath, const void* dat
 // path to try first, or nothing. One hook per process; an empty function removes it.
 using ReadRedirect = std::function<std::optional<std::u16string>(std::u16string_view canonicalPath)>;
 PLATFORM_API void SetReadRedirect(ReadRedirect redirect);
+
+// What an open was refused for, beside the path's simply not being there.
+enum class Refusal {
+  kLinkOutOfRoot,  // `name` is the link's device path
+  kNotRegular,     // `name` is the path opened
+  kTooLarge,       // `name` is the path opened
+};
+// Told of every refusal, on the thread that was refused, after its line on the debug output. One
+// hook per process (the engine's run summary); null removes it. Returns the hook it replaced.
+using RefusalReport = void (*)(Refusal refusal, std::u16string_view name);
+PLATFORM_API RefusalReport SetRefusalReport(RefusalReport report);
 
 // File attributes, numbered as the phone numbers them.
 enum Attribute : uint32_t {
@@ -158,12 +209,15 @@ PLATFORM_API std::vector<std::u16string> ListDirectory(std::u16string_view devic
                                                        std::u16string_view pattern = u"*");
 
 // A file mapped into memory, shared with every process that maps the same file. A writable mapping
-// makes the file and grows it to `size` when needed, with its room reserved on disk; 0 maps the file
-// as it is. A read-only mapping opens as a read of an existing file (the redirect applies) and
-// fails with kAccessDenied when `size` passes the end of the file. Nothing to map: kInvalidParameter.
+// makes the file and grows it to `size` when needed, with the room of the whole mapping reserved on
+// disk (kDiskFull when the disk can't hold it: a page without room would fault when touched); 0 maps
+// the file as it is. A read-only mapping opens as a read of an existing file (the redirect applies)
+// and fails with kAccessDenied when `size` passes the end of the file. Nothing to map:
+// kInvalidParameter; more than `limit` bytes: kFileTooLarge.
 class PLATFORM_API FileMapping {
  public:
-  static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable);
+  static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable,
+                                          uint64_t limit);
   ~FileMapping();
   FileMapping(const FileMapping&) = delete;
   FileMapping& operator=(const FileMapping&) = delete;

@@ -4,6 +4,7 @@
 // failed seek, false for Initialize). Each operation is one platform call.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/files.h"
@@ -16,8 +17,9 @@ class TESSEL7_API FileStream : public Stream {
   ~FileStream() override;
 
   // Closes any open file, then opens the path; false for a null path or a file that can't be
-  // opened or sized (the stream then holds no file).
-  bool Initialize(const char16_t* path);
+  // opened or sized, or is larger than `limit` bytes, the cap of the kind of file it is read as
+  // (the stream then holds no file).
+  bool Initialize(const char16_t* path, uint64_t limit = platform::files::kDocumentLimit);
 
   int ReadAt(void* buffer, int offset, int count) override;
   int Read(void* buffer, int count) override;

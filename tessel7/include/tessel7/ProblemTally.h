@@ -1,9 +1,11 @@
 // ProblemTally.h - what went wrong while a run's scenes loaded and played, counted by kind with the
 // first few names of each, for the host's summary line at the end of a run: script errors, objects
 // and properties of scene files that the engine does not make or know (skipped, as loading goes
-// on), pictures and fonts that were not found, and character references that found nothing.
-// Counting goes on whether or not anyone receives the trace lines. Any thread may note (pictures
-// also load off the UI thread).
+// on), pictures and fonts that were not found, character references that found nothing, and what
+// was refused on the way: components nested too deep, files refused by the file layer (not regular,
+// or too large for their kind) and links out of the device root (the file layer reports those two
+// here while the engine is loaded). Counting goes on whether or not anyone receives the trace
+// lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -13,10 +15,20 @@
 
 class TESSEL7_API ProblemTally {
  public:
-  enum Kind { kScriptError, kObjectSkipped, kPropertySkipped, kPictureNotFound, kFontNotFound, kCharacterNotFound };
+  enum Kind {
+    kScriptError,
+    kObjectSkipped,
+    kPropertySkipped,
+    kPictureNotFound,
+    kFontNotFound,
+    kCharacterNotFound,
+    kComponentTooDeep,
+    kFileRefused,
+    kLinkOutOfRoot,
+  };
 
-  // One more problem of the kind. Pictures, fonts and characters count once per name (a missing
-  // picture is asked for again at every frame); the others count every time.
+  // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
+  // name (a missing picture is asked for again at every frame); the others count every time.
   static void Note(Kind kind, std::u16string_view name);
   static int Count(Kind kind);
   // "2 script errors (the first: ...); 1 property skipped (GLESText "Colour")" with at most three

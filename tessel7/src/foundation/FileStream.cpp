@@ -17,10 +17,10 @@ FileStream::FileStream() = default;
 
 FileStream::~FileStream() { Close(); }
 
-bool FileStream::Initialize(const char16_t* path) {
+bool FileStream::Initialize(const char16_t* path, uint64_t limit) {
   if (path == nullptr) return false;
   Close();
-  std::unique_ptr<files::File> file = files::File::Open(path, files::kRead, files::kOpenExisting);
+  std::unique_ptr<files::File> file = files::File::OpenToRead(path, limit);
   if (!file) return false;
   const uint64_t length = file->Size();
   if (length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;

@@ -6,12 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 6;
+constexpr size_t kKinds = 9;
 
 struct KindText {
   const char* one;
@@ -27,7 +28,22 @@ constexpr KindText kTexts[kKinds] = {
     {"picture not found", "pictures not found", true},
     {"font not found", "fonts not found", true},
     {"library character not found", "library characters not found", true},
+    {"component nested too deep (its content left out)", "components nested too deep (their content left out)",
+     true},
+    {"file refused (not a regular file, or too large)", "files refused (not regular files, or too large)", true},
+    {"link out of the device root (not followed)", "links out of the device root (not followed)", true},
 };
+
+// The file layer's refusals, while the engine is loaded.
+void NoteFileRefusal(platform::files::Refusal refusal, std::u16string_view name) {
+  ProblemTally::Note(refusal == platform::files::Refusal::kLinkOutOfRoot ? ProblemTally::kLinkOutOfRoot
+                                                                          : ProblemTally::kFileRefused,
+                     name);
+}
+struct FileRefusalsNoted {
+  FileRefusalsNoted() { platform::files::SetRefusalReport(&NoteFileRefusal); }
+  ~FileRefusalsNoted() { platform::files::SetRefusalReport(nullptr); }
+} g_fileRefusalsNoted;
 
 // A name as the summary shows it: its first line, at most 100 units.
 std::u16string Shortened(std::u16string_view name) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "PictureFile.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/edit.h"
@@ -20,6 +21,7 @@
 #include "tessel7/FontResource.h"
 #include "tessel7/Image.h"
 #include "tessel7/ProblemTally.h"
+#include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
@@ -815,7 +817,7 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   }
   // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  auto bytes = platform::files::ReadWholeFile(std::u16string_view(path.CStr(), path.length()));
+  auto bytes = PictureFile::Read(std::u16string_view(path.CStr(), path.length()), Qualcomm::QtcFormat());
   if (bytes && !bytes->empty()) {
     Image picture;
     if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())

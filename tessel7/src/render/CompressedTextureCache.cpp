@@ -44,11 +44,10 @@ bool CompressedTextureCache::LoadTexture(const char16_t* path, boost::shared_ptr
     return result;
   }
 
-  std::unique_ptr<platform::files::File> file =
-      platform::files::File::Open(key, platform::files::kRead, platform::files::kOpenExisting);
+  std::unique_ptr<platform::files::File> file = platform::files::File::OpenToRead(key, kMaxFileSize);
   if (!file) return false;
   const uint64_t size = file->Size();
-  if (size == 0 || size > kMaxFileSize) return false;
+  if (size == 0) return false;
   std::shared_ptr<uint8_t> bytes(static_cast<uint8_t*>(fast_malloc(size)), [](uint8_t* block) { fast_free(block); });
   if (!bytes) return false;
   uint64_t read = 0;

@@ -75,7 +75,7 @@ std::optional<std::u16string> FamilyName(const uint8_t* file, uint64_t size) {
 }
 
 std::optional<std::u16string> ReadFamilyName(const std::u16string& path) {
-  auto mapping = platform::files::FileMapping::Map(path, 0, false);
+  auto mapping = platform::files::FileMapping::Map(path, 0, false, platform::files::kFontLimit);
   if (!mapping) return std::nullopt;
   return FamilyName(static_cast<const uint8_t*>(mapping->Data()), mapping->Size());
 }

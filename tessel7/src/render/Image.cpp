@@ -15,6 +15,7 @@
 
 #include "AvailableMemory.h"
 #include "BilinearResampler.h"
+#include "PictureFile.h"
 #include "PictureHeader.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
@@ -110,9 +111,9 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
-// The content of a file through the platform layer, or nothing.
-std::optional<std::vector<uint8_t>> ReadFile(const BString& path) {
-  return platform::files::ReadWholeFile(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())));
+// The content of a picture file through the platform layer (its header first), or nothing.
+std::optional<std::vector<uint8_t>> ReadFile(const BString& path, int qtcFormat) {
+  return PictureFile::Read(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())), qtcFormat);
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ bool Image::LoadFile(const BString& path) {
   const int qtc = Qualcomm::RegisterPlugin();
   int format = FreeImage_GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
   if (format == FIF_UNKNOWN) {
-    if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path)) {
+    if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path, qtc)) {
       PictureHeader header;
       if (header.Read(bytes->data(), bytes->size(), qtc) != PictureHeader::Status::Unknown) format = header.format;
     }
@@ -216,7 +217,7 @@ bool Image::LoadFile(const BString& path) {
   // The extension may lie: identify the content instead.
   Debug::Trace(u"[Orvanta] Image::LoadFile try to use LoadMemory\n");
   FileStream stream;
-  if (!stream.Initialize(path.CStr())) {
+  if (!stream.Initialize(path.CStr(), platform::files::kPictureLimit)) {
     Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Initialize failed path %s\n", path.CStr());
     return false;
   }
@@ -230,15 +231,20 @@ bool Image::LoadFile(const BString& path) {
     Debug::AssertFailure(u"spMemory.get()", u".\\src\\Image", 226);
     return false;
   }
-  if (stream.Read(bytes.get(), length) != length) {
+  // The header first: a picture that it already refuses is not read further.
+  const int head = std::min(length, static_cast<int>(PictureFile::kHeaderBytes));
+  int read = stream.Read(bytes.get(), head) == head ? head : -1;
+  if (read == head && head < length && !PictureFile::RefusedByItsHeader(bytes.get(), head, Qualcomm::QtcFormat()))
+    read = stream.Read(bytes.get() + head, length - head) == length - head ? length : -1;
+  if (read < 0) {
     Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Read failed\n");
     return false;
   }
-  return LoadMemory(bytes.get(), static_cast<unsigned long>(length));
+  return LoadMemory(bytes.get(), static_cast<unsigned long>(read));
 }
 
 bool Image::LoadFile_Internal(int format, const BString& path) {
-  std::optional<std::vector<uint8_t>> bytes = ReadFile(path);
+  std::optional<std::vector<uint8_t>> bytes = ReadFile(path, Qualcomm::QtcFormat());
   return bytes && LoadMemory_Internal(format, bytes->data(), bytes->size());
 }
 

@@ -4,6 +4,7 @@
 
 #include "tessel7/Debug.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 namespace tessel7 {
 
@@ -88,8 +89,11 @@ bool Component::Load(DeserializerNodePtr& node, Movie* movie) {
 
 void Component::AttachClip(ObjectContext context) {
   if (g_nNesting >= kMaxNesting) {
-    Debug::Trace(u"Component %s: components nest more than %d deep; its content is left out\n",
-                 GetInstanceName().CStr(), kMaxNesting);
+    const BString name = GetInstanceName();
+    Debug::Trace(u"Component %s: components nest more than %d deep; its content is left out\n", name.CStr(),
+                 kMaxNesting);
+    ProblemTally::Note(ProblemTally::kComponentTooDeep,
+                       std::u16string_view(name.CStr(), static_cast<size_t>(name.length())));
     return;
   }
   MovieClip* clip = GetComponentClip();

@@ -27,6 +27,10 @@ std::u16string OpenFailureReason(const char16_t* path) {
       return u"another process holds it";
     case files::kInvalidParameter:
       return u"the path is not valid";
+    case files::kBadFileType:
+      return u"it is not a regular file";
+    case files::kFileTooLarge:
+      return u"it is larger than a scene file may be";
     default:
       return platform::FormatString(u"system error %ld", error);
   }

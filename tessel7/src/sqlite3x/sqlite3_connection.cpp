@@ -1,6 +1,7 @@
 // sqlite3_connection.cpp - opening and closing a database, and the one-statement shortcuts.
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -11,12 +12,15 @@ namespace sqlite3x {
 
 namespace {
 
-// Where the database lives on the host: device paths go through the device root; the database's
-// own names for a memory database and a temporary one stay as they are.
-std::u16string HostName(const char16_t* path) {
+// Where the database lives on the host: device paths go through the device root (nothing when a
+// link leads out of it); the database's own names for a memory database and a temporary one stay as
+// they are.
+std::optional<std::u16string> HostName(const char16_t* path) {
   const std::u16string name(path);
   if (name.empty() || name == u":memory:") return name;
-  return platform::Utf8ToUtf16(platform::files::HostPath(name));
+  const std::optional<std::string> host = platform::files::ConfinedHostPath(name);
+  if (!host) return std::nullopt;
+  return platform::Utf8ToUtf16(*host);
 }
 
 // Prepares the SQL, runs one operation of the command on it and finalizes it.
@@ -41,9 +45,10 @@ sqlite3_connection::~sqlite3_connection() {
 
 void sqlite3_connection::open(const char16_t* path) {
   close();
-  if (!path) throw database_error("unable to open database");
+  const std::optional<std::u16string> name = path ? HostName(path) : std::nullopt;
+  if (!name) throw database_error("unable to open database");
   sqlite3* db = nullptr;
-  if (sqlite3_open16(HostName(path).c_str(), &db) != SQLITE_OK) {
+  if (sqlite3_open16(name->c_str(), &db) != SQLITE_OK) {
     sqlite3_close(db);  // a failed open still hands out a handle (or null) that must be released
     throw database_error("unable to open database");
   }
