@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -28,7 +29,10 @@ std::string Describe(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool ReadAll(int fd, std::string& text) {
+// Reads to the end of the file, into a text made as large as the file's size says at once (within
+// what the registry reads).
+bool ReadAll(int fd, size_t size, std::string& text) {
+  text.reserve(std::min(size, RegistryFile::kMaxBytes));
   char buffer[16384];
   while (true) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -78,10 +82,14 @@ bool RegistryFile::MayHaveChangedUnseen() const {
   return latest + kClockStepNs >= Nanoseconds(m_checked);
 }
 
-void RegistryFile::Remember(const Stamp& stamp, std::string text) {
+RegistryFile::Digest RegistryFile::DigestOf(const std::string& text) {
+  return {text.size(), std::hash<std::string>()(text)};
+}
+
+void RegistryFile::Remember(const Stamp& stamp, const Digest& digest) {
   m_known = true;
   m_stamp = stamp;
-  m_text = std::move(text);
+  m_digest = digest;
   clock_gettime(CLOCK_REALTIME, &m_checked);
 }
 
@@ -95,11 +103,11 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
   if (exists) {
     const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-      const bool read = fstat(fd, &info) == 0 && ReadAll(fd, text);
+      const bool read = fstat(fd, &info) == 0 && ReadAll(fd, static_cast<size_t>(info.st_size), text);
       if (!read) *error = Describe("cannot read", m_path);
       close(fd);
       if (!read) {
-        Remember(StampOf(&info), m_text);  // reported once, until the file changes again
+        Remember(StampOf(&info), m_digest);  // reported once, until the file changes again
         return std::nullopt;
       }
       stamp = StampOf(&info);
@@ -107,12 +115,13 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
       stamp = StampOf(nullptr);  // removed since the stat
     } else {
       *error = Describe("cannot open", m_path);
-      Remember(stamp, m_text);
+      Remember(stamp, m_digest);
       return std::nullopt;
     }
   }
-  const bool same = m_known && text == m_text;
-  Remember(stamp, text);
+  const Digest digest = DigestOf(text);
+  const bool same = m_known && digest == m_digest;
+  Remember(stamp, digest);
   if (same) return std::nullopt;
   return text;
 }
@@ -171,7 +180,7 @@ bool RegistryFile::Write(const std::string& text, std::string* error) {
     return false;
   }
   struct stat info;
-  Remember(StampOf(stat(m_path.c_str(), &info) == 0 ? &info : nullptr), text);
+  Remember(StampOf(stat(m_path.c_str(), &info) == 0 ? &info : nullptr), DigestOf(text));
   return true;
 }
 
