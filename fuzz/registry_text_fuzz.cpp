@@ -15,6 +15,7 @@
 
 namespace {
 
+using platform::registry::RegistryKey;
 using platform::registry::RegistryTree;
 
 // Units for a name: any, but the NUL, CR and LF that names can't hold (and, for a key, its
@@ -31,18 +32,18 @@ std::u16string Name(FuzzedDataProvider& input, bool key) {
   return units;
 }
 
+bool SameKey(const RegistryKey& a, const RegistryKey& b) {
+  if (a.subkeys.size() != b.subkeys.size() || a.values.size() != b.values.size()) return false;
+  for (auto l = a.values.begin(), r = b.values.begin(); l != a.values.end(); ++l, ++r)
+    if (l->first != r->first || l->second.type != r->second.type || l->second.data != r->second.data) return false;
+  for (auto l = a.subkeys.begin(), r = b.subkeys.begin(); l != a.subkeys.end(); ++l, ++r)
+    if (l->first != r->first || !SameKey(l->second, r->second)) return false;
+  return true;
+}
+
 bool SameTree(const RegistryTree& a, const RegistryTree& b) {
-  const auto& left = a.Keys();
-  const auto& right = b.Keys();
-  if (left.size() != right.size()) return false;
-  for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
-    if (l->first != r->first || l->second.path != r->second.path || l->second.values.size() != r->second.values.size())
-      return false;
-    for (auto lv = l->second.values.begin(), rv = r->second.values.begin(); lv != l->second.values.end(); ++lv, ++rv)
-      if (lv->first != rv->first || lv->second.name != rv->second.name || lv->second.type != rv->second.type ||
-          lv->second.data != rv->second.data)
-        return false;
-  }
+  for (int root = 0; root < 4; ++root)
+    if (!SameKey(a.Root(root), b.Root(root))) return false;
   return true;
 }
 
@@ -71,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int values = 0; values < 16 && input.remaining_bytes() > 0; ++values) {
     std::vector<std::u16string> path;
     for (int depth = input.ConsumeIntegralInRange(0, 3); depth > 0; --depth) path.push_back(Name(input, true));
-    const std::u16string key = tree.Create(RegistryTree::RootId(input.ConsumeIntegralInRange(0, 3)), path, nullptr);
+    RegistryKey* key = tree.Create(RegistryTree::RootId(input.ConsumeIntegralInRange(0, 3)), path, nullptr);
     const std::u16string name = Name(input, false);
     const uint32_t kTypes[] = {0, 1, 2, 3, 4, 7};
     const uint32_t type = input.ConsumeBool() ? input.PickValueInArray(kTypes) : input.ConsumeIntegral<uint32_t>();
     const std::string bytes = input.ConsumeRandomLengthString(64);
-    tree.SetValue(key, name, type, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    tree.SetValue(*key, name, type, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
   if (!SameTree(ReadBack(platform::registry::FormatRegistryText(tree)), tree)) __builtin_trap();
   return 0;
