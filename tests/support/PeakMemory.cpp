@@ -1,6 +1,7 @@
 // PeakMemory.cpp - the peak growth of resident memory, measured in a forked child.
 #include "support/PeakMemory.h"
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 namespace t7test {
 namespace {
 
-// The peak resident memory of this process so far, in KiB; a forked child's starts at what it has.
+// The peak resident memory of this process so far, in KiB.
 long HighWaterKib() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -27,6 +28,10 @@ long PeakGrowthKib(const std::function<void()>& body) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    // Memory the parent freed but kept would be taken again without showing: it goes back to the
+    // system first, and the peak starts anew at what is resident then.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long before = HighWaterKib();
     body();
     const long growth = HighWaterKib() - before;

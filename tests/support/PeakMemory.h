@@ -6,8 +6,9 @@
 
 namespace t7test {
 
-// The most the resident memory of a child process, forked to run `body`, grew while it ran, in KiB;
-// -1 when it could not be measured. What `body` changes stays in the child.
+// The most the resident memory of a child process, forked to run `body`, grew while it ran, in KiB
+// (memory the parent freed and kept is given back before, so that taking it again counts); -1 when
+// it could not be measured. What `body` changes stays in the child.
 long PeakGrowthKib(const std::function<void()>& body);
 
 }  // namespace t7test
