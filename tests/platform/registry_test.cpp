@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "support/SeededRegistry.h"
 
 namespace reg = platform::registry;
@@ -591,6 +594,38 @@ TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar)
     result = reg::WriteDword(reg::kCurrentUser, u"Software", u"w", 2);
   }
   EXPECT_EQ(result, reg::kSuccess);
+}
+
+// Reading a file takes memory in proportion to it: its text once, and the keys and values it holds
+// (small keys and values cost more than the few bytes of their text, large values little more).
+TEST_F(Registry, AFileIsReadWithMemoryInProportionToItsSize) {
+  if (!t7test::kMeasuresMemory) return;
+  constexpr size_t kFileBytes = 8 << 20;
+  struct Shape {
+    const char* what;
+    std::function<std::string(int)> section;
+    double mostPerByte;
+  };
+  const std::vector<Shape> shapes = {
+      {"small keys", [](int i) {
+         const std::string n = std::to_string(i);
+         return "[HKEY_LOCAL_MACHINE\\Software\\Test\\Key" + n + "]\n\"Value\"=dword:00000001\n\"Name\"=\"text " + n + "\"\n";
+       }, 8},
+      {"large values", [](int i) {
+         std::string hex = "[HKEY_LOCAL_MACHINE\\Software\\Blob" + std::to_string(i) + "]\n\"Data\"=hex:ab";
+         for (int b = 1; b < 100000; ++b) hex += b % 25 ? ",ab" : ",\\\n  ab";
+         return hex + "\n";
+       }, 2.5},
+  };
+  for (const auto& shape : shapes) {
+    std::string text = "REGEDIT4\n";
+    for (int i = 0; text.size() < kFileBytes; ++i) text += shape.section(i);
+    registry.Root().Write("registry.reg", text);
+    const long growth = t7test::PeakGrowthKib([] { reg::Reload(); });
+    ASSERT_GE(growth, 0) << shape.what;
+    EXPECT_LT(growth, static_cast<long>(shape.mostPerByte * text.size() / 1024)) << shape.what << ", KiB";
+    std::printf("a file of %zu KiB of %s: peak %ld KiB\n", text.size() / 1024, shape.what, growth);
+  }
 }
 
 TEST_F(Registry, AChangeThatWouldMakeAFileTheRegistryCanNotReadWhollyIsRefused) {
