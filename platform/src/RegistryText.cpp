@@ -119,10 +119,22 @@ std::string Quote(std::u16string_view text) {
   return quoted + '"';
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<uint32_t> ReadHexNumber(std::string_view s) {
-  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-    return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(std::string(s), nullptr, 16));
+  if (s.empty() || s.size() > 8) return std::nullopt;
+  uint32_t number = 0;
+  for (const char c : s) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    number = number << 4 | static_cast<uint32_t>(digit);
+  }
+  return number;
 }
 
 // "01,ab, ff" -> bytes; nothing when a piece is not one or two hex digits.
@@ -181,15 +193,16 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
 void WriteHex(std::string& out, size_t column, const char* prefix, const std::vector<uint8_t>& bytes) {
   out += prefix;
   column += std::strlen(prefix);
+  static constexpr char kDigits[] = "0123456789abcdef";
   for (size_t i = 0; i < bytes.size(); ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, i + 1 < bytes.size() ? "%02x," : "%02x", bytes[i]);
-    if (column + std::strlen(piece) > kLineWidth - 2) {
+    const char piece[3] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15], ','};
+    const size_t length = i + 1 < bytes.size() ? 3 : 2;
+    if (column + length > kLineWidth - 2) {
       out += "\\\n  ";
       column = 2;
     }
-    out += piece;
-    column += std::strlen(piece);
+    out.append(piece, length);
+    column += length;
   }
 }
 
@@ -228,7 +241,7 @@ void WriteValue(std::string& out, const std::u16string& name, const RegistryValu
 class Reader {
  public:
   Reader(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems)
-      : m_text(text), m_tree(tree), m_problems(problems), m_budget(RegistryTree::BytesAllowed(text.size())) {
+      : m_text(text), m_tree(tree), m_problems(problems), m_budget(RegistryTree::BytesRead(text.size())) {
     if (m_text.substr(0, 3) == "\xEF\xBB\xBF") m_text.remove_prefix(3);
   }
 
@@ -368,21 +381,23 @@ class Reader {
   bool m_full = false;           // the tree took what it may; nothing more is read
 };
 
-// Appends the sections of a key and its subtree; `path` is the key's path as text. A key is
-// written when it has values or no subkeys (a root only when it has values): the other keys are
-// there as the ancestors of keys written.
-void WriteKey(std::string& out, std::string& path, const RegistryKey& key, bool isRoot) {
+// Hands `piece` the sections of a key and its subtree, each in `section`; `path` is the key's path
+// as text. A key is written when it has values or no subkeys (a root only when it has values): the
+// other keys are there as the ancestors of keys written.
+void WriteKey(std::string& section, std::string& path, const RegistryKey& key, bool isRoot,
+              const std::function<void(std::string_view)>& piece) {
   if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
-    out += "\n[";
-    out += path;
-    out += "]\n";
-    for (const auto& [name, value] : key.values) WriteValue(out, name, value);
+    section = "\n[";
+    section += path;
+    section += "]\n";
+    for (const auto& [name, value] : key.values) WriteValue(section, name, value);
+    piece(section);
   }
   for (const auto& [name, subkey] : key.subkeys) {
     const size_t length = path.size();
     path += '\\';
     path += UnitsToText(name);
-    WriteKey(out, path, subkey, false);
+    WriteKey(section, path, subkey, false, piece);
     path.resize(length);
   }
 }
@@ -393,14 +408,26 @@ void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<st
   Reader(text, tree, problems).Read();
 }
 
-std::string FormatRegistryText(const RegistryTree& tree) {
-  std::string out(kHeader);
-  out += '\n';
+void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
+  std::string section(kHeader);
+  section += '\n';
+  piece(section);
   for (int root = 0; root < 4; ++root) {
     std::string path = UnitsToText(RegistryTree::RootName(root));
-    WriteKey(out, path, tree.Root(root), true);
+    WriteKey(section, path, tree.Root(root), true, piece);
   }
+}
+
+std::string FormatRegistryText(const RegistryTree& tree) {
+  std::string out;
+  FormatRegistryText(tree, [&out](std::string_view piece) { out += piece; });
   return out;
+}
+
+size_t RegistryTextSize(const RegistryTree& tree) {
+  size_t size = 0;
+  FormatRegistryText(tree, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 }  // namespace platform::registry

@@ -13,6 +13,7 @@
 // are not whole UTF-16 units is written `raw(N):01,02,...`, its bytes as stored.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,14 @@ namespace platform::registry {
 // cannot be read, or holds what goes past the registry's bounds (a line longer than any the registry
 // writes, a key nested too deep or with too long a name, a value too large), is skipped and
 // described in `problems` ("line 7: ..."); the rest is read. A text whose keys and values would take
-// more memory than RegistryTree::BytesAllowed gives it is read only so far, which is reported too.
+// more memory than RegistryTree::BytesRead gives it is read only so far, which is reported too.
 void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems);
 
 // The text of a whole tree, in time in proportion to it. Empty keys are kept; a root is written only
-// when it has values.
+// when it has values. The first form hands it to `piece` a section at a time.
+void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece);
 std::string FormatRegistryText(const RegistryTree& tree);
+// The size of that text, without making it whole.
+size_t RegistryTextSize(const RegistryTree& tree);
 
 }  // namespace platform::registry

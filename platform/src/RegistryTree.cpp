@@ -8,8 +8,7 @@ namespace {
 
 // What one map entry takes beyond its name and item: the map's node and the allocator's own words.
 constexpr size_t kEntryBytes = 32;
-// What a tree may take in memory for its file: a floor for small files, then a multiple of the text.
-constexpr size_t kBytesFloor = size_t{16} << 20;
+// What a tree read from a text may take beyond kBytesMade for each byte of the text.
 constexpr size_t kBytesPerTextByte = 6;
 
 size_t NameBytes(std::u16string_view name) {
@@ -109,7 +108,7 @@ bool RegistryTree::ValueFits(std::u16string_view name, size_t size) {
   return name.size() <= kMaxValueName && size <= kMaxValueData;
 }
 
-size_t RegistryTree::BytesAllowed(size_t textSize) { return kBytesFloor + kBytesPerTextByte * textSize; }
+size_t RegistryTree::BytesRead(size_t textSize) { return kBytesMade + kBytesPerTextByte * textSize; }
 
 const RegistryKey* RegistryTree::Find(std::u16string_view id) const {
   const auto levels = Levels(id);

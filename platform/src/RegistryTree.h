@@ -58,8 +58,11 @@ class RegistryTree {
   // registry's bounds.
   static bool PathFits(size_t depth, const std::vector<std::u16string>& names);
   static bool ValueFits(std::u16string_view name, size_t size);
-  // What a tree read from `textSize` bytes of text, or written as them, may take in memory.
-  static size_t BytesAllowed(size_t textSize);
+  // What a tree read from `textSize` bytes of text may take in memory: kBytesMade, and a few times
+  // the text beyond it. A tree grows by changes only as far as kBytesMade, so what the registry
+  // writes it reads back whole.
+  static constexpr size_t kBytesMade = size_t{16} << 20;
+  static size_t BytesRead(size_t textSize);
 
   const RegistryKey& Root(int root) const { return m_roots.at(static_cast<size_t>(root)); }
   const RegistryKey* Find(std::u16string_view id) const;

@@ -43,7 +43,7 @@ struct State {
   std::unordered_set<KeyRecord*> handles;   // open keys
   std::vector<RegistryChange> foreign;      // other processes' changes, for the watcher thread
   std::string writeFailure;                 // reported; not again until a write succeeds or it changes
-  size_t textSize = 0;                      // of the tree's text, as last read or written
+  size_t textSize = 0;                      // of the tree's text, as the registry writes it
   uint64_t generation = 1;                  // counts the tree's changes, whoever made them
   RegistryWatches watches;
   std::unique_ptr<FileChangeWatcher> watcher;  // last: stopped before the rest goes
@@ -79,8 +79,8 @@ void Refresh(State& s, Outcome& out, bool tell) {
   RegistryTree fresh;
   std::vector<std::string> problems;
   ParseRegistryText(*text, fresh, problems);
-  s.textSize = text->size();
   text.reset();
+  s.textSize = RegistryTextSize(fresh);
   for (const auto& problem : problems) Report(out, s.file->Path() + " " + problem + ", skipped");
   if (tell && s.watcher && s.watcher->RunsInThisProcess()) {
     auto changes = RegistryTree::Diff(s.tree, fresh);
@@ -217,10 +217,10 @@ constexpr size_t kLargestChangeText = size_t{6} << 20;
 constexpr size_t kLargestChangeBytes = size_t{2} << 20;
 
 // Whether the registry has room for any one change that adds to it: its file stays within what the
-// registry reads, and its tree within what that file allows.
+// registry reads, and its tree within what is read back whole from any file.
 bool HasRoom(const State& s) {
   return s.textSize + kLargestChangeText <= RegistryFile::kMaxBytes &&
-         s.tree.Bytes() + kLargestChangeBytes <= RegistryTree::BytesAllowed(s.textSize);
+         s.tree.Bytes() + kLargestChangeBytes <= RegistryTree::kBytesMade;
 }
 
 // Makes the sub-key `path` of `key` in the tree, when `key` is open and still there.

@@ -629,6 +629,25 @@ TEST_F(Registry, AFileIsReadWithMemoryInProportionToItsSize) {
 }
 
 TEST_F(Registry, AChangeThatWouldMakeAFileTheRegistryCanNotReadWhollyIsRefused) {
+  // A file of large values whose text is larger still (each unit three bytes of UTF-8, each byte
+  // three of hex), so large that the registry writes nothing more: a change might make it larger
+  // than the registry reads.
+  std::string values = "REGEDIT4\n[HKEY_USERS\\Texts]\n";
+  std::string units;
+  for (size_t i = 0; i + 2 < reg::kMaxValueData / 2; ++i) units += "e4,b8,ad,";
+  for (int i = 0; i < 13; ++i) values += "\"" + std::to_string(i) + "\"=hex(1):" + units + "0d,00\n";
+  registry.Root().Write("registry.reg", values);
+  reg::Reload();
+  {
+    ScopedKey texts(u"Texts", reg::kUsers);
+    ASSERT_EQ(Query(texts.key, u"12").data.size(), reg::kMaxValueData);
+    EXPECT_EQ(reg::WriteDword(reg::kUsers, u"Texts", u"13", 13), reg::kNotEnoughMemory);
+    EXPECT_EQ(reg::DeleteValue(texts.key, u"12"), reg::kSuccess);
+    EXPECT_EQ(reg::WriteDword(reg::kUsers, u"Texts", u"13", 13), reg::kSuccess);
+  }
+  EXPECT_LE(std::filesystem::file_size(registry.Root().HostFolder() + "/registry.reg"), 64u << 20);
+  ASSERT_EQ(reg::DeleteKey(reg::kUsers, u"Texts"), reg::kSuccess);
+
   // Keys that cost far more memory than their text, made until the registry is full.
   long result = reg::kSuccess;
   int made = 0;

@@ -13,9 +13,10 @@
 // The registry is bounded as the phone's is: a key's name has at most kMaxKeyName units, a key lies
 // at most kMaxDepth levels below its root, a value's name has at most kMaxValueName units and its
 // data at most kMaxValueData bytes; what goes past them is refused (kInvalidParameter), and a file
-// that holds such things loads without them, each reported. The whole registry is bounded too: a
-// change that would make the file larger than the registry reads, or the tree larger in memory than
-// a few times its file, is refused with kNotEnoughMemory.
+// that holds such things loads without them, each reported. The whole registry is bounded too: it
+// grows by changes to some 16 MB in memory and a file the registry reads whole, and a change past
+// that is refused with kNotEnoughMemory (deleting makes room again); a file is read with memory in
+// proportion to its size, and one whose keys and values would take more is read only so far.
 #pragma once
 
 #include <cstddef>
