@@ -288,24 +288,28 @@ bool Player::Run() {
   bool stepsWanted = true;  // a new movie wants its first frame
   bool idleWork = true;
   while (!Finished(startTick)) {
-    PostDueReplayEvents();
     window::Message message;
-    while (!m_windowGone && window::Peek(&message)) {
-      if (message.message == window::msg::kQuit) {
-        m_windowGone = true;
-      } else if (message.message == tessel7::Movie::kUpdateRequestMessage &&
-                 message.lParam == reinterpret_cast<intptr_t>(m_movie.get())) {
-        stepsWanted = true;
-      } else if (message.message == kWakeMessage && message.window == m_window) {
-        m_wakePending = false;
-        stepsWanted = true;
-      } else if (message.message == kDisplayTurnedMessage && message.window == m_window) {
-        m_turnPending = true;
-        stepsWanted = true;
-      } else {
-        window::Dispatch(message);
+    // Replayed input is posted a batch at a time, each taken in before the next, so that the queue
+    // holds one batch of it at most, and all of it that is due is in before the frame.
+    do {
+      PostDueReplayEvents();
+      while (!m_windowGone && window::Peek(&message)) {
+        if (message.message == window::msg::kQuit) {
+          m_windowGone = true;
+        } else if (message.message == tessel7::Movie::kUpdateRequestMessage &&
+                   message.lParam == reinterpret_cast<intptr_t>(m_movie.get())) {
+          stepsWanted = true;
+        } else if (message.message == kWakeMessage && message.window == m_window) {
+          m_wakePending = false;
+          stepsWanted = true;
+        } else if (message.message == kDisplayTurnedMessage && message.window == m_window) {
+          m_turnPending = true;
+          stepsWanted = true;
+        } else {
+          window::Dispatch(message);
+        }
       }
-    }
+    } while (!m_windowGone && m_replay.HasDue(m_framesDrawn));
     if (m_windowGone) break;
 
     if (stepsWanted) {

@@ -1,13 +1,15 @@
 // Replay.cpp - reading a replay file and handing out its events frame by frame.
 #include "Replay.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -59,6 +61,22 @@ char16_t TypedCharacter(long code) {
   }
 }
 
+// The next word of `rest` (characters between white space), which it takes off `rest`; empty at
+// the end.
+std::string_view NextWord(std::string_view& rest) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  rest.remove_prefix(std::min(rest.find_first_not_of(kSpace), rest.size()));
+  const std::string_view word = rest.substr(0, rest.find_first_of(kSpace));
+  rest.remove_prefix(word.size());
+  return word;
+}
+
+// A line, or a word, as an error message quotes it: at most its first 200 bytes.
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kMost = 200;
+  return text.size() <= kMost ? std::string(text) : std::string(text.substr(0, kMost)) + "...";
+}
+
 }  // namespace
 
 bool Replay::Load(const std::string& path, std::string* error) {
@@ -76,25 +94,37 @@ bool Replay::Load(const std::string& path, std::string* error) {
   return Read(in, path, error);
 }
 
+bool Replay::KindOf(std::string_view word, Kind* kind) {
+  static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+      {"tap", Kind::kTap},         {"hold", Kind::kHold},   {"down", Kind::kDown}, {"move", Kind::kMove},
+      {"up", Kind::kUp},           {"key", Kind::kKey},     {"keydown", Kind::kKeyDown},
+      {"keyup", Kind::kKeyUp},     {"type", Kind::kType},   {"menu", Kind::kMenu},
+  };
+  for (const auto& [name, value] : kKinds) {
+    if (word != name) continue;
+    *kind = value;
+    return true;
+  }
+  return false;
+}
+
 bool Replay::Read(std::istream& in, const std::string& name, std::string* error) {
   std::vector<Event> events;
+  std::u16string typed;
   std::string line;
   long lastFrame = 0;
   for (int number = 1; std::getline(in, line); ++number) {
     // Editors may begin a UTF-8 file with its byte-order mark, and end lines with CR LF.
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream words(line);
-    std::string frameText;
-    if (!(words >> frameText) || frameText[0] == '#') continue;
-    std::string kind;
-    std::vector<std::string> args;
-    words >> kind;
-    for (std::string word; words >> word;) args.push_back(word);
+    std::string_view rest(line);
+    const std::string frameText(NextWord(rest));
+    if (frameText.empty() || frameText[0] == '#') continue;
+    const std::string kind(NextWord(rest));
     const std::string where = name + ":" + std::to_string(number) + ": ";
     long frame = 0;
     if (!ParseNumber(frameText, 0, 100000000, &frame)) {
-      *error = where + "the line does not begin with a frame number: " + line;
+      *error = where + "the line does not begin with a frame number: " + Excerpt(line);
       return false;
     }
     if (frame < lastFrame) {
@@ -102,65 +132,100 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
       return false;
     }
     lastFrame = frame;
-    const bool pointer = kind == "tap" || kind == "hold" || kind == "down" || kind == "move" || kind == "up";
-    const bool key = kind == "key" || kind == "keydown" || kind == "keyup";
-    if (kind == "type") {
-      // The rest of the line after the word, as typed: one kChar per UTF-16 unit.
-      const size_t at = line.find("type");
-      std::string typed = line.substr(at + 4);
-      typed.erase(0, typed.find_first_not_of(" \t"));
-      if (typed.empty()) {
-        *error = where + "type takes the text to type: " + line;
-        return false;
-      }
-      for (char16_t unit : platform::Utf8ToUtf16(typed)) events.push_back({frame, {nullptr, msg::kChar, unit, 1, 0}});
-      continue;
-    }
-    if (kind == "menu") {
-      long item = 0;
-      if (args.size() != 1 || !ParseNumber(args[0], 0, 65535, &item)) {
-        *error = where + "menu takes the item to choose (1 the first, 0 none): " + line;
-        return false;
-      }
-      events.push_back({frame, {nullptr, kMenuChoice, static_cast<uintptr_t>(item), 0, 0}});
-      continue;
-    }
-    long a = 0;
-    long b = 0;
-    if (pointer) {
-      if (args.size() != 2 || !ParseNumber(args[0], -32768, 32767, &a) || !ParseNumber(args[1], -32768, 32767, &b)) {
-        *error = where + kind + " takes the point X Y in window pixels: " + line;
-        return false;
-      }
-    } else if (key) {
-      if (args.size() != 1 || !ParseNumber(args[0], 1, 255, &a)) {
-        *error = where + kind + " takes a key code from 1 to 255: " + line;
-        return false;
-      }
-    } else {
-      *error = where + "unknown event \"" + kind + "\" (tap, hold, down, move, up, key, keydown, keyup, type or menu)";
+    Event event{static_cast<int32_t>(frame), Kind::kTap, 0, 0};
+    if (!KindOf(kind, &event.kind)) {
+      *error = where + "unknown event \"" + Excerpt(kind) +
+               "\" (tap, hold, down, move, up, key, keydown, keyup, type or menu)";
       return false;
     }
-    if (kind == "hold") events.push_back({frame, {nullptr, kHoldNext, 0, 0, 0}});
-    if (kind == "tap" || kind == "hold" || kind == "down") events.push_back({frame, Pointer(msg::kLButtonDown, a, b)});
-    if (kind == "move") events.push_back({frame, Pointer(msg::kMouseMove, a, b)});
-    if (kind == "tap" || kind == "hold" || kind == "up") events.push_back({frame, Pointer(msg::kLButtonUp, a, b)});
-    if (kind == "key" || kind == "keydown") {
-      events.push_back({frame, KeyMessage(msg::kKeyDown, a)});
-      if (const char16_t typed = TypedCharacter(a)) events.push_back({frame, {nullptr, msg::kChar, typed, 1, 0}});
+    if (event.kind == Kind::kType) {
+      // The rest of the line after the word, as typed: one kChar per UTF-16 unit.
+      rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+      if (rest.empty()) {
+        *error = where + "type takes the text to type: " + Excerpt(line);
+        return false;
+      }
+      const std::u16string units = platform::Utf8ToUtf16(rest);
+      if (units.size() > static_cast<size_t>(INT32_MAX) - typed.size()) {
+        *error = where + "the file types more than " + std::to_string(INT32_MAX) + " characters";
+        return false;
+      }
+      event.a = static_cast<int32_t>(typed.size());
+      event.b = static_cast<int32_t>(units.size());
+      typed += units;
+      events.push_back(event);
+      continue;
     }
-    if (kind == "key" || kind == "keyup") events.push_back({frame, KeyMessage(msg::kKeyUp, a)});
+    std::string_view args[3];
+    size_t count = 0;
+    for (std::string_view word = NextWord(rest); !word.empty() && count < 3; word = NextWord(rest)) args[count++] = word;
+    long a = 0;
+    long b = 0;
+    if (event.kind == Kind::kMenu) {
+      if (count != 1 || !ParseNumber(std::string(args[0]), 0, 65535, &a)) {
+        *error = where + "menu takes the item to choose (1 the first, 0 none): " + Excerpt(line);
+        return false;
+      }
+    } else if (event.kind == Kind::kKey || event.kind == Kind::kKeyDown || event.kind == Kind::kKeyUp) {
+      if (count != 1 || !ParseNumber(std::string(args[0]), 1, 255, &a)) {
+        *error = where + kind + " takes a key code from 1 to 255: " + Excerpt(line);
+        return false;
+      }
+    } else if (count != 2 || !ParseNumber(std::string(args[0]), -32768, 32767, &a) ||
+               !ParseNumber(std::string(args[1]), -32768, 32767, &b)) {
+      *error = where + kind + " takes the point X Y in window pixels: " + Excerpt(line);
+      return false;
+    }
+    event.a = static_cast<int32_t>(a);
+    event.b = static_cast<int32_t>(b);
+    events.push_back(event);
   }
   m_events = std::move(events);
+  m_typed = std::move(typed);
   m_next = 0;
+  m_part = 0;
   return true;
 }
 
-std::vector<platform::window::Message> Replay::Take(long framesDrawn) {
+bool Replay::Append(const Event& event, size_t& part, size_t most, std::vector<platform::window::Message>& out) const {
+  if (event.kind == Kind::kType) {
+    const auto units = static_cast<size_t>(event.b);
+    for (; part < units && out.size() < most; ++part)
+      out.push_back({nullptr, msg::kChar, m_typed[static_cast<size_t>(event.a) + part], 1, 0});
+    return part == units;
+  }
+  platform::window::Message messages[3];
+  size_t count = 0;
+  const Kind kind = event.kind;
+  if (kind == Kind::kMenu) messages[count++] = {nullptr, kMenuChoice, static_cast<uintptr_t>(event.a), 0, 0};
+  if (kind == Kind::kHold) messages[count++] = {nullptr, kHoldNext, 0, 0, 0};
+  if (kind == Kind::kTap || kind == Kind::kHold || kind == Kind::kDown)
+    messages[count++] = Pointer(msg::kLButtonDown, event.a, event.b);
+  if (kind == Kind::kMove) messages[count++] = Pointer(msg::kMouseMove, event.a, event.b);
+  if (kind == Kind::kTap || kind == Kind::kHold || kind == Kind::kUp)
+    messages[count++] = Pointer(msg::kLButtonUp, event.a, event.b);
+  if (kind == Kind::kKey || kind == Kind::kKeyDown) {
+    messages[count++] = KeyMessage(msg::kKeyDown, event.a);
+    if (const char16_t typed = TypedCharacter(event.a)) messages[count++] = {nullptr, msg::kChar, typed, 1, 0};
+  }
+  if (kind == Kind::kKey || kind == Kind::kKeyUp) messages[count++] = KeyMessage(msg::kKeyUp, event.a);
+  for (; part < count && out.size() < most; ++part) out.push_back(messages[part]);
+  return part == count;
+}
+
+std::vector<platform::window::Message> Replay::Take(long framesDrawn, size_t most) {
   std::vector<platform::window::Message> due;
-  for (; m_next < m_events.size() && m_events[m_next].frame <= framesDrawn; ++m_next)
-    due.push_back(m_events[m_next].message);
+  while (HasDue(framesDrawn) && due.size() < most) {
+    if (Append(m_events[m_next], m_part, most, due)) {
+      ++m_next;
+      m_part = 0;
+    }
+  }
   return due;
+}
+
+bool Replay::HasDue(long framesDrawn) const {
+  return m_next < m_events.size() && m_events[m_next].frame <= framesDrawn;
 }
 
 }  // namespace player

@@ -19,11 +19,16 @@
 // x | y << 16, kKeyDown / kKeyUp with the code in wParam; a hold is a tap after kHoldNext, which
 // the player keeps for its tap-and-hold recognition; a menu choice becomes kMenuChoice with the
 // item in wParam, which the player keeps for its popup-menu chooser.
+// An event is kept as a few numbers, and a typed text as its units, until it is taken; the messages
+// are handed out a batch at a time, so that what the file holds and the messages waiting in a queue
+// take memory in proportion to the file, not a message for every character typed at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window.h"
@@ -41,19 +46,31 @@ class Replay {
   bool Read(std::istream& in, const std::string& name, std::string* error);
 
   // The messages whose frame has come once `framesDrawn` frames are drawn, in file order, each
-  // given once (their window left null).
-  std::vector<platform::window::Message> Take(long framesDrawn);
+  // given once (their window left null), at most `most` of them.
+  static constexpr size_t kBatch = 4096;
+  std::vector<platform::window::Message> Take(long framesDrawn, size_t most = kBatch);
+  // Whether messages whose frame has come are still to be taken.
+  bool HasDue(long framesDrawn) const;
   // The frame of the last event (-1 without any).
   long LastFrame() const { return m_events.empty() ? -1 : m_events.back().frame; }
 
  private:
+  enum class Kind : uint8_t { kTap, kHold, kDown, kMove, kUp, kKey, kKeyDown, kKeyUp, kType, kMenu };
   struct Event {
-    long frame;
-    platform::window::Message message;
+    int32_t frame;
+    Kind kind;
+    int32_t a;  // x, the key code or the item; a typed text's first unit in m_typed
+    int32_t b;  // y; a typed text's number of units
   };
+  static bool KindOf(std::string_view word, Kind* kind);
+  // Appends the messages of an event from its `part`-th on, moving `part` on, while `out` has fewer
+  // than `most`; true once the event's last message is appended.
+  bool Append(const Event& event, size_t& part, size_t most, std::vector<platform::window::Message>& out) const;
 
   std::vector<Event> m_events;
-  size_t m_next = 0;
+  std::u16string m_typed;  // every typed text, one after the other
+  size_t m_next = 0;       // the next event to give
+  size_t m_part = 0;       // the messages of that event given already
 };
 
 }  // namespace player

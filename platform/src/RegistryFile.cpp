@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -70,10 +71,14 @@ bool RegistryFile::MayHaveChangedUnseen() const {
   return latest + kClockStepNs >= Nanoseconds(m_checked);
 }
 
-void RegistryFile::Remember(const Stamp& stamp, std::string text) {
+RegistryFile::Digest RegistryFile::DigestOf(const std::string& text) {
+  return {text.size(), std::hash<std::string>()(text)};
+}
+
+void RegistryFile::Remember(const Stamp& stamp, const Digest& digest) {
   m_known = true;
   m_stamp = stamp;
-  m_text = std::move(text);
+  m_digest = digest;
   clock_gettime(CLOCK_REALTIME, &m_checked);
 }
 
@@ -91,7 +96,7 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
       const bool read = fstat(file->Descriptor(), &info) == 0 && file->ReadToEnd(text, files::kDocumentLimit);
       if (!read) *error = "cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
       if (!read) {
-        Remember(StampOf(&info), m_text);  // reported once, until the file changes again
+        Remember(StampOf(&info), m_digest);  // reported once, until the file changes again
         return std::nullopt;
       }
       stamp = StampOf(&info);
@@ -99,12 +104,13 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
       stamp = StampOf(nullptr);  // removed since the stat, or a link out of the root
     } else {
       *error = "cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
-      Remember(stamp, m_text);
+      Remember(stamp, m_digest);
       return std::nullopt;
     }
   }
-  const bool same = m_known && text == m_text;
-  Remember(stamp, text);
+  const Digest digest = DigestOf(text);
+  const bool same = m_known && digest == m_digest;
+  Remember(stamp, digest);
   if (same) return std::nullopt;
   return text;
 }
@@ -163,7 +169,7 @@ bool RegistryFile::Write(const std::string& text, std::string* error) {
     return false;
   }
   struct stat info;
-  Remember(StampOf(stat(m_path.c_str(), &info) == 0 ? &info : nullptr), text);
+  Remember(StampOf(stat(m_path.c_str(), &info) == 0 ? &info : nullptr), DigestOf(text));
   return true;
 }
 

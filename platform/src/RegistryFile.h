@@ -1,8 +1,9 @@
 // RegistryFile.h - the registry's file on the host: "<folder>/registry.reg" (the folder is the device
 // root the registry was loaded from), read as the file layer reads a document under that root (inside
 // it, a regular file, at most kDocumentLimit bytes).
-// Remembers the text it last read or wrote and the file's identity then (device, inode, size,
-// times), so that a cheap stat tells whether another process has replaced it since. A file whose
+// Remembers a digest of the text it last read or wrote (its size and a 64-bit hash, not a copy) and
+// the file's identity then (device, inode, size, times), so that a cheap stat tells whether another
+// process has replaced it since. A file whose
 // times fall within the file system's clock step of that check may have changed again without a
 // new time; such a file is read and compared until the check is later than its times. Writes go to
 // a temporary file that is renamed over the file, under an exclusive flock on
@@ -27,6 +28,8 @@ class RegistryFile {
   RegistryFile& operator=(const RegistryFile&) = delete;
 
   static constexpr const char* kFileName = "registry.reg";
+  // The largest file the registry reads, and so the most it writes.
+  static constexpr size_t kMaxBytes = size_t{64} << 20;
 
   const std::string& Folder() const { return m_folder; }
   const std::string& Path() const { return m_path; }
@@ -58,15 +61,21 @@ class RegistryFile {
   };
   static Stamp StampOf(const struct stat* info);
   bool MayHaveChangedUnseen() const;
-  void Remember(const Stamp& stamp, std::string text);
+  struct Digest {
+    size_t size = 0;
+    size_t hash = 0;
+    bool operator==(const Digest& other) const { return size == other.size && hash == other.hash; }
+  };
+  static Digest DigestOf(const std::string& text);
+  void Remember(const Stamp& stamp, const Digest& digest);
 
   std::string m_folder;
   std::string m_path;
   int m_lockFd = -1;
-  bool m_known = false;  // m_text and m_stamp describe a reading
+  bool m_known = false;  // m_digest and m_stamp describe a reading
   Stamp m_stamp;
   timespec m_checked{};  // when m_stamp was taken
-  std::string m_text;
+  Digest m_digest;
 };
 
 }  // namespace platform::registry

@@ -119,10 +119,22 @@ std::string Quote(std::u16string_view text) {
   return quoted + '"';
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::optional<uint32_t> ReadHexNumber(std::string_view s) {
-  if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-    return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(std::string(s), nullptr, 16));
+  if (s.empty() || s.size() > 8) return std::nullopt;
+  uint32_t number = 0;
+  for (const char c : s) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    number = number << 4 | static_cast<uint32_t>(digit);
+  }
+  return number;
 }
 
 // "01,ab, ff" -> bytes; nothing when a piece is not one or two hex digits.
@@ -181,21 +193,22 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
 void WriteHex(std::string& out, size_t column, const char* prefix, const std::vector<uint8_t>& bytes) {
   out += prefix;
   column += std::strlen(prefix);
+  static constexpr char kDigits[] = "0123456789abcdef";
   for (size_t i = 0; i < bytes.size(); ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, i + 1 < bytes.size() ? "%02x," : "%02x", bytes[i]);
-    if (column + std::strlen(piece) > kLineWidth - 2) {
+    const char piece[3] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15], ','};
+    const size_t length = i + 1 < bytes.size() ? 3 : 2;
+    if (column + length > kLineWidth - 2) {
       out += "\\\n  ";
       column = 2;
     }
-    out += piece;
-    column += std::strlen(piece);
+    out.append(piece, length);
+    column += length;
   }
 }
 
-void WriteValue(std::string& out, const RegistryValue& value) {
+void WriteValue(std::string& out, const std::u16string& name, const RegistryValue& value) {
   const size_t start = out.size();
-  out += value.name.empty() ? std::string("@") : Quote(value.name);
+  out += name.empty() ? std::string("@") : Quote(name);
   out += '=';
   const size_t column = out.size() - start;
   const std::u16string units = BytesToUnits(value.data);
@@ -223,67 +236,106 @@ void WriteValue(std::string& out, const RegistryValue& value) {
   out += '\n';
 }
 
-// Reads the text line by line into the tree.
+// Reads the text line by line into the tree, keeping within the registry's bounds and within what
+// the tree may take for a text of its size.
 class Reader {
  public:
   Reader(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems)
-      : m_tree(tree), m_problems(problems) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = std::min(text.find('\n', start), text.size());
-      std::string_view line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      m_lines.push_back(line);
-      start = end + 1;
-    }
+      : m_text(text), m_tree(tree), m_problems(problems), m_budget(RegistryTree::BytesRead(text.size())) {
+    if (m_text.substr(0, 3) == "\xEF\xBB\xBF") m_text.remove_prefix(3);
   }
 
   void Read() {
     bool first = true;
-    for (m_next = 0; m_next < m_lines.size();) {
-      const size_t number = m_next + 1;
-      const std::string_view line = Trim(m_lines[m_next++]);
+    std::string_view raw;
+    while (!m_full && NextLine(&raw)) {
+      const size_t number = m_number;
+      const std::string_view line = Trim(raw);
       if (line.empty() || line[0] == ';') continue;
       if (first) {
         first = false;
         if (line == kHeader) continue;
         Problem(number, "no REGEDIT4 header");
       }
-      if (line[0] == '[')
+      if (line.size() > kMaxLine) {
+        Problem(number, "longer than " + std::to_string(kMaxLine) + " bytes");
+        if (line[0] == '[') {
+          EndSection();
+        } else {
+          SkipContinuation(line);
+        }
+      } else if (line[0] == '[') {
         Section(number, line);
-      else
+      } else {
         Value(number, line);
+      }
+      if (m_tree.Bytes() > m_budget) {
+        Problem(number, "the registry read so far takes " + std::to_string(m_tree.Bytes() >> 20) +
+                            " MB, more than its file allows; the rest of the file is not read");
+        m_full = true;
+      }
     }
   }
 
  private:
+  // The longest line, or value continued over lines, that is read: far longer than any the registry
+  // writes (its largest value, a text of kMaxValueData bytes, as hex).
+  static constexpr size_t kMaxLine = 8 << 20;
+
+  // The next line, without its end; false at the end of the text.
+  bool NextLine(std::string_view* line) {
+    if (m_next >= m_text.size()) return false;
+    const size_t end = std::min(m_text.find('\n', m_next), m_text.size());
+    *line = m_text.substr(m_next, end - m_next);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    m_next = end + 1;
+    ++m_number;
+    return true;
+  }
+
+  // Passes the lines that continue a value line ending in a backslash.
+  void SkipContinuation(std::string_view line) {
+    std::string_view next;
+    while (!line.empty() && line.back() == '\\' && NextLine(&next)) line = Trim(next);
+  }
+
   void Problem(size_t line, const std::string& what) {
     m_problems.push_back("line " + std::to_string(line) + ": " + what);
   }
 
-  void Section(size_t line, std::string_view text) {
-    m_key.reset();
+  void EndSection() {
+    m_key = nullptr;
     m_sectionBad = true;
+  }
+
+  void Section(size_t line, std::string_view text) {
+    EndSection();
     if (text.back() != ']') return Problem(line, "unterminated section");
     const std::string_view inner = text.substr(1, text.size() - 2);
-    const std::u16string path = TextToUnits(inner);
-    std::vector<std::u16string> components;
-    for (size_t start = 0; start <= path.size();) {
-      const size_t end = std::min(path.find(u'\\', start), path.size());
-      if (end > start) components.push_back(path.substr(start, end - start));
+    // The names between backslashes (a backslash is one byte in UTF-8 and never part of another
+    // character), counted before any is made.
+    std::vector<std::string_view> pieces;
+    for (size_t start = 0; start <= inner.size() && pieces.size() <= kMaxDepth + 1;) {
+      const size_t end = std::min(inner.find('\\', start), inner.size());
+      if (end > start) pieces.push_back(inner.substr(start, end - start));
       start = end + 1;
     }
+    if (pieces.size() > kMaxDepth + 1)
+      return Problem(line, "a key nested more than " + std::to_string(kMaxDepth) + " levels deep");
     const RootAlias* root = nullptr;
+    const std::u16string first = pieces.empty() ? std::u16string() : TextToUnits(pieces.front());
     for (const auto& alias : kRootAliases)
-      if (!components.empty() && EqualsNoCase(components.front(), alias.name)) root = &alias;
-    if (!root) return Problem(line, "unknown root in [" + std::string(inner) + "]");
-    components.erase(components.begin());
-    m_key = m_tree.Create(RegistryTree::RootId(root->root), components, nullptr);
+      if (EqualsNoCase(first, alias.name)) root = &alias;
+    if (!root) return Problem(line, "unknown root in [" + std::string(inner.substr(0, 300)) + "]");
+    std::vector<std::u16string> names;
+    for (size_t i = 1; i < pieces.size(); ++i) names.push_back(TextToUnits(pieces[i]));
+    m_key = m_tree.Create(RegistryTree::RootId(root->root), names, nullptr);
+    if (!m_key) return Problem(line, "a key name longer than " + std::to_string(kMaxKeyName) + " characters");
     m_sectionBad = false;
   }
 
   void Value(size_t line, std::string_view s) {
-    if (m_sectionBad) return;
+    if (m_sectionBad) return SkipContinuation(s);
     if (!m_key) return Problem(line, "value outside a section");
     std::string name;
     if (s[0] == '@') {
@@ -300,23 +352,55 @@ class Reader {
     std::string data(Trim(s.substr(1)));
     // Hex data continue on the next line after a trailing backslash.
     if (StartsWithNoCase(data, "hex") || StartsWithNoCase(data, "raw(")) {
-      while (!data.empty() && data.back() == '\\' && m_next < m_lines.size()) {
+      std::string_view next;
+      while (!data.empty() && data.back() == '\\' && NextLine(&next)) {
         data.pop_back();
-        data += Trim(m_lines[m_next++]);
+        if (data.size() > kMaxLine) continue;  // passed over, reported below
+        data += Trim(next);
       }
     }
+    if (data.size() > kMaxLine) return Problem(line, "a value longer than " + std::to_string(kMaxLine) + " bytes");
     auto value = ReadData(data);
     if (!value) return Problem(line, "unreadable data");
-    m_tree.SetValue(*m_key, TextToUnits(name), value->type, std::move(value->data));
+    const std::u16string units = TextToUnits(name);
+    if (!RegistryTree::ValueFits(units, 0))
+      return Problem(line, "a value name longer than " + std::to_string(kMaxValueName) + " characters");
+    if (!RegistryTree::ValueFits(units, value->data.size()))
+      return Problem(line, "data larger than " + std::to_string(kMaxValueData) + " bytes");
+    m_tree.SetValue(*m_key, units, value->type, std::move(value->data));
   }
 
+  std::string_view m_text;
   RegistryTree& m_tree;
   std::vector<std::string>& m_problems;
-  std::vector<std::string_view> m_lines;
-  size_t m_next = 0;
-  std::optional<std::u16string> m_key;  // the current section's key
-  bool m_sectionBad = false;            // the current section was reported; its values are skipped
+  const size_t m_budget;     // what the tree may take
+  size_t m_next = 0;         // where the next line begins
+  size_t m_number = 0;       // the number of the line last read
+  RegistryKey* m_key = nullptr;  // the current section's key
+  bool m_sectionBad = false;     // the current section was reported; its values are skipped
+  bool m_full = false;           // the tree took what it may; nothing more is read
 };
+
+// Hands `piece` the sections of a key and its subtree, each in `section`; `path` is the key's path
+// as text. A key is written when it has values or no subkeys (a root only when it has values): the
+// other keys are there as the ancestors of keys written.
+void WriteKey(std::string& section, std::string& path, const RegistryKey& key, bool isRoot,
+              const std::function<void(std::string_view)>& piece) {
+  if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
+    section = "\n[";
+    section += path;
+    section += "]\n";
+    for (const auto& [name, value] : key.values) WriteValue(section, name, value);
+    piece(section);
+  }
+  for (const auto& [name, subkey] : key.subkeys) {
+    const size_t length = path.size();
+    path += '\\';
+    path += UnitsToText(name);
+    WriteKey(section, path, subkey, false, piece);
+    path.resize(length);
+  }
+}
 
 }  // namespace
 
@@ -324,16 +408,26 @@ void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<st
   Reader(text, tree, problems).Read();
 }
 
-std::string FormatRegistryText(const RegistryTree& tree) {
-  std::string out(kHeader);
-  out += '\n';
-  for (const auto& [id, key] : tree.Keys()) {
-    const bool isRoot = key.path.find(u'\\') == std::u16string::npos;
-    if (isRoot && key.values.empty()) continue;
-    out += "\n[" + UnitsToText(key.path) + "]\n";
-    for (const auto& entry : key.values) WriteValue(out, entry.second);
+void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
+  std::string section(kHeader);
+  section += '\n';
+  piece(section);
+  for (int root = 0; root < 4; ++root) {
+    std::string path = UnitsToText(RegistryTree::RootName(root));
+    WriteKey(section, path, tree.Root(root), true, piece);
   }
+}
+
+std::string FormatRegistryText(const RegistryTree& tree) {
+  std::string out;
+  FormatRegistryText(tree, [&out](std::string_view piece) { out += piece; });
   return out;
+}
+
+size_t RegistryTextSize(const RegistryTree& tree) {
+  size_t size = 0;
+  FormatRegistryText(tree, [&size](std::string_view piece) { size += piece.size(); });
+  return size;
 }
 
 }  // namespace platform::registry

@@ -1,5 +1,6 @@
 // RegistryText.h - the registry file's text: the REGEDIT4 format, in UTF-8.
-// "REGEDIT4", then one "[HKEY_LOCAL_MACHINE\Software\X]" section per key and one line per value:
+// "REGEDIT4", then a "[HKEY_LOCAL_MACHINE\Software\X]" section for each key that has values or no
+// subkeys (the others are there as the ancestors of those), with one line per value:
 // `"name"="text"` (\\ and \" escaped) or `@=...` for the default value; `dword:0000002a`;
 // `hex:01,02` for binary data; `hex(N):...` for any other type, where the text types (1 string,
 // 2 expandable string, 7 multi-string) carry the UTF-8 bytes of their UTF-16 units, terminating
@@ -12,6 +13,7 @@
 // are not whole UTF-16 units is written `raw(N):01,02,...`, its bytes as stored.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,18 @@
 
 namespace platform::registry {
 
-// Reads a registry file's text into `tree`. A line that cannot be read is skipped and described in
-// `problems` ("line 7: ..."); the rest is read.
+// Reads a registry file's text into `tree`, in time and memory in proportion to the text. A line that
+// cannot be read, or holds what goes past the registry's bounds (a line longer than any the registry
+// writes, a key nested too deep or with too long a name, a value too large), is skipped and
+// described in `problems` ("line 7: ..."); the rest is read. A text whose keys and values would take
+// more memory than RegistryTree::BytesRead gives it is read only so far, which is reported too.
 void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems);
 
-// The text of a whole tree. Empty keys are kept; a root is written only when it has values.
+// The text of a whole tree, in time in proportion to it. Empty keys are kept; a root is written only
+// when it has values. The first form hands it to `piece` a section at a time.
+void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece);
 std::string FormatRegistryText(const RegistryTree& tree);
+// The size of that text, without making it whole.
+size_t RegistryTextSize(const RegistryTree& tree);
 
 }  // namespace platform::registry

@@ -1,29 +1,46 @@
-// RegistryTree.cpp - the registry's keys and values in memory, by lower-cased path.
+// RegistryTree.cpp - the registry's keys and values in memory, a tree of names without regard to case.
 #include "RegistryTree.h"
 
-#include <array>
-#include <iterator>
-
-#include "platform/text.h"
+#include <algorithm>
 
 namespace platform::registry {
 namespace {
 
-bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
+// What one map entry takes beyond its name and item: the map's node and the allocator's own words.
+constexpr size_t kEntryBytes = 32;
+// What a tree read from a text may take beyond kBytesMade for each byte of the text.
+constexpr size_t kBytesPerTextByte = 6;
+
+size_t NameBytes(std::u16string_view name) {
+  constexpr size_t kInline = 7;  // units a string holds without an allocation of its own
+  return sizeof(std::u16string) + (name.size() > kInline ? (name.size() + 1) * sizeof(char16_t) : 0);
 }
 
-// Walks two maps with the same key type in key order, calling visit(key, a, b) once per key with
-// the entry of each map, or null where a map lacks that key.
+size_t KeyBytes(std::u16string_view name) { return kEntryBytes + NameBytes(name) + sizeof(RegistryKey); }
+
+size_t ValueBytes(std::u16string_view name, const RegistryValue& value) {
+  return kEntryBytes + NameBytes(name) + sizeof(RegistryValue) + value.data.size();
+}
+
+size_t SubtreeBytes(const RegistryKey& key) {
+  size_t bytes = 0;
+  for (const auto& [name, value] : key.values) bytes += ValueBytes(name, value);
+  for (const auto& [name, subkey] : key.subkeys) bytes += KeyBytes(name) + SubtreeBytes(subkey);
+  return bytes;
+}
+
+// Walks two maps of one type in their order, calling visit(name, a, b) once per name with the item
+// of each map, or null where a map lacks that name.
 template <typename Map, typename Visit>
 void WalkBoth(const Map& a, const Map& b, Visit visit) {
+  const auto less = a.key_comp();
   auto i = a.begin();
   auto j = b.begin();
   while (i != a.end() || j != b.end()) {
-    if (j == b.end() || (i != a.end() && i->first < j->first)) {
+    if (j == b.end() || (i != a.end() && less(i->first, j->first))) {
       visit(i->first, &i->second, nullptr);
       ++i;
-    } else if (i == a.end() || j->first < i->first) {
+    } else if (i == a.end() || less(j->first, i->first)) {
       visit(j->first, nullptr, &j->second);
       ++j;
     } else {
@@ -34,11 +51,37 @@ void WalkBoth(const Map& a, const Map& b, Visit visit) {
   }
 }
 
+// Adds to `changes` every value that differs between two keys of the id `id` (either may be
+// missing) and their subtrees.
+void DiffKeys(const RegistryKey* a, const RegistryKey* b, std::u16string& id, std::vector<RegistryChange>& changes) {
+  static const RegistryKey kNoKey;
+  const RegistryKey& x = a ? *a : kNoKey;
+  const RegistryKey& y = b ? *b : kNoKey;
+  WalkBoth(x.values, y.values, [&](const std::u16string& name, const RegistryValue* v, const RegistryValue* w) {
+    if (!v || !w || v->type != w->type || v->data != w->data) changes.push_back({id, ToLower(name)});
+  });
+  WalkBoth(x.subkeys, y.subkeys, [&](const std::u16string& name, const RegistryKey* v, const RegistryKey* w) {
+    const size_t length = id.size();
+    RegistryTree::AppendToId(id, name);
+    DiffKeys(v, w, id, changes);
+    id.resize(length);
+  });
+}
+
+// The levels of an id: the root's name first.
+std::vector<std::u16string_view> Levels(std::u16string_view id) {
+  std::vector<std::u16string_view> levels;
+  for (size_t start = 0; start <= id.size();) {
+    const size_t end = std::min(id.find(u'\\', start), id.size());
+    levels.push_back(id.substr(start, end - start));
+    start = end + 1;
+  }
+  return levels;
+}
+
 }  // namespace
 
-RegistryTree::RegistryTree() {
-  for (int root = 0; root < 4; ++root) m_keys[RootId(root)].path = RootName(root);
-}
+RegistryTree::RegistryTree() = default;
 
 const std::u16string& RegistryTree::RootName(int root) {
   static const std::array<std::u16string, 4> names = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER",
@@ -48,77 +91,100 @@ const std::u16string& RegistryTree::RootName(int root) {
 
 std::u16string RegistryTree::RootId(int root) { return ToLower(RootName(root)); }
 
-std::u16string RegistryTree::ChildId(const std::u16string& parentId, std::u16string_view name) {
-  return parentId + u'\\' + ToLower(name);
+void RegistryTree::AppendToId(std::u16string& id, std::u16string_view name) {
+  const size_t start = id.size() + 1;
+  id += u'\\';
+  id += name;
+  std::transform(id.begin() + static_cast<std::ptrdiff_t>(start), id.end(), id.begin() + static_cast<std::ptrdiff_t>(start),
+                 [](char16_t c) { return ToLower(c); });
 }
 
-const RegistryKey* RegistryTree::Find(const std::u16string& id) const {
-  const auto it = m_keys.find(id);
-  return it == m_keys.end() ? nullptr : &it->second;
+bool RegistryTree::PathFits(size_t depth, const std::vector<std::u16string>& names) {
+  return depth + names.size() <= kMaxDepth &&
+         std::all_of(names.begin(), names.end(), [](const std::u16string& name) { return name.size() <= kMaxKeyName; });
 }
 
-std::u16string RegistryTree::Create(const std::u16string& parentId, const std::vector<std::u16string>& components,
-                                    bool* created) {
-  std::u16string id = parentId;
-  std::u16string path = m_keys.at(parentId).path;
+bool RegistryTree::ValueFits(std::u16string_view name, size_t size) {
+  return name.size() <= kMaxValueName && size <= kMaxValueData;
+}
+
+size_t RegistryTree::BytesRead(size_t textSize) { return kBytesMade + kBytesPerTextByte * textSize; }
+
+const RegistryKey* RegistryTree::Find(std::u16string_view id) const {
+  const auto levels = Levels(id);
+  if (levels.size() > kMaxDepth + 1) return nullptr;
+  const RegistryKey* key = nullptr;
+  for (int root = 0; root < 4 && !key; ++root)
+    if (EqualsNoCase(levels.front(), RootName(root))) key = &Root(root);
+  for (size_t i = 1; key && i < levels.size(); ++i) {
+    const auto it = key->subkeys.find(levels[i]);
+    key = it == key->subkeys.end() ? nullptr : &it->second;
+  }
+  return key;
+}
+
+RegistryKey* RegistryTree::Find(std::u16string_view id) {
+  return const_cast<RegistryKey*>(static_cast<const RegistryTree*>(this)->Find(id));
+}
+
+RegistryKey* RegistryTree::Create(std::u16string_view parentId, const std::vector<std::u16string>& names,
+                                  bool* created) {
+  RegistryKey* key = Find(parentId);
+  const size_t depth = static_cast<size_t>(std::count(parentId.begin(), parentId.end(), u'\\'));
+  if (!key || !PathFits(depth, names)) return nullptr;
   bool made = false;
-  for (const auto& name : components) {
-    id = ChildId(id, name);
-    auto [it, inserted] = m_keys.try_emplace(id);
-    if (inserted) it->second.path = path + u'\\' + name;
-    path = it->second.path;
+  for (const auto& name : names) {
+    auto [it, inserted] = key->subkeys.try_emplace(name);
+    if (inserted) m_bytes += KeyBytes(name);
+    key = &it->second;
     made = inserted;
   }
   if (created) *created = made;
-  return id;
+  return key;
 }
 
 bool RegistryTree::Delete(const std::u16string& id, std::vector<RegistryChange>* changes) {
-  auto it = m_keys.find(id);
-  if (it == m_keys.end()) return false;
-  const std::u16string prefix = id + u'\\';
-  auto end = std::next(it);
-  while (end != m_keys.end() && StartsWith(end->first, prefix)) ++end;
-  for (auto k = it; k != end; ++k)
-    for (const auto& value : k->second.values) changes->push_back({k->first, value.first});
-  m_keys.erase(it, end);
+  const size_t last = id.rfind(u'\\');
+  if (last == std::u16string::npos) return false;
+  RegistryKey* parent = Find(std::u16string_view(id).substr(0, last));
+  if (!parent) return false;
+  const auto it = parent->subkeys.find(std::u16string_view(id).substr(last + 1));
+  if (it == parent->subkeys.end()) return false;
+  std::u16string walked = id;
+  DiffKeys(&it->second, nullptr, walked, *changes);
+  m_bytes -= KeyBytes(it->first) + SubtreeBytes(it->second);
+  parent->subkeys.erase(it);
   return true;
 }
 
-std::optional<std::u16string> RegistryTree::ChildName(const std::u16string& id, uint32_t index) const {
-  const std::u16string prefix = id + u'\\';
-  for (auto it = m_keys.lower_bound(prefix); it != m_keys.end() && StartsWith(it->first, prefix); ++it) {
-    if (it->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;  // deeper
-    if (index-- == 0) return it->second.path.substr(it->second.path.rfind(u'\\') + 1);
+bool RegistryTree::SetValue(RegistryKey& key, std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
+  auto it = key.values.find(name);
+  if (it == key.values.end()) {
+    it = key.values.try_emplace(std::u16string(name)).first;
+  } else {
+    if (it->second.type == type && it->second.data == data) return false;
+    m_bytes -= ValueBytes(it->first, it->second);
   }
-  return std::nullopt;
-}
-
-bool RegistryTree::SetValue(const std::u16string& id, std::u16string_view name, uint32_t type,
-                            std::vector<uint8_t> data) {
-  auto& values = m_keys.at(id).values;
-  auto [it, inserted] = values.try_emplace(ToLower(name));
-  RegistryValue& value = it->second;
-  if (!inserted && value.type == type && value.data == data) return false;
-  if (inserted) value.name = std::u16string(name);
-  value.type = type;
-  value.data = std::move(data);
+  it->second.type = type;
+  it->second.data = std::move(data);
+  m_bytes += ValueBytes(it->first, it->second);
   return true;
 }
 
-bool RegistryTree::DeleteValue(const std::u16string& id, std::u16string_view name) {
-  return m_keys.at(id).values.erase(ToLower(name)) > 0;
+bool RegistryTree::DeleteValue(RegistryKey& key, std::u16string_view name) {
+  const auto it = key.values.find(name);
+  if (it == key.values.end()) return false;
+  m_bytes -= ValueBytes(it->first, it->second);
+  key.values.erase(it);
+  return true;
 }
 
 std::vector<RegistryChange> RegistryTree::Diff(const RegistryTree& before, const RegistryTree& after) {
-  static const std::map<std::u16string, RegistryValue> kNoValues;
   std::vector<RegistryChange> changes;
-  WalkBoth(before.m_keys, after.m_keys, [&](const std::u16string& key, const RegistryKey* a, const RegistryKey* b) {
-    WalkBoth(a ? a->values : kNoValues, b ? b->values : kNoValues,
-             [&](const std::u16string& name, const RegistryValue* x, const RegistryValue* y) {
-               if (!x || !y || x->type != y->type || x->data != y->data) changes.push_back({key, name});
-             });
-  });
+  for (int root = 0; root < 4; ++root) {
+    std::u16string id = RootId(root);
+    DiffKeys(&before.Root(root), &after.Root(root), id, changes);
+  }
   return changes;
 }
 

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,7 @@ struct State {
   std::unordered_set<KeyRecord*> handles;   // open keys
   std::vector<RegistryChange> foreign;      // other processes' changes, for the watcher thread
   std::string writeFailure;                 // reported; not again until a write succeeds or it changes
+  size_t textSize = 0;                      // of the tree's text, as the registry writes it
   uint64_t generation = 1;                  // counts the tree's changes, whoever made them
   RegistryWatches watches;
   std::unique_ptr<FileChangeWatcher> watcher;  // last: stopped before the rest goes
@@ -71,12 +73,14 @@ void Report(Outcome& out, const std::string& what) {
 // Reads the file in when it changed. With `tell`, the changes go to the watcher thread.
 void Refresh(State& s, Outcome& out, bool tell) {
   std::string error;
-  const auto text = s.file->ReadIfChanged(&error);
+  auto text = s.file->ReadIfChanged(&error);
   if (!error.empty()) Report(out, error);
   if (!text) return;
   RegistryTree fresh;
   std::vector<std::string> problems;
   ParseRegistryText(*text, fresh, problems);
+  text.reset();
+  s.textSize = RegistryTextSize(fresh);
   for (const auto& problem : problems) Report(out, s.file->Path() + " " + problem + ", skipped");
   if (tell && s.watcher && s.watcher->RunsInThisProcess()) {
     auto changes = RegistryTree::Diff(s.tree, fresh);
@@ -96,6 +100,7 @@ void Load(State& s, Outcome& out) {
   ++s.generation;
   s.foreign.clear();
   s.writeFailure.clear();
+  s.textSize = 0;
   Refresh(s, out, false);
   if (s.watcher && s.watcher->RunsInThisProcess()) s.watcher->WatchFolder(s.file->Folder());
 }
@@ -133,7 +138,9 @@ long Change(State& s, Outcome& out, Op op) {
   auto [result, changed] = op(s.tree, out.changes);
   if (changed) {
     ++s.generation;
-    if (locked && s.file->Write(FormatRegistryText(s.tree), &error)) {
+    const std::string text = FormatRegistryText(s.tree);
+    s.textSize = text.size();
+    if (locked && s.file->Write(text, &error)) {
       s.writeFailure.clear();
     } else {
       if (error != s.writeFailure) Report(out, error + "; the change is not kept on the device");
@@ -155,14 +162,21 @@ const std::u16string* IdOf(const State& s, Key key) {
 bool ValidName(std::u16string_view name) { return name.find_first_of(std::u16string_view(u"\0\r\n", 3)) == name.npos; }
 
 // The names of a sub-key path (empty ones, as from a leading backslash, dropped); false when a
-// name cannot be a key's.
+// name cannot be a key's or there are more than any key has levels.
 bool SplitPath(std::u16string_view path, std::vector<std::u16string>* names) {
   for (size_t start = 0; start <= path.size();) {
     const size_t end = std::min(path.find(u'\\', start), path.size());
     if (end > start) names->emplace_back(path.substr(start, end - start));
+    if (names->size() > kMaxDepth) return false;
     start = end + 1;
   }
   return ValidName(path);
+}
+
+std::u16string IdBelow(const std::u16string& parent, const std::vector<std::u16string>& names) {
+  std::u16string id = parent;
+  for (const auto& name : names) RegistryTree::AppendToId(id, name);
+  return id;
 }
 
 // Finds the sub-key `subKey` of `key`: kInvalidHandle for a handle that is not open, kKeyDeleted
@@ -173,8 +187,7 @@ long Resolve(const State& s, Key key, std::u16string_view subKey, std::u16string
   if (!s.tree.Find(*parent)) return kKeyDeleted;
   std::vector<std::u16string> names;
   if (!SplitPath(subKey, &names)) return kFileNotFound;
-  *id = *parent;
-  for (const auto& name : names) *id = RegistryTree::ChildId(*id, name);
+  *id = IdBelow(*parent, names);
   return s.tree.Find(*id) ? kSuccess : kFileNotFound;
 }
 
@@ -186,7 +199,7 @@ long FindValue(const State& s, Key key, std::u16string_view subKey, std::u16stri
   const long result = Resolve(s, key, subKey, &id);
   if (result != kSuccess) return result;
   const auto& values = s.tree.Find(id)->values;
-  const auto it = values.find(ToLower(name));
+  const auto it = values.find(name);
   if (it == values.end()) return kFileNotFound;
   *value = &it->second;
   return kSuccess;
@@ -198,6 +211,18 @@ Key NewHandle(State& s, std::u16string id) {
   return key;
 }
 
+// The most that one change adds to the registry's text (a value of kMaxValueData bytes of text
+// written as hex, with its name and its key's section) and to its tree in memory.
+constexpr size_t kLargestChangeText = size_t{6} << 20;
+constexpr size_t kLargestChangeBytes = size_t{2} << 20;
+
+// Whether the registry has room for any one change that adds to it: its file stays within what the
+// registry reads, and its tree within what is read back whole from any file.
+bool HasRoom(const State& s) {
+  return s.textSize + kLargestChangeText <= RegistryFile::kMaxBytes &&
+         s.tree.Bytes() + kLargestChangeBytes <= RegistryTree::kBytesMade;
+}
+
 // Makes the sub-key `path` of `key` in the tree, when `key` is open and still there.
 long CreateIn(const State& s, RegistryTree& tree, Key key, std::u16string_view path, std::u16string* id,
               bool* created) {
@@ -205,8 +230,15 @@ long CreateIn(const State& s, RegistryTree& tree, Key key, std::u16string_view p
   if (!parent) return kInvalidHandle;
   if (!tree.Find(*parent)) return kKeyDeleted;
   std::vector<std::u16string> names;
-  if (!SplitPath(path, &names)) return kInvalidParameter;
-  *id = tree.Create(*parent, names, created);
+  const auto depth = static_cast<size_t>(std::count(parent->begin(), parent->end(), u'\\'));
+  if (!SplitPath(path, &names) || !RegistryTree::PathFits(depth, names)) return kInvalidParameter;
+  *id = IdBelow(*parent, names);
+  if (tree.Find(*id)) {
+    if (created) *created = false;
+    return kSuccess;
+  }
+  if (!HasRoom(s)) return kNotEnoughMemory;
+  tree.Create(*parent, names, created);
   return kSuccess;
 }
 
@@ -215,24 +247,31 @@ struct ChangeResult {
   bool changed;
 };
 
-ChangeResult SetIn(RegistryTree& tree, std::vector<RegistryChange>& changes, const std::u16string& id,
+// Whether a value's name and size are ones the registry takes.
+bool ValidValue(std::u16string_view name, size_t size) { return ValidName(name) && RegistryTree::ValueFits(name, size); }
+
+ChangeResult SetIn(const State& s, RegistryTree& tree, std::vector<RegistryChange>& changes, const std::u16string& id,
                    std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
-  if (!tree.SetValue(id, name, type, std::move(data))) return {kSuccess, false};
+  RegistryKey& key = *tree.Find(id);
+  const auto it = key.values.find(name);
+  if (it != key.values.end() && it->second.type == type && it->second.data == data) return {kSuccess, false};
+  if (!HasRoom(s)) return {kNotEnoughMemory, false};
+  tree.SetValue(key, name, type, std::move(data));
   changes.push_back({id, ToLower(name)});
   return {kSuccess, true};
 }
 
 // Creates the key `path` below `root` as needed and sets a value in it.
 long Write(Key root, std::u16string_view path, std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {
-  if (!ValidName(name)) return kInvalidParameter;
+  if (!ValidValue(name, data.size())) return kInvalidParameter;
   return Locked([&](State& s, Outcome& out) -> long {
     return Change(s, out, [&](RegistryTree& tree, std::vector<RegistryChange>& changes) -> ChangeResult {
       std::u16string id;
       bool created = false;
       const long result = CreateIn(s, tree, root, path, &id, &created);
       if (result != kSuccess) return ChangeResult{result, false};
-      const ChangeResult set = SetIn(tree, changes, id, name, type, std::move(data));
-      return ChangeResult{kSuccess, created || set.changed};
+      const ChangeResult set = SetIn(s, tree, changes, id, name, type, std::move(data));
+      return ChangeResult{set.result, created || set.changed};
     });
   });
 }
@@ -318,7 +357,7 @@ long QueryValue(Key key, std::u16string_view name, uint32_t* type, void* data, u
 }
 
 long SetValue(Key key, std::u16string_view name, uint32_t type, const void* data, uint32_t size) {
-  if ((size && !data) || !ValidName(name)) return kInvalidParameter;
+  if ((size && !data) || !ValidValue(name, size)) return kInvalidParameter;
   const auto* bytes = static_cast<const uint8_t*>(data);
   std::vector<uint8_t> copy(bytes, bytes + size);
   return Locked([&](State& s, Outcome& out) -> long {
@@ -326,7 +365,7 @@ long SetValue(Key key, std::u16string_view name, uint32_t type, const void* data
       std::u16string id;
       const long found = Resolve(s, key, {}, &id);
       if (found != kSuccess) return ChangeResult{found, false};
-      return SetIn(tree, changes, id, name, type, std::move(copy));
+      return SetIn(s, tree, changes, id, name, type, std::move(copy));
     });
   });
 }
@@ -337,7 +376,7 @@ long DeleteValue(Key key, std::u16string_view name) {
       std::u16string id;
       const long found = Resolve(s, key, {}, &id);
       if (found != kSuccess) return ChangeResult{found, false};
-      if (!tree.DeleteValue(id, name)) return ChangeResult{kFileNotFound, false};
+      if (!tree.DeleteValue(*tree.Find(id), name)) return ChangeResult{kFileNotFound, false};
       changes.push_back({id, ToLower(name)});
       return ChangeResult{kSuccess, true};
     });
@@ -350,9 +389,9 @@ long EnumKey(Key key, uint32_t index, std::u16string* name) {
     std::u16string id;
     const long found = Resolve(s, key, {}, &id);
     if (found != kSuccess) return found;
-    const auto child = s.tree.ChildName(id, index);
-    if (!child) return kNoMoreItems;
-    *name = *child;
+    const auto& subkeys = s.tree.Find(id)->subkeys;
+    if (index >= subkeys.size()) return kNoMoreItems;
+    *name = std::next(subkeys.begin(), index)->first;
     return kSuccess;
   });
 }
@@ -365,8 +404,8 @@ long EnumValue(Key key, uint32_t index, std::u16string* name, uint32_t* type) {
     if (found != kSuccess) return found;
     const auto& values = s.tree.Find(id)->values;
     if (index >= values.size()) return kNoMoreItems;
-    const RegistryValue& value = std::next(values.begin(), index)->second;
-    *name = value.name;
+    const auto& [valueName, value] = *std::next(values.begin(), index);
+    *name = valueName;
     if (type) *type = value.type;
     return kSuccess;
   });
@@ -412,8 +451,7 @@ uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string>
     const std::u16string* parent = IdOf(s, root);
     std::vector<std::u16string> names;
     if (!parent || !SplitPath(path, &names)) return 0;
-    std::u16string id = *parent;
-    for (const auto& name : names) id = RegistryTree::ChildId(id, name);
+    std::u16string id = IdBelow(*parent, names);
     if (!s.watcher || !s.watcher->RunsInThisProcess()) {
       s.watcher = std::make_unique<FileChangeWatcher>(RegistryFile::kFileName, [&s] {
         Outcome found;

@@ -6,17 +6,15 @@
 #include "caps/KitRenderTask.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "StreamedPictures.h"
 #include "caps/KitPictureFile.h"
 #include "caps/KitSession.h"
+#include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
 
 namespace {
@@ -63,36 +61,7 @@ caps::KitResult Render(const Bytes& file, caps::KitFormat format, Target* target
 }
 
 using t7test::kMeasuresMemory;
-
-// The most the resident memory of a child process grew while it ran `body`, in KiB; -1 when it
-// could not be measured.
-long PeakGrowthKib(const std::function<void()>& body) {
-  const auto highWater = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1L;
-  };
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    const long before = highWater();
-    body();
-    const long growth = highWater() - before;
-    const bool sent = write(channel[1], &growth, sizeof growth) == sizeof growth;
-    _exit(sent ? 0 : 1);
-  }
-  close(channel[1]);
-  long growth = -1;
-  if (child < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(channel[0]);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return growth;
-}
+using t7test::PeakGrowthKib;
 
 // A phone's 48-megapixel photo in each format decodes into a thumbnail; the whole picture would take
 // 144 MB as RGB, the render takes a few megabytes beyond the file it reads.

@@ -2,11 +2,14 @@
 // frames they name, and a line that is not an event is refused with its place in the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Replay.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -115,6 +118,49 @@ TEST(Replay, AByteOrderMarkAndCarriageReturnsAreNotPartOfTheEvents) {
   ASSERT_TRUE(replay.Read(file, "marked.replay", &error)) << error;
   EXPECT_EQ(replay.Take(2).size(), 2u) << "down and up";
   EXPECT_EQ(replay.Take(3).size(), 2u) << "h and i, without the carriage return";
+}
+
+// A file takes memory in proportion to it, however many messages its lines make: a line typing
+// 4 MiB of text, and 400,000 taps, each read and taken whole, a batch at a time.
+TEST(Replay, AFileTakesMemoryInProportionToItAndItsMessagesComeABatchAtATime) {
+  const std::string typing = "0 type " + std::string(4 << 20, 'a') + "z\n";
+  std::string taps;
+  while (taps.size() < typing.size()) taps += "0 tap 1 1\n";
+  const struct {
+    const char* what;
+    const std::string& text;
+    size_t messages;
+    uint32_t last;
+  } files[] = {{"typing", typing, (4u << 20) + 1, msg::kChar}, {"taps", taps, taps.size() / 10 * 2, msg::kLButtonUp}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.what);
+    const auto readAndTake = [&] {
+      std::istringstream in(file.text);
+      Replay replay;
+      std::string error;
+      EXPECT_TRUE(replay.Read(in, "big.replay", &error)) << error;
+      size_t taken = 0;
+      platform::window::Message last;
+      while (replay.HasDue(0)) {
+        const auto batch = replay.Take(0);
+        EXPECT_FALSE(batch.empty());
+        EXPECT_LE(batch.size(), Replay::kBatch);
+        taken += batch.size();
+        last = batch.back();
+      }
+      EXPECT_EQ(taken, file.messages);
+      EXPECT_EQ(last.message, file.last);
+      if (file.last == msg::kChar) {
+        EXPECT_EQ(last.wParam, u'z');
+      }
+    };
+    readAndTake();
+    if (!t7test::kMeasuresMemory) continue;
+    const long growth = t7test::PeakGrowthKib([&] { readAndTake(); });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, static_cast<long>(8 * file.text.size() / 1024)) << "KiB";
+    std::printf("%s, a file of %zu KiB: peak %ld KiB\n", file.what, file.text.size() / 1024, growth);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "support/SeededRegistry.h"
 
 namespace reg = platform::registry;
@@ -461,6 +464,243 @@ TEST_F(Registry, OnlyARegularFileInsideTheRootOfADocumentsSizeIsRead) {
   reg::Reload();
   EXPECT_FALSE(reg::ReadDword(reg::kLocalMachine, u"S", u"A"));
   std::filesystem::remove(outside);
+}
+
+// Creates a key and closes it again; the result of the creation.
+long CreateAndClose(std::u16string_view path, reg::Key parent = reg::kLocalMachine) {
+  reg::Key key = nullptr;
+  const long result = reg::CreateKey(parent, path, &key);
+  reg::CloseKey(key);
+  return result;
+}
+
+// A path of `levels` keys below a root, each named `name`.
+std::u16string Levels(size_t levels, std::u16string_view name = u"A") {
+  std::u16string path;
+  for (size_t i = 0; i < levels; ++i) path += (i ? u"\\" : u"") + std::u16string(name);
+  return path;
+}
+
+size_t Sections(const std::string& text) {
+  size_t sections = 0;
+  for (size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 1)) ++sections;
+  return sections;
+}
+
+TEST_F(Registry, NamesPathsAndValuesPastTheBoundsAreRefused) {
+  const uint32_t one = 1;
+  const std::vector<uint8_t> largest(reg::kMaxValueData, 7);
+  const std::u16string longestValueName(reg::kMaxValueName, u'v');
+  ScopedKey deep(Levels(reg::kMaxDepth - 1));
+  struct Case {
+    const char* what;
+    long result;
+    std::function<long()> call;
+  };
+  const std::vector<Case> cases = {
+      {"the longest key name", reg::kSuccess, [] { return CreateAndClose(std::u16string(reg::kMaxKeyName, u'k')); }},
+      {"a key name too long", reg::kInvalidParameter,
+       [] { return CreateAndClose(u"Software\\" + std::u16string(reg::kMaxKeyName + 1, u'k')); }},
+      {"the deepest key", reg::kSuccess, [&] { return CreateAndClose(u"B", deep.key); }},
+      {"a key too deep", reg::kInvalidParameter, [&] { return CreateAndClose(u"B\\C", deep.key); }},
+      {"a key too deep from its root", reg::kInvalidParameter,
+       [] { return CreateAndClose(Levels(reg::kMaxDepth + 1)); }},
+      {"a script's deep path", reg::kInvalidParameter,
+       [] { return reg::WriteDword(reg::kCurrentUser, u"Software\\" + Levels(8000) + u"\\B", u"v", 1); }},
+      {"the longest value name", reg::kSuccess,
+       [&] { return reg::SetValue(deep.key, longestValueName, reg::kDword, &one, 4); }},
+      {"a value name too long", reg::kInvalidParameter,
+       [&] { return reg::SetValue(deep.key, longestValueName + u"v", reg::kDword, &one, 4); }},
+      {"the largest value", reg::kSuccess,
+       [&] { return reg::SetValue(deep.key, u"Big", reg::kBinary, largest.data(), reg::kMaxValueData); }},
+      {"a value too large", reg::kInvalidParameter,
+       [&] { return reg::SetValue(deep.key, u"Big", reg::kBinary, largest.data(), reg::kMaxValueData + 1); }},
+      {"a string too large", reg::kInvalidParameter,
+       [] { return reg::WriteString(reg::kLocalMachine, u"Software", u"S", std::u16string(reg::kMaxValueData, u's')); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
+
+  // What was refused left nothing behind, and no key deeper than the bound can be opened.
+  reg::Reload();
+  reg::Key key = nullptr;
+  EXPECT_EQ(reg::OpenKey(reg::kCurrentUser, u"Software", &key), reg::kFileNotFound);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, Levels(reg::kMaxDepth) + u"\\C", &key), reg::kFileNotFound);
+  ASSERT_EQ(reg::OpenKey(reg::kLocalMachine, Levels(reg::kMaxDepth - 1) + u"\\B", &key), reg::kSuccess);
+  reg::CloseKey(key);
+  EXPECT_EQ(Query(deep.key, u"Big").data, largest);
+  EXPECT_EQ(Query(deep.key, longestValueName).result, reg::kSuccess);
+}
+
+TEST_F(Registry, TheFileHasASectionOnlyForKeysWithValuesOrNoSubkeys) {
+  // A chain as deep as keys go, with a value at its end: one section, not one per level.
+  registry.SetDword(reg::kCurrentUser, Levels(reg::kMaxDepth), u"v", 1);
+  const std::string chain = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Sections(chain), 1u);
+  EXPECT_LT(chain.size(), 2 * reg::kMaxDepth + 100);
+
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro", u"v", 2);  // values and a subkey
+  registry.SetDword(reg::kLocalMachine, u"Software\\Quenro\\Orvanta", u"w", 3);
+  { ScopedKey empty(u"Software\\Empty"); }  // no values, no subkeys
+  const std::string text = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Sections(text), 4u) << text;
+  EXPECT_EQ(text.find("[HKEY_LOCAL_MACHINE\\Software]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Empty]"), std::string::npos) << text;
+
+  // The keys between are there all the same once the file is read.
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, Levels(reg::kMaxDepth), u"v"), 1u);
+  reg::Key key = nullptr;
+  ASSERT_EQ(reg::OpenKey(reg::kCurrentUser, Levels(reg::kMaxDepth / 2), &key), reg::kSuccess);
+  std::u16string name;
+  EXPECT_EQ(reg::EnumKey(key, 0, &name), reg::kSuccess);
+  EXPECT_EQ(name, u"A");
+  reg::CloseKey(key);
+  ScopedKey software(u"Software");
+  std::vector<std::u16string> names;
+  for (uint32_t i = 0; reg::EnumKey(software.key, i, &name) == reg::kSuccess; ++i) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Empty", u"Quenro"}));
+}
+
+TEST_F(Registry, AFileWithWhatGoesPastTheBoundsLoadsTheRestAndSaysWhatItSkipped) {
+  std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Good]\n\"A\"=dword:00000001\n";
+  const auto add = [&](const std::string& lines) { text += lines + "\n[HKLM\\Good]\n\"Next\"=dword:00000002\n"; };
+  std::string deep = "[HKLM";
+  for (size_t i = 0; i <= reg::kMaxDepth; ++i) deep += "\\D";
+  add(deep + "]\n\"Deep\"=dword:00000003");                                             // line 4
+  add("[HKLM\\" + std::string(reg::kMaxKeyName + 1, 'k') + "]\n\"Long\"=dword:00000004");  // line 8
+  add("\"" + std::string(reg::kMaxValueName + 1, 'n') + "\"=dword:00000005");             // line 12
+  std::string big = "\"Big\"=hex:00";
+  for (size_t i = 0; i < reg::kMaxValueData; ++i) big += ",\\\n  01";
+  add(big);                                                                                 // line 15
+  add("\"Huge\"=\"" + std::string(9 << 20, 'x') + "\"");  // after the big value's lines
+  registry.Root().Write("registry.reg", text);
+
+  t7test::CapturedDebugOutput debug;
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 1u);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"Next"), 2u);
+  reg::Key key = nullptr;
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"D", &key), reg::kFileNotFound);
+  EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, std::u16string(reg::kMaxKeyName + 1, u'k'), &key), reg::kFileNotFound);
+  ScopedKey good(u"Good");
+  for (const char16_t* skipped : {u"Deep", u"Long", u"Big", u"Huge"})
+    EXPECT_EQ(Query(good.key, skipped).result, reg::kFileNotFound) << platform::Utf16ToUtf8(skipped);
+  const auto messages = debug.Messages();
+  ASSERT_EQ(messages.size(), 5u) << debug.Text();
+  for (const char* line : {"line 4: a key nested more than 512 levels deep", "line 8: a key name longer than 255",
+                           "line 12: a value name longer than 16383", "line 15: data larger than 1048576 bytes",
+                           "longer than 8388608 bytes"})
+    EXPECT_TRUE(debug.Contains(line)) << line;
+}
+
+TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar) {
+  // Short names, deep: every two bytes of a section make a key.
+  std::string text = "REGEDIT4\n";
+  constexpr int kSections = 400;
+  for (int i = 0; i < kSections; ++i) {
+    text += "[HKCU\\S" + std::to_string(i);
+    for (size_t level = 1; level < reg::kMaxDepth; ++level) text += "\\a";
+    text += "]\n";
+  }
+  text += "[HKCU\\Last]\n\"v\"=dword:00000001\n";
+  registry.Root().Write("registry.reg", text);
+
+  t7test::CapturedDebugOutput debug;
+  reg::Reload();
+  EXPECT_TRUE(debug.Contains("more than its file allows; the rest of the file is not read")) << debug.Text();
+  EXPECT_EQ(debug.Messages().size(), 1u) << debug.Text();
+  reg::Key key = nullptr;
+  ASSERT_EQ(reg::OpenKey(reg::kCurrentUser, u"S0\\" + Levels(reg::kMaxDepth - 1, u"a"), &key), reg::kSuccess);
+  reg::CloseKey(key);
+  EXPECT_EQ(reg::ReadDword(reg::kCurrentUser, u"Last", u"v"), std::nullopt);
+
+  // The registry is full, and deleting what the file brought makes room again.
+  EXPECT_EQ(reg::WriteDword(reg::kCurrentUser, u"Software", u"w", 2), reg::kNotEnoughMemory);
+  long result = reg::kNotEnoughMemory;
+  for (int i = 0; i < kSections && result == reg::kNotEnoughMemory; ++i) {
+    EXPECT_EQ(reg::DeleteKey(reg::kCurrentUser, u"S" + platform::Utf8ToUtf16(std::to_string(i))), reg::kSuccess);
+    result = reg::WriteDword(reg::kCurrentUser, u"Software", u"w", 2);
+  }
+  EXPECT_EQ(result, reg::kSuccess);
+}
+
+// Reading a file takes memory in proportion to it: its text once, and the keys and values it holds
+// (small keys and values cost more than the few bytes of their text, large values little more).
+TEST_F(Registry, AFileIsReadWithMemoryInProportionToItsSize) {
+  if (!t7test::kMeasuresMemory) return;
+  constexpr size_t kFileBytes = 8 << 20;
+  struct Shape {
+    const char* what;
+    std::function<std::string(int)> section;
+    double mostPerByte;
+  };
+  const std::vector<Shape> shapes = {
+      {"small keys", [](int i) {
+         const std::string n = std::to_string(i);
+         return "[HKEY_LOCAL_MACHINE\\Software\\Test\\Key" + n + "]\n\"Value\"=dword:00000001\n\"Name\"=\"text " + n + "\"\n";
+       }, 8},
+      {"large values", [](int i) {
+         std::string hex = "[HKEY_LOCAL_MACHINE\\Software\\Blob" + std::to_string(i) + "]\n\"Data\"=hex:ab";
+         for (int b = 1; b < 100000; ++b) hex += b % 25 ? ",ab" : ",\\\n  ab";
+         return hex + "\n";
+       }, 2.5},
+  };
+  for (const auto& shape : shapes) {
+    std::string text = "REGEDIT4\n";
+    for (int i = 0; text.size() < kFileBytes; ++i) text += shape.section(i);
+    registry.Root().Write("registry.reg", text);
+    const long growth = t7test::PeakGrowthKib([] { reg::Reload(); });
+    ASSERT_GE(growth, 0) << shape.what;
+    EXPECT_LT(growth, static_cast<long>(shape.mostPerByte * text.size() / 1024)) << shape.what << ", KiB";
+    std::printf("a file of %zu KiB of %s: peak %ld KiB\n", text.size() / 1024, shape.what, growth);
+  }
+}
+
+TEST_F(Registry, AChangeThatWouldMakeAFileTheRegistryCanNotReadWhollyIsRefused) {
+  // A file of large values whose text is larger still (each unit three bytes of UTF-8, each byte
+  // three of hex), so large that the registry writes nothing more: a change might make it larger
+  // than the registry reads.
+  std::string values = "REGEDIT4\n[HKEY_USERS\\Texts]\n";
+  std::string units;
+  for (size_t i = 0; i + 2 < reg::kMaxValueData / 2; ++i) units += "e4,b8,ad,";
+  for (int i = 0; i < 13; ++i) values += "\"" + std::to_string(i) + "\"=hex(1):" + units + "0d,00\n";
+  registry.Root().Write("registry.reg", values);
+  reg::Reload();
+  {
+    ScopedKey texts(u"Texts", reg::kUsers);
+    ASSERT_EQ(Query(texts.key, u"12").data.size(), reg::kMaxValueData);
+    EXPECT_EQ(reg::WriteDword(reg::kUsers, u"Texts", u"13", 13), reg::kNotEnoughMemory);
+    EXPECT_EQ(reg::DeleteValue(texts.key, u"12"), reg::kSuccess);
+    EXPECT_EQ(reg::WriteDword(reg::kUsers, u"Texts", u"13", 13), reg::kSuccess);
+  }
+  EXPECT_LE(std::filesystem::file_size(registry.Root().HostFolder() + "/registry.reg"), 64u << 20);
+  ASSERT_EQ(reg::DeleteKey(reg::kUsers, u"Texts"), reg::kSuccess);
+
+  // Keys that cost far more memory than their text, made until the registry is full.
+  long result = reg::kSuccess;
+  int made = 0;
+  for (; made < 1000 && result == reg::kSuccess; ++made) {
+    reg::Key key = nullptr;
+    result = reg::CreateKey(reg::kCurrentUser, u"S" + platform::Utf8ToUtf16(std::to_string(made)) + u"\\" +
+                                                   Levels(reg::kMaxDepth - 1, u"a"),
+                            &key);
+    reg::CloseKey(key);
+  }
+  ASSERT_EQ(result, reg::kNotEnoughMemory);
+  const uint32_t one = 1;
+  EXPECT_EQ(reg::SetValue(reg::kCurrentUser, u"v", reg::kDword, &one, 4), reg::kNotEnoughMemory);
+  reg::Key key = nullptr;
+  EXPECT_EQ(reg::CreateKey(reg::kCurrentUser, u"S0", &key), reg::kSuccess) << "an existing key still opens";
+  reg::CloseKey(key);
+  EXPECT_EQ(reg::DeleteKey(reg::kCurrentUser, u"S0"), reg::kSuccess);
+
+  // What the registry wrote it reads back whole.
+  t7test::CapturedDebugOutput debug;
+  reg::Reload();
+  EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+  EXPECT_EQ(reg::OpenKey(reg::kCurrentUser, u"S" + platform::Utf8ToUtf16(std::to_string(made - 2)), &key),
+            reg::kSuccess);
+  reg::CloseKey(key);
 }
 
 TEST_F(Registry, WatchFiresOnTheChangingThreadForItsKeyOrValue) {

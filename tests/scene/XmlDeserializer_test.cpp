@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/CapturedTrace.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/XmlText.h"
@@ -239,6 +241,26 @@ TEST(XmlDeserializer, ReadsTextAnEightBitParserWouldMisread) {
   Bstrlib::BString value;
   EXPECT_TRUE(child->GetString(H(u"N"), value));
   EXPECT_EQ(std::u16string(value.CStr()), u"中&<");
+}
+
+// A long string value takes memory in proportion to it: the string's units, and while they are
+// made a copy at most (4 Mi units of CJK text are 12 MiB in the file's UTF-8 text, 8 MiB as units).
+TEST(XmlDeserializer, ALongStringTakesMemoryInProportionToIt) {
+  constexpr size_t kUnits = 4 << 20;
+  XmlDeserializer reader;
+  DeserializerNodePtr movie = MovieWithValue(reader, std::u16string(kUnits, u'\u4E2D'));
+  ASSERT_TRUE(movie);
+  Bstrlib::BString value;
+  ASSERT_TRUE(movie->GetString(H(u"V"), value));
+  ASSERT_EQ(value.length(), static_cast<int>(kUnits));
+  EXPECT_EQ(value.charAt(static_cast<int>(kUnits) - 1), u'\u4E2D');
+  if (!t7test::kMeasuresMemory) return;
+  const long growth = t7test::PeakGrowthKib([&] {
+    Bstrlib::BString again;
+    movie->GetString(H(u"V"), again);
+  });
+  ASSERT_GE(growth, 0);
+  EXPECT_LT(growth, static_cast<long>(3 * kUnits * sizeof(char16_t) / 1024)) << "KiB";
 }
 
 TEST(XmlDeserializer, KeepsSurrogatePairsAndReplacesLoneSurrogates) {

@@ -10,8 +10,16 @@
 // change stays in this process, and the next write that succeeds takes it to the file. The failure
 // is reported to the debug output once, until a write succeeds or the reason changes. Lines of the
 // file that cannot be read are skipped and reported once.
+// The registry is bounded as the phone's is: a key's name has at most kMaxKeyName units, a key lies
+// at most kMaxDepth levels below its root, a value's name has at most kMaxValueName units and its
+// data at most kMaxValueData bytes; what goes past them is refused (kInvalidParameter), and a file
+// that holds such things loads without them, each reported. The whole registry is bounded too: it
+// grows by changes to some 16 MB in memory and a file the registry reads whole, and a change past
+// that is refused with kNotEnoughMemory (deleting makes room again); a file is read with memory in
+// proportion to its size, and one whose keys and values would take more is read only so far.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,12 +55,18 @@ enum Result : long {
   kFileNotFound = 2,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kNotEnoughMemory = 8,  // the registry is full
   kInvalidParameter = 87,
   kMoreData = 234,
   kNoMoreItems = 259,
   kRegistryIoFailed = 1016,  // the change could not be written to the registry's file
   kKeyDeleted = 1018,        // the key of an open handle was deleted
 };
+
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxValueData = 1 << 20;
 
 // Sub-key paths are names separated by backslashes; a leading backslash is ignored, and an empty
 // path names `parent` itself. Names with a NUL, CR or LF cannot be created (kInvalidParameter).

@@ -3,6 +3,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -101,17 +102,17 @@ bool XmlDeserializerNode::GetString(uint32_t hash, Bstrlib::BString& value) {
   const auto* attribute = FindAttribute(hash);
   if (attribute == nullptr) return false;
   // A copy of its own: the tree need not keep one. ASCII text (nearly all) is widened straight
-  // into the string.
+  // into the string; the units are made only once the text is known to be ASCII, so that other
+  // text never takes room for both.
   const std::string_view utf8(attribute->value(), attribute->value_size());
-  boost::container::small_vector<char16_t, 128> units(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-      const std::u16string text = platform::Utf8ToUtf16(utf8);
-      value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
-      return true;
-    }
-    units[i] = static_cast<char16_t>(utf8[i]);
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    const std::u16string text = platform::Utf8ToUtf16(utf8);
+    value = Bstrlib::BString(text.data(), static_cast<int>(text.size()));
+    return true;
   }
+  boost::container::small_vector<char16_t, 128> units(utf8.size(), boost::container::default_init);
+  std::copy(utf8.begin(), utf8.end(), units.begin());
   value = Bstrlib::BString(units.data(), static_cast<int>(units.size()));
   return true;
 }
