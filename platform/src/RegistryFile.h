@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace platform::registry {
 
 class RegistryFile {
@@ -28,8 +30,8 @@ class RegistryFile {
   RegistryFile& operator=(const RegistryFile&) = delete;
 
   static constexpr const char* kFileName = "registry.reg";
-  // The largest file the registry reads, and so the most it writes.
-  static constexpr size_t kMaxBytes = size_t{64} << 20;
+  // The largest file the registry reads (the file layer's cap for a document), and so the most it writes.
+  static constexpr size_t kMaxBytes = platform::files::kDocumentLimit;
 
   const std::string& Folder() const { return m_folder; }
   const std::string& Path() const { return m_path; }
