@@ -2,6 +2,7 @@
 #include "Replay.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -156,10 +157,20 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
   return true;
 }
 
+void Replay::StartClock(uint32_t startTick, double frameMilliseconds) {
+  m_startTick = startTick;
+  m_frameMilliseconds = frameMilliseconds;
+}
+
 std::vector<platform::window::Message> Replay::Take(long framesDrawn) {
   std::vector<platform::window::Message> due;
-  for (; m_next < m_events.size() && m_events[m_next].frame <= framesDrawn; ++m_next)
-    due.push_back(m_events[m_next].message);
+  for (; m_next < m_events.size() && m_events[m_next].frame <= framesDrawn; ++m_next) {
+    platform::window::Message message = m_events[m_next].message;
+    // The tick wraps at 2^32, as the platform's does.
+    const auto sinceStart = static_cast<uint64_t>(std::llround(m_events[m_next].frame * m_frameMilliseconds));
+    message.time = m_startTick + static_cast<uint32_t>(sinceStart);
+    due.push_back(message);
+  }
   return due;
 }
 

@@ -13,7 +13,9 @@
 //   FRAME type TEXT     the text (the rest of the line, UTF-8) is typed, one kChar per unit
 //   FRAME menu N        the next popup menu shown is answered with its item N (0: nothing chosen)
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
-// does not go down from one line to the next. X and Y are window pixels (-32768 to 32767); CODE is
+// does not go down from one line to the next. Each event's message carries the time of its frame
+// on the replay's own clock, which the run starts: frame N comes N frame lengths after the start,
+// however long the machine takes to draw the frames, so a replayed drag is as fast on any machine. X and Y are window pixels (-32768 to 32767); CODE is
 // a virtual-key code (1 to 255), decimal or hexadecimal with "0x". The events become the window
 // messages the X window would have sent: kLButtonDown / kMouseMove / kLButtonUp with lParam
 // x | y << 16, kKeyDown / kKeyUp with the code in wParam; a hold is a tap after kHoldNext, which
@@ -40,8 +42,11 @@ class Replay {
   bool Load(const std::string& path, std::string* error);
   bool Read(std::istream& in, const std::string& name, std::string* error);
 
+  // Sets the replay's clock: frame 0 at `startTick`, one frame every `frameMilliseconds` (0 and
+  // 1000 / 30 until set).
+  void StartClock(uint32_t startTick, double frameMilliseconds);
   // The messages whose frame has come once `framesDrawn` frames are drawn, in file order, each
-  // given once (their window left null).
+  // given once (their window left null), with the time of their frame.
   std::vector<platform::window::Message> Take(long framesDrawn);
   // The frame of the last event (-1 without any).
   long LastFrame() const { return m_events.empty() ? -1 : m_events.back().frame; }
@@ -54,6 +59,8 @@ class Replay {
 
   std::vector<Event> m_events;
   size_t m_next = 0;
+  uint32_t m_startTick = 0;
+  double m_frameMilliseconds = 1000.0 / 30;
 };
 
 }  // namespace player
