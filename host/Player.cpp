@@ -330,7 +330,9 @@ bool Player::Run() {
     } else if (idleWork) {
       idleWork = m_movie->OnIdleProcessing();
     } else if (FramesWanted()) {
+      // Stepped at once: a movie whose drawing is off posts no update request.
       m_movie->RequestUpdate();
+      stepsWanted = true;
     } else {
       window::WaitForMessage(kLongestWaitMs);
     }

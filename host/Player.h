@@ -55,6 +55,9 @@ class Player {
   // screenshot could not be written or its frame never came.
   bool Run();
   long FramesDrawn() const { return m_framesDrawn; }
+  // The movie, from Start on; used on the player's thread (a call posted to the UI dispatcher runs
+  // there). While its drawing is off, the loop steps it without drawing or counting frames.
+  tessel7::Movie* GetMovie() const { return m_movie.get(); }
   // Keeps the last frame shown, drawing no more, and answers the window's messages until it is
   // closed.
   void HoldUntilClosed();
