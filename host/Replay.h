@@ -15,8 +15,9 @@
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
 // does not go down from one line to the next. Each event's message carries the time of its frame
 // on the replay's own clock, which the run starts: frame N comes N frame lengths after the start,
-// however long the machine takes to draw the frames, so a replayed drag is as fast on any machine. X and Y are window pixels (-32768 to 32767); CODE is
-// a virtual-key code (1 to 255), decimal or hexadecimal with "0x". The events become the window
+// however long the machine takes to draw the frames, so a replayed drag is as fast on any machine.
+// X and Y are window pixels (-32768 to 32767); CODE is a virtual-key code (1 to 255), decimal or
+// hexadecimal with "0x". The events become the window
 // messages the X window would have sent: kLButtonDown / kMouseMove / kLButtonUp with lParam
 // x | y << 16, kKeyDown / kKeyUp with the code in wParam; a hold is a tap after kHoldNext, which
 // the player keeps for its tap-and-hold recognition; a menu choice becomes kMenuChoice with the

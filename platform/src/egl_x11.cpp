@@ -1,8 +1,9 @@
 // egl_x11.cpp - X windows for EGL window surfaces, on one process-wide X connection, and their input.
 // A reader thread takes every event off the connection (the connection is made for threads) and
 // posts what X11Input makes of it, with the event's time, to the platform window of the event's X
-// window (its keys to the shown window inside it that has the focus, as a keyboard gives them). Posting wakes
-// the owner thread's Get, Peek or WaitForMessage like any post, so a pump needs nothing more.
+// window (its keys to the shown window inside it that has the focus, as a keyboard gives them).
+// Posting wakes the owner thread's Get, Peek or WaitForMessage like any post, so a pump needs
+// nothing more.
 #include "egl_x11.h"
 
 #include <X11/XKBlib.h>
