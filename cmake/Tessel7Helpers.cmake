@@ -13,15 +13,16 @@ else()
 endif()
 
 # t7_test_folder(<name> LABEL <label> LIBS <libs...> [PROPERTIES <name> <value>...])
-# Builds every *.cpp of the calling folder into the test program <name> and registers its tests
-# with CTest under the given label, with the further test properties given.
+# Builds every *.cpp of the calling folder into the test program <name> (its main runs the tests in
+# a device root of the process's own) and registers its tests with CTest under the given label,
+# with the further test properties given.
 
 function(t7_test_folder name)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${T7_TEST_COMPILE_OPTIONS})
-  target_link_libraries(${name} PRIVATE t7testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE t7testmain t7testsupport GTest::gtest GTest::gmock ${ARG_LIBS})
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES}
     DISCOVERY_TIMEOUT 60)

@@ -34,6 +34,14 @@ constexpr char16_t kWindowClass[] = u"tessel7PlayerWindow";
 // How long the loop sleeps on the queue at most when nothing is due, so a deadline is noticed.
 constexpr uint32_t kLongestWaitMs = 100;
 
+// The length of the movie's frame, by which the replay's clock goes: the frames a second the
+// registry allows, or 30 when it sets no limit.
+double FrameMilliseconds() {
+  const int32_t interval = tessel7::Movie::s_nFrameInterval;
+  if (interval <= 0 || interval == tessel7::Movie::kNoFrameLimit) return 1000.0 / 30;
+  return interval * 1000.0 / 65536;
+}
+
 }  // namespace
 
 Player::Player(const Options& options) : m_options(options) {}
@@ -105,8 +113,8 @@ bool Player::ForwardInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 void Player::PostDueReplayEvents() {
   for (const platform::window::Message& event : m_replay.Take(m_framesDrawn))
-    platform::window::Post(platform::window::InputTarget(m_window, event.message), event.message, event.wParam,
-                           event.lParam);
+    platform::window::PostWithTime(platform::window::InputTarget(m_window, event.message), event.message,
+                                   event.wParam, event.lParam, event.time);
 }
 
 void Player::OnTrace(const char16_t* line) {
@@ -285,6 +293,7 @@ void Player::OnFrameDrawn() {
 bool Player::Run() {
   namespace window = platform::window;
   const uint32_t startTick = platform::TickCount();
+  m_replay.StartClock(startTick, FrameMilliseconds());
   bool stepsWanted = true;  // a new movie wants its first frame
   bool idleWork = true;
   while (!Finished(startTick)) {
@@ -325,7 +334,9 @@ bool Player::Run() {
     } else if (idleWork) {
       idleWork = m_movie->OnIdleProcessing();
     } else if (FramesWanted()) {
+      // Stepped at once: a movie whose drawing is off posts no update request.
       m_movie->RequestUpdate();
+      stepsWanted = true;
     } else {
       window::WaitForMessage(kLongestWaitMs);
     }

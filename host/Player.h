@@ -10,7 +10,9 @@
 // Input: the window's pointer messages (kMouseMove, kLButtonDown, kLButtonUp, lParam x | y << 16)
 // go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
 // wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X
-// window, or from a replay file, whose events are posted to the window as their frames come. Keys
+// window, or from a replay file, whose events are posted to the window as their frames come, each
+// with its frame's time on a clock that goes one frame length (of the movie's frame rate) a frame
+// drawn, so what the scene makes of a replayed gesture does not depend on the machine's speed. Keys
 // and typed characters go instead to a shown native window of the scene that has the focus (an
 // open edit box), as the keyboard gives them; what it does not take it posts back to the window.
 // Rotation: the window is made at the screen metrics, which follow the display's shared
@@ -53,6 +55,9 @@ class Player {
   // screenshot could not be written or its frame never came.
   bool Run();
   long FramesDrawn() const { return m_framesDrawn; }
+  // The movie, from Start on; used on the player's thread (a call posted to the UI dispatcher runs
+  // there). While its drawing is off, the loop steps it without drawing or counting frames.
+  tessel7::Movie* GetMovie() const { return m_movie.get(); }
   // Keeps the last frame shown, drawing no more, and answers the window's messages until it is
   // closed.
   void HoldUntilClosed();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -213,10 +214,21 @@ bool Replay::Append(const Event& event, size_t& part, size_t most, std::vector<p
   return part == count;
 }
 
+void Replay::StartClock(uint32_t startTick, double frameMilliseconds) {
+  m_startTick = startTick;
+  m_frameMilliseconds = frameMilliseconds;
+}
+
 std::vector<platform::window::Message> Replay::Take(long framesDrawn, size_t most) {
   std::vector<platform::window::Message> due;
   while (HasDue(framesDrawn) && due.size() < most) {
-    if (Append(m_events[m_next], m_part, most, due)) {
+    const Event& event = m_events[m_next];
+    const size_t first = due.size();
+    const bool whole = Append(event, m_part, most, due);
+    // The tick wraps at 2^32, as the platform's does.
+    const auto sinceStart = static_cast<uint64_t>(std::llround(event.frame * m_frameMilliseconds));
+    for (size_t i = first; i < due.size(); ++i) due[i].time = m_startTick + static_cast<uint32_t>(sinceStart);
+    if (whole) {
       ++m_next;
       m_part = 0;
     }

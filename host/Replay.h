@@ -13,8 +13,11 @@
 //   FRAME type TEXT     the text (the rest of the line, UTF-8) is typed, one kChar per unit
 //   FRAME menu N        the next popup menu shown is answered with its item N (0: nothing chosen)
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
-// does not go down from one line to the next. X and Y are window pixels (-32768 to 32767); CODE is
-// a virtual-key code (1 to 255), decimal or hexadecimal with "0x". The events become the window
+// does not go down from one line to the next. Each event's message carries the time of its frame
+// on the replay's own clock, which the run starts: frame N comes N frame lengths after the start,
+// however long the machine takes to draw the frames, so a replayed drag is as fast on any machine.
+// X and Y are window pixels (-32768 to 32767); CODE is a virtual-key code (1 to 255), decimal or
+// hexadecimal with "0x". The events become the window
 // messages the X window would have sent: kLButtonDown / kMouseMove / kLButtonUp with lParam
 // x | y << 16, kKeyDown / kKeyUp with the code in wParam; a hold is a tap after kHoldNext, which
 // the player keeps for its tap-and-hold recognition; a menu choice becomes kMenuChoice with the
@@ -45,8 +48,11 @@ class Replay {
   bool Load(const std::string& path, std::string* error);
   bool Read(std::istream& in, const std::string& name, std::string* error);
 
+  // Sets the replay's clock: frame 0 at `startTick`, one frame every `frameMilliseconds` (0 and
+  // 1000 / 30 until set).
+  void StartClock(uint32_t startTick, double frameMilliseconds);
   // The messages whose frame has come once `framesDrawn` frames are drawn, in file order, each
-  // given once (their window left null), at most `most` of them.
+  // given once (their window left null) with the time of their frame, at most `most` of them.
   static constexpr size_t kBatch = 4096;
   std::vector<platform::window::Message> Take(long framesDrawn, size_t most = kBatch);
   // Whether messages whose frame has come are still to be taken.
@@ -71,6 +77,8 @@ class Replay {
   std::u16string m_typed;  // every typed text, one after the other
   size_t m_next = 0;       // the next event to give
   size_t m_part = 0;       // the messages of that event given already
+  uint32_t m_startTick = 0;
+  double m_frameMilliseconds = 1000.0 / 30;
 };
 
 }  // namespace player

@@ -4,6 +4,8 @@
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
+#include "platform/clock.h"
+
 namespace platform::egl::x11 {
 namespace {
 
@@ -66,10 +68,28 @@ char32_t Character(KeySym typed) {
 
 X11Input::X11Input(Atom protocols, Atom deleteWindow) : m_protocols(protocols), m_deleteWindow(deleteWindow) {}
 
+uint32_t X11Input::TimeOf(const XEvent& event) {
+  Time server = CurrentTime;
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease: server = event.xbutton.time; break;
+    case MotionNotify: server = event.xmotion.time; break;
+    case KeyPress:
+    case KeyRelease: server = event.xkey.time; break;
+    default: break;
+  }
+  // Another client's XSendEvent sets the time it likes (usually none).
+  if (server == CurrentTime || event.xany.send_event) return TickCount();
+  const auto serverTick = static_cast<uint32_t>(server);
+  if (!m_serverOffset) m_serverOffset = TickCount() - serverTick;
+  return serverTick + *m_serverOffset;
+}
+
 std::vector<window::Message> X11Input::Translate(const XEvent& event, KeySym base, KeySym typed) {
   std::vector<window::Message> out;
-  const auto add = [&out](uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    out.push_back({nullptr, message, wParam, lParam, 0});
+  const uint32_t time = TimeOf(event);
+  const auto add = [&out, time](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    out.push_back({nullptr, message, wParam, lParam, time});
   };
   switch (event.type) {
     case ButtonPress:

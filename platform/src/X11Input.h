@@ -7,12 +7,17 @@
 // a press by one kChar per UTF-16 unit of what the key types (none while Control is held); lParam
 // as the phone has it: repeat count 1, the scan code in bits 16-23, bit 30 when the key was down
 // before (an auto-repeat, and every release) and bit 31 on a release. A window manager's close
-// request is kClose. The translation knows nothing of windows or connections: the caller posts
-// what comes out to the platform window of the event's X window.
+// request is kClose. Each message carries the time of its event: the X server's time stamp carried
+// onto the platform tick (the two clocks are set side by side at the first stamped event, so the
+// spacing of the events is the server's however late they are read), or the tick of the
+// translation for an event without a stamp of the server's (a close request, or one another client
+// sent). The translation knows nothing of windows or connections: the caller posts what comes out
+// to the platform window of the event's X window, with its time.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -32,6 +37,11 @@ class X11Input {
   std::vector<window::Message> Translate(const XEvent& event, KeySym base, KeySym typed);
 
  private:
+  // The platform tick at which the event happened.
+  uint32_t TimeOf(const XEvent& event);
+
+  // The platform tick less the server's time, from the first event the server stamped.
+  std::optional<uint32_t> m_serverOffset;
   Atom m_protocols;
   Atom m_deleteWindow;
   std::set<unsigned> m_keysDown;  // key codes pressed and not yet released

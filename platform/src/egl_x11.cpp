@@ -1,8 +1,9 @@
 // egl_x11.cpp - X windows for EGL window surfaces, on one process-wide X connection, and their input.
 // A reader thread takes every event off the connection (the connection is made for threads) and
-// posts what X11Input makes of it to the platform window of the event's X window (its keys to the
-// shown window inside it that has the focus, as a keyboard gives them). Posting wakes
-// the owner thread's Get, Peek or WaitForMessage like any post, so a pump needs nothing more.
+// posts what X11Input makes of it, with the event's time, to the platform window of the event's X
+// window (its keys to the shown window inside it that has the focus, as a keyboard gives them).
+// Posting wakes the owner thread's Get, Peek or WaitForMessage like any post, so a pump needs
+// nothing more.
 #include "egl_x11.h"
 
 #include <X11/XKBlib.h>
@@ -71,7 +72,7 @@ struct Pairs {
     if (messages.empty()) continue;
     if (const window::Handle target = Pairs::Get().Find(event.xany.window))
       for (const window::Message& m : messages)
-        window::Post(window::InputTarget(target, m.message), m.message, m.wParam, m.lParam);
+        window::PostWithTime(window::InputTarget(target, m.message), m.message, m.wParam, m.lParam, m.time);
   }
 }
 

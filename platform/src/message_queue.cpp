@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -111,6 +112,20 @@ void WaitForChange(State& state, ThreadQueue& queue, std::unique_lock<std::mutex
     queue.wake.wait(lock);
 }
 
+// Appends a message for no window to a thread's queue; false when the thread has none.
+bool PostToThread(uint32_t threadId, const Message& message) {
+  State& state = State::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  ThreadQueue* queue = threadId == CurrentThreadId() ? &state.OwnQueue() : state.QueueOf(threadId);
+  if (!queue) return false;
+  queue->posted.push_back(message);
+  queue->wake.notify_all();
+  return true;
+}
+
+// The time of the message each thread is dispatching; none outside a Dispatch.
+thread_local std::optional<uint32_t> t_dispatchedTime;
+
 Timer* FindTimer(State& state, Handle window, uintptr_t id) {
   auto it = std::find_if(state.timers.begin(), state.timers.end(),
                          [&](const Timer& t) { return t.window == window && t.id == id; });
@@ -120,7 +135,11 @@ Timer* FindTimer(State& state, Handle window, uintptr_t id) {
 }  // namespace
 
 bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!window) return PostThread(CurrentThreadId(), message, wParam, lParam);
+  return PostWithTime(window, message, wParam, lParam, TickCount());
+}
+
+bool PostWithTime(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t time) {
+  if (!window) return PostToThread(CurrentThreadId(), {nullptr, message, wParam, lParam, time});
   State& state = State::Get();
   std::unique_lock<std::mutex> guard(state.lock);
   const WindowData* data = state.Find(window);
@@ -130,18 +149,12 @@ bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   }
   ThreadQueue* queue = state.QueueOf(data->owner);
   if (!queue) return false;
-  detail::Enqueue(state, *queue, {window, message, wParam, lParam, TickCount()});
+  detail::Enqueue(state, *queue, {window, message, wParam, lParam, time});
   return true;
 }
 
 bool PostThread(uint32_t threadId, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  State& state = State::Get();
-  std::lock_guard<std::mutex> guard(state.lock);
-  ThreadQueue* queue = threadId == CurrentThreadId() ? &state.OwnQueue() : state.QueueOf(threadId);
-  if (!queue) return false;
-  queue->posted.push_back({nullptr, message, wParam, lParam, TickCount()});
-  queue->wake.notify_all();
-  return true;
+  return PostToThread(threadId, {nullptr, message, wParam, lParam, TickCount()});
 }
 
 void PostQuit(int exitCode) {
@@ -193,7 +206,15 @@ bool WaitForMessage(uint32_t timeoutMs) {
   return true;
 }
 
+uint32_t MessageTime() { return t_dispatchedTime ? *t_dispatchedTime : TickCount(); }
+
 intptr_t Dispatch(const Message& message) {
+  // The message's time holds while it is handled, and the outer one's again after it.
+  const std::optional<uint32_t> outer = std::exchange(t_dispatchedTime, message.time);
+  struct Restore {
+    const std::optional<uint32_t>& outer;
+    ~Restore() { t_dispatchedTime = outer; }
+  } restore{outer};
   if (message.message == msg::kTimer && message.lParam) {
     // Only a timer that still runs is called back: the message may have outlived its timer, and
     // a kTimer posted by hand must not make us call an arbitrary address.

@@ -183,11 +183,12 @@ TEST_F(MediaList, AMutexHeldByAnotherProcessPastTheWaitKeepsTheItemsHeld) {
   WriteList(u"\\a.jpg\n\\b.jpg\n");
   platform::process::Started child;
   t7test::RegisterDevicePrograms();
-  ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"hold 7000", &child));
+  ASSERT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"hold", &child));
   ASSERT_TRUE(t7test::Eventually([] { return platform::files::Exists(u"\\held"); }));
   EXPECT_FALSE(m_album->ReadMediaList());
   EXPECT_EQ(m_album->GetItemCount(), 1u);
-  EXPECT_EQ(platform::process::Wait(child.processId, 10000), 0);
+  ASSERT_TRUE(platform::files::WriteWholeFile(u"\\release", "", 0));
+  EXPECT_EQ(platform::process::Wait(child.processId, 60000), 0);
   EXPECT_TRUE(m_album->ReadMediaList());
   EXPECT_EQ(m_album->GetItemCount(), 2u);
 }

@@ -27,6 +27,7 @@
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
+#include "tessel7/ThreadDispatcher.h"
 
 namespace {
 
@@ -117,10 +118,30 @@ TEST_F(AlbumSample, TheIndexersListReachesTheScriptAndTheDecodedThumbnailsFormTh
   const std::string before = m_folder + "/before.png", after = m_folder + "/after.png";
   options.screenshots = {{kTapped, before}, {kFrames, after}};
   t7test::CapturedTrace trace;
+  const auto allDecoded = [&trace] {
+    for (int index = 0; index < kPictures; ++index)
+      if (!trace.Contains("album: OnFinishDecode " + std::to_string(index) + " 1\n")) return false;
+    return true;
+  };
   {
     player::Player player(options);
     ASSERT_TRUE(player.Start()) << trace.Text();
-    ASSERT_TRUE(player.Run()) << trace.Text();
+    // The frames the replay and the screenshots count begin once the indexer's list is in and every
+    // thumbnail decoded, however long the indexer and the decode thread take on this machine: until
+    // then the movie runs without drawing.
+    tessel7::Movie* movie = player.GetMovie();
+    movie->EnableRender(false);
+    CThreadDispatcher* ui = CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI);
+    ASSERT_NE(ui, nullptr);
+    std::thread waiter([&] {
+      if (t7test::Eventually(allDecoded, std::chrono::minutes(2)))
+        ui->Post([movie] { movie->EnableRender(true); });
+      else
+        platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
+    });
+    const bool ran = player.Run();
+    waiter.join();
+    ASSERT_TRUE(ran) << trace.Text();
   }
 
   // The indexer wrote the list of the sample's pictures and changed the value the album watches.

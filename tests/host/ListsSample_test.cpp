@@ -77,8 +77,8 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
     ASSERT_FALSE(column.empty()) << "frame " << frame;
     at[frame] = Split(column);
   }
-  // The pan follows the pointer exactly; how far a flick glides depends on the pointer's speed in
-  // real time, so only its direction and its end are checked.
+  // The pan follows the pointer exactly. The flick's speed is the replay's own (each event carries
+  // its frame's time), so it glides alike on a slow machine; its direction and its end are checked.
   EXPECT_EQ(TracedOffset(trace, "lists", 10), 0) << trace.Text();
   EXPECT_EQ(TracedOffset(trace, "lists", 20), 160) << "the rows follow the drag";
   EXPECT_GT(TracedOffset(trace, "lists", 150), 200) << "the flick glides on";

@@ -19,8 +19,10 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 #include "support/CapturedTrace.h"
 #include "support/DevicePrograms.h"
+#include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -51,6 +53,13 @@ class PlayerTest : public ::testing::Test {
     else
       ADD_FAILURE() << "the player did not start";
     return trace.Text();
+  }
+
+  // Waits until the player has written `file` (a screenshot, renamed into place whole), then ends
+  // its run as a closed window would.
+  static void CloseWhenWritten(const std::string& file) {
+    t7test::Eventually([&file] { return std::filesystem::exists(file); }, std::chrono::seconds(120));
+    platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
   }
 
   // The player reads the registry of its root: each test's root has a fresh one.
@@ -89,11 +98,14 @@ TEST_F(PlayerTest, RunsTheFramesAskedForAndWritesTheClearedColour) {
 
 TEST_F(PlayerTest, AScreenshotWhoseFrameNeverComesFailsTheRun) {
   player::Options options = QuietRun(32, 32, 0);
-  options.seconds = 0.2;  // a few frames at thirty a second
+  options.seconds = 120;  // at most; the window is closed once the first screenshot is written
+  options.screenshots.emplace(1, m_folder + "/first.png");
   options.screenshots.emplace(1000, m_folder + "/late.png");
   player::Player player(options);
   ASSERT_TRUE(player.Start());
+  std::thread closer([this] { CloseWhenWritten(m_folder + "/first.png"); });
   EXPECT_FALSE(player.Run());
+  closer.join();
   EXPECT_GT(player.FramesDrawn(), 0);
 }
 
@@ -368,7 +380,9 @@ TEST(PlayerServices, LoadsTheAlbumPlugInAndAServiceThatDoesNotLoadStopsTheStart)
 // sleeps wakes it and runs on the player's thread; once the player is gone, none is registered.
 TEST_F(PlayerTest, CallsPostedToTheUiDispatcherFromAnotherThreadRunOnThePlayersThread) {
   player::Options options = QuietRun(16, 16, 0);
-  options.seconds = 1;
+  options.seconds = 120;  // at most; the call posted ends the run
+  const std::string first = m_folder + "/first.png";
+  options.screenshots.emplace(1, first);
   std::thread::id ranOn;
   int runs = 0;
   {
@@ -376,12 +390,13 @@ TEST_F(PlayerTest, CallsPostedToTheUiDispatcherFromAnotherThreadRunOnThePlayersT
     ASSERT_TRUE(player.Start());
     CThreadDispatcher* ui = CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI);
     ASSERT_NE(ui, nullptr);
-    // The first frame is drawn at once; the post comes while the loop waits on its queue.
+    // After the first frame the loop wants no more and waits on its queue: only the post wakes it.
     std::thread poster([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      t7test::Eventually([&first] { return std::filesystem::exists(first); }, std::chrono::seconds(120));
       ui->Post([&] {
         ranOn = std::this_thread::get_id();
         ++runs;
+        platform::window::PostQuit(0);
       });
     });
     EXPECT_TRUE(player.Run());

@@ -63,6 +63,20 @@ TEST(Replay, EventsBecomeWindowMessagesWhenTheirFrameComes) {
   EXPECT_TRUE(Messages(replay, 200).empty()) << "each event is given once";
 }
 
+// An event's time is its frame's on the replay's clock, not the time it is taken.
+TEST(Replay, EachEventCarriesTheTimeOfItsFrame) {
+  std::istringstream file("0 down 1 1\n3 move 1 5\n3 up 1 5\n100000000 key 13\n");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "times", &error)) << error;
+  replay.StartClock(0xFFFFFFC0, 33.5);
+  std::vector<uint32_t> times;
+  for (const auto& m : Messages(replay, 100000000)) times.push_back(m.time);
+  // 3 frames are 100.5 ms; the tick wraps at 2^32. The key goes down, types and comes up.
+  const uint32_t last = 0xFFFFFFC0u + 3350000000u;
+  EXPECT_EQ(times, (std::vector<uint32_t>{0xFFFFFFC0, 0x25, 0x25, last, last, last}));
+}
+
 TEST(Replay, TypedTextHoldsAndMenuChoices) {
   std::istringstream file(
       "2 type  h\xC3\xA9 x\n"

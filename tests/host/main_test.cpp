@@ -56,14 +56,27 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// tessel7-player on the sample device, its standard output and error kept in files of `folder`.
-// DISPLAY is the one given (unset when empty), and anything in `environment` is added.
+// The device root of the player runs of a test: the sample device copied into the test's folder,
+// so that runs of tests going on at once share no named mutex, registry or table of windows.
+fs::path SampleDevice(const fs::path& folder) {
+  const fs::path device = folder / "device";
+  if (!fs::exists(device)) {
+    fs::create_directories(device);
+    fs::copy(fs::path(T7_SAMPLES_ROOT) / "Samples", device / "Samples", fs::copy_options::recursive);
+    fs::copy_file(fs::path(T7_SAMPLES_ROOT) / "registry.reg", device / "registry.reg");
+  }
+  return device;
+}
+
+// tessel7-player on the sample device (a copy in `folder`), its standard output and error kept in
+// files of `folder`. DISPLAY is the one given (unset when empty), and anything in `environment` is
+// added.
 class PlayerProcess {
  public:
   PlayerProcess(const fs::path& folder, std::vector<std::string> args, const std::string& display,
                 const std::vector<std::string>& environment = {})
       : m_out(folder / "out.txt"), m_err(folder / "err.txt") {
-    args.insert(args.begin(), {T7_PLAYER, "--root", T7_SAMPLES_ROOT});
+    args.insert(args.begin(), {T7_PLAYER, "--root", SampleDevice(folder).string()});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -93,7 +106,7 @@ class PlayerProcess {
   }
 
   // Waits until standard output holds `text`; false when the program ended or time ran out first.
-  bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+  bool WaitForOutput(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(120)) {
     for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline;) {
       if (Out().find(text) != std::string::npos) return true;
       if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
@@ -105,7 +118,7 @@ class PlayerProcess {
     return false;
   }
   // The exit code, or -1 when the program was ended by a signal or did not end in time.
-  int Wait(std::chrono::seconds timeout = std::chrono::seconds(30)) {
+  int Wait(std::chrono::seconds timeout = std::chrono::seconds(120)) {
     for (const auto deadline = Clock::now() + timeout; m_pid > 0 && Clock::now() < deadline;) {
       if (waitpid(m_pid, &m_status, WNOHANG) == m_pid)
         m_pid = -1;
@@ -147,8 +160,8 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
        {"--headless", "--quiet", "/Samples/Hello/missing.t7"},
        1,
        {"tessel7-player: the scene /Samples/Hello/missing.t7 did not load: its file is not on the device\n"
-        "  the device root is " T7_SAMPLES_ROOT ", from --root\n"
-        "  the scene's file would be " T7_SAMPLES_ROOT "/Samples/Hello/missing.t7, which does not exist\n"},
+        "  the device root is {device}, from --root\n"
+        "  the scene's file would be {device}/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
   };
   for (const auto& c : cases) {
@@ -160,7 +173,9 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
     if (c.present.empty() && c.absent.empty()) {
       EXPECT_EQ(err, "");
     }
-    for (const std::string& text : c.present) {
+    for (std::string text : c.present) {
+      for (size_t at; (at = text.find("{device}")) != std::string::npos;)
+        text.replace(at, 8, SampleDevice(folder.path).string());
       EXPECT_NE(err.find(text), std::string::npos) << text << " in:\n" << err;
     }
     for (const std::string& text : c.absent) {

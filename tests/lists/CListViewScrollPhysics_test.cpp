@@ -60,40 +60,41 @@ struct GestureCase {
   float velocity;
 };
 
+// A 480 x 640 screen: 42 pixels start a pan, velocities lie between 1 and 3, 100 pixels of span.
+const GestureCase kGestures[] = {
+    {"a quick tap", {{kDown, 200, 0}, {kUp, 200, 50}}, {2, 3}, 0},
+    {"held, then let go", {{kDown, 200, 0}, {kMove, 205, 150}, {kUp, 205, 200}}, {2, 3}, 0},
+    {"held, then panned slowly",
+     {{kDown, 200, 0}, {kMove, 205, 150}, {kMove, 150, 600}, {kUp, 150, 900}}, {2, 4, 5}, 0},
+    {"exactly the pan distance is no pan, one more is",
+     {{kDown, 200, 0}, {kMove, 158, 20}, {kMove, 157, 30}, {kUp, 157, 30}}, {4, 5}, 0},
+    {"the same height again adds nothing", {{kDown, 200, 0}, {kMove, 200, 150}, {kUp, 200, 160}}, {2, 3}, 0},
+    {"a fast swipe up flicks at the highest velocity",
+     {{kDown, 400, 0}, {kMove, 360, 10}, {kMove, 320, 20}, {kMove, 280, 30}, {kMove, 240, 40}, {kMove, 200, 50},
+      {kMove, 160, 60}, {kMove, 120, 70}, {kUp, 80, 80}},
+     {4, 4, 4, 4, 4, 4, 4, 6}, 3},
+    {"the same swipe down flicks the other way",
+     {{kDown, 80, 0}, {kMove, 120, 10}, {kMove, 160, 20}, {kMove, 200, 30}, {kMove, 240, 40}, {kMove, 280, 50},
+      {kMove, 320, 60}, {kMove, 360, 70}, {kUp, 400, 80}},
+     {4, 4, 4, 4, 4, 4, 4, 6}, -3},
+    {"a short flick keeps its own velocity", {{kDown, 400, 0}, {kMove, 350, 40}, {kMove, 300, 80}, {kUp, 250, 120}},
+     {4, 4, 4, 6}, 2.5f},
+    {"a slow flick is raised to the lowest velocity",
+     {{kDown, 400, 0}, {kMove, 355, 100}, {kMove, 310, 200}, {kUp, 265, 300}}, {4, 4, 4, 6}, 1},
+    {"a finger that slows down at the end does not flick",
+     {{kDown, 400, 0}, {kMove, 300, 10}, {kMove, 200, 20}, {kMove, 100, 30}, {kMove, 97, 60}, {kMove, 94, 90},
+      {kMove, 91, 120}, {kUp, 91, 130}},
+     {4, 4, 4, 5}, 0},
+    {"slow panning is announced from the fourth small step on",
+     {{kDown, 200, 0}, {kMove, 150, 10}, {kMove, 147, 20}, {kMove, 144, 30}, {kMove, 141, 40}, {kMove, 138, 50},
+      {kMove, 135, 60}, {kMove, 132, 70}, {kMove, 135, 80}},
+     {4, 4, 4}, 0},
+    {"let go at the pan distance, fast: a flick without a pan", {{kDown, 200, 0}, {kMove, 158, 20}, {kUp, 158, 20}},
+     {6}, 3},
+};
+
 TEST(CListViewScrollPhysicsTest, GesturesAnnounceTheirBehavioursAndFlicksTheirVelocity) {
-  // A 480 x 640 screen: 42 pixels start a pan, velocities lie between 1 and 3, 100 pixels of span.
-  const GestureCase cases[] = {
-      {"a quick tap", {{kDown, 200, 0}, {kUp, 200, 50}}, {2, 3}, 0},
-      {"held, then let go", {{kDown, 200, 0}, {kMove, 205, 150}, {kUp, 205, 200}}, {2, 3}, 0},
-      {"held, then panned slowly",
-       {{kDown, 200, 0}, {kMove, 205, 150}, {kMove, 150, 600}, {kUp, 150, 900}}, {2, 4, 5}, 0},
-      {"exactly the pan distance is no pan, one more is",
-       {{kDown, 200, 0}, {kMove, 158, 20}, {kMove, 157, 30}, {kUp, 157, 30}}, {4, 5}, 0},
-      {"the same height again adds nothing", {{kDown, 200, 0}, {kMove, 200, 150}, {kUp, 200, 160}}, {2, 3}, 0},
-      {"a fast swipe up flicks at the highest velocity",
-       {{kDown, 400, 0}, {kMove, 360, 10}, {kMove, 320, 20}, {kMove, 280, 30}, {kMove, 240, 40}, {kMove, 200, 50},
-        {kMove, 160, 60}, {kMove, 120, 70}, {kUp, 80, 80}},
-       {4, 4, 4, 4, 4, 4, 4, 6}, 3},
-      {"the same swipe down flicks the other way",
-       {{kDown, 80, 0}, {kMove, 120, 10}, {kMove, 160, 20}, {kMove, 200, 30}, {kMove, 240, 40}, {kMove, 280, 50},
-        {kMove, 320, 60}, {kMove, 360, 70}, {kUp, 400, 80}},
-       {4, 4, 4, 4, 4, 4, 4, 6}, -3},
-      {"a short flick keeps its own velocity", {{kDown, 400, 0}, {kMove, 350, 40}, {kMove, 300, 80}, {kUp, 250, 120}},
-       {4, 4, 4, 6}, 2.5f},
-      {"a slow flick is raised to the lowest velocity",
-       {{kDown, 400, 0}, {kMove, 355, 100}, {kMove, 310, 200}, {kUp, 265, 300}}, {4, 4, 4, 6}, 1},
-      {"a finger that slows down at the end does not flick",
-       {{kDown, 400, 0}, {kMove, 300, 10}, {kMove, 200, 20}, {kMove, 100, 30}, {kMove, 97, 60}, {kMove, 94, 90},
-        {kMove, 91, 120}, {kUp, 91, 130}},
-       {4, 4, 4, 5}, 0},
-      {"slow panning is announced from the fourth small step on",
-       {{kDown, 200, 0}, {kMove, 150, 10}, {kMove, 147, 20}, {kMove, 144, 30}, {kMove, 141, 40}, {kMove, 138, 50},
-        {kMove, 135, 60}, {kMove, 132, 70}, {kMove, 135, 80}},
-       {4, 4, 4}, 0},
-      {"let go at the pan distance, fast: a flick without a pan", {{kDown, 200, 0}, {kMove, 158, 20}, {kUp, 158, 20}},
-       {6}, 3},
-  };
-  for (const GestureCase& c : cases) {
+  for (const GestureCase& c : kGestures) {
     t7test::ScopedVirtualClock clock(5000);
     CListViewScrollPhysics physics;
     Announcements announcements(physics);
@@ -106,6 +107,46 @@ TEST(CListViewScrollPhysicsTest, GesturesAnnounceTheirBehavioursAndFlicksTheirVe
     EXPECT_EQ(announcements.behaviors, c.announced) << c.name;
     EXPECT_FLOAT_EQ(physics.GetVelocity(), c.velocity) << c.name;
   }
+}
+
+// Fed from the window messages of a finger, the physics takes each sample's time from its message:
+// the same gestures handled a quarter of a second apart, as a busy machine might, are the same
+// gestures.
+intptr_t FeedPhysics(window::Handle w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  auto* physics = reinterpret_cast<CListViewScrollPhysics*>(window::GetLong(w, window::kLongUserData));
+  const int x = window::PointX(lParam), y = window::PointY(lParam);
+  if (message == window::msg::kLButtonDown) physics->MouseButtonDown(x, y);
+  if (message == window::msg::kMouseMove) physics->MouseMove(x, y);
+  if (message == window::msg::kLButtonUp) physics->MouseButtonUp(x, y);
+  return window::DefaultProcedure(w, message, wParam, lParam);
+}
+
+TEST(CListViewScrollPhysicsTest, SamplesTakeTheTimeOfTheirMessagesHoweverLateTheyAreHandled) {
+  ASSERT_TRUE(window::RegisterClass({u"t7test.PhysicsFeeder", FeedPhysics, 0}));
+  for (const GestureCase& c : kGestures) {
+    t7test::ScopedVirtualClock clock(5000);
+    CListViewScrollPhysics physics;
+    Announcements announcements(physics);
+    const window::Handle w = window::Create(u"t7test.PhysicsFeeder", u"", 0, 0, 0, 480, 640, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    window::SetLong(w, window::kLongUserData, reinterpret_cast<intptr_t>(&physics));
+    for (const Touch& touch : c.touches) {
+      const uint32_t message = touch.finger == kDown ? window::msg::kLButtonDown
+                               : touch.finger == kMove ? window::msg::kMouseMove
+                                                       : window::msg::kLButtonUp;
+      const int x = touch.finger == kMove ? 7 + static_cast<int>(touch.t) : 7;
+      ASSERT_TRUE(window::PostWithTime(w, message, 0, window::MakeLong(uint16_t(x), uint16_t(touch.y)), 5000 + touch.t));
+    }
+    window::Message m;
+    while (window::Peek(&m)) {
+      clock.Advance(250);
+      window::Dispatch(m);
+    }
+    EXPECT_EQ(announcements.behaviors, c.announced) << c.name;
+    EXPECT_FLOAT_EQ(physics.GetVelocity(), c.velocity) << c.name;
+    window::Destroy(w);
+  }
+  EXPECT_TRUE(window::UnregisterClass(u"t7test.PhysicsFeeder"));
 }
 
 TEST(CListViewScrollPhysicsTest, AFingerLandingOnAFlickCatchesTheListAndPansIt) {

@@ -261,6 +261,41 @@ TEST_F(WindowTest, QueueKeepsPostOrderThenPaintThenTimers) {
   EXPECT_FALSE(Peek(&m));
 }
 
+// A message's time is when its input happened, not when it is handled: its procedure reads it
+// however late the dispatch comes, a nested dispatch reads its own, and outside any dispatch the
+// time is the clock's.
+std::vector<uint32_t> g_timesSeen;
+intptr_t TimeRecorder(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  g_timesSeen.push_back(MessageTime());
+  if (message == kPing) {
+    Dispatch({window, kPong, 0, 0, 1200});
+    g_timesSeen.push_back(MessageTime());
+  }
+  return DefaultProcedure(window, message, wParam, lParam);
+}
+
+TEST_F(WindowTest, TheMessageTimeIsTheTimeOfTheMessageBeingDispatched) {
+  t7test::ScopedVirtualClock clock(1000);
+  ASSERT_TRUE(RegisterClass({u"TimeClass", TimeRecorder, 0}));
+  const Handle w = Create(u"TimeClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  g_timesSeen.clear();
+  ASSERT_TRUE(PostWithTime(w, msg::kUser + 3, 0, 0, 400));
+  ASSERT_TRUE(PostWithTime(nullptr, msg::kUser + 4, 0, 0, 450));
+  ASSERT_TRUE(Post(w, kPing, 0, 0));
+  clock.Advance(5000);  // handled long after
+  Message m;
+  for (const uint32_t expected : {400u, 450u, 1000u}) {
+    ASSERT_TRUE(Peek(&m));
+    EXPECT_EQ(m.time, expected);
+    Dispatch(m);
+  }
+  EXPECT_EQ(g_timesSeen, (std::vector<uint32_t>{400, 1000, 1200, 1000}));
+  EXPECT_EQ(MessageTime(), 6000u);
+  Destroy(w);
+  EXPECT_TRUE(UnregisterClass(u"TimeClass"));
+}
+
 TEST_F(WindowTest, FiltersTakeOnlyWhatTheyName) {
   Handle a = Make();
   Handle child = Make(a);

@@ -17,6 +17,7 @@
 
 #include "platform/window.h"
 #include "support/HeadlessGL.h"
+#include "support/ScopedVirtualClock.h"
 #include "support/XWindowByName.h"
 #include "support/XvfbServer.h"
 
@@ -158,6 +159,35 @@ TEST(X11InputTranslation, APressOfAKeyHeldDownIsARepeat) {
   EXPECT_EQ(Translate(input, press, XK_a, XK_a)[0].lParam, kRepeatA);
   EXPECT_EQ(Translate(input, release, XK_a, XK_a), (std::vector<Out>{{msg::kKeyUp, 'A', kReleaseA}}));
   EXPECT_EQ(Translate(input, press, XK_a, XK_a)[0].lParam, kPressA);
+}
+
+// A message's time is its event's: the server's stamps keep their spacing on the platform tick
+// however late they are read; an event another client sent, or one without a stamp, takes the tick
+// of its reading.
+TEST(X11InputTranslation, EachMessageCarriesTheTimeOfItsEvent) {
+  t7test::ScopedVirtualClock clock(5000);
+  X11Input input(kProtocols, kDeleteWindow);
+  const auto timeOf = [&input](XEvent event, Time server, bool sent = false) {
+    event.xany.send_event = sent;
+    if (event.type == MotionNotify)
+      event.xmotion.time = server;
+    else if (event.type == KeyPress || event.type == KeyRelease)
+      event.xkey.time = server;
+    else
+      event.xbutton.time = server;
+    const std::vector<platform::window::Message> messages = input.Translate(event, XK_a, XK_a);
+    EXPECT_FALSE(messages.empty());
+    for (const auto& m : messages) EXPECT_EQ(m.time, messages[0].time);
+    return messages.empty() ? 0u : messages[0].time;
+  };
+  EXPECT_EQ(timeOf(Button(ButtonPress, Button1, 1, 2), 0xFFFFFF00), 5000u);
+  clock.Advance(900);  // read late
+  EXPECT_EQ(timeOf(Motion(Button1Mask, 1, 40), 0xFFFFFF28), 5040u);
+  EXPECT_EQ(timeOf(Key(KeyPress, kKeycodeA), 0xFFFFFF30), 5048u);
+  EXPECT_EQ(timeOf(Button(ButtonRelease, Button1, 1, 80), 0x10), 5272u) << "across the server's wrap";
+  EXPECT_EQ(timeOf(Button(ButtonPress, Button1, 1, 2), 0x20, true), 5900u) << "sent by a client";
+  EXPECT_EQ(timeOf(Key(KeyRelease, kKeycodeA), CurrentTime), 5900u);
+  EXPECT_EQ(input.Translate(Client(kProtocols, kDeleteWindow), NoSymbol, NoSymbol).at(0).time, 5900u);
 }
 
 namespace {

@@ -256,7 +256,7 @@ TEST(GLESStage, AMutexHeldElsewhereTimesOutSetUpAndTearDownRetriesThenGoesOn) {
   }
   EXPECT_FALSE(output.Contains("GLESStage::~GLESStage"));  // it had nothing to tear down
 
-  // Other test processes may hold the mutex while they set up: wait as long as the engine does.
+  // Wait as long as the engine does.
   GLESStage::SetMutexWait(10000);
   auto stage = std::make_unique<GLESStage>();
   ASSERT_TRUE(stage->Initialize(host.handle(), false));

@@ -15,8 +15,9 @@
 namespace t7test {
 namespace {
 
-// How long a server may take to say which display it took.
-constexpr std::chrono::seconds kStartTimeout{10};
+// How long a server may take to say which display it took: ample for a busy machine, since a test
+// that finds no server is skipped.
+constexpr std::chrono::seconds kStartTimeout{60};
 
 // Reads the display number Xvfb writes to `fd` once it accepts connections, up to the newline.
 // Empty when the server ended or took too long.

@@ -110,6 +110,10 @@ PLATFORM_API intptr_t Send(Handle window, uint32_t message, uintptr_t wParam, in
 // for no one (past 10,000 waiting messages the receiver drops what comes from other processes).
 // False when the window (or the owner's queue) is gone or the message is refused.
 PLATFORM_API bool Post(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Post with the message's time given: the tick at which the input it carries happened (a device's
+// own time stamp, or a replayed event's), rather than the tick of the post. Another process's
+// window gets the time of its arrival there.
+PLATFORM_API bool PostWithTime(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t time);
 // Appends a message for no window. False when that thread has no queue (a thread has one once it
 // made a window or a timer or looked at its queue, until it ends).
 PLATFORM_API bool PostThread(uint32_t threadId, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -137,6 +141,10 @@ PLATFORM_API bool WaitForMessage(uint32_t timeoutMs);
 // Calls the window procedure (or, for kTimer with a timer procedure, that procedure, as long as
 // that timer still runs with it; otherwise the message is dropped).
 PLATFORM_API intptr_t Dispatch(const Message& message);
+// The time of the message the calling thread is dispatching (the innermost, when a dispatch
+// dispatches another): the tick at which its input happened, however late it is handled. Outside
+// a Dispatch, the platform clock's TickCount.
+PLATFORM_API uint32_t MessageTime();
 
 // Starts or restarts a timer. With a window: the id given, delivered through the queue of the
 // window's owner (the id is returned, 1 for id 0). Without one: a new id is returned (or `id`, when

@@ -6,7 +6,9 @@
 // When the scroll library is in use (QuenroScrollWrap), the object made for a window makes one
 // instance of the library for its list, hands it the raw input, stores it in the layout and turns
 // its notifications into the same behaviours; a list let go beyond an end is sent back. Otherwise
-// the engine's own detection runs over a history of at most 10 samples. UI thread only: the thread
+// the engine's own detection runs over a history of at most 10 samples, each stamped with the time
+// of the window message being handled (platform::window::MessageTime: when the finger was there, not
+// when a busy machine got round to it; outside a message, the clock's tick). UI thread only: the thread
 // that makes the object. The library may call back on a thread of its own; such notifications are
 // queued and handled on the UI thread, through its registered dispatcher, in the order they came.
 #pragma once

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/process.h"
 #include "tessel7/Debug.h"
@@ -130,7 +129,7 @@ void CListViewScrollPhysics::MouseButtonDown(int x, int y) {
   m_PanDistance = 0;
   m_MinY = INT_MAX;
   m_MaxY = INT_MIN;
-  const Sample press{Bounded(x), Bounded(y), platform::TickCount()};
+  const Sample press{Bounded(x), Bounded(y), platform::window::MessageTime()};
   m_LastSample = press;
   m_DownSample = press;
   AddSample(press);
@@ -144,7 +143,7 @@ void CListViewScrollPhysics::MouseMove(int x, int y) {
     if (m_Instance) m_Instance->Move({x, y});
     return;
   }
-  AddSample({Bounded(x), Bounded(y), platform::TickCount()});
+  AddSample({Bounded(x), Bounded(y), platform::window::MessageTime()});
 }
 
 void CListViewScrollPhysics::MouseButtonUp(int x, int y) {
@@ -152,7 +151,7 @@ void CListViewScrollPhysics::MouseButtonUp(int x, int y) {
     if (m_Instance) m_Instance->ButtonUp({x, y});
     return;
   }
-  AddSample({Bounded(x), Bounded(y), platform::TickCount()});
+  AddSample({Bounded(x), Bounded(y), platform::window::MessageTime()});
   m_Released = true;
   UpdateBehavior();
 }
@@ -193,7 +192,7 @@ void CListViewScrollPhysics::AddSample(const Sample& sample) {
 
 void CListViewScrollPhysics::UpdateBehavior() {
   if (LibraryInUse() || m_PanHistory.empty()) return;
-  const uint32_t held = platform::TickCount() - m_PanHistory.front().tick;
+  const uint32_t held = platform::window::MessageTime() - m_PanHistory.front().tick;
   const int previous = m_CurrentBehavior;
   int next = previous;
   switch (previous) {

@@ -2,8 +2,9 @@
 // share with it:
 //   AlbumTestChild <n>          writes n as the DWORD "tickcount" under HKLM
 //                               "Software\Quenro\QuenroAlbum", as the media indexer does;
-//   AlbumTestChild hold <ms>    takes the named mutex "PICTORIUM_MUTEX", says so by writing the file
-//                               "\held", and keeps it for that many milliseconds.
+//   AlbumTestChild hold         takes the named mutex "PICTORIUM_MUTEX", says so by writing the file
+//                               "\held", and keeps it until the file "\release" is there (at most
+//                               a minute: a test that never writes it is broken anyway).
 #include <cstdlib>
 #include <cstring>
 
@@ -13,10 +14,10 @@
 #include "platform/thread.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) {
+  if (argc == 2 && std::strcmp(argv[1], "hold") == 0) {
     platform::NamedMutex mutex(u"PICTORIUM_MUTEX");
     if (mutex.Lock() != platform::WaitResult::Acquired || !platform::files::WriteWholeFile(u"\\held", "", 0)) return 1;
-    platform::Sleep(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
+    for (int waited = 0; waited < 60000 && !platform::files::Exists(u"\\release"); waited += 10) platform::Sleep(10);
     mutex.Unlock();
     return 0;
   }

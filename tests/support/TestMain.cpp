@@ -1,0 +1,26 @@
+// TestMain.cpp - the main of every test program: GoogleTest's, run in a device root of the
+// process's own (a fresh temporary folder, removed at the end). CTest runs each test case as a
+// process of its own, many at once: so none of them shares a named mutex, a registry or a table of
+// windows with another, or finds what another left there. The programs a test starts are given it
+// through $TESSEL7_ROOT; a death test's child (the program run again by GoogleTest for the one
+// test) stays in its parent's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "support/TempDeviceRoot.h"
+
+int main(int argc, char** argv) {
+  bool deathTestChild = false;
+  for (int i = 1; i < argc; ++i)
+    deathTestChild = deathTestChild || std::string_view(argv[i]).find("gtest_internal_run_death_test") != std::string_view::npos;
+  testing::InitGoogleTest(&argc, argv);
+  std::optional<t7test::TempDeviceRoot> root;
+  if (!deathTestChild) {
+    root.emplace();
+    setenv("TESSEL7_ROOT", root->HostFolder().c_str(), 1);
+  }
+  return RUN_ALL_TESTS();
+}
