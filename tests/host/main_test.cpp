@@ -1,4 +1,5 @@
-// Tests of the tessel7-player program run as a user runs it: what --quiet leaves on standard error,
+// Tests of the tessel7-player program run as a user runs it: what --quiet (and --help, and a command
+// line it refuses) leaves on standard error,
 // and, under private X servers of depth 24 and 16, the player's X window read back through X
 // against the headless screenshot of the same frame.
 
@@ -150,6 +151,18 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
         "  the device root is " T7_SAMPLES_ROOT ", from --root\n"
         "  the scene's file would be " T7_SAMPLES_ROOT "/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
+      {"a service library this build lacks, which the player says how to build",
+       {"--headless", "--quiet", "--service", "NoSuchService.dll", kHello},
+       1,
+       {"tessel7-player: the service library NoSuchService.dll could not be loaded: this build has no ",
+        "/lib/libNoSuchService.so; a library of this tree is built with: cmake --build ", " --target NoSuchService\n"},
+       {}},
+      {"the help, which is the player's own text alone", {"--help"}, 0, {}, {}},
+      {"a command line refused",
+       {"--frobnicate"},
+       2,
+       {"tessel7-player: unknown option --frobnicate\nusage: tessel7-player "},
+       {"tessel7 - process"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
