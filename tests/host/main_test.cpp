@@ -202,8 +202,8 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
   const std::string summary =
       "tessel7-player: what went wrong: 1 script error: [string \"error('boom')\"]:1: boom; 1 object skipped (a type "
-      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): GLESSprite2D "
-      "\"Colour\"; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
+      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" "
+      "in a GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
   for (const bool quiet : {true, false}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};
