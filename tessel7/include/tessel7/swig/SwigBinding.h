@@ -745,12 +745,20 @@ struct Overloads {
   }
 };
 
-// Rows.
+// Rows. A row's note is one line of the module's reference on what the member means, where its
+// words can't tell: `Method<&Generator::SelectIndex>(u"SelectIndex").Note("index from 0; -1: none")`.
 struct MethodRow {
   const char16_t* name;
   lua_CFunction function;
   bool dispatcher;  // an overload set, named after its class and member for its error text
   SwigDescriber describe = nullptr;  // null for a native function, which reads its own arguments
+  const char* note = nullptr;        // UTF-8
+
+  MethodRow Note(const char* text) const {
+    MethodRow row = *this;
+    row.note = text;
+    return row;
+  }
 };
 
 struct AttributeRow {
@@ -758,6 +766,13 @@ struct AttributeRow {
   lua_CFunction getter;
   lua_CFunction setter;  // SwigImmutableSet: read-only
   SwigDescriber describe = nullptr;  // the getter's
+  const char* note = nullptr;        // UTF-8
+
+  AttributeRow Note(const char* text) const {
+    AttributeRow row = *this;
+    row.note = text;
+    return row;
+  }
 };
 
 template <lua_CFunction F>
@@ -863,11 +878,13 @@ class ClassTable {
     return *this;
   }
   ClassTable& Methods(std::initializer_list<MethodRow> rows) {
-    for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher, row.describe);
+    for (const MethodRow& row : rows)
+      m_binding->AddMethod(row.name, row.function, row.dispatcher, row.describe, row.note);
     return *this;
   }
   ClassTable& Attributes(std::initializer_list<AttributeRow> rows) {
-    for (const AttributeRow& row : rows) m_binding->AddAttribute(row.name, row.getter, row.setter, row.describe);
+    for (const AttributeRow& row : rows)
+      m_binding->AddAttribute(row.name, row.getter, row.setter, row.describe, row.note);
     return *this;
   }
 
