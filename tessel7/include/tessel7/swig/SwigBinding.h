@@ -585,13 +585,15 @@ std::u16string HandlerValueName() {
     return WordName<typename DefaultWord<V>::type>();
 }
 
+// The arguments a handler receives, leaving out those the event does not pass to scripts.
 template <class R, class... A, int Tag, class S>
 struct EventName<event<R (*)(A...), Tag, S>> {
   static std::u16string Get() {
-    std::u16string text = u"event(";
-    ((text += HandlerValueName<A>() + u", "), ...);
-    if constexpr (sizeof...(A) > 0) text.resize(text.size() - 2);
-    return text + u")";
+    std::u16string text;
+    ((text += ostrim::detail::IsPassed<std::decay_t<A>>::value ? (text.empty() ? u"" : u", ") + HandlerValueName<A>()
+                                                                  : std::u16string()),
+     ...);
+    return u"event(" + text + u")";
   }
 };
 
