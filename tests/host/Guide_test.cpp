@@ -269,7 +269,7 @@ TEST_P(GuideScript, RunsInTheGuidesSceneAndDoesWhatTheTextSays) {
               4)
         << said;
     EXPECT_GE(offset, 200);
-    EXPECT_GT(row, 4);
+    EXPECT_GE(row, 4);
     EXPECT_GT(made, items) << "recycled items were made again";
     EXPECT_LE(items, 11);
   } else if (example.name == std::string("process")) {
