@@ -3,7 +3,6 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include <cstring>
 #include <string_view>
 #include <utility>
 
