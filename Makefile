@@ -14,18 +14,30 @@ BENCH_REPETITIONS ?= 5
 
 all: build
 
+# A fresh build says what it is doing before the build's own progress shows: the check of the
+# packages (quiet when all are there) and the configure step, which take a while on a busy machine.
 bootstrap:
+	@[ -f $(BUILD)/build.ninja ] || echo "Checking the Debian packages the build needs (scripts/bootstrap)"
 	@scripts/bootstrap
 
 configure: bootstrap
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || { echo "Configuring the build in $(BUILD)/ (cmake, the first time only)" && \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# What `make run` builds: the player and the libraries it loads, and, when ARGS loads the album
-# service, the service with the programs it starts; not the tests, benchmarks and fuzzers.
-RUN_TARGETS = tessel7-player $(if $(findstring PictoriumService,$(ARGS)),PictoriumService Scoutling QuenroAlbum)
+# What `make run` builds: the player and the libraries it loads, not the tests, benchmarks and
+# fuzzers. Of the plug-ins this tree builds (PLUGINS), a run loads each "NAME.dll" that ARGS names
+# (`--service PictoriumService.dll`), that the scene file names (a Today window's "Extended String";
+# the file's UTF-16 text is read with its zero bytes dropped) or that the device's registry names
+# (the Today items it lists); the album service brings the programs it starts.
+PLUGINS = PictoriumService TodayTestItem
+SCENE_FILE = $(ROOT)/$(subst \,/,$(SCENE))
+NAMED_LIBRARIES = $(notdir $(subst \,/,$(filter %.dll,$(ARGS)))) \
+	$(shell cat '$(SCENE_FILE)' '$(ROOT)/registry.reg' 2>/dev/null | tr -d '\000' | grep -o '[A-Za-z0-9_]*\.dll')
+RUN_PLUGINS = $(filter $(PLUGINS),$(basename $(NAMED_LIBRARIES)))
+RUN_TARGETS = $(strip tessel7-player $(sort $(RUN_PLUGINS)) $(if $(filter PictoriumService,$(RUN_PLUGINS)),Scoutling QuenroAlbum))
 
 # Builds what it needs, plays the scene (a device path under ROOT; the Hello sample by default) for
 # FRAMES frames and keeps the last one as SHOT; ARGS are further options of the player

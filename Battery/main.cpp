@@ -5,6 +5,7 @@
 //                              shows in an X window, whose pointer and keys work its soft keys
 //   Battery --screenshot FILE  opens the panel, refreshes it once, writes its picture to FILE as
 //                              PNG and ends (1 when it could not)
+//   Battery --help             says all this and ends
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,28 @@
 #include "PanelPicture.h"
 
 namespace {
+
+constexpr char kUsage[] = "usage: Battery [--screenshot FILE | --help]\n";
+
+constexpr char kHelp[] =
+    "usage: Battery [--screenshot FILE | --help]\n"
+    "\n"
+    "The battery logger: a full-screen panel of the battery's readings (the \"BAT1:\" driver and the\n"
+    "power status: the host's battery, else the one simulated under HKEY_LOCAL_MACHINE\n"
+    "Drivers\\Battery\\Simulated in registry.reg of the device root, $TESSEL7_ROOT, else ./device),\n"
+    "refreshed on a timer and, on request, logged to \"\\My Documents\\PowerLog_<date and time>.txt\".\n"
+    "One runs at a time: a second one brings the first to the front and ends.\n"
+    "\n"
+    "On a desktop (DISPLAY set) the panel shows in an X window: a click on the left or right half of its\n"
+    "bar, or F1 and F2, press the soft keys \"Quit\" and \"Log\" (a menu of the intervals, Start and Stop:\n"
+    "click an item, or the arrow keys and Enter); Escape closes the menu, else it is the Back key, which\n"
+    "closes the panel. Without a display it runs unseen.\n"
+    "\n"
+    "  --screenshot FILE  open the panel, refresh it once, write its picture to FILE as PNG and end\n"
+    "  -h, --help         print this and end\n"
+    "\n"
+    "Exit code: 0 when the panel was closed (or another logger was running) or the picture was\n"
+    "written; 1 when the picture could not be written; 2 for a command line it did not understand.\n";
 
 int Screenshot(const std::string& file) {
   std::string error = "another instance is running";
@@ -31,9 +54,13 @@ int Screenshot(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) return Screenshot(argv[2]);
   if (argc != 1) {
-    std::fputs("usage: Battery [--screenshot FILE]\n", stderr);
+    std::fprintf(stderr, "Battery: unknown argument %s\n%s", argv[1], kUsage);
     return 2;
   }
   return battery::LoggerMain(1);

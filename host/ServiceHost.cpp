@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <cstring>
 #include <lua.hpp>
 
 #include "MissingModules.h"
+#include "platform/library.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -30,6 +32,22 @@ int32_t Answer(Interface* object, uint32_t id, uint32_t ownId, void** out) {
   return 1;
 }
 
+// For a project library that this build lacks: which file is missing and how to build it (the
+// library folder is the build's "lib"; its target is the name without "lib" and ".so"). Empty for a
+// library that is there (the trace says why it did not load) or a host path.
+std::string MissingLibraryAdvice(const std::string& library) {
+  namespace fs = std::filesystem;
+  const fs::path file = platform::library::ProjectFile(platform::Utf8ToUtf16(library));
+  std::error_code failed;
+  if (file.empty() || fs::exists(file, failed)) return "";
+  fs::path build = file.parent_path().parent_path();
+  const fs::path relative = build.lexically_proximate(fs::current_path(failed));
+  if (!relative.empty() && *relative.begin() != "..") build = relative;
+  const std::string stem = file.stem().string();
+  return ": this build has no " + file.string() + "; a library of this tree is built with: cmake --build " +
+         build.string() + " --target " + stem.substr(3);
+}
+
 }  // namespace
 
 ServiceHost::ServiceHost(platform::window::Handle window, std::map<std::string, std::string> settings)
@@ -48,7 +66,7 @@ void ServiceHost::Connect(tessel7::Movie* movie) {
 bool ServiceHost::LoadService(const std::string& library, std::string* error) {
   platform::library::Handle handle = platform::library::Load(platform::Utf8ToUtf16(library));
   if (!handle) {
-    *error = "the service library " + library + " could not be loaded";
+    *error = "the service library " + library + " could not be loaded" + MissingLibraryAdvice(library);
     return false;
   }
   auto create = reinterpret_cast<CreateServiceInstance>(platform::library::Symbol(handle, kCreateServiceInstanceSymbol));

@@ -16,24 +16,20 @@
 
 namespace {
 
-// The debug output written before main (the engine library says so as it loads) while "--quiet"
-// is on the command line; main drops it, or prints it when the options turn out not to be quiet.
+// The debug output written before main (the engine library says so as it loads); main prints it
+// for a run that is not quiet, and drops it for a quiet one, for --help and for a command line it
+// does not understand.
 std::u16string& EarlyOutput() {
   static std::u16string text;
   return text;
 }
 
 // An initialiser of the program itself, which runs before any library's: from here on the debug
-// output is held back when the command line may ask for quiet.
-void HoldEarlyOutputWhenQuiet(int argc, char** argv, char**) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--quiet") == 0) {
-      platform::SetDebugSink([](std::u16string_view text) { EarlyOutput() += text; });
-      return;
-    }
+// output is held back until main has read the command line.
+void HoldEarlyOutput(int, char**, char**) {
+  platform::SetDebugSink([](std::u16string_view text) { EarlyOutput() += text; });
 }
-__attribute__((section(".preinit_array"), used)) void (*const g_holdEarlyOutput)(int, char**,
-                                                                                 char**) = HoldEarlyOutputWhenQuiet;
+__attribute__((section(".preinit_array"), used)) void (*const g_holdEarlyOutput)(int, char**, char**) = HoldEarlyOutput;
 
 // The run's summary line, when anything went wrong in its scene; quiet or not.
 void ReportProblems(bool quiet) {
@@ -50,8 +46,9 @@ int main(int argc, char** argv) {
   std::string error;
   const char* display = std::getenv("DISPLAY");
   const bool parsed = player::ParseOptions(argc, argv, display && *display, &options, &error);
-  // Quiet leaves out every line of the engine and the platform; the player's own stay.
-  if (parsed && options.quiet) {
+  // Quiet leaves out every line of the engine and the platform; the player's own stay. The help and
+  // a command line refused are the player's own lines alone.
+  if (!parsed || options.quiet || options.help) {
     platform::SetDebugSink([](std::u16string_view) {});
   } else {
     platform::SetDebugSink({});

@@ -3,6 +3,7 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,20 +20,33 @@ struct LibraryRecord {
 
 namespace {
 
+// "libx.so" for a device name "x.dll" (with or without a folder); empty for any other name.
+std::string SharedObjectName(const std::string& name) {
+  if (!host::EndsWithNoCase(name, ".dll")) return {};
+  const std::string fileName = host::FileNameOf(name);
+  return "lib" + fileName.substr(0, fileName.size() - 4) + ".so";
+}
+
 // Where a name is looked for, in order: "x.dll" as the project's "libx.so" beside this library
 // (matched without regard to case), then as the host's "libx.so"; any other name as it stands.
 std::vector<std::string> Candidates(const std::string& name) {
-  if (!host::EndsWithNoCase(name, ".dll")) return {name};
-  const std::string fileName = host::FileNameOf(name);
-  const std::string soName = "lib" + fileName.substr(0, fileName.size() - 4) + ".so";
+  const std::string soName = SharedObjectName(name);
+  if (soName.empty()) return {name};
   std::vector<std::string> candidates;
-  const std::string folder = host::FolderOf(host::ModuleFile(reinterpret_cast<const void*>(&Load)));
-  if (const auto found = host::FindEntryNoCase(folder, soName)) candidates.push_back(folder + "/" + *found);
+  const std::string project = ProjectFile(Utf8ToUtf16(name));
+  if (::access(project.c_str(), F_OK) == 0) candidates.push_back(project);
   candidates.push_back(soName);
   return candidates;
 }
 
 }  // namespace
+
+std::string ProjectFile(std::u16string_view name) {
+  const std::string soName = SharedObjectName(Utf16ToUtf8(name));
+  if (soName.empty()) return {};
+  const std::string folder = host::FolderOf(host::ModuleFile(reinterpret_cast<const void*>(&Load)));
+  return folder + "/" + host::FindEntryNoCase(folder, soName).value_or(soName);
+}
 
 Handle Load(std::u16string_view name) {
   std::string reasons;

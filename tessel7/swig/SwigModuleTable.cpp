@@ -26,7 +26,7 @@ void SwigModuleTable::AddFunctions(std::initializer_list<ostrim::swig::MethodRow
   if (Refuse()) return;
   for (const auto& row : functions) {
     m_functions.push_back({row.name, row.function});
-    m_functionDocs.push_back({row.name, row.describe});
+    m_functionDocs.push_back({row.name, row.describe, row.note});
     if (row.dispatcher) SwigNameDispatcher(row.function, row.name);
   }
 }

@@ -22,13 +22,22 @@ std::string CallText(const SwigCallDoc& call, size_t skipped) {
   return text;
 }
 
-// One line per way of calling; a native function reads its own arguments.
-void WriteCalls(std::string& out, const std::string& prefix, SwigDescriber describe, size_t skipped) {
+// " — note" after a member's line, when its row has a note.
+std::string NoteText(const char* note) { return note ? std::string(" — ") + note : std::string(); }
+
+// One line per way of calling, the row's note after the first; a native function reads its own
+// arguments.
+void WriteCalls(std::string& out, const std::string& prefix, SwigDescriber describe, size_t skipped,
+                const char* note = nullptr) {
   if (!describe) {
-    out += "- `" + prefix + "(...)`: reads its arguments itself\n";
+    out += "- `" + prefix + "(...)`: reads its arguments itself" + NoteText(note) + "\n";
     return;
   }
-  for (const SwigCallDoc& call : describe()) out += "- `" + prefix + CallText(call, skipped) + "`\n";
+  bool first = true;
+  for (const SwigCallDoc& call : describe()) {
+    out += "- `" + prefix + CallText(call, skipped) + "`" + (first ? NoteText(note) : "") + "\n";
+    first = false;
+  }
 }
 
 std::string BaseList(const SwigTypeBinding& type) {
@@ -59,19 +68,20 @@ void WriteClass(std::string& out, const SwigTypeBinding& type) {
   if (!type.methodDocs.empty()) {
     out += "Methods:\n\n";
     for (size_t i = 0; i < type.methodDocs.size(); ++i)
-      WriteCalls(out, "obj:" + Utf8(type.methods[i].name), type.methodDocs[i], 1);
+      WriteCalls(out, "obj:" + Utf8(type.methods[i].name), type.methodDocs[i].describe, 1, type.methodDocs[i].note);
     out += "\n";
   }
   std::string attributes, events;
   for (size_t i = 0; i < type.attributeDocs.size(); ++i) {
     const SwigAttributeEntry& attribute = type.attributes[i];
-    const SwigDescriber describe = type.attributeDocs[i];
+    const SwigDescriber describe = type.attributeDocs[i].describe;
+    const std::string note = NoteText(type.attributeDocs[i].note);
     const std::u16string word = describe ? describe().front().result : u"(read by a native function)";
     const bool readOnly = attribute.setter == &SwigImmutableSet;
     if (IsEvent(word)) {
-      events += "- `" + Utf8(attribute.name) + "`: " + Utf8(word) + "\n";
+      events += "- `" + Utf8(attribute.name) + "`: " + Utf8(word) + note + "\n";
     } else {
-      attributes += "- `" + Utf8(attribute.name) + "`: " + Utf8(word) + (readOnly ? ", read-only" : "") + "\n";
+      attributes += "- `" + Utf8(attribute.name) + "`: " + Utf8(word) + (readOnly ? ", read-only" : "") + note + "\n";
     }
   }
   if (!attributes.empty()) out += "Attributes:\n\n" + attributes + "\n";
@@ -119,7 +129,7 @@ std::string SwigReference::Write(const SwigModuleTable& module, const std::strin
 
   out += "## Module functions\n\n";
   for (const SwigModuleTable::FunctionDoc& function : module.Functions())
-    WriteCalls(out, Utf8(function.name), function.describe, 0);
+    WriteCalls(out, Utf8(function.name), function.describe, 0, function.note);
 
   out += "\n## Constants\n\n| name | value |\n| --- | --- |\n";
   for (const SwigConstant& constant : module.Constants())

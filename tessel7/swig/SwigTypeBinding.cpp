@@ -15,14 +15,14 @@ void SwigTypeBinding::AddAncestor(SwigTypeInfo** ancestorSlot, SwigConverter con
 }
 
 void SwigTypeBinding::AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher,
-                                SwigDescriber describe) {
+                                SwigDescriber describe, const char* note) {
   methods.push_back({name, function});
-  methodDocs.push_back(describe);
+  methodDocs.push_back({describe, note});
   if (dispatcher && record) SwigNameDispatcher(function, std::u16string(record->name) + u"_" + name);
 }
 
 void SwigTypeBinding::AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter,
-                                   SwigDescriber describe) {
+                                   SwigDescriber describe, const char* note) {
   attributes.push_back({name, getter, setter});
-  attributeDocs.push_back(describe);
+  attributeDocs.push_back({describe, note});
 }

@@ -39,7 +39,8 @@ void AddCollections(SwigModuleTable& module, const std::u16string& suffix, const
   module.Add(ClassTable<ICollection<T>>(names[0].c_str(), names[1].c_str(), names[2].c_str())
                  .template Bases<ICollectionNotify>()
                  .Released()
-                 .Methods({Method<&ICollection<T>::GetItem, Ret<word::Dependent>>(u"GetItem")}));
+                 .Methods({Method<&ICollection<T>::GetItem, Ret<word::Dependent>>(u"GetItem")
+                         .Note("a handle to the entry of that index (from 0), which scripts cannot read")}));
   module.Add(ClassTable<VectorNotify<T>>(names[3].c_str(), names[4].c_str(), names[5].c_str())
                  .template Bases<ICollection<T>>()
                  .template Ancestors<ICollectionNotify>()
@@ -48,8 +49,10 @@ void AddCollections(SwigModuleTable& module, const std::u16string& suffix, const
                  .Methods({
                      Method<&VectorNotify<T>::push_back>(u"push_back"),
                      Method<&VectorNotify<T>::pop_back>(u"pop_back"),
-                     Method<&VectorNotify<T>::insert>(u"insert"),
-                     Method<&VectorNotify<T>::remove>(u"remove"),
+                     Method<&VectorNotify<T>::insert>(u"insert")
+                         .Note("before the entry of that index (from 0)"),
+                     Method<&VectorNotify<T>::remove>(u"remove")
+                         .Note("the entry of that index (from 0)"),
                  }));
 }
 
@@ -58,11 +61,16 @@ const bool kRegistered = [] {
   module.Add(ClassTable<ICollectionNotify>(u"ICollectionNotify", u"_p_ICollectionNotify", u"ICollectionNotify *")
                  .Methods({Method<&ICollectionNotify::GetCount>(u"GetCount")})
                  .Attributes({
-                     Attribute<&ICollectionNotify::ItemsAdded>(u"ItemsAdded"),
-                     Attribute<&ICollectionNotify::ItemsRemoved>(u"ItemsRemoved"),
-                     Attribute<&ICollectionNotify::ItemsReplaced>(u"ItemsReplaced"),
-                     Attribute<&ICollectionNotify::ItemsMoved>(u"ItemsMoved"),
-                     Attribute<&ICollectionNotify::CollectionReset>(u"CollectionReset"),
+                     Attribute<&ICollectionNotify::ItemsAdded>(u"ItemsAdded")
+                         .Note("handler(index, count): entries were added from that index (from 0)"),
+                     Attribute<&ICollectionNotify::ItemsRemoved>(u"ItemsRemoved")
+                         .Note("handler(index, count): entries were removed from that index"),
+                     Attribute<&ICollectionNotify::ItemsReplaced>(u"ItemsReplaced")
+                         .Note("handler(index, count): entries were replaced from that index"),
+                     Attribute<&ICollectionNotify::ItemsMoved>(u"ItemsMoved")
+                         .Note("handler(from, to, count): entries moved"),
+                     Attribute<&ICollectionNotify::CollectionReset>(u"CollectionReset")
+                         .Note("handler(): every entry may have changed"),
                  }));
   AddCollections<int>(module, u"int", u"int", u"int");
   AddCollections<BString>(module, u"string", u"Bstrlib__BString", u"Bstrlib::BString");

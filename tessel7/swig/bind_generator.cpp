@@ -55,8 +55,11 @@ void AddGenerators(SwigModuleTable& module, const std::u16string& suffix, const 
                  .template Bases<IItemGenerator>()
                  .template Ancestors<IGenerator, ICollectionNotify>()
                  .Methods({
-                     Method<&Base::GetData, Ret<word::Dependent>>(u"GetData"),
-                     Method<&Base::GetDataForItem, Ret<word::Dependent>>(u"GetDataForItem"),
+                     Method<&Base::GetData, Ret<word::Dependent>>(u"GetData")
+                         .Note("a handle to the entry of that index (from 0), which scripts cannot read: keep the "
+                               "values in a table of your own, or take them from ItemCreated"),
+                     Method<&Base::GetDataForItem, Ret<word::Dependent>>(u"GetDataForItem")
+                         .Note("the same, for the entry an item shows"),
                      Method<&GetCollectionSwig<T>, Ret<word::Counted>>(u"GetCollectionSwig"),
                      Method<&SetCollectionSwig<T>>(u"SetCollectionSwig"),
                  })
@@ -94,15 +97,23 @@ const bool kRegistered = [] {
                  .Bases<IGenerator>()
                  .Ancestors<ICollectionNotify>()
                  .Methods({
-                     Method<&IItemGenerator::RealizeItem>(u"RealizeItem"),
-                     Method<&IItemGenerator::VirtualizeItem>(u"VirtualizeItem"),
-                     Method<&IItemGenerator::GetItem>(u"GetItem"),
+                     Method<&IItemGenerator::RealizeItem>(u"RealizeItem")
+                         .Note("makes the item of that index (from 0; with a head item, 0 is the head and the "
+                               "entries follow)"),
+                     Method<&IItemGenerator::VirtualizeItem>(u"VirtualizeItem")
+                         .Note("lets the item of that index go"),
+                     Method<&IItemGenerator::GetItem>(u"GetItem")
+                         .Note("the item of that index (from 0), nil when it is not made"),
                      Method<&IItemGenerator::Reset>(u"Reset"),
                      Method<&SelectObject>(u"SelectObject"),
-                     Method<&IItemGenerator::GetIndexForItem>(u"GetIndexForItem"),
+                     Method<&IItemGenerator::GetIndexForItem>(u"GetIndexForItem")
+                         .Note("the index (from 0) of the item that holds the object; an object in no item is a "
+                               "script error"),
                      Method<&IItemGenerator::GetChildNodeFromObject>(u"GetChildNodeFromObject"),
-                     Method<&IItemGenerator::GetSelectedIndex>(u"GetSelectedIndex"),
-                     Method<&IItemGenerator::SelectIndex>(u"SelectIndex"),
+                     Method<&IItemGenerator::GetSelectedIndex>(u"GetSelectedIndex")
+                         .Note("from 0; -1: none"),
+                     Method<&IItemGenerator::SelectIndex>(u"SelectIndex")
+                         .Note("from 0; -1 selects none; other indexes out of range are ignored"),
                      Method<&IItemGenerator::GetRecycleItems>(u"GetRecycleItems"),
                      Method<&IItemGenerator::SetRecycleItems>(u"SetRecycleItems"),
                      Method<&IItemGenerator::GetSelectedIndexChanged>(u"GetSelectedIndexChanged"),
@@ -115,16 +126,27 @@ const bool kRegistered = [] {
                      Method<&IItemGenerator::GetItemDumpData>(u"GetItemDumpData"),
                  })
                  .Attributes({
-                     Attribute<&IItemGenerator::GetSelectedIndex, &IItemGenerator::SelectIndex>(u"SelectedIndex"),
-                     Attribute<&IItemGenerator::GetRecycleItems, &IItemGenerator::SetRecycleItems>(u"RecycleItems"),
-                     Attribute<&IItemGenerator::GetSelectedIndexChanged>(u"SelectedIndexChanged"),
-                     Attribute<&IItemGenerator::GetItemCreated>(u"ItemCreated"),
-                     Attribute<&IItemGenerator::GetItemDestroyed>(u"ItemDestroyed"),
-                     Attribute<&IItemGenerator::GetHeadItemCreated>(u"HeadItemCreated"),
-                     Attribute<&IItemGenerator::GetHeadItemDestroyed>(u"HeadItemDestroyed"),
-                     Attribute<&IItemGenerator::GetTailItemCreated>(u"TailItemCreated"),
-                     Attribute<&IItemGenerator::GetTailItemDestroyed>(u"TailItemDestroyed"),
-                     Attribute<&IItemGenerator::GetItemDumpData>(u"ItemDumpData"),
+                     Attribute<&IItemGenerator::GetSelectedIndex, &IItemGenerator::SelectIndex>(u"SelectedIndex")
+                         .Note("from 0; -1: none"),
+                     Attribute<&IItemGenerator::GetRecycleItems, &IItemGenerator::SetRecycleItems>(u"RecycleItems")
+                         .Note("items that left the view are used again, and ItemCreated fires again for them"),
+                     Attribute<&IItemGenerator::GetSelectedIndexChanged>(u"SelectedIndexChanged")
+                         .Note("handler(previous, index): the selected index changed (from 0; -1: none)"),
+                     Attribute<&IItemGenerator::GetItemCreated>(u"ItemCreated")
+                         .Note("handler(entry, item): an item was made for the entry of that value, or, with "
+                               "RecycleItems, an item used again: set all it shows"),
+                     Attribute<&IItemGenerator::GetItemDestroyed>(u"ItemDestroyed")
+                         .Note("handler(item): the item left the view"),
+                     Attribute<&IItemGenerator::GetHeadItemCreated>(u"HeadItemCreated")
+                         .Note("handler(item): the head item was made"),
+                     Attribute<&IItemGenerator::GetHeadItemDestroyed>(u"HeadItemDestroyed")
+                         .Note("handler(item): the head item left the view"),
+                     Attribute<&IItemGenerator::GetTailItemCreated>(u"TailItemCreated")
+                         .Note("handler(item): the tail item was made"),
+                     Attribute<&IItemGenerator::GetTailItemDestroyed>(u"TailItemDestroyed")
+                         .Note("handler(item): the tail item left the view"),
+                     Attribute<&IItemGenerator::GetItemDumpData>(u"ItemDumpData")
+                         .Note("handler(entry, item): the item's data asked for by an auto-test dump"),
                  }));
   module.Add(ClassTable<ILibraryGenerator>(u"ILibraryGenerator", u"_p_tessel7__ILibraryGenerator",
                                            u"tessel7::ILibraryGenerator *")

@@ -79,8 +79,10 @@ const bool kRegistered = [] {
   module.Add(ClassTable<Keyboard>(u"Keyboard", u"_p_tessel7__Keyboard", u"tessel7::Keyboard *")
                  .Constructors<Constructor<Keyboard>>()
                  .Attributes({
-                     Attribute<&Keyboard::onKeyDown>(u"onKeyDown"),
-                     Attribute<&Keyboard::onKeyUp>(u"onKeyUp"),
+                     Attribute<&Keyboard::onKeyDown>(u"onKeyDown")
+                         .Note("handler(key): any key went down (a Key), before the focused node hears it"),
+                     Attribute<&Keyboard::onKeyUp>(u"onKeyUp")
+                         .Note("handler(key): any key came up"),
                  }));
   module.Add(ClassTable<Mouse>(u"Mouse", u"_p_tessel7__Mouse", u"tessel7::Mouse *")
                  .Constructors<Constructor<Mouse>>()
@@ -89,12 +91,19 @@ const bool kRegistered = [] {
                      Method<&Mouse::GetY>(u"GetY"),
                  })
                  .Attributes({
-                     Attribute<&Mouse::GetX>(u"x"),
-                     Attribute<&Mouse::GetY>(u"y"),
-                     Attribute<&Mouse::onDown>(u"onDown"),
-                     Attribute<&Mouse::onUp>(u"onUp"),
-                     Attribute<&Mouse::onDoubleClick>(u"onDoubleClick"),
-                     Attribute<&Mouse::onMove>(u"onMove"),
+                     Attribute<&Mouse::GetX>(u"x")
+                         .Note("the last pointer position in window pixels, from the left"),
+                     Attribute<&Mouse::GetY>(u"y")
+                         .Note("the same, from the top (downward)"),
+                     Attribute<&Mouse::onDown>(u"onDown")
+                         .Note("handler(state): the pointer went down (state 1) at Mouse.x, Mouse.y, before any node "
+                               "hears it"),
+                     Attribute<&Mouse::onUp>(u"onUp")
+                         .Note("handler(state): the pointer came up (state 2; 1 when a swipe ended)"),
+                     Attribute<&Mouse::onDoubleClick>(u"onDoubleClick")
+                         .Note("handler(state): never fired by the player's input"),
+                     Attribute<&Mouse::onMove>(u"onMove")
+                         .Note("handler(state): the pointer moved (state 0)"),
                  }));
   module.Add(Enumeration<tessel7::KeyboardEvent::Value>(u"KeyboardEvent", u"_p_tessel7__KeyboardEvent",
                                                         u"tessel7::KeyboardEvent *"));

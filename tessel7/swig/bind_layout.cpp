@@ -61,9 +61,13 @@ const bool kRegistered = [] {
                      Attribute<&TileLayout::MinSnapMomentum>(u"MinSnapMomentum"),
                      Attribute<&TileLayout::MinDistanceMultiplier>(u"MinDistanceMultiplier"),
                      Attribute<&TileLayout::MinSnapVelocity>(u"MinSnapVelocity"),
-                     Attribute<&TileLayout::ExtendShowSelector>(u"ExtendShowSelector"),
-                     Attribute<&TileLayout::ExtendHideSelector>(u"ExtendHideSelector"),
-                     Attribute<&ILayout::onMomentumFinish>(u"onMomentumFinish"),
+                     Attribute<&TileLayout::ExtendShowSelector>(u"ExtendShowSelector")
+                         .Note("handler(node, handled): the selection node is about to show; handled.value = true "
+                               "leaves it hidden"),
+                     Attribute<&TileLayout::ExtendHideSelector>(u"ExtendHideSelector")
+                         .Note("handler(node, handled): it is about to hide; handled.value = true leaves it shown"),
+                     Attribute<&ILayout::onMomentumFinish>(u"onMomentumFinish")
+                         .Note("handler(): a layout pass found the list at rest"),
                  }));
   module.Add(ClassTable<PathLayout>(u"PathLayout", u"_p_tessel7__PathLayout", u"tessel7::PathLayout *")
                  .Bases<TileLayout>()
@@ -83,12 +87,20 @@ const bool kRegistered = [] {
                      Attribute<&PathLayout::OpacitySmoothFactor>(u"OpacitySmoothFactor"),
                      Attribute<&PathLayout::ScaleSmoothFactor>(u"ScaleSmoothFactor"),
                      Attribute<&PathLayout::RotationSmoothFactor>(u"RotationSmoothFactor"),
-                     Attribute<&PathLayout::ExtendGetRealizedViewport>(u"ExtendGetRealizedViewport"),
-                     Attribute<&PathLayout::ExtendGetPositionAtPoint>(u"ExtendGetPositionAtPoint"),
-                     Attribute<&PathLayout::ExtendGetOpacityAtPoint>(u"ExtendGetOpacityAtPoint"),
-                     Attribute<&PathLayout::ExtendGetScaleAtPoint>(u"ExtendGetScaleAtPoint"),
-                     Attribute<&PathLayout::ExtendGetRotationAtPoint>(u"ExtendGetRotationAtPoint"),
-                     Attribute<&PathLayout::OnItemArranged>(u"OnItemArranged"),
+                     Attribute<&PathLayout::ExtendGetRealizedViewport>(u"ExtendGetRealizedViewport")
+                         .Note("handler(origin, size, handled): change origin.value and size.value to make items "
+                               "outside the view"),
+                     Attribute<&PathLayout::ExtendGetPositionAtPoint>(u"ExtendGetPositionAtPoint")
+                         .Note("handler(index, position, point, result, handled): set result.value and handled.value "
+                               "= true to place the item of that index (from 0)"),
+                     Attribute<&PathLayout::ExtendGetOpacityAtPoint>(u"ExtendGetOpacityAtPoint")
+                         .Note("handler(index, position, point, result, handled): the same for its opacity"),
+                     Attribute<&PathLayout::ExtendGetScaleAtPoint>(u"ExtendGetScaleAtPoint")
+                         .Note("handler(index, position, point, result, handled): the same for its scale"),
+                     Attribute<&PathLayout::ExtendGetRotationAtPoint>(u"ExtendGetRotationAtPoint")
+                         .Note("handler(index, position, point, result, handled): the same for its rotation"),
+                     Attribute<&PathLayout::OnItemArranged>(u"OnItemArranged")
+                         .Note("handler(index, node, position, point): the item of that index (from 0) was placed"),
                  }));
   return true;
 }();

@@ -50,8 +50,10 @@ const bool kRegistered = [] {
                      Method<&IListItem::GetSelected>(u"GetSelected"),
                  })
                  .Attributes({
-                     Attribute<&IListItem::GetOnSelected>(u"OnSelected"),
-                     Attribute<&IListItem::GetOnDeselected>(u"OnDeselected"),
+                     Attribute<&IListItem::GetOnSelected>(u"OnSelected")
+                         .Note("handler(item): the item was selected"),
+                     Attribute<&IListItem::GetOnDeselected>(u"OnDeselected")
+                         .Note("handler(item): it no longer is"),
                      Attribute<&IListItem::GetSelected>(u"Selected"),
                  }));
   module.Add(ClassTable<ComponentListItem>(u"ComponentListItem", u"_p_tessel7__ComponentListItem",
@@ -74,7 +76,8 @@ const bool kRegistered = [] {
                      Method<&ILayout::SupportsRelativeScrolling>(u"SupportsRelativeScrolling"),
                      Method<&ILayout::ApplyScrollDelta>(u"ApplyScrollDelta"),
                      Method<&ILayout::SupportsAbsoluteScrolling>(u"SupportsAbsoluteScrolling"),
-                     Method<&ILayout::GetScrollOffset>(u"GetScrollOffset"),
+                     Method<&ILayout::GetScrollOffset>(u"GetScrollOffset")
+                         .Note("how far the list is scrolled, in pixels (y: down the list)"),
                      Method<&ILayout::SetScrollOffset>(u"SetScrollOffset"),
                      Method<&ILayout::GetMaxScrollOffset>(u"GetMaxScrollOffset"),
                      Method<&ILayout::SupportsMomentum>(u"SupportsMomentum"),
@@ -85,9 +88,12 @@ const bool kRegistered = [] {
                      Method<&ILayout::SupportsSnapping>(u"SupportsSnapping"),
                      Method<&ILayout::EnableSnapping>(u"EnableSnapping"),
                      Method<&ILayout::DisableSnapping>(u"DisableSnapping"),
-                     Overloaded<JumpToIndexClosest, JumpToIndexAligned>(u"JumpToIndex"),
+                     Overloaded<JumpToIndexClosest, JumpToIndexAligned>(u"JumpToIndex")
+                         .Note("scrolls to the item of that index (from 0), with a ListAlignment_ and a "
+                               "ListAlignmentOptions_ constant"),
                      Method<&ILayout::JumpToFirstVisible>(u"JumpToFirstVisible"),
-                     Method<&ILayout::GetVisibleHeadIndex>(u"GetVisibleHeadIndex"),
+                     Method<&ILayout::GetVisibleHeadIndex>(u"GetVisibleHeadIndex")
+                         .Note("the first index shown (from 0)"),
                      Method<&ILayout::GetVisibleCount>(u"GetVisibleCount"),
                      Method<&ILayout::GetItemCount>(u"GetItemCount"),
                      Method<&ILayout::GetDisableVirtualization>(u"GetDisableVirtualization"),
@@ -98,9 +104,12 @@ const bool kRegistered = [] {
                  .Attributes({
                      Attribute<&ILayout::GetDisableVirtualization, &ILayout::SetDisableVirtualization>(
                          u"DisableVirtualization"),
-                     Attribute<&ILayout::onMomentumFinish>(u"onMomentumFinish"),
-                     Attribute<&ILayout::onLowMomentum>(u"onLowMomentum"),
-                     Attribute<&ILayout::onUpdateLayout>(u"onUpdateLayout"),
+                     Attribute<&ILayout::onMomentumFinish>(u"onMomentumFinish")
+                         .Note("handler(): a layout pass found the list at rest"),
+                     Attribute<&ILayout::onLowMomentum>(u"onLowMomentum")
+                         .Note("handler(): a gliding list slowed below LowMomentumThreshold (once a glide)"),
+                     Attribute<&ILayout::onUpdateLayout>(u"onUpdateLayout")
+                         .Note("handler(): a layout pass placed the items"),
                      Attribute<&ILayout::GetLowMomentumThreshold, &ILayout::SetLowMomentumThreshold>(
                          u"LowMomentumThreshold"),
                  }));
@@ -114,7 +123,9 @@ const bool kRegistered = [] {
                      Method<&IListLayout::IsInitialized>(u"IsInitialized"),
                      Method<&IListLayout::Initialize>(u"Initialize"),
                      Method<&IListLayout::Finalize>(u"Finalize"),
-                     Method<&IListLayout::GetIndexAtPoint>(u"GetIndexAtPoint"),
+                     Method<&IListLayout::GetIndexAtPoint>(u"GetIndexAtPoint")
+                         .Note("the index (from 0) under a point of the list's own space (y up from its top, so "
+                               "negative inside); -1: none"),
                  }));
   module.Add(ClassTable<ISequentialListLayout>(u"ISequentialListLayout", u"_p_tessel7__ISequentialListLayout",
                                                u"tessel7::ISequentialListLayout *")
@@ -123,7 +134,8 @@ const bool kRegistered = [] {
                      Method<&ISequentialListLayout::IsInitialized>(u"IsInitialized"),
                      Method<&ISequentialListLayout::Initialize>(u"Initialize"),
                      Method<&ISequentialListLayout::Finalize>(u"Finalize"),
-                     Method<&ISequentialListLayout::GetRealizedIndexAtPoint>(u"GetRealizedIndexAtPoint"),
+                     Method<&ISequentialListLayout::GetRealizedIndexAtPoint>(u"GetRealizedIndexAtPoint")
+                         .Note("the realized index (from 0) under a point of the list's own space; -1: none"),
                  }));
   return true;
 }();

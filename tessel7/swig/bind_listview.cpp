@@ -42,9 +42,11 @@ void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
                  .template Bases<Node, IItemHost>()
                  .template Ancestors<SceneGraphObject, Asset>()
                  .Methods({
-                     Method<&View::ApplyScrollDelta>(u"ApplyScrollDelta"),
+                     Method<&View::ApplyScrollDelta>(u"ApplyScrollDelta")
+                         .Note("scrolls by that many pixels (y: further down the list)"),
                      Method<&View::HasComponent>(u"HasComponent"),
-                     Method<&View::ApplyMomentum>(u"ApplyMomentum"),
+                     Method<&View::ApplyMomentum>(u"ApplyMomentum")
+                         .Note("sets the list gliding at that speed (a scroll physics' Velocity)"),
                      Method<&View::GetMomentum>(u"GetMomentum"),
                      Method<&View::ClearMomentum>(u"ClearMomentum"),
                      Method<&View::EnableMomentum>(u"EnableMomentum"),
@@ -59,10 +61,15 @@ void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
                      Method<&View::HasLayout>(u"HasLayout"),
                      Method<&View::FocusItems>(u"FocusItems"),
                      Method<&View::ForceLayout>(u"ForceLayout"),
-                     Method<&View::JumpToIndex>(u"JumpToIndex"),
+                     Method<&View::JumpToIndex>(u"JumpToIndex")
+                         .Note("scrolls to the item of that index (from 0)"),
                      Method<&View::JumpToFirstVisible>(u"JumpToFirstVisible"),
-                     Method<&View::GetIndexAtPoint>(u"GetIndexAtPoint"),
-                     Method<&View::GetIndexAtMousePoint>(u"GetIndexAtMousePoint"),
+                     Method<&View::GetIndexAtPoint>(u"GetIndexAtPoint")
+                         .Note("the index (from 0; a realized index in a sequential list) under a point of the "
+                               "list's own space (y up from its top, so negative inside); -1: none"),
+                     Method<&View::GetIndexAtMousePoint>(u"GetIndexAtMousePoint")
+                         .Note("the index (from 0) under a point in window pixels, as Mouse.x and Mouse.y give it; "
+                               "-1: none"),
                      Method<&View::GetVerticalScrollOffset>(u"GetVerticalScrollOffset"),
                      Method<&View::SetVerticalScrollOffset>(u"SetVerticalScrollOffset"),
                      Method<&View::GetHorizontalScrollOffset>(u"GetHorizontalScrollOffset"),
@@ -78,7 +85,8 @@ void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
                  })
                  .Attributes({
                      PropertyAttribute<&View::GetViewportProperty>(u"Viewport"),
-                     Attribute<&View::GetVerticalScrollOffset, &View::SetVerticalScrollOffset>(u"VerticalScroll"),
+                     Attribute<&View::GetVerticalScrollOffset, &View::SetVerticalScrollOffset>(u"VerticalScroll")
+                         .Note("how far the list is scrolled, in pixels from its top"),
                      Attribute<&View::GetHorizontalScrollOffset, &View::SetHorizontalScrollOffset>(
                          u"HorizontalScroll"),
                      Attribute<&View::GetAllowScrollToEnd, &View::SetAllowScrollToEnd>(u"AllowScrollToEnd"),
@@ -86,7 +94,8 @@ void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
                      Attribute<&View::GetComponentLibraryID>(u"ComponentLibraryID"),
                      Attribute<&View::GetMouseBehavior, &View::SetMouseBehavior>(u"MouseBehavior"),
                      Attribute<&View::GetIndicatorBarOffset, &View::SetIndicatorBarOffset>(u"IndicatorBarOffset"),
-                     Attribute<&View::OnIndicatorBarVisibility>(u"OnIndicatorBarVisibility"),
+                     Attribute<&View::OnIndicatorBarVisibility>(u"OnIndicatorBarVisibility")
+                         .Note("handler(shown): the auto-hiding indicator bar came (true) or went (false)"),
                  }));
   module.Add(ClassTable<Scene>(names[3], names[4], names[5])
                  .template Bases<View>()

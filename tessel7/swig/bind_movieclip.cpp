@@ -33,7 +33,8 @@ const bool kRegistered = [] {
                      Method<&MovieClip::SetFrameAll>(u"SetFrameAll"),
                  })
                  .Attributes({
-                     Attribute<&MovieClip::GetCurrentFrame, &MovieClip::SetCurrentFrame>(u"Frame"),
+                     Attribute<&MovieClip::GetCurrentFrame, &MovieClip::SetCurrentFrame>(u"Frame")
+                         .Note("the timeline's frame, from 1"),
                      Attribute<&MovieClip::GetLuaNodes>(u"Nodes"),
                      Attribute<&MovieClip::GetPlaying>(u"IsPlaying"),
                  }));

@@ -129,10 +129,14 @@ const bool kRegistered = [] {
                      Attribute<&Asset::GetMouseY>(u"_ymouse"),
                      Attribute<&Asset::GetInstanceName>(u"InstanceName"),
                      Attribute<&Asset::GetTag, &Asset::SetTag>(u"Tag"),
-                     Attribute<&Asset::GetOnLoad_Script>(u"onLoad"),
-                     Attribute<&Asset::GetOnUpdate>(u"onUpdate"),
-                     Attribute<&Asset::GetOnUnload_Script>(u"onUnload"),
-                     Attribute<&Asset::GetOnDetached_Script>(u"onDetached"),
+                     Attribute<&Asset::GetOnLoad_Script>(u"onLoad")
+                         .Note("handler(object): it entered its frame span"),
+                     Attribute<&Asset::GetOnUpdate>(u"onUpdate")
+                         .Note("handler(object): every frame while it is loaded"),
+                     Attribute<&Asset::GetOnUnload_Script>(u"onUnload")
+                         .Note("handler(object): it left its frame span"),
+                     Attribute<&Asset::GetOnDetached_Script>(u"onDetached")
+                         .Note("handler(object): it left the scene"),
                  }));
   module.Add(ClassTable<SceneGraphObject>(u"SceneGraphObject", u"_p_tessel7__SceneGraphObject",
                                           u"tessel7::SceneGraphObject *")
@@ -143,8 +147,10 @@ const bool kRegistered = [] {
                      Method<&SceneGraphObject::HasFocus>(u"HasFocus"),
                  })
                  .Attributes({
-                     Attribute<&SceneGraphObject::GetOnFocusIn>(u"onFocusIn"),
-                     Attribute<&SceneGraphObject::GetOnFocusOut>(u"onFocusOut"),
+                     Attribute<&SceneGraphObject::GetOnFocusIn>(u"onFocusIn")
+                         .Note("handler(object): it took the key focus"),
+                     Attribute<&SceneGraphObject::GetOnFocusOut>(u"onFocusOut")
+                         .Note("handler(object): it lost the key focus"),
                  }));
   module.Add(ClassTable<Node>(u"Node", u"_p_tessel7__Node", u"tessel7::Node *")
                  .Bases<SceneGraphObject>()
@@ -183,17 +189,32 @@ const bool kRegistered = [] {
                      Attribute<&Node::GetFocusDownName, &Node::SetFocusDownName>(u"FocusDownName"),
                      Attribute<&Node::GetFocusLeftName, &Node::SetFocusLeftName>(u"FocusLeftName"),
                      Attribute<&Node::GetFocusRightName, &Node::SetFocusRightName>(u"FocusRightName"),
-                     Attribute<&Node::GetOnMouseDown>(u"onMouseDown"),
-                     Attribute<&Node::GetOnMouseMove>(u"onMouseMove"),
-                     Attribute<&Node::GetOnMouseUp>(u"onMouseUp"),
-                     Attribute<&Node::GetOnPress>(u"onPress"),
-                     Attribute<&Node::GetOnRelease>(u"onRelease"),
-                     Attribute<&Node::GetOnReleaseOutside>(u"onReleaseOutside"),
-                     Attribute<&Node::GetOnRollOver>(u"onRollOver"),
-                     Attribute<&Node::GetOnRollOut>(u"onRollOut"),
-                     Attribute<&Node::GetOnKeyDown>(u"onKeyDown"),
-                     Attribute<&Node::GetOnKeyUp>(u"onKeyUp"),
-                     Attribute<&Node::GetOnQuenroGesture>(u"onQuenroGesture"),
+                     Attribute<&Node::GetOnMouseDown>(u"onMouseDown")
+                         .Note("handler(node): the pointer went down, on the node or not, unless a node in front "
+                               "handled the press"),
+                     Attribute<&Node::GetOnMouseMove>(u"onMouseMove")
+                         .Note("handler(node): the pointer moved, anywhere"),
+                     Attribute<&Node::GetOnMouseUp>(u"onMouseUp")
+                         .Note("handler(node): the pointer came up, on the node or not, unless a node in front "
+                               "handled the release"),
+                     Attribute<&Node::GetOnPress>(u"onPress")
+                         .Note("handler(node, handled): the pointer went down on the node; handled.value = true "
+                               "keeps the press from the nodes behind"),
+                     Attribute<&Node::GetOnRelease>(u"onRelease")
+                         .Note("handler(node, handled): the pointer came up on the node it went down on"),
+                     Attribute<&Node::GetOnReleaseOutside>(u"onReleaseOutside")
+                         .Note("handler(node, handled): it came up elsewhere after going down on the node"),
+                     Attribute<&Node::GetOnRollOver>(u"onRollOver")
+                         .Note("handler(node): the pointer came onto the node"),
+                     Attribute<&Node::GetOnRollOut>(u"onRollOut")
+                         .Note("handler(node): the pointer left the node"),
+                     Attribute<&Node::GetOnKeyDown>(u"onKeyDown")
+                         .Note("handler(node, key, handled): a key went down while the node holds the focus (a Key: "
+                               "Code, Char, Repeat); keys not handled go on to its ancestors"),
+                     Attribute<&Node::GetOnKeyUp>(u"onKeyUp")
+                         .Note("handler(node, key, handled): a key came up, as onKeyDown"),
+                     Attribute<&Node::GetOnQuenroGesture>(u"onQuenroGesture")
+                         .Note("handler(message, handled): a gesture message (a WMMessage) offered to the node"),
                  }));
   module.Add(ClassTable<Library>(u"Library", u"_p_tessel7__Library", u"tessel7::Library *")
                  .Constructors<Constructor<Library>>());
@@ -204,7 +225,9 @@ const bool kRegistered = [] {
                      Method<&SelectionFocus>(u"Focus"),
                  })
                  .Attributes({
-                     Attribute<&Selection::GetOnFocusChange>(u"onFocusChange"),
+                     Attribute<&Selection::GetOnFocusChange>(u"onFocusChange")
+                         .Note("handler(losing, gaining, cancel): the objects that lose and take the key focus (nil "
+                               "for none); cancel.value = true keeps the focus where it is"),
                  }));
   return true;
 }();

@@ -41,7 +41,8 @@ const bool kRegistered = [] {
                      Method<&Physics::GetCurrentBehavior>(u"GetCurrentBehavior"),
                      Method<&Physics::SetCurrentBehavior>(u"SetCurrentBehavior"),
                      Method<&Physics::GetVelocity>(u"GetVelocity"),
-                     Method<&Physics::MouseButtonDown>(u"MouseButtonDown"),
+                     Method<&Physics::MouseButtonDown>(u"MouseButtonDown")
+                         .Note("feed it the list's pointer (window pixels, as Mouse.x and Mouse.y)"),
                      Method<&Physics::MouseButtonUp>(u"MouseButtonUp"),
                      Method<&Physics::MouseMove>(u"MouseMove"),
                      Method<&GetLastPosition>(u"GetLastPosition"),
@@ -51,7 +52,8 @@ const bool kRegistered = [] {
                      Method<&Physics::SetHScroll>(u"SetHScroll"),
                      Method<&Physics::GetFlickDirection>(u"GetFlickDirection"),
                      Method<&Physics::UpdateBehavior>(u"UpdateBehavior"),
-                     Method<&Physics::GetMovement>(u"GetMovement"),
+                     Method<&Physics::GetMovement>(u"GetMovement")
+                         .Note("the pan's step since the last call, in pixels (positive when the pointer went up)"),
                  })
                  .Attributes({
                      Attribute<&Physics::GetVelocityFactor, &Physics::SetVelocityFactor>(u"VelocityFactor"),
@@ -60,9 +62,12 @@ const bool kRegistered = [] {
                      Attribute<&Physics::GetFlickDownThreshold, &Physics::SetFlickDownThreshold>(
                          u"FlickDownThreshold"),
                      Attribute<&Physics::GetInitTimePeriod, &Physics::SetInitTimePeriod>(u"InitTimePeriod"),
-                     Attribute<&Physics::GetCurrentBehavior, &Physics::SetCurrentBehavior>(u"CurrentBehavior"),
-                     Attribute<&Physics::GetVelocity>(u"Velocity"),
-                     Attribute<&Physics::OnGestureNotify>(u"OnGestureNotify"),
+                     Attribute<&Physics::GetCurrentBehavior, &Physics::SetCurrentBehavior>(u"CurrentBehavior")
+                         .Note("0 idle, 1 pressed, 2 held, 3 tapped, 4 panning, 5 pan ended, 6 flicked"),
+                     Attribute<&Physics::GetVelocity>(u"Velocity")
+                         .Note("the flick's speed, for the list's ApplyMomentum"),
+                     Attribute<&Physics::OnGestureNotify>(u"OnGestureNotify")
+                         .Note("handler(): CurrentBehavior changed (read it, GetMovement() and Velocity)"),
                  }));
   // Unbound types: the window name's string object and the latest sample's point.
   module.Add(PlainType<Bstrlib::BString>(u"_p_ostrim__string", u"ostrim::string *"));

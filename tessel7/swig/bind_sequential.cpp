@@ -72,23 +72,40 @@ void AddGenerators(SwigModuleTable& module, const std::u16string& suffix, const 
                  .template Bases<ISequentialItemGenerator>()
                  .template Ancestors<IGenerator, ICollectionNotify>()
                  .Methods({
-                     Method<&GetDataByRealizedIndex<T>>(u"GetDataByRealizedIndex"),
+                     Method<&GetDataByRealizedIndex<T>>(u"GetDataByRealizedIndex")
+                         .Note("the value of the entry behind that realized index (from 0)"),
                      Method<&GetCollectionSwig<T>, Ret<word::Counted>>(u"GetCollectionSwig"),
                      Method<&SetCollectionSwig<T>>(u"SetCollectionSwig"),
                  })
                  .Attributes({
                      Attribute<&GetCollectionSwig<T>, &SetCollectionSwig<T>, Ret<word::Counted>>(u"Collection"),
-                     Attribute<&Base::ItemCreated>(u"ItemCreated"),
-                     Attribute<&Base::ItemDestroyed>(u"ItemDestroyed"),
-                     Attribute<&Base::HeaderCreated>(u"HeaderCreated"),
-                     Attribute<&Base::HeaderDestroyed>(u"HeaderDestroyed"),
-                     Attribute<&Base::ItemDumpData>(u"ItemDumpData"),
-                     Attribute<&Base::ScriptGroupFunction>(u"GroupFunction"),
-                     Attribute<&Base::ExtendCanCreateHeaders>(u"ExtendCanCreateHeaders"),
-                     Attribute<&Base::ExtendInternalCreateHeader>(u"ExtendInternalCreateHeader"),
-                     Attribute<&Base::ExtendInternalCreateNode>(u"ExtendInternalCreateNode"),
-                     Attribute<&Base::ExtendInternalGetHeaderSize>(u"ExtendInternalGetHeaderSize"),
-                     Attribute<&Base::ExtendInternalGetItemSize>(u"ExtendInternalGetItemSize"),
+                     Attribute<&Base::ItemCreated>(u"ItemCreated")
+                         .Note("handler(entry, item): an item was made for the entry of that value, or, with "
+                               "RecycleItems, an item used again: set all it shows"),
+                     Attribute<&Base::ItemDestroyed>(u"ItemDestroyed")
+                         .Note("handler(item): the item left the view"),
+                     Attribute<&Base::HeaderCreated>(u"HeaderCreated")
+                         .Note("handler(entry, header): a group header was made, before the entry of that value"),
+                     Attribute<&Base::HeaderDestroyed>(u"HeaderDestroyed")
+                         .Note("handler(header): the header left the view"),
+                     Attribute<&Base::ItemDumpData>(u"ItemDumpData")
+                         .Note("handler(entry, item): the item's data asked for by an auto-test dump"),
+                     Attribute<&Base::ScriptGroupFunction>(u"GroupFunction")
+                         .Note("handler(first, second): return true when a group header goes between these two "
+                               "entries"),
+                     Attribute<&Base::ExtendCanCreateHeaders>(u"ExtendCanCreateHeaders")
+                         .Note("handler(): return true to let the list show group headers"),
+                     Attribute<&Base::ExtendInternalCreateHeader>(u"ExtendInternalCreateHeader")
+                         .Note("handler(entry, header, handled): set header.value to a header of your own and "
+                               "handled.value = true"),
+                     Attribute<&Base::ExtendInternalCreateNode>(u"ExtendInternalCreateNode")
+                         .Note("handler(entry, item, handled): set item.value to an item of your own and "
+                               "handled.value = true"),
+                     Attribute<&Base::ExtendInternalGetHeaderSize>(u"ExtendInternalGetHeaderSize")
+                         .Note("handler(viewport, itemSize, headerSize, index, size, handled): set size.value and "
+                               "handled.value = true to size the header at that realized index"),
+                     Attribute<&Base::ExtendInternalGetItemSize>(u"ExtendInternalGetItemSize")
+                         .Note("handler(viewport, itemSize, headerSize, index, size, handled): the same for an item"),
                  }));
   module.Add(ClassTable<Library>(names[3].c_str(), names[4].c_str(), names[5].c_str())
                  .template Bases<Base>()
@@ -119,27 +136,36 @@ const bool kRegistered = [] {
                  .Ancestors<ICollectionNotify>()
                  .Methods({
                      Method<&Sequential::IsInitialized>(u"IsInitialized"),
-                     Method<&Sequential::SetStartIndex>(u"SetStartIndex"),
+                     Method<&Sequential::SetStartIndex>(u"SetStartIndex")
+                         .Note("the entry (from 0) the list starts at"),
                      Method<&Sequential::MovePreviousHead>(u"MovePreviousHead"),
                      Method<&Sequential::MoveNextTail>(u"MoveNextTail"),
                      Method<&Sequential::MoveNextHead>(u"MoveNextHead"),
                      Method<&Sequential::MovePreviousTail>(u"MovePreviousTail"),
                      Method<&Sequential::GetRealizedItemCount>(u"GetRealizedItemCount"),
-                     Method<&Sequential::RealizedIndexToCollectionIndex>(u"RealizedIndexToCollectionIndex"),
-                     Method<&Sequential::GetItem>(u"GetItem"),
-                     Method<&Sequential::IsRealizedItemAHeader>(u"IsRealizedItemAHeader"),
-                     Method<&Sequential::GetRealizedIndexForItem>(u"GetRealizedIndexForItem"),
+                     Method<&Sequential::RealizedIndexToCollectionIndex>(u"RealizedIndexToCollectionIndex")
+                         .Note("realized indexes count the items and headers made, from 0; entries count from 0"),
+                     Method<&Sequential::GetItem>(u"GetItem")
+                         .Note("the item or header of that realized index (from 0)"),
+                     Method<&Sequential::IsRealizedItemAHeader>(u"IsRealizedItemAHeader")
+                         .Note("for a realized index (from 0)"),
+                     Method<&Sequential::GetRealizedIndexForItem>(u"GetRealizedIndexForItem")
+                         .Note("from 0; -1 for an object in no item"),
                      Method<&Sequential::GetChildNodeFromObject>(u"GetChildNodeFromObject"),
-                     Method<&Sequential::GetSelectedIndex>(u"GetSelectedIndex"),
-                     Method<&Sequential::SelectRealizedIndex>(u"SelectRealizedIndex"),
+                     Method<&Sequential::GetSelectedIndex>(u"GetSelectedIndex")
+                         .Note("a realized index (from 0); -1: none"),
+                     Method<&Sequential::SelectRealizedIndex>(u"SelectRealizedIndex")
+                         .Note("a realized index (from 0)"),
                      Method<&Sequential::GetRecycleItems>(u"GetRecycleItems"),
                      Method<&Sequential::SetRecycleItems>(u"SetRecycleItems"),
                      Method<&Sequential::GetRecycleHeaders>(u"GetRecycleHeaders"),
                      Method<&Sequential::SetRecycleHeaders>(u"SetRecycleHeaders"),
                  })
                  .Attributes({
-                     Attribute<&Sequential::GetSelectedIndex, &Sequential::SelectRealizedIndex>(u"SelectedIndex"),
-                     Attribute<&Sequential::GetRecycleItems, &Sequential::SetRecycleItems>(u"RecycleItems"),
+                     Attribute<&Sequential::GetSelectedIndex, &Sequential::SelectRealizedIndex>(u"SelectedIndex")
+                         .Note("a realized index (from 0); -1: none"),
+                     Attribute<&Sequential::GetRecycleItems, &Sequential::SetRecycleItems>(u"RecycleItems")
+                         .Note("items that left the view are used again, and ItemCreated fires again for them"),
                      Attribute<&Sequential::GetRecycleHeaders, &Sequential::SetRecycleHeaders>(u"RecycleHeaders"),
                  }));
   AddGenerators<int>(module, u"int", u"int", u"int");

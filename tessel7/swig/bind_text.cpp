@@ -99,8 +99,11 @@ const bool kRegistered = [] {
                      Attribute<&GLESText::GetHLBackgroundColor, &GLESText::SetHLBackgroundColor>(
                          u"HLBackgroundColor"),
                      Attribute<&GLESText::GetURLHighlight, &GLESText::SetURLHighlight>(u"URLHighlight"),
-                     Attribute<&GLESText::GetOnURLPress>(u"OnURLPress"),
-                     Attribute<&GLESText::GetOnURLRelease>(u"OnURLRelease"),
+                     Attribute<&GLESText::GetOnURLPress>(u"OnURLPress")
+                         .Note("handler(node, link, kind, handled): the pointer went down on a link: its text and "
+                               "its LinkType_ constant"),
+                     Attribute<&GLESText::GetOnURLRelease>(u"OnURLRelease")
+                         .Note("handler(node, link, kind, handled): it came up on a link"),
                  }));
   module.Add(PlainType<std::vector<uint8_t>>(u"_p_std__vectorTunsigned_char_t", u"std::vector< unsigned char > *"));
   module.Add(Enumeration<tessel7::Alignment::Value>(u"Alignment", u"_p_tessel7__Alignment", u"tessel7::Alignment *"));

@@ -26,7 +26,8 @@ const bool kRegistered = [] {
                           .Attributes({
                               Attribute<&timer::GetInterval, &timer::SetInterval>(u"interval"),
                               Attribute<&timer::GetContext, &timer::SetContext>(u"context"),
-                              Attribute<&timer::GetOnElapsed>(u"OnElapsed"),
+                              Attribute<&timer::GetOnElapsed>(u"OnElapsed")
+                         .Note("handler(context): the interval elapsed; the timer's context value"),
                           }));
   return true;
 }();

@@ -68,9 +68,12 @@ const bool kRegistered = [] {
                      Method<&CWindowSprite::SetStyle>(u"SetStyle"),
                  })
                  .Attributes({
-                     Attribute<&CWindowSprite::GetOnTextChanged>(u"OnTextChanged"),
-                     Attribute<&CWindowSprite::GetOnSIPUP>(u"OnSIPUP"),
-                     Attribute<&CWindowSprite::GetOnTrackPopupMenu>(u"OnTrackPopupMenu"),
+                     Attribute<&CWindowSprite::GetOnTextChanged>(u"OnTextChanged")
+                         .Note("handler(): the edit box's text changed"),
+                     Attribute<&CWindowSprite::GetOnSIPUP>(u"OnSIPUP")
+                         .Note("handler(): the input panel came up for the edit box"),
+                     Attribute<&CWindowSprite::GetOnTrackPopupMenu>(u"OnTrackPopupMenu")
+                         .Note("handler(item): an item of the edit box's popup menu was chosen (from 1)"),
                      Attribute<&CWindowSprite::GetWindowTextW, &CWindowSprite::SetWindowTextW>(u"WindowText"),
                      Attribute<&CWindowSprite::GetStyle, &CWindowSprite::SetStyle>(u"Style"),
                  }));

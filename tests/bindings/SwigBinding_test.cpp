@@ -144,17 +144,18 @@ SwigModuleTable& ProbeModule() {
                        Method<&Words::Fail>(u"Fail"),
                        Method<&CountArguments>(u"CountArguments"),
                        Overloaded<Call<&PickNumber>, Call<&PickShape>, Call<&PickCallback, Arg<2, word::Function>>,
-                                  Call<&PickTwo>>(u"Pick"),
+                                  Call<&PickTwo>>(u"Pick")
+                           .Note("the first form that fits"),
                    })
                    .Attributes({
-                       Attribute<&Words::seed>(u"seed"),
-                       Attribute<&Words::Changed>(u"OnChanged"),
+                       Attribute<&Words::seed>(u"seed").Note("where counting starts"),
+                       Attribute<&Words::Changed>(u"OnChanged").Note("handler(n): the new count"),
                    }));
     module.Add(Enumeration<Mode>(u"Mode", u"_p_Mode", u"Mode *"));
     // Types the engine's module declares too: this module uses the engine's records.
     module.Add(PlainType<Vector3>(u"_p_tessel7__Vector3", u"tessel7::Vector3 *"));
     module.Add(PlainType<ostrim::detail::ILuaEvent>(u"_p_ostrim__detail__ILuaEvent", u"ostrim::detail::ILuaEvent *"));
-    module.AddFunctions({Function<&CountArguments>(u"CountArguments")});
+    module.AddFunctions({Function<&CountArguments>(u"CountArguments").Note("the number of arguments")});
     module.AddConstants({Constant(u"Mode_On", 1), Constant(u"Big", 40000), Constant(u"Negative", -3)});
     return true;
   }();
@@ -350,7 +351,8 @@ TEST_F(SwigBinding, ModulesShareTypeRecordsInOneState) {
   EXPECT_EQ(SwigFindTypeInModules(published, published, u"_p_Shape"), TypeSlot<Shape>::type);
 }
 
-// The reference written from the rows: each member as a script calls it, in the words of its row.
+// The reference written from the rows: each member as a script calls it, in the words of its row,
+// with the row's note on what it means.
 TEST_F(SwigBinding, ReferenceDescribesEveryRowInItsWords) {
   const std::string reference = SwigReference::Write(ProbeModule(), "Probe", "");
   const char* const lines[] = {
@@ -373,14 +375,14 @@ TEST_F(SwigBinding, ReferenceDescribesEveryRowInItsWords) {
       "- `obj:Share() → Counted (counted)`",
       "- `obj:Take(Shape (taken) or nil)`\n",
       "- `obj:CountArguments(...)`: reads its arguments itself",
-      "- `obj:Pick(integer) → string`\n- `obj:Pick(Shape) → string`\n- `obj:Pick(function) → string`\n"
-      "- `obj:Pick(integer, integer) → string`",
-      "- `seed`: integer\n",
-      "- `OnChanged`: event(integer)\n",
+      "- `obj:Pick(integer) → string` — the first form that fits\n- `obj:Pick(Shape) → string`\n"
+      "- `obj:Pick(function) → string`\n- `obj:Pick(integer, integer) → string`",
+      "- `seed`: integer — where counting starts\n",
+      "- `OnChanged`: event(integer) — handler(n): the new count\n",
       "### Square\n\nBases: [Shape](#Shape).",
       "- `Id`: integer, read-only",
       "### Circle\n\nBases: [Shape](#Shape).\n\nScripts can't make one",
-      "## Module functions\n\n- `CountArguments(...)`: reads its arguments itself",
+      "## Module functions\n\n- `CountArguments(...)`: reads its arguments itself — the number of arguments",
       "| `Big` | 40000 |\n| `Negative` | -3 |",
   };
   for (const char* line : lines) EXPECT_NE(reference.find(line), std::string::npos) << line << "\nin:\n" << reference;

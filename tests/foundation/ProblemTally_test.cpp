@@ -1,6 +1,7 @@
 // The run's problem tally: counts by kind with the first three names, pictures, fonts and
-// characters once per name, long or multi-line names cut, nothing after a reset, and the file
-// layer's refusals counted as the engine's problems.
+// characters once per name, a name noted again shown once with its times, a name's lines joined and
+// a long one cut in its middle, nothing after a reset, and the file layer's refusals counted as the
+// engine's problems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,14 +19,14 @@ TEST(ProblemTally, CountsEachKindWithItsFirstNames) {
   EXPECT_EQ(ProblemTally::Summary(), "");
   for (int i = 0; i < 3; ++i) ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\a.png");  // asked each frame
   ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\b.png");
-  for (const char16_t* error : {u"first\nstack", u"second", u"third", u"fourth"})
+  for (const char16_t* error : {u"first", u"second", u"third", u"fourth"})
     ProblemTally::Note(ProblemTally::kScriptError, error);
-  ProblemTally::Note(ProblemTally::kPropertySkipped, std::u16string(120, u'x'));
+  ProblemTally::Note(ProblemTally::kPropertySkipped, u"\"Colour\" in GLESText \"Title\"");
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), 2);
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 4);
   EXPECT_EQ(ProblemTally::Summary(),
-            "4 script errors: first, second, third, ...; 1 property skipped (a name its object does not have): " +
-                std::string(100, 'x') + "...; 2 pictures not found: \\img\\a.png, \\img\\b.png");
+            "4 script errors: first, second, third, ...; 1 property skipped (a name its object does not have): "
+            "\"Colour\" in GLESText \"Title\"; 2 pictures not found: \\img\\a.png, \\img\\b.png");
   ProblemTally::Reset();
   EXPECT_EQ(ProblemTally::Summary(), "");
   ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\a.png");
@@ -49,6 +50,32 @@ TEST(ProblemTally, CountsWhatTheFileLayerRefused) {
   EXPECT_EQ(ProblemTally::Summary(),
             "2 files refused (not regular files, or too large): \\pipe.t7, \\big.xml; "
             "1 link out of the device root (not followed): \\out.lua");
+}
+
+// A script that fails at every frame is one error noted thirty times, not three copies of it; a
+// syntax error keeps its cause, which the loader puts on the line after its heading.
+TEST(ProblemTally, ARepeatedNameIsShownOnceWithItsTimesAndAMessageKeepsItsCause) {
+  ProblemTally::Reset();
+  for (int i = 0; i < 30; ++i) ProblemTally::Note(ProblemTally::kScriptError, u"\\S\\Quenro\\s.lua:3: boom");
+  ProblemTally::Note(ProblemTally::kScriptError,
+                     u"error loading module 's' from file '\\S\\Quenro\\t.lua':\n\t\\S\\Quenro\\t.lua:22: 'then' "
+                     u"expected near 'return'");
+  ProblemTally::Note(ProblemTally::kScriptError, u"other");
+  ProblemTally::Note(ProblemTally::kScriptError, u"\\S\\Quenro\\s.lua:3: boom");
+  ProblemTally::Note(ProblemTally::kScriptError, u"fourth");
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 34);
+  EXPECT_EQ(ProblemTally::Summary(),
+            "34 script errors: \\S\\Quenro\\s.lua:3: boom (31 times), error loading module 's' from file "
+            "'\\S\\Quenro\\t.lua': \\S\\Quenro\\t.lua:22: 'then' expected near 'return', other, ...");
+
+  ProblemTally::Reset();
+  const std::u16string folder = u"\\Samples\\" + std::u16string(80, u'x');
+  ProblemTally::Note(ProblemTally::kScriptError, u"error loading module 'hello' from file '" + folder +
+                                                     u"\\hello.lua':\n\t" + folder + u"\\hello.lua:22: 'then' expected near 'return'");
+  EXPECT_EQ(ProblemTally::Summary(), "1 script error: error loading module 'hello' from file '..." + std::string(36, 'x') +
+                                         "\\hello.lua:22: 'then' expected near 'return'")
+      << "a long name keeps its beginning and its cause";
+  ProblemTally::Reset();
 }
 
 }  // namespace

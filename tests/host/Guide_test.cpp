@@ -1,18 +1,27 @@
-// The example scene of docs/scenes.md, taken from the guide as it is written there (each block under
-// its "file:" mark), played: the tap it describes turns the square red and is traced, and the list
-// shows its rows. A guide whose example no longer plays fails here.
+// The examples of docs/, taken from the guide as it is written there and played. The scenes of
+// docs/scenes.md (each block under its "file:" mark): the tap the first one describes turns the
+// square red and is traced, and its list shows its rows; the second one's keyframes loop in its
+// component and play once in the scene. The script examples of docs/scripting.md (each block under
+// its "example:" mark) run in the first scene in place of its script, given the input the text
+// speaks of, and trace what the text says they do. A guide whose example no longer plays, or a
+// script example that no test runs, fails here.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Player.h"
 #include "platform/text.h"
+#include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
+#include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
 #include "tessel7/ProblemTally.h"
@@ -21,23 +30,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The guide's files: device path to text, from each fenced block that follows a "file:" mark.
-std::map<std::string, std::string> GuideFiles() {
-  std::ifstream in(T7_DOCS "/scenes.md");
-  std::map<std::string, std::string> files;
-  std::string line, path;
+// A fenced block of the docs and the mark before it ("file: PATH" or "example: NAME[, after OTHER]").
+struct Block {
+  std::string page;
+  std::string mark;
+  std::string language;
+  std::string text;
+};
+
+std::vector<Block> Blocks(const std::string& page) {
+  std::ifstream in(T7_DOCS "/" + page);
+  std::vector<Block> blocks;
+  std::string line, mark;
   bool inBlock = false;
   while (std::getline(in, line)) {
-    const std::string mark = "<!-- file: ";
-    if (line.rfind(mark, 0) == 0) {
-      path = line.substr(mark.size(), line.find(" -->") - mark.size());
-    } else if (!path.empty() && line.rfind("```", 0) == 0) {
-      if (inBlock) path.clear();
-      inBlock = !inBlock;
-    } else if (inBlock) {
-      files[path] += line + "\n";
+    if (inBlock) {
+      if (line.rfind("```", 0) == 0)
+        inBlock = false;
+      else
+        blocks.back().text += line + "\n";
+    } else if (line.rfind("<!-- ", 0) == 0 && line.find(" -->") != std::string::npos) {
+      mark = line.substr(5, line.find(" -->") - 5);
+    } else if (line.rfind("```", 0) == 0) {
+      blocks.push_back({page, mark, line.substr(3), ""});
+      mark.clear();
+      inBlock = true;
+    } else if (!line.empty()) {
+      mark.clear();
     }
   }
+  return blocks;
+}
+
+// The guide's scene files: device path to text, from each block under a "file:" mark.
+std::map<std::string, std::string> GuideFiles() {
+  std::map<std::string, std::string> files;
+  for (const Block& block : Blocks("scenes.md"))
+    if (block.mark.rfind("file: ", 0) == 0) files[block.mark.substr(6)] = block.text;
   return files;
 }
 
@@ -57,20 +86,28 @@ RGBQUAD PixelAt(FIBITMAP* picture, unsigned x, unsigned y) {
   return pixel;
 }
 
+// A quiet run of a scene of the root for a number of frames, with a replay when one is given.
+player::Options QuietRun(const std::string& root, const std::string& scene, long frames, const std::string& replay) {
+  player::Options options;
+  options.root = root;
+  options.frames = frames;
+  options.quiet = true;
+  options.scene = scene;
+  if (!replay.empty()) {
+    std::ofstream(root + "/input.replay") << replay;
+    options.replay = root + "/input.replay";
+  }
+  return options;
+}
+
 TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   t7test::SeededRegistry registry;
   const std::string root = registry.Root().HostFolder();
   const auto files = GuideFiles();
-  ASSERT_EQ(files.size(), 3u) << "the scene, its script and its strings";
+  ASSERT_EQ(files.size(), 5u) << "two scenes: the guide's scene, script and strings, the loop's scene and script";
   WriteGuide(root, files);
-  std::ofstream(root + "/tap.replay") << "10 tap 80 180\n";
 
-  player::Options options;
-  options.root = root;
-  options.frames = 30;
-  options.quiet = true;
-  options.scene = "/Samples/Guide/guide.t7";
-  options.replay = root + "/tap.replay";
+  player::Options options = QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n");
   options.screenshots.emplace(30, root + "/guide.png");
   t7test::CapturedTrace trace;
   {
@@ -95,5 +132,156 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   FreeImage_Unload(picture);
   EXPECT_GT(light, 20) << "the row's label";
 }
+
+TEST(Guide, TheLoopingKeyframesPlayAsTheGuideSays) {
+  t7test::SeededRegistry registry;
+  const std::string root = registry.Root().HostFolder();
+  WriteGuide(root, GuideFiles());
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(QuietRun(root, "/Samples/Loop/loop.t7", 75, ""));
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.Run());
+  }
+  EXPECT_EQ(ProblemTally::Summary(), "");
+  size_t at = 0;
+  for (const char* line : {"frame 15: square 51%, dot 51%", "frame 30: square 0%, dot 0%", "frame 45: square 0%, dot 51%",
+                           "frame 60: square 0%, dot 0%", "frame 75: square 0%, dot 51%"}) {
+    at = trace.Text().find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " in:\n" << trace.Text();
+  }
+}
+
+// A script example of the docs: what it is given and what it must trace, in order.
+struct ScriptExample {
+  const char* name;
+  long frames;
+  const char* replay;
+  std::vector<std::string> traced;
+  bool albumService;
+};
+void PrintTo(const ScriptExample& example, std::ostream* out) { *out << example.name; }
+
+const ScriptExample kScriptExamples[] = {
+    {"position", 50, "", {"x 100", "Invalid argument 2", "arrived right: x 300"}, false},
+    // Two taps on the square: the handler takes itself off at the first.
+    {"events", 15, "5 tap 80 180\n10 tap 80 180\n", {"pressed\n"}, false},
+    // A tap on the square, then one beside it.
+    {"input",
+     15,
+     "5 tap 80 180\n10 tap 300 180\n",
+     {"square: down\n", "square: press\n", "title: up\n", "square: down\n", "title: down\n", "title: up\n"},
+     false},
+    // A tap on the third row (the list's top is 280 pixels down, its rows 60 high).
+    {"list", 10, "5 tap 200 430\n", {"selected 2 (was -1): Row 3\n", "selected -1 (was 2): none\n"}, false},
+    // A drag of 250 pixels up the list, let go while moving.
+    {"scroll",
+     300,
+     "10 down 200 700\n11 move 200 650\n12 move 200 600\n13 move 200 550\n14 move 200 500\n15 move 200 450\n"
+     "16 up 200 450\n",
+     {"at rest "},
+     false},
+    {"timeline", 100, "", {"beat 1\n", "beat 2\n", "beat 3\n"}, false},
+    {"process", 3, "", {"Program \"/bin/sh\" not started: the device has no such program"}, true},
+};
+
+// The script examples in the docs, by name, each with the code of the example it follows first.
+std::map<std::string, std::string> ScriptExamples(std::vector<std::string>* unmarked) {
+  std::map<std::string, std::string> examples;
+  for (const char* page : {"scenes.md", "scripting.md"}) {
+    for (const Block& block : Blocks(page)) {
+      if (block.language != "lua" || block.mark.rfind("file: ", 0) == 0) continue;
+      if (block.mark.rfind("example: ", 0) != 0) {
+        unmarked->push_back(block.page + ": " + block.text.substr(0, block.text.find('\n')));
+        continue;
+      }
+      std::string name = block.mark.substr(9);
+      std::string code = block.text;
+      if (const size_t after = name.find(", after "); after != std::string::npos) {
+        code = examples[name.substr(after + 8)] + code;
+        name.resize(after);
+      }
+      examples[name] = code;
+    }
+  }
+  return examples;
+}
+
+TEST(Guide, EveryScriptExampleIsMarkedAndRun) {
+  std::vector<std::string> unmarked;
+  const auto examples = ScriptExamples(&unmarked);
+  EXPECT_EQ(unmarked, std::vector<std::string>()) << "script blocks without an \"example:\" mark";
+  for (const auto& [name, code] : examples) {
+    bool run = false;
+    for (const ScriptExample& example : kScriptExamples) run = run || name == example.name;
+    EXPECT_TRUE(run) << "the example \"" << name << "\" has no run here";
+  }
+  for (const ScriptExample& example : kScriptExamples)
+    EXPECT_EQ(examples.count(example.name), 1u) << "the docs have no example \"" << example.name << "\"";
+}
+
+class GuideScript : public ::testing::TestWithParam<ScriptExample> {};
+
+TEST_P(GuideScript, RunsInTheGuidesSceneAndDoesWhatTheTextSays) {
+  const ScriptExample& example = GetParam();
+  std::vector<std::string> unmarked;
+  const auto examples = ScriptExamples(&unmarked);
+  const auto code = examples.find(example.name);
+  ASSERT_NE(code, examples.end()) << "the docs have no example " << example.name;
+
+  t7test::SeededRegistry registry;
+  // Frames as fast as they come: the examples count frames, not time.
+  registry.SetDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"tessel7RenderingUpperLimit", 1001);
+  const std::string root = registry.Root().HostFolder();
+  auto files = GuideFiles();
+  files["Samples/Guide/Quenro/guide.lua"] = code->second;
+  WriteGuide(root, files);
+  // The program the process example starts: it says it ran by writing a file.
+  fs::create_directories(root + "/windows");
+  std::ofstream(root + "/windows/notify") << "#!/bin/sh\necho \"notify: $1\" > \"$TESSEL7_ROOT/notified.txt\"\n";
+  ::chmod((root + "/windows/notify").c_str(), 0755);
+
+  player::Options options = QuietRun(root, "/Samples/Guide/guide.t7", example.frames, example.replay);
+  if (example.albumService) options.services = {"PictoriumService.dll"};
+  t7test::CapturedTrace trace;
+  t7test::CapturedDebugOutput output;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.Run());
+  }
+  EXPECT_EQ(ProblemTally::Summary(), "") << "nothing went wrong";
+  const std::string said = trace.Text() + output.Text();
+  size_t at = 0;
+  for (const std::string& line : example.traced) {
+    at = said.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in:\n" << said;
+    at += line.size();
+  }
+
+  if (example.name == std::string("events")) {
+    EXPECT_EQ(said.find("pressed\n", at), std::string::npos) << "the second tap finds no handler";
+  } else if (example.name == std::string("scroll")) {
+    // Further down than the drag itself, with items used again for the rows that came in.
+    int offset = 0, row = 0, made = 0, items = 0;
+    ASSERT_EQ(std::sscanf(said.c_str() + at - 8, "at rest %d pixels down, on row %d; %d rows made in %d items", &offset,
+                          &row, &made, &items),
+              4)
+        << said;
+    EXPECT_GE(offset, 200);
+    EXPECT_GE(row, 4);
+    EXPECT_GT(made, items) << "recycled items were made again";
+    EXPECT_LE(items, 11);
+  } else if (example.name == std::string("process")) {
+    EXPECT_TRUE(t7test::Eventually([&] { return fs::exists(root + "/notified.txt"); }));
+    std::ifstream notified(root + "/notified.txt");
+    std::string line;
+    std::getline(notified, line);
+    EXPECT_EQ(line, "notify: hello");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, GuideScript, ::testing::ValuesIn(kScriptExamples),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

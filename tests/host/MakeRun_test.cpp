@@ -1,32 +1,41 @@
 // `make run` builds the player and what its scene needs, not the whole tree: its build step names
-// only the player (and the album service with its programs when ARGS loads it), and what the
-// player's target builds compiles no test, benchmark or fuzzer.
+// the player, the plug-ins the scene loads (the Hello sample's Today item) and, when ARGS loads the
+// album service, the service with its programs; and what those targets build compiles no test,
+// benchmark or fuzzer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "support/CommandOutput.h"
 
 namespace {
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* run = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, run)) text += buffer;
-    ::pclose(run);
-  }
-  return text;
-}
-
 TEST(MakeRun, BuildsThePlayerAndWhatItsSceneNeedsOnly) {
   const std::string make = "make -n -C '" T7_SOURCE_DIR "' run BUILD='" T7_BUILD_DIR "' JOBS=1";
-  EXPECT_NE(Output(make).find("--target tessel7-player \n"), std::string::npos) << Output(make);
-  const std::string album = Output(make + " ARGS='--service PictoriumService.dll'");
-  EXPECT_NE(album.find("--target tessel7-player PictoriumService Scoutling QuenroAlbum\n"), std::string::npos) << album;
+  const struct {
+    const char* arguments;
+    const char* targets;
+  } cases[] = {
+      {"", "tessel7-player TodayTestItem"},
+      {"SCENE='\\Samples\\Hello\\hello.t7'", "tessel7-player TodayTestItem"},
+      {"ARGS='--service PictoriumService.dll'", "tessel7-player PictoriumService TodayTestItem Scoutling QuenroAlbum"},
+      {"SCENE=/Samples/Lists/lists.t7", "tessel7-player"},
+      {"SCENE=/Samples/Album/album.t7 ARGS='--service PictoriumService.dll'",
+       "tessel7-player PictoriumService Scoutling QuenroAlbum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string said = t7test::RunCommand(make + " " + c.arguments).output;
+    EXPECT_NE(said.find("--target " + std::string(c.targets) + "\n"), std::string::npos) << said;
+  }
+  const std::string album = t7test::RunCommand(make + " ARGS='--service PictoriumService.dll'").output;
   EXPECT_NE(album.find("--service PictoriumService.dll /Samples/Hello/hello.t7"), std::string::npos) << album;
 
-  const std::string commands = Output("ninja -C '" T7_BUILD_DIR "' -t commands tessel7-player PictoriumService Scoutling QuenroAlbum");
+  const std::string commands =
+      t7test::RunCommand("ninja -C '" T7_BUILD_DIR "' -t commands tessel7-player TodayTestItem PictoriumService Scoutling QuenroAlbum")
+          .output;
   ASSERT_NE(commands.find("tessel7-player"), std::string::npos) << commands;
+  ASSERT_NE(commands.find("TodayTestItem"), std::string::npos) << commands;
   for (const char* folder : {"/tests/", "/bench/", "/fuzz/"})
     EXPECT_EQ(commands.find(folder), std::string::npos) << folder << " is built for make run";
 }

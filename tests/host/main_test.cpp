@@ -1,4 +1,5 @@
-// Tests of the tessel7-player program run as a user runs it: what --quiet leaves on standard error,
+// Tests of the tessel7-player program run as a user runs it: what --quiet (and --help, and a command
+// line it refuses) leaves on standard error,
 // and, under private X servers of depth 24 and 16, the player's X window read back through X
 // against the headless screenshot of the same frame.
 
@@ -163,6 +164,18 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
         "  the device root is {device}, from --root\n"
         "  the scene's file would be {device}/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
+      {"a service library this build lacks, which the player says how to build",
+       {"--headless", "--quiet", "--service", "NoSuchService.dll", kHello},
+       1,
+       {"tessel7-player: the service library NoSuchService.dll could not be loaded: this build has no ",
+        "/lib/libNoSuchService.so; a library of this tree is built with: cmake --build ", " --target NoSuchService\n"},
+       {}},
+      {"the help, which is the player's own text alone", {"--help"}, 0, {}, {}},
+      {"a command line refused",
+       {"--frobnicate"},
+       2,
+       {"tessel7-player: unknown option --frobnicate\nusage: tessel7-player "},
+       {"tessel7 - process"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,8 +217,8 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
   const std::string summary =
       "tessel7-player: what went wrong: 1 script error: [string \"error('boom')\"]:1: boom; 1 object skipped (a type "
-      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): GLESSprite2D "
-      "\"Colour\"; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
+      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" "
+      "in a GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
   for (const bool quiet : {true, false}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};

@@ -1,6 +1,7 @@
 // Tests of properties and property lists: change events, script-started interpolations with their
 // timing, counting and completion calls, keyframed properties, loading every kind of property from
-// both scene-file encodings, file paths and scripts, and copies.
+// both scene-file encodings, file paths and scripts, and copies; what loading notes for the run's
+// problem line (names an object does not have, booleans written neither "True" nor "False").
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,8 @@
 #include "tessel7/FilepathProperty.h"
 #include "tessel7/FixedProperty.h"
 #include "tessel7/IntProperty.h"
+#include "platform/text.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/RectFProperty.h"
 #include "tessel7/RectProperty.h"
@@ -407,6 +410,31 @@ TEST_P(PropertyFile, ScriptsAreTextInXmlAndBytesInBinary) {
   }
 }
 
+// A name the object does not have is skipped and noted for the run's problem line with the object:
+// its type and, wherever its "Instance Name" lies among its properties, that name.
+TEST_P(PropertyFile, ANameTheObjectDoesNotHaveIsNotedWithTheObject) {
+  const struct {
+    const char16_t* instanceName;
+    const char* noted;
+  } cases[] = {{u"Title", "\"Colour\" in GLESText \"Title\", \"Bold \" in GLESText \"Title\""},
+               {nullptr, "\"Colour\" in a GLESText, \"Bold \" in a GLESText"}};
+  for (const auto& c : cases) {
+    t7test::SceneWriter writer;
+    auto& object = writer.Add(u"Object");
+    object.Add(u"Property").String(u"Name", u"Colour").Color(u"Value", 1, 2, 3, 4);
+    object.Add(u"Property").String(u"Name", u"Bold ").Bool(u"Value", true);
+    if (c.instanceName) object.Add(u"Property").String(u"Name", u"Instance Name").String(u"Value", c.instanceName);
+    StringProperty name;
+    PropertyList list;
+    list.Add(NameHash(u"Instance Name"), &name);
+    ProblemTally::Reset();
+    list.Load(*Object(writer), u"GLESText");
+    EXPECT_EQ(ProblemTally::Summary(),
+              std::string("2 properties skipped (names their objects do not have): ") + c.noted);
+  }
+  ProblemTally::Reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scene, PropertyFile, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Binary" : "Xml"; });
 
@@ -426,6 +454,56 @@ TEST(Property, AValueThatCannotBeReadWholeLeavesTheOldOne) {
   EXPECT_EQ(position.Get().y.raw(), 2);
   EXPECT_EQ(position.Get().z.raw(), 3);
   EXPECT_TRUE(recorder.ints.empty());
+}
+
+// A boolean reads as true only when written "True"; any text but "True" and "False" reads as false
+// as it always has, and is noted for the run's problem line with the property, the text as written
+// and the object ("Animated" too, which every animatable property reads).
+TEST(Property, ABooleanWrittenNeitherTrueNorFalseReadsAsFalseAndIsNoted) {
+  const struct {
+    const char16_t* text;
+    bool value;
+    const char* noted;  // empty: nothing
+  } cases[] = {
+      {u"True", true, ""},
+      {u"False", false, ""},
+      {u"true", false, "1 boolean read as False (neither True nor False): \"Bold\" Value=\"true\" in GLESText \"Title\""},
+      {u"1", false, "1 boolean read as False (neither True nor False): \"Bold\" Value=\"1\" in GLESText \"Title\""},
+      {u"", false, "1 boolean read as False (neither True nor False): \"Bold\" Value=\"\" in GLESText \"Title\""},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = u"\uFEFF<Object Type=\"GLESText\"><Property Name=\"Instance Name\" Value=\"Title\"/>"
+                                u"<Property Name=\"Bold\" Value=\"" + std::u16string(c.text) + u"\"/></Object>";
+    XmlDeserializer reader;
+    ASSERT_TRUE(reader.LoadMemory(text.data(), static_cast<int>(text.size() * 2)));
+    DeserializerNodePtr object;
+    ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
+    BoolProperty bold(!c.value);
+    StringProperty name;
+    PropertyList list;
+    list.Add(NameHash(u"Bold"), &bold);
+    list.Add(NameHash(u"Instance Name"), &name);
+    ProblemTally::Reset();
+    list.Load(*object, u"GLESText");
+    EXPECT_EQ(bold.Get(), c.value) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(ProblemTally::Summary(), c.noted);
+  }
+  const std::u16string animated = u"\uFEFF<Object Type=\"GLESSprite2D\"><Property Name=\"Opacity\" Animated=\"true\" "
+                                  u"Value=\"65536\"/></Object>";
+  XmlDeserializer reader;
+  ASSERT_TRUE(reader.LoadMemory(animated.data(), static_cast<int>(animated.size() * 2)));
+  DeserializerNodePtr object;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
+  FixedProperty opacity;
+  opacity.SetAnimatable(true);
+  PropertyList list;
+  list.Add(NameHash(u"Opacity"), &opacity);
+  ProblemTally::Reset();
+  list.Load(*object, u"GLESSprite2D");
+  EXPECT_FALSE(opacity.IsAnimated());
+  EXPECT_EQ(ProblemTally::Summary(),
+            "1 boolean read as False (neither True nor False): \"Opacity\" Animated=\"true\" in a GLESSprite2D");
+  ProblemTally::Reset();
 }
 
 // An object holding its list and properties, as scene objects do.

@@ -24,11 +24,13 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/CommandOutput.h"
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/SeededRegistry.h"
+#include "support/TempDeviceRoot.h"
 
 namespace {
 
@@ -363,6 +365,27 @@ TEST_F(BatteryLogger, ASecondInstanceInAnotherProcessBringsTheFirstsWindowForwar
   }));
   EXPECT_TRUE(window::IsVisible(mainWindow));
   EXPECT_TRUE(window::IsWindow(m_panel)) << "the first goes on";
+}
+
+// The program itself: "--help" says what it does and ends with 0; an argument it does not know is
+// refused with the usage.
+TEST(BatteryProgram, HelpSaysWhatItDoesAndAnUnknownArgumentIsRefused) {
+  t7test::TempDeviceRoot root;
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Battery").string();
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {{"--help", 0, "The battery logger: a full-screen panel of the battery's readings"},
+               {"-h", 0, "  --screenshot FILE  open the panel, refresh it once"},
+               {"--frobnicate", 2, "Battery: unknown argument --frobnicate\nusage: Battery [--screenshot FILE | --help]\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const t7test::CommandResult run =
+        t7test::RunCommand("env -u DISPLAY TESSEL7_ROOT='" + root.HostFolder() + "' '" + program + "' " + c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/export.h"
@@ -24,6 +25,10 @@ constexpr const char* kOrdinalTableSymbol = "platform_ordinal_table";
 
 // Null when the library can't be found or loaded (the reason goes to the debug output).
 PLATFORM_API Handle Load(std::u16string_view name);
+// The host file that a device name "x.dll" stands for among the project's own libraries: "libx.so"
+// beside the platform library (the entry matched without regard to case when there is one), whether
+// or not it exists; empty for any other name.
+PLATFORM_API std::string ProjectFile(std::u16string_view name);
 PLATFORM_API void* Symbol(Handle library, const char* name);
 PLATFORM_API void* SymbolByOrdinal(Handle library, uint32_t ordinal);
 PLATFORM_API bool Free(Handle library);

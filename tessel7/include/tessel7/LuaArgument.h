@@ -2,7 +2,8 @@
 // LuaArgument<T>::Push pushes one event argument (its decayed type T) onto a state and returns the
 // number of values pushed; a type the engine does not hand to scripts has no LuaArgument and does
 // not compile. Owners of events with other argument types specialise it beside their class (a type
-// that a script does not receive pushes nothing and returns 0).
+// that a script does not receive pushes nothing, returns 0 and says so with kPassed false, which
+// leaves it out of the handler's arguments in the module's reference).
 //   bool: a boolean; integers: a number; ostrim::fixed: its value; UTF-16 text and BString: a
 //   string (null text: nil); LuaObjectRef: the value it refers to (nil when empty or of another
 //   state); SwigScriptObject: the object; a pointer to, or a reference to, an object of a class
@@ -43,6 +44,12 @@ template <class T>
 struct IsOutParam : std::false_type {};
 template <class T>
 struct IsOutParam<out_param<T>> : std::true_type {};
+
+// Whether a handler receives a value for an event argument of type T.
+template <class T, class = void>
+struct IsPassed : std::true_type {};
+template <class T>
+struct IsPassed<T, std::void_t<decltype(LuaArgument<T>::kPassed)>> : std::bool_constant<LuaArgument<T>::kPassed> {};
 }  // namespace detail
 
 template <>

@@ -48,6 +48,7 @@ namespace ostrim {
 // Scripts read the position from the mouse itself.
 template <>
 struct LuaArgument<tessel7::MousePoint> {
+  static constexpr bool kPassed = false;
   static int Push(lua_State*, const tessel7::MousePoint&) { return 0; }
 };
 

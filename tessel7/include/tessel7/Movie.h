@@ -315,6 +315,7 @@ namespace ostrim {
 // Scene states reach the host through OnConnectExternalLuaBindings; scripts get no argument.
 template <>
 struct LuaArgument<lua_State*> {
+  static constexpr bool kPassed = false;
   static int Push(lua_State*, lua_State*) { return 0; }
 };
 

@@ -1,11 +1,12 @@
 // ProblemTally.h - what went wrong while a run's scenes loaded and played, counted by kind with the
 // first few names of each, for the host's summary line at the end of a run: script errors, objects
 // and properties of scene files that the engine does not make or know (skipped, as loading goes
-// on), pictures and fonts that were not found, character references that found nothing, and what
-// was refused on the way: components nested too deep, files refused by the file layer (not regular,
-// or too large for their kind) and links out of the device root (the file layer reports those two
-// here while the engine is loaded). Counting goes on whether or not anyone receives the trace
-// lines. Any thread may note (pictures also load off the UI thread).
+// on), boolean values written neither "True" nor "False" (read as False), pictures and fonts that
+// were not found, character references that found nothing, and what was refused on the way:
+// components nested too deep, files refused by the file layer (not regular, or too large for their
+// kind) and links out of the device root (the file layer reports those two here while the engine is
+// loaded). Counting goes on whether or not anyone receives the trace lines. Any thread may note
+// (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -22,17 +23,20 @@ class TESSEL7_API ProblemTally {
     kPictureNotFound,
     kFontNotFound,
     kCharacterNotFound,
+    kBooleanMisread,
     kComponentTooDeep,
     kFileRefused,
     kLinkOutOfRoot,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
-  // name (a missing picture is asked for again at every frame); the others count every time.
+  // name (a missing picture is asked for again at every frame); the others count every time, and a
+  // name noted again is shown once with its number of times.
   static void Note(Kind kind, std::u16string_view name);
   static int Count(Kind kind);
-  // "2 script errors (the first: ...); 1 property skipped (GLESText "Colour")" with at most three
-  // names a kind; empty when nothing was noted.
+  // "31 script errors: x.lua:3: boom (30 times), ...; 1 property skipped (...): "Colour" in GLESText
+  // "Title"" with at most three names a kind, each name on one line and cut to its beginning and
+  // end when long; empty when nothing was noted.
   static std::string Summary();
   // Forgets everything noted (the host's start of a run).
   static void Reset();

@@ -1,6 +1,7 @@
 // ProblemTally.cpp - the counts and first names of a run's problems, under one lock.
 #include "tessel7/ProblemTally.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <set>
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 9;
+constexpr size_t kKinds = 10;
 
 struct KindText {
   const char* one;
@@ -28,6 +29,7 @@ constexpr KindText kTexts[kKinds] = {
     {"picture not found", "pictures not found", true},
     {"font not found", "fonts not found", true},
     {"library character not found", "library characters not found", true},
+    {"boolean read as False (neither True nor False)", "booleans read as False (neither True nor False)", false},
     {"component nested too deep (its content left out)", "components nested too deep (their content left out)",
      true},
     {"file refused (not a regular file, or too large)", "files refused (not regular files, or too large)", true},
@@ -45,19 +47,37 @@ struct FileRefusalsNoted {
   ~FileRefusalsNoted() { platform::files::SetRefusalReport(nullptr); }
 } g_fileRefusalsNoted;
 
-// A name as the summary shows it: its first line, at most 100 units.
+// A name as the summary shows it: its lines joined by a blank (a script error's cause is on the line
+// after its heading), and, when longer than 120 units, its beginning and its end, where a path's
+// file name and an error's cause are.
 std::u16string Shortened(std::u16string_view name) {
-  constexpr size_t kLongest = 100;
-  std::u16string_view line = name.substr(0, name.find_first_of(u"\r\n"));
-  if (line.size() <= kLongest) return std::u16string(line);
-  return std::u16string(line.substr(0, kLongest)) + u"...";
+  constexpr size_t kHead = 40, kTail = 80;
+  constexpr std::u16string_view kBlanks = u" \t\r\n";
+  std::u16string joined;
+  while (!name.empty()) {
+    const size_t end = std::min(name.find_first_of(u"\r\n"), name.size());
+    std::u16string_view line = name.substr(0, end);
+    name.remove_prefix(end == name.size() ? end : end + 1);
+    const size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::u16string_view::npos) continue;
+    line = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+    joined += (joined.empty() ? u"" : u" ") + std::u16string(line);
+  }
+  if (joined.size() <= kHead + kTail) return joined;
+  return joined.substr(0, kHead) + u"..." + joined.substr(joined.size() - kTail);
 }
+
+// A name shown, with how many times it was noted.
+struct Shown {
+  std::u16string name;
+  int times;
+};
 
 struct Tally {
   std::mutex lock;
   std::array<int, kKinds> counts{};
-  std::array<std::vector<std::u16string>, kKinds> shown;  // the first names
-  std::array<std::set<std::u16string>, kKinds> seen;       // every name, for the kinds counted once
+  std::array<std::vector<Shown>, kKinds> shown;      // the first names, each once
+  std::array<std::set<std::u16string>, kKinds> seen;  // every name, for the kinds counted once
 };
 
 Tally& TheTally() {
@@ -73,7 +93,13 @@ void ProblemTally::Note(Kind kind, std::u16string_view name) {
   std::lock_guard<std::mutex> hold(tally.lock);
   if (kTexts[kind].once && !tally.seen[kind].emplace(name).second) return;
   ++tally.counts[kind];
-  if (tally.shown[kind].size() < kNamesShown) tally.shown[kind].emplace_back(Shortened(name));
+  std::vector<Shown>& shown = tally.shown[kind];
+  std::u16string text = Shortened(name);
+  const auto same = std::find_if(shown.begin(), shown.end(), [&text](const Shown& s) { return s.name == text; });
+  if (same != shown.end())
+    ++same->times;
+  else if (shown.size() < kNamesShown)
+    shown.push_back({std::move(text), 1});
 }
 
 int ProblemTally::Count(Kind kind) {
@@ -92,9 +118,14 @@ std::string ProblemTally::Summary() {
     if (count == 0) continue;
     if (!summary.empty()) summary += "; ";
     summary += std::to_string(count) + " " + (count == 1 ? kTexts[kind].one : kTexts[kind].many) + ": ";
-    for (size_t i = 0; i < tally.shown[kind].size(); ++i)
-      summary += (i > 0 ? ", " : "") + platform::Utf16ToUtf8(tally.shown[kind][i]);
-    if (static_cast<size_t>(count) > tally.shown[kind].size()) summary += ", ...";
+    int shownTimes = 0;
+    for (size_t i = 0; i < tally.shown[kind].size(); ++i) {
+      const Shown& shown = tally.shown[kind][i];
+      summary += (i > 0 ? ", " : "") + platform::Utf16ToUtf8(shown.name);
+      if (shown.times > 1) summary += " (" + std::to_string(shown.times) + " times)";
+      shownTimes += shown.times;
+    }
+    if (count > shownTimes) summary += ", ...";
   }
   return summary;
 }

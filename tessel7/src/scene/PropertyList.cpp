@@ -6,7 +6,10 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "SceneObjectName.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ProblemTally.h"
 
@@ -129,7 +132,8 @@ void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
 }
 
 bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
-  node.ForEachChild(kProperty, [this, owner](DeserializerNodePtr& element) {
+  std::vector<std::u16string> unknown;  // the names the object does not have, noted once all are read
+  node.ForEachChild(kProperty, [this, &unknown](DeserializerNodePtr& element) {
     uint32_t name = 0;
     if (!element->GetAttributeHash(kName, name)) return true;
     if (PropertyBase* property = Find(name)) {
@@ -138,9 +142,13 @@ bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
     }
     const char16_t* text = nullptr;
     element->GetAttributeText(kName, text);
-    ProblemTally::Note(ProblemTally::kPropertySkipped,
-                       std::u16string(owner ? owner : u"object") + u" \"" + (text ? text : u"") + u"\"");
+    unknown.emplace_back(text ? text : u"");
     return true;
   });
+  if (!unknown.empty()) {
+    const std::u16string object = SceneObjectName(node, owner ? owner : u"object");
+    for (const std::u16string& name : unknown)
+      ProblemTally::Note(ProblemTally::kPropertySkipped, u"\"" + name + u"\" in " + object);
+  }
   return true;
 }

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <utility>
 
+#include "SceneObjectName.h"
 #include "SceneValueText.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/XmlText.h"
 
 XmlDeserializerNode::XmlDeserializerNode(boost::intrusive_ptr<Tessel7DeserializerXml> data,
@@ -122,8 +124,33 @@ bool XmlDeserializerNode::GetInt(uint32_t hash, int32_t& value) { return ScanAll
 bool XmlDeserializerNode::GetBool(uint32_t hash, bool& value) {
   const auto* attribute = FindAttribute(hash);
   if (attribute == nullptr) return false;
-  value = attribute->value_size() == 4 && std::memcmp(attribute->value(), "True", 4) == 0;
+  const std::string_view text(attribute->value(), attribute->value_size());
+  value = text == "True";
+  if (!value && text != "False") NoteMisreadBoolean(*attribute);
   return true;
+}
+
+// `"Bold" Value="true" in GLESText "Title"`: the property (the "Property" element this one is or
+// lies in), the attribute as written, and the object that holds the property.
+void XmlDeserializerNode::NoteMisreadBoolean(const rapidxml::xml_attribute<char>& attribute) const {
+  static constexpr std::string_view kProperty = "Property";
+  rapidxml::xml_node<char>* property = m_node;
+  while (property && std::string_view(property->name(), property->name_size()) != kProperty)
+    property = property->parent();
+  std::u16string name;
+  if (auto* propertyName = property ? property->first_attribute("Name") : nullptr)
+    name = u"\"" + m_data->Value(propertyName) + u"\" ";
+  name += platform::Utf8ToUtf16(std::string_view(attribute.name(), attribute.name_size())) + u"=\"" +
+          m_data->Value(&attribute) + u"\"";
+  rapidxml::xml_node<char>* object = property ? property->parent() : nullptr;
+  if (object && object->type() == rapidxml::node_element) {
+    const auto* type = object->first_attribute("Type");
+    const std::u16string typeName =
+        type ? m_data->Value(type) : platform::Utf8ToUtf16(std::string_view(object->name(), object->name_size()));
+    XmlDeserializerNode holder(m_data, object, folder);
+    name += u" in " + SceneObjectName(holder, typeName);
+  }
+  ProblemTally::Note(ProblemTally::kBooleanMisread, name);
 }
 
 bool XmlDeserializerNode::GetAttributeText(uint32_t hash, const char16_t*& text) {

@@ -2,7 +2,8 @@
 // Attributes are the element's XML attributes, children its child elements in document order;
 // names are hashed afresh at every lookup. Values are read from the attribute text: numbers as
 // "%d, %d, ..." (colours as four numbers keeping their low 8 bits), booleans true only for the
-// exact text "True", blobs as Base64. A value that can't be read whole leaves the output as it was.
+// exact text "True" (a text other than "True" and "False" reads as false and is noted among the
+// run's problems), blobs as Base64. A value that can't be read whole leaves the output as it was.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -50,6 +51,8 @@ class XmlDeserializerNode : public IDeserializerNode {
   rapidxml::xml_attribute<char>* FindAttribute(uint32_t hash) const;
   // Reads exactly `count` numbers of the attribute into `words`.
   bool ScanAll(uint32_t hash, int32_t* words, int count) const;
+  // Notes a boolean attribute written neither "True" nor "False" among the run's problems.
+  void NoteMisreadBoolean(const rapidxml::xml_attribute<char>& attribute) const;
 
   boost::intrusive_ptr<Tessel7DeserializerXml> m_data;
   rapidxml::xml_node<char>* m_node;

@@ -585,13 +585,15 @@ std::u16string HandlerValueName() {
     return WordName<typename DefaultWord<V>::type>();
 }
 
+// The arguments a handler receives, leaving out those the event does not pass to scripts.
 template <class R, class... A, int Tag, class S>
 struct EventName<event<R (*)(A...), Tag, S>> {
   static std::u16string Get() {
-    std::u16string text = u"event(";
-    ((text += HandlerValueName<A>() + u", "), ...);
-    if constexpr (sizeof...(A) > 0) text.resize(text.size() - 2);
-    return text + u")";
+    std::u16string text;
+    ((text += ostrim::detail::IsPassed<std::decay_t<A>>::value ? (text.empty() ? u"" : u", ") + HandlerValueName<A>()
+                                                                  : std::u16string()),
+     ...);
+    return u"event(" + text + u")";
   }
 };
 
@@ -745,12 +747,20 @@ struct Overloads {
   }
 };
 
-// Rows.
+// Rows. A row's note is one line of the module's reference on what the member means, where its
+// words can't tell: `Method<&Generator::SelectIndex>(u"SelectIndex").Note("index from 0; -1: none")`.
 struct MethodRow {
   const char16_t* name;
   lua_CFunction function;
   bool dispatcher;  // an overload set, named after its class and member for its error text
   SwigDescriber describe = nullptr;  // null for a native function, which reads its own arguments
+  const char* note = nullptr;        // UTF-8
+
+  MethodRow Note(const char* text) const {
+    MethodRow row = *this;
+    row.note = text;
+    return row;
+  }
 };
 
 struct AttributeRow {
@@ -758,6 +768,13 @@ struct AttributeRow {
   lua_CFunction getter;
   lua_CFunction setter;  // SwigImmutableSet: read-only
   SwigDescriber describe = nullptr;  // the getter's
+  const char* note = nullptr;        // UTF-8
+
+  AttributeRow Note(const char* text) const {
+    AttributeRow row = *this;
+    row.note = text;
+    return row;
+  }
 };
 
 template <lua_CFunction F>
@@ -863,11 +880,13 @@ class ClassTable {
     return *this;
   }
   ClassTable& Methods(std::initializer_list<MethodRow> rows) {
-    for (const MethodRow& row : rows) m_binding->AddMethod(row.name, row.function, row.dispatcher, row.describe);
+    for (const MethodRow& row : rows)
+      m_binding->AddMethod(row.name, row.function, row.dispatcher, row.describe, row.note);
     return *this;
   }
   ClassTable& Attributes(std::initializer_list<AttributeRow> rows) {
-    for (const AttributeRow& row : rows) m_binding->AddAttribute(row.name, row.getter, row.setter, row.describe);
+    for (const AttributeRow& row : rows)
+      m_binding->AddAttribute(row.name, row.getter, row.setter, row.describe, row.note);
     return *this;
   }
 

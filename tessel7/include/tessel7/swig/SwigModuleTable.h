@@ -43,6 +43,7 @@ class TESSEL7_API SwigModuleTable {
   struct FunctionDoc {
     const char16_t* name;
     SwigDescriber describe;
+    const char* note;
   };
   const std::vector<std::unique_ptr<SwigTypeBinding>>& Types() const { return m_types; }
   const std::vector<FunctionDoc>& Functions() const { return m_functionDocs; }

@@ -4,7 +4,8 @@
 // converter of a pointer to that ancestor). The module table (SwigModuleTable) gathers these,
 // resolves base names and cast lists when it is first opened, and keeps them for the process.
 // Each constructor, method and attribute may carry a describer: what its wrapper takes and gives,
-// in the script-type words, for the module's reference (SwigReference).
+// in the script-type words, for the module's reference (SwigReference); methods and attributes may
+// carry a note on what they mean as well.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,12 @@ struct SwigCallDoc {
 };
 // The ways of calling one wrapper (several for an overload set); null when the row can't tell.
 using SwigDescriber = std::vector<SwigCallDoc> (*)();
+// What the reference says of one member: its calls, and the row's note on what it means (the
+// meaning of an event's arguments, the base of an index; UTF-8, null for none).
+struct SwigMemberDoc {
+  SwigDescriber describe;
+  const char* note;
+};
 
 class TESSEL7_API SwigTypeBinding {
  public:
@@ -42,9 +49,10 @@ class TESSEL7_API SwigTypeBinding {
   void SetClass(const char16_t* scriptName, void (*destructor)(void* object));
   void AddAncestor(SwigTypeInfo** slot, SwigConverter converter, bool direct);
   // A dispatcher's error text names it <class>_<name>.
-  void AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher, SwigDescriber describe = nullptr);
+  void AddMethod(const char16_t* name, lua_CFunction function, bool dispatcher, SwigDescriber describe = nullptr,
+                 const char* note = nullptr);
   void AddAttribute(const char16_t* name, lua_CFunction getter, lua_CFunction setter,
-                    SwigDescriber describe = nullptr);
+                    SwigDescriber describe = nullptr, const char* note = nullptr);
   // Ends the tables and points the class record at them, with one base entry (still null) and one
   // base name per direct base; `displayNameOf` gives the display name of an ancestor's slot.
   template <class DisplayNameOf>
@@ -69,8 +77,8 @@ class TESSEL7_API SwigTypeBinding {
   std::vector<SwigMethodEntry> methods;
   std::vector<SwigAttributeEntry> attributes;
   // Parallel to the tables above (without their end marks); the attribute's describes its getter.
-  std::vector<SwigDescriber> methodDocs;
-  std::vector<SwigDescriber> attributeDocs;
+  std::vector<SwigMemberDoc> methodDocs;
+  std::vector<SwigMemberDoc> attributeDocs;
   SwigDescriber constructorDoc = nullptr;
   std::vector<SwigClassRecord*> bases;
   std::vector<const char16_t*> baseNames;

@@ -1,4 +1,5 @@
-// TodayTestItem.cpp - a Today item for the tests and the samples, loaded as "TodayTestItem.dll".
+// TodayTestItem.cpp - the Today item of the samples (the Hello sample shows it) and of the Today
+// host's tests, loaded as "TodayTestItem.dll".
 // Its entry point (ordinal 240) makes a child window of the host (filling the host when the item
 // is loaded alone, else of no height until the host lays it out) that draws a white card inset by
 // kCardInset pixels over the background its host draws, and on it its name (the registry's item
