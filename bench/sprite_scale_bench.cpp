@@ -3,8 +3,10 @@
 // against the smaller one, so a ratio of 5 is exact proportion:
 // - BM_SpriteScaleLoad/N: a movie's load of the scene from a device root (the file read, parsed and
 //   its sprites made); the movie is destroyed outside the timing. It reports "bytesPerSprite": the
-//   heap memory the loaded scene holds once it has drawn a frame (its pictures decoded, the
-//   drawing's arrays grown) over the sprites.
+//   heap memory the loaded scene holds once it has drawn a frame (its sprites loaded into the clip,
+//   its pictures decoded, the drawing's arrays grown) over the sprites, and "loaded", the same
+//   before that frame. Heap memory is what the allocator counts in use, in its arenas and in
+//   blocks of their own, so that where a large block lies does not change it.
 // - BM_SpriteScaleFrame/N: the movie's forced, drawn frame step with all N sprites on the screen
 //   (the update of every sprite, their drawing through the state cache, the stage's clear and
 //   present). Each sprite is 4 x 4 pixels, textured with one of eight 16 x 16 PNG pictures in turn,
@@ -29,6 +31,12 @@
 #include "tessel7/Movie.h"
 
 namespace {
+
+// The bytes the allocator has handed out and not had back.
+double HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 800;
@@ -135,7 +143,7 @@ void BM_SpriteScaleLoad(benchmark::State& state) {
   double held = 0, loadedHeld = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const size_t before = mallinfo2().uordblks;
+    const double before = HeapInUse();
     auto movie = std::make_unique<tessel7::Movie>();
     movie->Initialize(f.window);
     state.ResumeTiming();
@@ -145,9 +153,9 @@ void BM_SpriteScaleLoad(benchmark::State& state) {
       state.SkipWithError("the scene did not load");
       break;
     }
-    loadedHeld += static_cast<double>(mallinfo2().uordblks - before);
+    loadedHeld += HeapInUse() - before;
     f.Frame(*movie);
-    held += static_cast<double>(mallinfo2().uordblks - before);
+    held += HeapInUse() - before;
     movie.reset();
     state.ResumeTiming();
   }
