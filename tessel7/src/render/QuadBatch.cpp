@@ -127,7 +127,9 @@ void QuadBatch::AddUntextured(const Matrix4& world, const int32_t (&vertices)[12
     m_textured = false;
     return;
   }
-  // Each change below draws the quads waiting first, so the page read here stays this quad's.
+  // Each change below draws the quads waiting first, so the page read here stays this quad's. The quad
+  // is then drawn with dithering on, as the pictures beside it are, where on its own it would be
+  // drawn without; Mesa's rasteriser does not dither, so its pixels are the same.
   const uint32_t page = m_pageName;
   const float s = m_whiteS, t = m_whiteT;
   cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
