@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "TextureBinding.h"
-#include "tessel7/Debug.h"
-#include "tessel7/Movie.h"
+#include "tessel7/Image.h"
 #include "tessel7/QuadBatch.h"
 
 namespace tessel7 {
@@ -22,39 +20,24 @@ constexpr int kWhiteSide = 4;
 std::shared_ptr<AtlasPage> AtlasPage::Create(int side, unsigned format, unsigned type) {
   // Quads waiting to be drawn are drawn before the binding changes under them.
   QuadBatch::FlushPending();
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  BindTextureForUpload(name);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), side, side, 0, format, type, nullptr);
+  boost::shared_ptr<TextureResource> texture;
+  if (!Image::CreateTexture(static_cast<int>(format), side, side, format, type, nullptr, texture)) return nullptr;
   const std::vector<uint16_t> white(kWhiteSide * kWhiteSide, 0xFFFF);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWhiteSide, kWhiteSide, format, type, white.data());
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] texture atlas page %d x %d failed(Err: %X)\n", side, side,
-                 static_cast<unsigned>(error));
-    if (name != 0) Movie::DeleteTexture(name);
-    UnbindTexture();
-    return nullptr;
-  }
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  std::shared_ptr<AtlasPage> page(new AtlasPage(name, side, format, type));
+  std::shared_ptr<AtlasPage> page(new AtlasPage(std::move(texture), side, format, type));
   int x = 0, y = 0;
   page->ReserveLocked(kWhiteSide, kWhiteSide, &x, &y);  // the first place: the top-left corner
   return page;
 }
 
-AtlasPage::AtlasPage(uint32_t name, int side, unsigned format, unsigned type)
-    : m_name(name),
+AtlasPage::AtlasPage(boost::shared_ptr<TextureResource> texture, int side, unsigned format, unsigned type)
+    : m_texture(std::move(texture)),
       m_side(side),
       m_format(format),
       m_type(type),
       m_white(static_cast<float>(kWhiteSide / 2) / static_cast<float>(side)) {}
 
-AtlasPage::~AtlasPage() { Movie::DeleteTexture(m_name); }
+AtlasPage::~AtlasPage() = default;
 
 size_t AtlasPage::Cells() const {
   std::lock_guard<std::mutex> guard(m_lock);

@@ -5,8 +5,7 @@
 // quads of its pictures. Cells lie on shelves, rows of cells of one height: a cell takes the first
 // free span of its width on a shelf of its height, else a new shelf below the others, else a shelf
 // that has emptied. A freed cell's span is free again at once and a trailing empty shelf gives its
-// rows back; the page itself goes (its texture queued for deletion) when the last cell holding it
-// does. Places are reserved on the UI thread (they are uploaded there); a cell may be freed on any
+// rows back; the page itself goes (its texture with it) when the last cell holding it does. Places are reserved on the UI thread (they are uploaded there); a cell may be freed on any
 // thread, so the shelves are kept under a lock.
 #pragma once
 
@@ -16,7 +15,10 @@
 #include <mutex>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
+
 #include "tessel7/BString.h"
+#include "tessel7/TextureResource.h"
 
 namespace tessel7 {
 
@@ -29,7 +31,7 @@ class AtlasPage {
   AtlasPage(const AtlasPage&) = delete;
   AtlasPage& operator=(const AtlasPage&) = delete;
 
-  uint32_t Name() const { return m_name; }
+  uint32_t Name() const { return m_texture->GetName(); }
   int Side() const { return m_side; }
   unsigned Format() const { return m_format; }
   unsigned Type() const { return m_type; }
@@ -48,7 +50,7 @@ class AtlasPage {
   void Free(int x, int y, int width, int height);
 
  private:
-  AtlasPage(uint32_t name, int side, unsigned format, unsigned type);
+  AtlasPage(boost::shared_ptr<TextureResource> texture, int side, unsigned format, unsigned type);
 
   struct Span {
     int x;
@@ -65,7 +67,7 @@ class AtlasPage {
   static bool Carve(Shelf& shelf, int width, int* x);
   bool ReserveLocked(int width, int height, int* x, int* y);
 
-  uint32_t m_name;
+  boost::shared_ptr<TextureResource> m_texture;
   int m_side;
   unsigned m_format;
   unsigned m_type;
