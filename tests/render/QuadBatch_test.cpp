@@ -1,10 +1,9 @@
-// Tests of the frame's quad batch and the texture atlas behind it. A mixed frame (bars, pictures
-// from the atlas drawn at their size, scaled, in part and turned, a picture that repeats, a text,
-// a mask, a sprite with outline passes) draws the same pixels batched as each quad drawn on its
-// own from its picture's own texture, in far fewer draws. Bars between pictures of one page join
-// their draw; a change of state, a mask or an own drawing in between splits it, and the order of
-// the tree is kept. The atlas places small pictures only, gives a freed cell to the next picture,
-// and frees an empty page; its memory is in the cache's figures.
+// Tests of the frame's quad batch: a mixed frame (bars, pictures from the atlas drawn at their
+// size, scaled, in part and turned, a picture that repeats, a text, a mask, a sprite with outline
+// passes) draws the same pixels batched as with each quad drawn on its own from its picture's own
+// texture, in fewer draws: bars join the draw of the pictures of a page, while a change of page,
+// the text, the outline passes and the mask's edges each end one. The atlas pages go with their
+// pictures.
 #include "tessel7/QuadBatch.h"
 
 #include <GLES/gl.h>
