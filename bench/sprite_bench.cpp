@@ -1,11 +1,15 @@
 // A frame of 1,000 textured sprites through the engine (the clip's update and its drawing under an
-// orthographic camera, through the state cache) against its floor in the same run: the same 1,000
-// quads, arrays and texture drawn straight with GL, each under a translation matrix and the
-// orthographic projection that the floor works out for itself, so it runs the same alone as after
-// the engine. Both end with glFinish, so the rasteriser's work counts in both, and both report
-// "lit", the pixels their last frame covered, which must agree. Timed by the wall clock (Mesa
-// rasterises on threads of its own). Headless, on a hidden 480 x 800 window. Goal: the engine within
-// 1.3x of the floor.
+// orthographic camera, through the state cache and the frame's quad batch) against its floors in
+// the same run:
+// - BM_StraightGLFloor: the same 1,000 quads drawn straight with GL the cheapest way: their
+//   positions written into one array each frame (colours and texture coordinates as they stay), and
+//   one draw of all of them under the orthographic projection the floor works out for itself.
+// - BM_StraightGLPerQuadFloor: the same quads each drawn on its own (one matrix load and one strip
+//   each, as the engine drew them before it batched), reported without a goal.
+// All end with glFinish, so the rasteriser's work counts in each, and each reports "lit", the pixels
+// its last frame covered, which must agree. Each floor runs the same alone as after the engine.
+// Timed by the wall clock (Mesa rasterises on threads of its own). Headless, on a hidden 480 x 800
+// window. Goal: the engine within 1.5x of the one-draw floor.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
@@ -16,6 +20,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "HeadlessStage.h"
+#include "QuadArray.h"
 #include "StraightQuads.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/GLESOrthographicCamera.h"
@@ -107,9 +112,31 @@ void BM_EngineSpriteFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineSpriteFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: each sprite's quad drawn as the engine draws it (one matrix load and one strip each,
-// white at full opacity, blended), with nothing around it.
+// The floor: every quad written into one array and drawn in one draw, white at full opacity,
+// blended, with the whole texture.
 void BM_StraightGLFloor(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const StraightQuads quads(kWidth, kHeight, kSide, kSide);
+  QuadArray array(kSprites);
+  constexpr GLfixed kWhite[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0x10000};
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    quads.Begin(f.texture->GetName());
+    array.Clear();
+    for (int i = 0; i < kSprites; ++i) {
+      const Corner corner = Place(i);
+      array.Add(static_cast<float>(corner.x), static_cast<float>(corner.y), kSide, kSide, kWhite, 0, 0, 1, 1);
+    }
+    array.Draw();
+    glFinish();
+  }
+  ReportFrames(state);
+}
+BENCHMARK(BM_StraightGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The per-quad floor: each sprite's quad drawn as the engine drew it before it batched (one matrix
+// load and one strip each, white at full opacity, blended).
+void BM_StraightGLPerQuadFloor(benchmark::State& state) {
   Fixture& f = TheFixture();
   const StraightQuads quads(kWidth, kHeight, kSide, kSide);
   std::vector<StraightQuads::Matrix> matrices(kSprites);
@@ -122,6 +149,6 @@ void BM_StraightGLFloor(benchmark::State& state) {
   }
   ReportFrames(state);
 }
-BENCHMARK(BM_StraightGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StraightGLPerQuadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,8 @@
 // groups, a sequential generator with a header component and a sequential layout for the lower one;
 // each replayed drag scrolls its list through a scroll physics fed from the list view's mouse
 // events, and the flick at the release lets the layout glide on. The frames written show each list's rows moving with its drag, gliding on
-// after the release and at rest at the end, while the other list stays where it is.
+// after the release and at rest at the end, while the other list stays where it is. A frame of both
+// lists scrolling, their rows each a bar and an icon, is a handful of draws.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@
 #include "Player.h"
 #include "SampleDevice.h"
 #include "support/CapturedTrace.h"
+#include "support/ScenePlayer.h"
 #include "support/TempDeviceRoot.h"
+#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/QuadBatch.h"
 
 namespace {
 
@@ -103,6 +107,26 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   for (long frame : {38L, 200L})
     EXPECT_NE(std::find(at[frame].lower.begin(), at[frame].lower.end(), kHeader), at[frame].lower.end())
         << "frame " << frame;
+}
+
+// The draws of the next frame, each list having scrolled 40 pixels.
+uint64_t DrawsOfAScrolledFrame(t7test::ScenePlayer& player) {
+  EXPECT_EQ("", player.Run("List:ApplyScrollDelta(Vector3F(0, -40, 0)) Groups:ApplyScrollDelta(Vector3F(0, -40, 0))"));
+  const uint64_t before = CGLESStateMachine::Instance().DrawCalls();
+  player.Frames(1);
+  return CGLESStateMachine::Instance().DrawCalls() - before;
+}
+
+TEST(ListsSample, AFrameOfBothScrollingListsIsAHandfulOfDraws) {
+  t7test::ScenePlayer player(480, 800);
+  hosttest::CopySamples(player.Root().HostFolder());
+  ASSERT_TRUE(player.Load(u"\\Samples\\Lists\\lists.t7"));
+  player.Frames(2);  // the rows made and their icon loaded
+  // Each list behind its mask: its rows, icons and headers in one draw, its indicator bar in its own.
+  EXPECT_LE(DrawsOfAScrolledFrame(player), 6u);
+  tessel7::QuadBatch::SetEnabled(false);
+  EXPECT_GE(DrawsOfAScrolledFrame(player), 20u) << "a draw for every bar and every icon";
+  tessel7::QuadBatch::SetEnabled(true);
 }
 
 }  // namespace

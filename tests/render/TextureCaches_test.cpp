@@ -1,7 +1,8 @@
 // Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
 // recently used file, whole-path identity) and the texture resource cache (one texture per path
 // whatever its case, reloads, failures remembered until their file changes, garbage collection,
-// persistent textures).
+// persistent textures, and the atlas: only small pictures are placed in it, a freed cell takes the
+// next picture, an empty page goes, and the figures tell what it holds).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/text.h"
 #include "tessel7/CompressedTextureCache.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/ResourceCache.h"
 
 namespace {
@@ -163,6 +165,70 @@ TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDe
   EXPECT_FALSE(Get(u"\\t\\b.png"));
   EXPECT_FALSE(Get(u"\\t\\a.png"));
   EXPECT_EQ(1u, std::count(tessel7::Movie::g_FreeTexture.begin(), tessel7::Movie::g_FreeTexture.end(), persistentName));
+}
+
+TEST_F(ResourceCacheTest, TheAtlasTakesSmallPicturesReusesFreedCellsAndFreesEmptyPages) {
+  // A page holds nine pictures of 256 x 256 texels: three shelves of three cells under the white block.
+  for (int i = 0; i < 10; ++i) {
+    FIBITMAP* picture = Picture24(256, 256, [i](int x, int y) { return uint32_t(i * 20 << 16 | x << 8 | y); });
+    WriteFile("t/p" + std::to_string(i) + ".png", Encode(picture, FIF_PNG));
+  }
+  WriteFile("t/wide.png", Encode(Picture24(512, 8, [](int, int) { return 0x0000FFu; }), FIF_PNG));
+  WriteFile("t/packed.qtc", t7test::QtcFile().Level(16, 4, 3, t7test::QtcFile::Solid16(16, 4, 0x07E0)).Bytes());
+  ResourceCache& cache = ResourceCache::Instance();
+  auto place = [&cache](const std::string& name) {
+    boost::shared_ptr<TextureResource> texture;
+    const std::u16string path = u"\\t\\" + platform::Utf8ToUtf16(name);
+    EXPECT_TRUE(cache.GetTexture(path.c_str(), texture, ResourceCache::Placement::Atlas)) << name;
+    return texture;
+  };
+
+  std::vector<boost::shared_ptr<TextureResource>> pictures;
+  for (int i = 0; i < 10; ++i) pictures.push_back(place("p" + std::to_string(i) + ".png"));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pictures[i] && pictures[i]->GetAtlasCell() != nullptr) << i;
+  const uint32_t page = pictures[0]->GetName();
+  for (int i = 1; i < 9; ++i) EXPECT_EQ(page, pictures[i]->GetName()) << i;
+  EXPECT_NE(page, pictures[9]->GetName()) << "the tenth starts a page";
+  EXPECT_EQ(pictures[0], place("P0.PNG"));
+  ResourceCache::Figures figures = cache.GetFigures();
+  EXPECT_EQ(2u, figures.atlasPages);
+  EXPECT_EQ(10u, figures.atlasPictures);
+  EXPECT_EQ(2u * 1024 * 1024 * 2, figures.atlasBytes);
+
+  // The second page goes with its picture, and a freed cell of the first takes the next one.
+  const uint32_t secondPage = pictures[9]->GetName();
+  pictures[9].reset();
+  pictures[4].reset();
+  EXPECT_EQ(1u, std::count(tessel7::Movie::g_FreeTexture.begin(), tessel7::Movie::g_FreeTexture.end(), secondPage));
+  EXPECT_EQ(1u, cache.GetFigures().atlasPages);
+  EXPECT_EQ(8u, cache.GetFigures().atlasPictures);
+  pictures[9] = place("p9.png");
+  EXPECT_EQ(page, pictures[9]->GetName());
+  EXPECT_EQ(9u, cache.GetFigures().atlasPictures);
+
+  // Larger pictures and compressed textures keep textures of their own, as does a path asked for
+  // its own texture, or any picture while batching is off.
+  for (const char* own : {"wide.png", "packed.qtc"}) {
+    const boost::shared_ptr<TextureResource> texture = place(own);
+    ASSERT_TRUE(texture) << own;
+    EXPECT_EQ(nullptr, texture->GetAtlasCell()) << own;
+  }
+  const boost::shared_ptr<TextureResource> own = Get(u"\\t\\p0.png");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(nullptr, own->GetAtlasCell());
+  EXPECT_NE(page, own->GetName());
+  tessel7::QuadBatch::SetEnabled(false);
+  const boost::shared_ptr<TextureResource> unbatched = place("p1.png");
+  tessel7::QuadBatch::SetEnabled(true);
+  EXPECT_EQ(own, Get(u"\\t\\p0.png"));
+  ASSERT_TRUE(unbatched);
+  EXPECT_EQ(nullptr, unbatched->GetAtlasCell());
+
+  pictures.clear();
+  figures = cache.GetFigures();
+  EXPECT_EQ(0u, figures.atlasPages);
+  EXPECT_EQ(0u, figures.atlasBytes);
+  EXPECT_EQ(1u, std::count(tessel7::Movie::g_FreeTexture.begin(), tessel7::Movie::g_FreeTexture.end(), page));
 }
 
 }  // namespace

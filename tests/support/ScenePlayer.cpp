@@ -43,10 +43,15 @@ ScenePlayer::~ScenePlayer() {
 bool ScenePlayer::Load(const SceneWriter& scene) {
   Unload();
   m_root.Write("Apps/main.t7", scene.Xml());
+  return Load(u"\\Apps\\main.t7");
+}
+
+bool ScenePlayer::Load(const std::u16string& scene) {
+  Unload();
   m_movie = std::make_unique<tessel7::Movie>();
   m_movie->Initialize(m_window);
   CThreadDispatcher::RegisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
-  if (!m_movie->Load(u"\\Apps\\main.t7", u"en-us", false) || !m_movie->GetActiveScene()) return false;
+  if (!m_movie->Load(scene.c_str(), u"en-us", false) || !m_movie->GetActiveScene()) return false;
   m_stage = std::make_unique<tessel7::GLESStage>();
   return m_stage->Initialize(m_window, false);
 }

@@ -38,6 +38,8 @@ class ScenePlayer {
   const TempDeviceRoot& Root() const { return m_root; }
   // Writes the scene as "\Apps\main.t7" and loads it into a new movie (an earlier one goes first).
   bool Load(const SceneWriter& scene);
+  // Loads a scene file already under the root, by its device path.
+  bool Load(const std::u16string& scene);
   // Ends the movie: its scenes and their script states go.
   void Unload();
 

@@ -9,6 +9,9 @@
 // reach GL. The cache never selects a texture unit: callers select it with glActiveTexture and
 // glClientActiveTexture before a per-unit call. UI thread only; it never queries GL. The comparisons
 // are inline, for a frame makes them for every object it draws; the changes are not.
+// The quads waiting in the frame's batch (QuadBatch) were added under the state in force, so every
+// change that reaches GL draws them first; so does the end of the rendering pass. The engine's draw
+// calls go through here too, and are counted.
 // The GL entry points it calls form a table that tests may replace to see what reaches GL.
 #pragma once
 
@@ -49,7 +52,9 @@ class TESSEL7_API CGLESStateMachine {
   // Forgets every cached value; the two flags keep theirs.
   void Reset();
   void ForceUpdate(bool force);
+  // Switching the rendering pass off draws the quads waiting in the batch.
   void SetRendering(bool rendering);
+  bool IsRendering() const { return m_bRendering; }
 
   // Stores the viewport and says whether it differs from the stored one; it makes no GL call (the
   // caller calls glViewport when the answer is true). The force-update flag does not count here.
@@ -102,6 +107,11 @@ class TESSEL7_API CGLESStateMachine {
   void glMatrixMode(int mode) {
     if (m_bForceUpdate || m_MatrixMode != mode) SetMatrixMode(mode);
   }
+  // The engine's draws: GL's own, counted.
+  void glDrawArrays(unsigned mode, int first, int count);
+  void glDrawElements(unsigned mode, int count, unsigned type, const void* indices);
+  // The draws made since the object was made (Reset keeps the count).
+  uint64_t DrawCalls() const { return m_drawCalls; }
 
  protected:
   CGLESStateMachine();
@@ -136,4 +146,5 @@ class TESSEL7_API CGLESStateMachine {
   int32_t m_Blend[3];       // enabled, source, destination
   int32_t m_MatrixMode;
   uint32_t m_BoundTexture;
+  uint64_t m_drawCalls = 0;
 };

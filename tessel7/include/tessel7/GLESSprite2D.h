@@ -109,6 +109,9 @@ class TESSEL7_API GLESSprite2D : public Node {
   void OnUVChange(RectFProperty& uv);
   void OnSizeChange(SizeProperty& size);
   void OnColorChange(const Color& color);
+  // Where the texture may lie: in an atlas cell while the texture coordinates stay inside the
+  // picture, else in a texture of its own, which repeats.
+  ResourceCache::Placement TexturePlacement() const;
   // Asks the texture cache; a new failure is traced, a remembered one is not.
   ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path);
   void DrawStrip();

@@ -96,6 +96,11 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // happens only on the UI thread.
   bool GetTexture(boost::shared_ptr<TextureResource>& out);
   boost::shared_ptr<TextureResource> ScriptGetTexture();
+  // The texels the image's texture is made of, as GetTexture uploads them: a new 16-bit bitmap of
+  // texture size whose first scanline is the picture's top row (the caller frees it with
+  // FreeImage_Unload), and their GL format and type. False without a bitmap (a compressed texture)
+  // or when they can't be made.
+  bool GetTexels(FIBITMAP** texels, unsigned* format, unsigned* type);
 
   // A new texture of the given texels (rows in GL's default 4-byte unpack alignment), linear
   // filters and repeat wrapping, left bound. UI thread only; `out` is untouched on failure.

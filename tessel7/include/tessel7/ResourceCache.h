@@ -5,11 +5,18 @@
 // ones it holds itself. A file that fails is remembered with its size and modification time (or its
 // absence) and is not read again until they change, so a sprite asking at every frame neither
 // decodes nor traces it again, while a file written later (a thumbnail, say) is still picked up.
+// Drawing that maps texture coordinates into atlas cells (sprites) may ask for a picture's place in
+// the cache's texture atlas instead: a picture of at most 256 x 256 texels (not a compressed
+// texture) is then a cell of a page shared with other small pictures, while batching is on
+// (QuadBatch); larger pictures get their own texture all the same. Cells and textures of their own
+// are kept apart: one path may have both. What the atlas holds is in the cache's figures; its
+// pages go as their last pictures do.
 // UI thread only (texture creation is GL work); no lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +29,9 @@
 #include "tessel7/TextureResource.h"
 
 namespace tessel7 {
+
+class Image;
+class TextureAtlas;
 
 class TESSEL7_API ResourceCache {
  public:
@@ -37,12 +47,24 @@ class TESSEL7_API ResourceCache {
   // What FindTexture found: a texture; a failure to trace; or the failure remembered for a file that
   // has not changed since it failed (nothing was read, and the caller traced it already).
   enum class Outcome { Texture, Failed, StillFailing };
+  // Where a picture's texture lies: a texture of its own, or a cell of the atlas when it suits it.
+  enum class Placement { OwnTexture, Atlas };
+  // What the cache holds in its atlas: the pages, the bytes of their texels, the pictures in them.
+  struct Figures {
+    size_t atlasPages = 0;
+    size_t atlasBytes = 0;
+    size_t atlasPictures = 0;
+  };
 
-  // The texture of a file: the live one of the same path (without regard to case), else a new one
-  // loaded through an Image. False, and no entry, when the file can't be made into a texture.
-  bool GetTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture);
+  // The texture of a file: the live one of the same path (without regard to case) and placement,
+  // else a new one loaded through an Image. False, and no entry, when the file can't be made into
+  // a texture.
+  bool GetTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture,
+                  Placement placement = Placement::OwnTexture);
   // The same, telling a new failure from a remembered one.
-  Outcome FindTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture);
+  Outcome FindTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture,
+                      Placement placement = Placement::OwnTexture);
+  Figures GetFigures() const;
   // Forgets the entries of textures that nobody holds any more.
   void GarbageCollect();
   // Loads the texture and holds it until the cache is destroyed.
@@ -65,7 +87,13 @@ class TESSEL7_API ResourceCache {
     static FileStamp Of(const Bstrlib::BString& path);
   };
 
-  std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash> m_textures;
+  using Table = std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash>;
+  // A new texture of the loaded picture: a cell of the atlas when asked for and it suits it.
+  bool MakeTexture(Image& image, const Bstrlib::BString& key, bool atlas, boost::shared_ptr<TextureResource>& out);
+
+  Table m_textures;
+  Table m_placed;  // the textures handed out for the atlas placement, cells or not
+  std::shared_ptr<TextureAtlas> m_atlas;
   std::unordered_map<Bstrlib::BString, FileStamp, PathHash> m_failures;
   std::vector<boost::shared_ptr<TextureResource>> m_persistent;
 

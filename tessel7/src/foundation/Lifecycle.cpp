@@ -16,6 +16,7 @@
 #include "tessel7/Debug.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/ResourceCache.h"
@@ -33,6 +34,7 @@ void DestroyServices() {
   tessel7::ResourceCache::Destroy();
   tessel7::CompressedTextureCache::Destroy();
   tessel7::TextCache::Destroy();
+  tessel7::QuadBatch::Destroy();
   CGLESStateMachine::Destroy();
 }
 

@@ -736,8 +736,8 @@ void ListViewBase<G, L>::DrawIndicatorBar(int visible) {
   cache.glEnableColorArray(true);
   glVertexPointer(3, GL_FIXED, 0, m_BarVertices);
   glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_BarColours);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  if (visible > 0) glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kThumbIndices);
+  cache.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (visible > 0) cache.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_BYTE, kThumbIndices);
 }
 
 template <class G, class L>

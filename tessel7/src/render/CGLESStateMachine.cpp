@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "tessel7/Debug.h"
+#include "tessel7/QuadBatch.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ CGLESStateMachine::CGLESStateMachine(const CGLESStateMachine& other) = default;
 CGLESStateMachine& CGLESStateMachine::operator=(const CGLESStateMachine& other) = default;
 
 void CGLESStateMachine::Reset() {
+  tessel7::QuadBatch::FlushPending();
+  tessel7::QuadBatch::ForgetModelview();
   std::fill(std::begin(m_Viewport), std::end(m_Viewport), -1);
   std::fill(std::begin(m_TextureEnabled), std::end(m_TextureEnabled), -1);
   std::fill(std::begin(m_CullFace), std::end(m_CullFace), -1);
@@ -61,9 +64,16 @@ void CGLESStateMachine::Reset() {
   m_BoundTexture = 0;
 }
 
-void CGLESStateMachine::ForceUpdate(bool force) { m_bForceUpdate = force; }
+void CGLESStateMachine::ForceUpdate(bool force) {
+  tessel7::QuadBatch::FlushPending();
+  m_bForceUpdate = force;
+}
 
-void CGLESStateMachine::SetRendering(bool rendering) { m_bRendering = rendering; }
+void CGLESStateMachine::SetRendering(bool rendering) {
+  tessel7::QuadBatch::FlushPending();
+  if (rendering) tessel7::QuadBatch::ForgetModelview();
+  m_bRendering = rendering;
+}
 
 bool CGLESStateMachine::glViewport(int x, int y, int width, int height) {
   const int32_t requested[4] = {x, y, width, height};
@@ -73,6 +83,7 @@ bool CGLESStateMachine::glViewport(int x, int y, int width, int height) {
 }
 
 void CGLESStateMachine::SetCullFace(bool enable, int mode) {
+  tessel7::QuadBatch::FlushPending();
   if (enable) {
     g_gl.Enable(GL_CULL_FACE);
     g_gl.CullFace(unsigned(mode));
@@ -84,6 +95,7 @@ void CGLESStateMachine::SetCullFace(bool enable, int mode) {
 }
 
 void CGLESStateMachine::SetDepthFunc(bool enable, int function) {
+  tessel7::QuadBatch::FlushPending();
   if (enable) {
     g_gl.Enable(GL_DEPTH_TEST);
     g_gl.DepthFunc(unsigned(function));
@@ -95,6 +107,7 @@ void CGLESStateMachine::SetDepthFunc(bool enable, int function) {
 }
 
 void CGLESStateMachine::SetTexture(bool enable, int unit) {
+  tessel7::QuadBatch::FlushPending();
   if (!ValidUnit(unit, __LINE__)) return;
   if (enable) {
     g_gl.Enable(GL_TEXTURE_2D);
@@ -106,6 +119,7 @@ void CGLESStateMachine::SetTexture(bool enable, int unit) {
 }
 
 void CGLESStateMachine::SetColorArray(bool enable) {
+  tessel7::QuadBatch::FlushPending();
   if (enable)
     g_gl.EnableClientState(GL_COLOR_ARRAY);
   else
@@ -114,6 +128,7 @@ void CGLESStateMachine::SetColorArray(bool enable) {
 }
 
 void CGLESStateMachine::SetTextureCoordinateArray(bool enable, int unit) {
+  tessel7::QuadBatch::FlushPending();
   if (!ValidUnit(unit, __LINE__)) return;
   if (enable)
     g_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -123,12 +138,14 @@ void CGLESStateMachine::SetTextureCoordinateArray(bool enable, int unit) {
 }
 
 void CGLESStateMachine::BindTexture(unsigned target, unsigned texture) {
+  tessel7::QuadBatch::FlushPending();
   static_assert(kTexture2D == GL_TEXTURE_2D);
   g_gl.BindTexture(target, texture);
   m_BoundTexture = m_bRendering && target == GL_TEXTURE_2D ? texture : 0;
 }
 
 void CGLESStateMachine::SetBlend(bool enable, int source, int destination) {
+  tessel7::QuadBatch::FlushPending();
   if (enable) {
     if (m_Blend[0] != 1 || m_bForceUpdate) g_gl.Enable(GL_BLEND);
     g_gl.BlendFunc(unsigned(source), unsigned(destination));
@@ -141,6 +158,7 @@ void CGLESStateMachine::SetBlend(bool enable, int source, int destination) {
 }
 
 void CGLESStateMachine::SetTextureEnvx(unsigned target, unsigned name, int value) {
+  tessel7::QuadBatch::FlushPending();
   g_gl.TexEnvx(target, name, value);
   m_TextureEnv[0] = int32_t(target);
   m_TextureEnv[1] = int32_t(name);
@@ -148,6 +166,17 @@ void CGLESStateMachine::SetTextureEnvx(unsigned target, unsigned name, int value
 }
 
 void CGLESStateMachine::SetMatrixMode(int mode) {
+  tessel7::QuadBatch::FlushPending();
   m_MatrixMode = mode;
   g_gl.MatrixMode(unsigned(mode));
+}
+
+void CGLESStateMachine::glDrawArrays(unsigned mode, int first, int count) {
+  ++m_drawCalls;
+  ::glDrawArrays(mode, first, count);
+}
+
+void CGLESStateMachine::glDrawElements(unsigned mode, int count, unsigned type, const void* indices) {
+  ++m_drawCalls;
+  ::glDrawElements(mode, count, type, indices);
 }

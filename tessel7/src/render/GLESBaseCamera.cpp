@@ -9,6 +9,7 @@
 #include "tessel7/MatrixOps.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/NodeTransform.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/RenderContext.h"
 
 namespace tessel7 {
@@ -115,6 +116,8 @@ void GLESBaseCamera::Update(UpdateContext& context) {
 }
 
 void GLESBaseCamera::Render(RenderContext* context) {
+  // What was drawn before the projection changes is drawn with the projection it was drawn with.
+  QuadBatch::FlushPending();
   const RectF& viewport = m_Viewport.Get();
   int height = viewport.height.ToInt();
   if (height == 0) {

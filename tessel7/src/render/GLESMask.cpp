@@ -8,6 +8,7 @@
 
 #include "tessel7/NameHash.h"
 #include "tessel7/NodeTransform.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/RenderContext.h"
 
 namespace tessel7 {
@@ -116,6 +117,8 @@ Rect GLESMask::Intersect(const Rect& rectangle, const Rect& enclosing) {
 }
 
 void GLESMask::Render(RenderContext* context) {
+  // What was drawn before the scissor changes is drawn under the scissor it was drawn with.
+  QuadBatch::FlushPending();
   std::vector<Rect>& stack = context->GetRectangles();
   if (m_bPushed) {
     if (!stack.empty()) stack.pop_back();

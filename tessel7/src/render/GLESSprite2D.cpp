@@ -3,8 +3,10 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <iterator>
 
+#include "AtlasPage.h"
 #include "QuadGeometry.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/CGLESStateMachine.h"
@@ -17,6 +19,7 @@
 #include "tessel7/NameHash.h"
 #include "tessel7/NodeTransform.h"
 #include "tessel7/PathHelpers.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/ResourceCache.h"
 #include "tessel7/TextureUnits.h"
 
@@ -141,8 +144,14 @@ void GLESSprite2D::OnUnload() {
   Node::OnUnload();
 }
 
+ResourceCache::Placement GLESSprite2D::TexturePlacement() const {
+  const bool inside = std::all_of(std::begin(m_TexCoords), std::end(m_TexCoords),
+                                  [](int32_t coordinate) { return coordinate >= 0 && coordinate <= 0x10000; });
+  return inside ? ResourceCache::Placement::Atlas : ResourceCache::Placement::OwnTexture;
+}
+
 ResourceCache::Outcome GLESSprite2D::LoadTexture(const Bstrlib::BString& path) {
-  const ResourceCache::Outcome outcome = ResourceCache::Instance().FindTexture(path, m_pTexture);
+  const ResourceCache::Outcome outcome = ResourceCache::Instance().FindTexture(path, m_pTexture, TexturePlacement());
   if (outcome == ResourceCache::Outcome::Failed) Debug::AssertFailure(u"loaded", u".\\src\\GLESSprite2D", __LINE__);
   return outcome;
 }
@@ -166,7 +175,7 @@ bool GLESSprite2D::SetTexture(Bstrlib::BString path) {
   Movie* movie = GetMovie();
   Bstrlib::BString resolved;
   CombinePath(movie != nullptr ? movie->GetPath().CStr() : u"", path.CStr(), resolved);
-  if (ResourceCache::Instance().GetTexture(resolved, m_pTexture)) return true;
+  if (ResourceCache::Instance().GetTexture(resolved, m_pTexture, TexturePlacement())) return true;
   Debug::Trace(u"%s:%u ResourceCache::Instance().GetTexture() failed. path = %s\n", u".\\src\\GLESSprite2D",
                static_cast<unsigned>(__LINE__), resolved.CStr());
   Debug::AssertFailure(u"bLoaded", u".\\src\\GLESSprite2D", __LINE__);
@@ -202,7 +211,7 @@ void GLESSprite2D::GetScreenCoordinate(Point& first, Point& second) {
   ComputeBoxCoordinates(size.width.ToInt(), size.height.ToInt(), first, second);
 }
 
-void GLESSprite2D::DrawStrip() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
+void GLESSprite2D::DrawStrip() { CGLESStateMachine::Instance().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
 
 void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
@@ -220,7 +229,7 @@ void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
       Matrix4 shifted = GetWorldTransform();
       MultiplyInPlace(shifted, TranslationMatrix(Vector3(offset * sign, -offset * sign, fixed())));
       quad::LoadWorldMatrix(shifted);
-      glDrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_BYTE, kOutlineIndices);
+      cache.glDrawElements(GL_LINE_LOOP, 4, GL_UNSIGNED_BYTE, kOutlineIndices);
     }
     offset += m_OverDrawingOffsetInc.Get();
   }
@@ -275,12 +284,26 @@ void GLESSprite2D::Render(RenderContext* context) {
     }
   }
 
+  // A picture in an atlas cell can't repeat: coordinates beyond it take the picture's own texture.
+  if (m_pTexture && m_pTexture->GetAtlasCell() != nullptr &&
+      TexturePlacement() == ResourceCache::Placement::OwnTexture) {
+    boost::shared_ptr<TextureResource> own;
+    if (ResourceCache::Instance().GetTexture(m_pTexture->GetAtlasCell()->key, own)) m_pTexture = own;
+  }
+
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  cache.glMatrixMode(GL_MODELVIEW);
-  quad::LoadWorldMatrix(GetWorldTransform());
-  quad::PointVerticesAt(m_Vertices);
-  int32_t(&colours)[16] = quad::PointColoursAt(m_Colors, opacity.raw());
-  cache.glEnableColorArray(true);
+  const Matrix4& world = GetWorldTransform();
+  QuadBatch& batch = QuadBatch::Instance();
+  // Quads with outline passes or texture stages draw on their own.
+  const bool batched = !m_MultiSampling.Get() && (m_pTexture || m_Stages.empty()) && batch.Takes(world);
+  int32_t(*colours)[16] = nullptr;
+  if (!batched) {
+    cache.glMatrixMode(GL_MODELVIEW);
+    quad::LoadWorldMatrix(world);
+    quad::PointVerticesAt(m_Vertices);
+    colours = &quad::PointColoursAt(m_Colors, opacity.raw());
+    cache.glEnableColorArray(true);
+  }
 
   const int32_t depth = m_DepthWrite.Get();
   cache.glDepthFunc(depth != 0, depth != 0 ? depth : -1);
@@ -296,12 +319,15 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (m_pTexture) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    quad::PointTexCoordsAt(m_TexCoords);
-    cache.glEnableTextureCoordinateArray(true, 0);
-    // A bind that reaches GL is checked. An error left by earlier GL work is not this bind's (GL
-    // keeps at most one per kind).
+    if (!batched) {
+      quad::PointTexCoordsAt(m_TexCoords, m_pTexture->GetAtlasCell());
+      cache.glEnableTextureCoordinateArray(true, 0);
+    }
+    // A bind that reaches GL is checked. An error left by earlier GL work (the batch's draw among
+    // it) is not this bind's (GL keeps at most one per kind).
     const GLuint name = m_pTexture->GetName();
     if (!cache.IsTextureBound(name)) {
+      QuadBatch::FlushPending();
       for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
       }
       cache.glBindTexture(GL_TEXTURE_2D, name);
@@ -311,16 +337,24 @@ void GLESSprite2D::Render(RenderContext* context) {
         return;
       }
     }
+    if (batched) {
+      batch.Add(world, m_Vertices, m_Colors, opacity.raw(), m_TexCoords, m_pTexture->GetAtlasCell());
+      return;
+    }
     DrawStrip();
-    if (m_MultiSampling.Get()) DrawOutline(colours);
+    if (m_MultiSampling.Get()) DrawOutline(*colours);
   } else if (m_Stages.empty()) {
+    if (batched) {
+      batch.AddUntextured(world, m_Vertices, m_Colors, opacity.raw());
+      return;
+    }
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
     const bool outline = m_MultiSampling.Get();
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
-      DrawOutline(colours);
+      DrawOutline(*colours);
     else
       glEnable(GL_DITHER);
   } else {

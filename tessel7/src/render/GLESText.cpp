@@ -49,8 +49,10 @@ constexpr size_t kMaxRegexRuns = 100;
 constexpr int32_t kMaxCachedBitmap = 0x100000;
 
 GLESText::DrawCalls g_draw = {
-    [](unsigned mode, int first, int count) { glDrawArrays(mode, first, count); },
-    [](unsigned mode, int count, unsigned type, const void* indices) { glDrawElements(mode, count, type, indices); }};
+    [](unsigned mode, int first, int count) { CGLESStateMachine::Instance().glDrawArrays(mode, first, count); },
+    [](unsigned mode, int count, unsigned type, const void* indices) {
+      CGLESStateMachine::Instance().glDrawElements(mode, count, type, indices);
+    }};
 
 // Whether the system's language is a western one: decided at the first text update of the process.
 bool Western() {

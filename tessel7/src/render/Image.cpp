@@ -96,6 +96,37 @@ bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
   return copy != nullptr;
 }
 
+// The texels of a bitmap at texture size as its texture takes them, its first scanline the
+// picture's top row: a 5-6-5 bitmap as it is, unless `pack` (or when it can't be copied); everything
+// else, and a 5-6-5 bitmap with `pack`, packed to 16 bits with the dither. `*asItIs` tells which.
+// Null when they can't be made.
+OwnedBitmap TexelsOf(FIBITMAP* bitmap, bool pack, unsigned* format, unsigned* type, bool* asItIs) {
+  *asItIs = false;
+  FIBITMAP* working = bitmap;
+  OwnedBitmap copy;
+  if (!ToTextureSize(&working, copy)) return nullptr;
+  if (!pack && Is565(working)) {
+    // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
+    OwnedBitmap clone(FreeImage_Clone(working));
+    if (!clone) {
+      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
+    } else if (!FreeImage_FlipVertical(clone.get())) {
+      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_FlipVertical failed\n");
+    } else {
+      *format = GL_RGB;
+      *type = GL_UNSIGNED_SHORT_5_6_5;
+      *asItIs = true;
+      return clone;
+    }
+    Debug::Trace(u"[Orvanta][Warning] GetTexture continue use 24/32bits try to create texture\n");
+  }
+  if (!ToPackingDepth(&working, copy)) return nullptr;
+  const bool alpha = FreeImage_GetBPP(working) == 32;
+  *format = alpha ? GL_RGBA : GL_RGB;
+  *type = alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5;
+  return OwnedBitmap(TexelPacking::PackDithered(working));
+}
+
 // Load flags for a JPEG that only becomes a texture. FreeImage's JPEG reader takes a size hint in
 // the upper 16 bits of its flags and decodes at 1/2, 1/4 or 1/8 (libjpeg's DCT scaling) when the
 // larger side is at least 2, 4 or 8 times the hint. The hint asks for the smallest scale that still
@@ -509,33 +540,30 @@ bool Image::GetTexture(boost::shared_ptr<TextureResource>& out) {
 }
 
 // The bitmap at texture size into the image's texture: 5-6-5 pictures as they are, everything else
-// through the dithered packing.
+// through the dithered packing, as a 5-6-5 picture is too when GL refuses it as it is.
 bool Image::UploadBitmap() {
-  FIBITMAP* working = m_bitmap;
-  OwnedBitmap copy;
-  if (!ToTextureSize(&working, copy)) return false;
+  unsigned format = 0, type = 0;
+  bool asItIs = false;
+  OwnedBitmap texels = TexelsOf(m_bitmap, false, &format, &type, &asItIs);
+  if (!texels) return false;
+  if (CreateTexture(static_cast<int>(format), format, type, texels.get(), m_texture)) return true;
+  if (!asItIs) return false;
+  Debug::Trace(u"[Orvanta][Warning] GetTexture continue use 24/32bits try to create texture\n");
+  texels = TexelsOf(m_bitmap, true, &format, &type, &asItIs);
+  return texels && CreateTexture(static_cast<int>(format), format, type, texels.get(), m_texture);
+}
 
-  if (Is565(working)) {
-    // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
-    OwnedBitmap clone(FreeImage_Clone(working));
-    bool uploaded = false;
-    if (!clone) {
-      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
-    } else if (!FreeImage_FlipVertical(clone.get())) {
-      Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_FlipVertical failed\n");
-    } else {
-      uploaded = CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, clone.get(), m_texture);
-    }
-    if (uploaded) return true;
-    Debug::Trace(u"[Orvanta][Warning] GetTexture continue use 24/32bits try to create texture\n");
+bool Image::GetTexels(FIBITMAP** texels, unsigned* format, unsigned* type) {
+  if (m_bitmap == nullptr) return false;
+  if (m_fitTextureFormat) {
+    *texels = FreeImage_Clone(m_bitmap);
+    *format = m_format;
+    *type = m_type;
+  } else {
+    bool asItIs = false;
+    *texels = TexelsOf(m_bitmap, false, format, type, &asItIs).release();
   }
-
-  if (!ToPackingDepth(&working, copy)) return false;
-  const bool alpha = FreeImage_GetBPP(working) == 32;
-  OwnedBitmap packed(TexelPacking::PackDithered(working));
-  if (!packed) return false;
-  return alpha ? CreateTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, packed.get(), m_texture)
-               : CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed.get(), m_texture);
+  return *texels != nullptr;
 }
 
 boost::shared_ptr<TextureResource> Image::ScriptGetTexture() {

@@ -1,7 +1,9 @@
 // QuadGeometry.h - the quad that sprites of a size draw, reaching right and down from the node's
 // origin as a triangle strip (top-left, bottom-left, top-right, bottom-right): its vertices, the red,
 // green and blue of its vertex colours (the alphas are the drawing's), its corners, the world
-// matrix it is drawn with and the arrays GL draws it from. All 16.16.
+// matrix it is drawn with and the arrays GL draws it from. All 16.16, but the texture coordinates of
+// a picture in an atlas cell, which are mapped into the cell's page as floats. These are the quad's
+// own drawing; the frame's batch (QuadBatch) draws quads together.
 #pragma once
 
 #include <GLES/gl.h>
@@ -10,8 +12,10 @@
 #include <cstdint>
 #include <iterator>
 
+#include "AtlasPage.h"
 #include "tessel7/Color.h"
 #include "tessel7/MatrixOps.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/Size.h"
 #include "tessel7/Vector3.h"
 
@@ -45,6 +49,7 @@ struct DrawArrays {
   int32_t vertices[12];
   int32_t colours[16];
   int32_t texCoords[8];
+  float cellTexCoords[8];
 };
 
 inline DrawArrays& SharedDrawArrays() {
@@ -75,7 +80,20 @@ inline void PointTexCoordsAt(const int32_t (&texCoords)[8]) {
   glTexCoordPointer(2, GL_FIXED, 0, arrays.texCoords);
 }
 
+// The texture coordinates of a picture, mapped into its cell when it lies in one.
+inline void PointTexCoordsAt(const int32_t (&texCoords)[8], const AtlasCell* cell) {
+  if (cell == nullptr) return PointTexCoordsAt(texCoords);
+  DrawArrays& arrays = SharedDrawArrays();
+  for (int i = 0; i < 8; i += 2) {
+    arrays.cellTexCoords[i] = cell->S(texCoords[i]);
+    arrays.cellTexCoords[i + 1] = cell->T(texCoords[i + 1]);
+  }
+  glTexCoordPointer(2, GL_FLOAT, 0, arrays.cellTexCoords);
+}
+
+// The start of a quad's own drawing: the quads waiting in the batch are drawn before it.
 inline void LoadWorldMatrix(const Matrix4& world) {
+  QuadBatch::BeforeOwnDrawing();
   GLfixed matrix[16];
   ToGLMatrix(world, matrix);
   glLoadMatrixx(matrix);

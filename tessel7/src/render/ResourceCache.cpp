@@ -4,10 +4,12 @@
 
 #include <string_view>
 
+#include "TextureAtlas.h"
 #include "platform/files.h"
 #include "tessel7/Image.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ProblemTally.h"
+#include "tessel7/QuadBatch.h"
 
 using Bstrlib::BString;
 
@@ -19,7 +21,10 @@ size_t ResourceCache::PathHash::operator()(const BString& path) const {
   return NameHash(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())));
 }
 
-ResourceCache::ResourceCache() : m_textures(100) { m_textures.max_load_factor(1.0f); }
+ResourceCache::ResourceCache() : m_textures(100), m_placed(100), m_atlas(std::make_shared<TextureAtlas>()) {
+  m_textures.max_load_factor(1.0f);
+  m_placed.max_load_factor(1.0f);
+}
 
 ResourceCache::~ResourceCache() = default;
 
@@ -45,15 +50,18 @@ ResourceCache::FileStamp ResourceCache::FileStamp::Of(const BString& path) {
   return stamp;
 }
 
-bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>& texture) {
-  return FindTexture(std::move(path), texture) == Outcome::Texture;
+bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>& texture, Placement placement) {
+  return FindTexture(std::move(path), texture, placement) == Outcome::Texture;
 }
 
-ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture) {
+ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture,
+                                                  Placement placement) {
   const std::u16string asWritten(path.CStr(), static_cast<size_t>(path.length()));
   path.toupper();
-  auto found = m_textures.find(path);
-  if (found != m_textures.end()) {
+  const bool atlas = placement == Placement::Atlas && QuadBatch::IsEnabled();
+  Table& table = atlas ? m_placed : m_textures;
+  auto found = table.find(path);
+  if (found != table.end()) {
     if (boost::shared_ptr<TextureResource> live = found->second.lock()) {
       texture = live;
       return Outcome::Texture;
@@ -65,23 +73,49 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   Image image;
   image.TextureOnly(true);
   boost::shared_ptr<TextureResource> loaded;
-  if (!image.LoadFile(path) || !image.GetTexture(loaded) || !loaded) {
+  if (!image.LoadFile(path) || !MakeTexture(image, path, atlas, loaded) || !loaded) {
     m_failures[path] = stamp;
     ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
     return Outcome::Failed;
   }
   if (failed != m_failures.end()) m_failures.erase(failed);
-  m_textures[path] = loaded;
+  table[path] = loaded;
   texture = loaded;
   return Outcome::Texture;
 }
 
-void ResourceCache::GarbageCollect() {
-  std::vector<BString> dead;
-  for (const auto& entry : m_textures) {
-    if (entry.second.expired()) dead.push_back(entry.first);
+bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, boost::shared_ptr<TextureResource>& out) {
+  // Only a bitmap small enough is worth its texels' copy (a compressed texture has none).
+  if (atlas && Image::TextureSide(image.GetWidth()) <= TextureAtlas::kLargestPicture &&
+      Image::TextureSide(image.GetHeight()) <= TextureAtlas::kLargestPicture) {
+    FIBITMAP* texels = nullptr;
+    unsigned format = 0, type = 0;
+    if (image.GetTexels(&texels, &format, &type)) {
+      out = m_atlas->Place(texels, format, type, key);
+      FreeImage_Unload(texels);
+      if (out) return true;
+    }
   }
-  for (const BString& key : dead) m_textures.erase(key);
+  return image.GetTexture(out);
+}
+
+ResourceCache::Figures ResourceCache::GetFigures() const {
+  const TextureAtlas::Figures atlas = m_atlas->GetFigures();
+  Figures figures;
+  figures.atlasPages = atlas.pages;
+  figures.atlasBytes = atlas.bytes;
+  figures.atlasPictures = atlas.pictures;
+  return figures;
+}
+
+void ResourceCache::GarbageCollect() {
+  for (Table* table : {&m_textures, &m_placed}) {
+    std::vector<BString> dead;
+    for (const auto& entry : *table) {
+      if (entry.second.expired()) dead.push_back(entry.first);
+    }
+    for (const BString& key : dead) table->erase(key);
+  }
 }
 
 bool ResourceCache::AddPersistentTexture(const BString& path) {

@@ -1,0 +1,53 @@
+// TextureAtlas.h - the resource cache's atlas: small pictures made into cells of shared pages
+// (AtlasPage) instead of textures of their own, so that the quads of many pictures are drawn with
+// one texture, and in one draw. A picture's texels are those its own texture would have (texture
+// size, 16 bits, packed and dithered the same way); each cell adds a border of one texel all round,
+// the picture's opposite edge, which is what its own texture (repeating, filtered linearly) reads
+// beyond each edge, so that the pixels drawn are those of its own texture. Opaque pictures (5-6-5)
+// and pictures with alpha (4-4-4-4) have pages of their own. UI thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <FreeImage.h>
+#include <boost/shared_ptr.hpp>
+
+#include "AtlasPage.h"
+#include "tessel7/BString.h"
+#include "tessel7/TextureResource.h"
+
+namespace tessel7 {
+
+class TextureAtlas {
+ public:
+  // The largest picture side placed in the atlas; a page is at most kPageSide texels a side (less
+  // when GL's textures can't be that large).
+  static constexpr int kLargestPicture = 256;
+  static constexpr int kPageSide = 1024;
+
+  // What the atlas holds: its pages, their texels' bytes and the pictures in them.
+  struct Figures {
+    size_t pages = 0;
+    size_t bytes = 0;
+    size_t pictures = 0;
+  };
+
+  // The picture's cell, from its texels (a 16-bit bitmap of texture size whose first scanline is
+  // the picture's top row) in GL's format and type; null when they don't suit the atlas (a side
+  // over kLargestPicture, another kind of texel) or GL can't take them. `key` names the picture
+  // in the resource cache.
+  boost::shared_ptr<TextureResource> Place(FIBITMAP* texels, unsigned format, unsigned type,
+                                           const Bstrlib::BString& key);
+  Figures GetFigures() const;
+
+ private:
+  // A page of the texels' kind with room for a cell of width x height; a new one when none has.
+  std::shared_ptr<AtlasPage> PageFor(unsigned format, unsigned type, int width, int height, int* x, int* y);
+
+  std::vector<std::weak_ptr<AtlasPage>> m_pages;
+  int m_side = 0;  // the pages' side, once GL has been asked
+};
+
+}  // namespace tessel7
