@@ -3,8 +3,6 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
