@@ -25,6 +25,12 @@ constexpr const char* kOrdinalTableSymbol = "platform_ordinal_table";
 // Null when the library can't be found or loaded (the reason goes to the debug output).
 PLATFORM_API Handle Load(std::u16string_view name);
 PLATFORM_API void* Symbol(Handle library, const char* name);
+// A function of the library by its name, as the pointer type the caller declares for it (such as
+// decltype(&the_function) from the library's header); null when it is not there.
+template <class Function>
+Function SymbolAs(Handle library, const char* name) {
+  return reinterpret_cast<Function>(Symbol(library, name));
+}
 PLATFORM_API void* SymbolByOrdinal(Handle library, uint32_t ordinal);
 PLATFORM_API bool Free(Handle library);
 // Keeps the loaded library that holds `address` for the life of the process: Free no longer unloads

@@ -15,6 +15,7 @@
 
 #include "AvailableMemory.h"
 #include "BilinearResampler.h"
+#include "FreeImageLibrary.h"
 #include "PictureHeader.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
@@ -36,12 +37,15 @@ namespace tessel7 {
 
 namespace {
 
+// The image library, loaded on its first call.
+const FreeImageLibrary& FreeImage() { return FreeImageLibrary::Get(); }
+
 constexpr unsigned kMask565[3] = {0xF800, 0x07E0, 0x001F};
 constexpr unsigned kMask555[3] = {0x7C00, 0x03E0, 0x001F};
 constexpr uint16_t kFramebufferRgb555 = 2;
 
 struct BitmapDeleter {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+  void operator()(FIBITMAP* bitmap) const { FreeImage().Unload(bitmap); }
 };
 using OwnedBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
@@ -52,15 +56,15 @@ struct FastDeleter {
 bool IsUIThread() { return platform::CurrentThreadId() == Movie::g_dwThreadId; }
 
 bool Is565(FIBITMAP* bitmap) {
-  return FreeImage_GetBPP(bitmap) == 16 && FreeImage_GetRedMask(bitmap) == kMask565[0] &&
-         FreeImage_GetGreenMask(bitmap) == kMask565[1] && FreeImage_GetBlueMask(bitmap) == kMask565[2];
+  return FreeImage().GetBPP(bitmap) == 16 && FreeImage().GetRedMask(bitmap) == kMask565[0] &&
+         FreeImage().GetGreenMask(bitmap) == kMask565[1] && FreeImage().GetBlueMask(bitmap) == kMask565[2];
 }
 
 // A bitmap's size and the texture sides that hold it.
 struct TextureFit {
   explicit TextureFit(FIBITMAP* bitmap)
-      : width(static_cast<int>(FreeImage_GetWidth(bitmap))),
-        height(static_cast<int>(FreeImage_GetHeight(bitmap))),
+      : width(static_cast<int>(FreeImage().GetWidth(bitmap))),
+        height(static_cast<int>(FreeImage().GetHeight(bitmap))),
         tw(Image::TextureSide(width)),
         th(Image::TextureSide(height)) {}
   // Whether the bitmap has texture size already.
@@ -79,17 +83,17 @@ bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
   const TextureFit fit(*working);
   if (fit.Exact()) return true;
   copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, fit.tw, fit.th)
-                                                : FreeImage_Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
+                                                : FreeImage().Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
   *working = copy.get();
   return copy != nullptr;
 }
 
 // A working bitmap of 24 or 32 bits: as it is, else converted (32 bits when it has transparency).
 bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
-  const unsigned bpp = FreeImage_GetBPP(*working);
+  const unsigned bpp = FreeImage().GetBPP(*working);
   if (bpp == 24 || bpp == 32) return true;
-  OwnedBitmap converted(FreeImage_IsTransparent(*working) ? FreeImage_ConvertTo32Bits(*working)
-                                                          : FreeImage_ConvertTo24Bits(*working));
+  OwnedBitmap converted(FreeImage().IsTransparent(*working) ? FreeImage().ConvertTo32Bits(*working)
+                                                          : FreeImage().ConvertTo24Bits(*working));
   copy = std::move(converted);
   *working = copy.get();
   return copy != nullptr;
@@ -142,7 +146,7 @@ int Image::NextPowerTwo(int n) {
 int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
 
 void Image::Clear() {
-  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
   m_bitmap = nullptr;
   m_canModify = false;
   m_fitTextureFormat = false;
@@ -163,7 +167,7 @@ void Image::KeepTexture(bool keep) {
 }
 
 void Image::ReplaceBitmap(FIBITMAP* bitmap) {
-  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
   m_bitmap = bitmap;
   m_texture.reset();
 }
@@ -172,7 +176,7 @@ void Image::ReplaceBitmap(FIBITMAP* bitmap) {
 
 bool Image::LoadFile(const BString& path) {
   const int qtc = Qualcomm::RegisterPlugin();
-  int format = FreeImage_GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
+  int format = FreeImage().GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
   if (format == FIF_UNKNOWN) {
     if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path)) {
       PictureHeader header;
@@ -256,15 +260,15 @@ bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) 
   }
   if (status == PictureHeader::Status::Unsized) {
     Debug::Trace(u"[Orvanta] Image: the size of a %hs picture can't be checked before decoding\n",
-                 FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
+                 FreeImage().GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
     return false;
   }
   if (length > std::numeric_limits<DWORD>::max()) return false;
-  FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+  FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
   if (stream == nullptr) return false;
   const int flags = m_textureOnly && format == FIF_JPEG ? JpegTextureLoadFlags(header.width, header.height) : 0;
-  m_bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
-  FreeImage_CloseMemory(stream);
+  m_bitmap = FreeImage().LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
+  FreeImage().CloseMemory(stream);
   return m_bitmap != nullptr;
 }
 
@@ -296,10 +300,10 @@ bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPer
   if (pixels == nullptr || width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > PictureHeader::kMaxPixels) return false;
   Clear();
-  m_bitmap = FreeImage_AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
+  m_bitmap = FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
   if (m_bitmap == nullptr) return false;
   const size_t pitch = ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 + 3) & ~size_t{3};
-  std::memcpy(FreeImage_GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
+  std::memcpy(FreeImage().GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
   m_canModify = true;
   return true;
 }
@@ -309,12 +313,12 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
   FIBITMAP* source = m_bitmap;
   OwnedBitmap converted;
   if (type == FIF_JPEG) {
-    const unsigned bpp = FreeImage_GetBPP(m_bitmap);
-    const FREE_IMAGE_COLOR_TYPE colours = FreeImage_GetColorType(m_bitmap);
+    const unsigned bpp = FreeImage().GetBPP(m_bitmap);
+    const FREE_IMAGE_COLOR_TYPE colours = FreeImage().GetColorType(m_bitmap);
     const bool asItIs =
         bpp == 24 || (bpp == 8 && (colours == FIC_MINISWHITE || colours == FIC_MINISBLACK || colours == FIC_PALETTE));
     if (!asItIs) {
-      converted.reset(FreeImage_ConvertTo24Bits(m_bitmap));
+      converted.reset(FreeImage().ConvertTo24Bits(m_bitmap));
       if (!converted) {
         Debug::Trace(u"Image::SaveMemory FreeImage_ConvertTo24Bits failed");
         return false;
@@ -322,27 +326,27 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
       source = converted.get();
     }
   }
-  FIMEMORY* stream = FreeImage_OpenMemory(nullptr, 0);
+  FIMEMORY* stream = FreeImage().OpenMemory(nullptr, 0);
   if (stream == nullptr) return false;
-  FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(type), source, stream, 0);
-  *length = static_cast<unsigned long>(FreeImage_TellMemory(stream));
+  FreeImage().SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(type), source, stream, 0);
+  *length = static_cast<unsigned long>(FreeImage().TellMemory(stream));
   *out = nullptr;
   if (*length != 0) {
-    FreeImage_SeekMemory(stream, 0, SEEK_SET);
+    FreeImage().SeekMemory(stream, 0, SEEK_SET);
     *out = static_cast<unsigned char*>(fast_malloc(*length));
     if (*out == nullptr) {
       *length = 0;
     } else {
-      FreeImage_ReadMemory(*out, 1, static_cast<unsigned>(*length), stream);
+      FreeImage().ReadMemory(*out, 1, static_cast<unsigned>(*length), stream);
     }
   }
-  FreeImage_CloseMemory(stream);
+  FreeImage().CloseMemory(stream);
   return *length != 0;
 }
 
 // ---- sizes --------------------------------------------------------------------------------------
 
-int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage_GetBPP(m_bitmap)) : 0; }
+int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage().GetBPP(m_bitmap)) : 0; }
 
 void Image::UploadDeferredTexture() {
   if (m_bitmap != nullptr || m_texture || !IsUIThread()) return;
@@ -351,13 +355,13 @@ void Image::UploadDeferredTexture() {
 }
 
 int Image::GetWidth() {
-  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetWidth(m_bitmap));
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetWidth(m_bitmap));
   UploadDeferredTexture();
   return m_width;
 }
 
 int Image::GetHeight() {
-  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetHeight(m_bitmap));
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetHeight(m_bitmap));
   UploadDeferredTexture();
   return m_height;
 }
@@ -372,19 +376,19 @@ RectF Image::GetTextureCoords() {
 bool Image::FlipHorizontal() {
   if (!m_canModify || m_bitmap == nullptr) return false;
   m_texture.reset();
-  return FreeImage_FlipHorizontal(m_bitmap) == TRUE;
+  return FreeImage().FlipHorizontal(m_bitmap) == TRUE;
 }
 
 bool Image::FlipVertical() {
   if (!m_canModify || m_bitmap == nullptr) return false;
   m_texture.reset();
-  return FreeImage_FlipVertical(m_bitmap) == TRUE;
+  return FreeImage().FlipVertical(m_bitmap) == TRUE;
 }
 
 bool Image::Rescale(int width, int height, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
   if (filter < Box || filter > Lanczos3) return false;  // a filter the library does not have
-  FIBITMAP* scaled = FreeImage_Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
+  FIBITMAP* scaled = FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -392,7 +396,7 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
 
 bool Image::Rescale(int size, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
-  FIBITMAP* scaled = FreeImage_MakeThumbnail(m_bitmap, size, filter);
+  FIBITMAP* scaled = FreeImage().MakeThumbnail(m_bitmap, size, filter);
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -400,7 +404,7 @@ bool Image::Rescale(int size, ScaleFilter filter) {
 
 bool Image::Crop(int left, int top, int right, int bottom) {
   if (!m_canModify || m_bitmap == nullptr) return false;
-  FIBITMAP* cropped = FreeImage_Copy(m_bitmap, left, top, right, bottom);
+  FIBITMAP* cropped = FreeImage().Copy(m_bitmap, left, top, right, bottom);
   if (cropped == nullptr) return false;
   ReplaceBitmap(cropped);
   return true;
@@ -411,16 +415,16 @@ bool Image::ResizeForTexture() {
   const TextureFit fit(m_bitmap);
   if (fit.Exact()) return true;
   // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
-  OwnedBitmap canvas(FreeImage_AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage_GetBPP(m_bitmap)),
-                                         FreeImage_GetRedMask(m_bitmap), FreeImage_GetGreenMask(m_bitmap),
-                                         FreeImage_GetBlueMask(m_bitmap)));
+  OwnedBitmap canvas(FreeImage().AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage().GetBPP(m_bitmap)),
+                                         FreeImage().GetRedMask(m_bitmap), FreeImage().GetGreenMask(m_bitmap),
+                                         FreeImage().GetBlueMask(m_bitmap)));
   if (!canvas) return false;
-  RGBQUAD* oldPalette = FreeImage_GetPalette(m_bitmap);
-  RGBQUAD* newPalette = FreeImage_GetPalette(canvas.get());
+  RGBQUAD* oldPalette = FreeImage().GetPalette(m_bitmap);
+  RGBQUAD* newPalette = FreeImage().GetPalette(canvas.get());
   if (oldPalette != nullptr && newPalette != nullptr) {
-    std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage_GetColorsUsed(m_bitmap)));
+    std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage().GetColorsUsed(m_bitmap)));
   }
-  if (!FreeImage_Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
+  if (!FreeImage().Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
   m_textureCoords.width = ostrim::FixedFromFloat(static_cast<float>(fit.width) / static_cast<float>(fit.tw));
   m_textureCoords.height = ostrim::FixedFromFloat(static_cast<float>(fit.height) / static_cast<float>(fit.th));
   ReplaceBitmap(canvas.release());
@@ -438,7 +442,7 @@ bool Image::ConvertToFitTextureFormat() {
   FIBITMAP* working = m_bitmap;
   OwnedBitmap copy;
   if (!ToTextureSize(&working, copy) || !ToPackingDepth(&working, copy)) return false;
-  const bool alpha = FreeImage_GetBPP(working) == 32;
+  const bool alpha = FreeImage().GetBPP(working) == 32;
   FIBITMAP* packed = TexelPacking::PackDithered(working);
   copy.reset();
   const bool result = packed != nullptr;
@@ -449,7 +453,7 @@ bool Image::ConvertToFitTextureFormat() {
   } else {
     Debug::AssertFailure(u"pDstImage", u".\\src\\Image", 1255);
   }
-  FreeImage_Unload(m_bitmap);
+  FreeImage().Unload(m_bitmap);
   m_bitmap = packed;
   m_canModify = !result;
   m_fitTextureFormat = result;
@@ -511,11 +515,11 @@ bool Image::UploadBitmap() {
 
   if (Is565(working)) {
     // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
-    OwnedBitmap clone(FreeImage_Clone(working));
+    OwnedBitmap clone(FreeImage().Clone(working));
     bool uploaded = false;
     if (!clone) {
       Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
-    } else if (!FreeImage_FlipVertical(clone.get())) {
+    } else if (!FreeImage().FlipVertical(clone.get())) {
       Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_FlipVertical failed\n");
     } else {
       uploaded = CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, clone.get(), m_texture);
@@ -525,7 +529,7 @@ bool Image::UploadBitmap() {
   }
 
   if (!ToPackingDepth(&working, copy)) return false;
-  const bool alpha = FreeImage_GetBPP(working) == 32;
+  const bool alpha = FreeImage().GetBPP(working) == 32;
   OwnedBitmap packed(TexelPacking::PackDithered(working));
   if (!packed) return false;
   return alpha ? CreateTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, packed.get(), m_texture)
@@ -575,9 +579,9 @@ bool Image::CreateTexture(int internalFormat, int width, int height, unsigned in
 
 bool Image::CreateTexture(int internalFormat, unsigned int format, unsigned int type, FIBITMAP* bitmap,
                           boost::shared_ptr<TextureResource>& out) {
-  if (bitmap == nullptr || FreeImage_GetBits(bitmap) == nullptr) return false;
-  return CreateTexture(internalFormat, static_cast<int>(FreeImage_GetWidth(bitmap)),
-                       static_cast<int>(FreeImage_GetHeight(bitmap)), format, type, FreeImage_GetBits(bitmap), out);
+  if (bitmap == nullptr || FreeImage().GetBits(bitmap) == nullptr) return false;
+  return CreateTexture(internalFormat, static_cast<int>(FreeImage().GetWidth(bitmap)),
+                       static_cast<int>(FreeImage().GetHeight(bitmap)), format, type, FreeImage().GetBits(bitmap), out);
 }
 
 // ---- screen capture -----------------------------------------------------------------------------
@@ -612,26 +616,26 @@ bool Image::LoadFromDesktop(RectF area) {
   };
   OwnedBitmap bitmap;
   if (w == tw && h == th) {
-    bitmap.reset(FreeImage_AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
+    bitmap.reset(FreeImage().AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
     if (!bitmap) return false;
-    for (int i = 0; i < h; ++i) std::memcpy(FreeImage_GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
+    for (int i = 0; i < h; ++i) std::memcpy(FreeImage().GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
   } else {
-    OwnedBitmap wide(FreeImage_AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
+    OwnedBitmap wide(FreeImage().AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
     if (!wide) return false;
     for (int i = 0; i < h; ++i) {
-      BYTE* target = FreeImage_GetScanLine(wide.get(), i);
+      BYTE* target = FreeImage().GetScanLine(wide.get(), i);
       BYTE* source = const_cast<BYTE*>(row(i));
       if (is565) {
-        FreeImage_ConvertLine16To24_565(target, source, w);
+        FreeImage().ConvertLine16To24_565(target, source, w);
       } else {
-        FreeImage_ConvertLine16To24_555(target, source, w);
+        FreeImage().ConvertLine16To24_555(target, source, w);
       }
     }
-    bitmap.reset(FreeImage_Rescale(wide.get(), tw, th, FILTER_BOX));
+    bitmap.reset(FreeImage().Rescale(wide.get(), tw, th, FILTER_BOX));
     if (!bitmap) return false;
   }
   if (!Is565(bitmap.get())) {
-    bitmap.reset(FreeImage_ConvertTo16Bits565(bitmap.get()));
+    bitmap.reset(FreeImage().ConvertTo16Bits565(bitmap.get()));
     if (!bitmap) return false;
   }
   return CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bitmap.get(), m_texture);
