@@ -42,8 +42,8 @@ FreeImageLibrary::FreeImageLibrary() {
   const library::Handle handle = library::Load(kLibrary);  // kept: the library stays for the process
   std::string missing;
   if (handle) {
-#define T7_FREEIMAGE_FIND(name)                                                 \
-  name = library::SymbolAs<decltype(name)>(handle, "FreeImage_" #name);         \
+#define T7_FREEIMAGE_FIND(name)                                         \
+  name = library::SymbolAs<decltype(name)>(handle, "FreeImage_" #name); \
   if (!name) missing += std::string(missing.empty() ? "" : ", ") + "FreeImage_" #name;
     T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FIND)
 #undef T7_FREEIMAGE_FIND

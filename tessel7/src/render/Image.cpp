@@ -17,6 +17,8 @@
 #include "BilinearResampler.h"
 #include "FreeImageLibrary.h"
 #include "PictureHeader.h"
+#include "PixelRows.h"
+#include "PngPicture.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
 #include "luart/fastheap.h"
@@ -114,6 +116,17 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
+// Whether the path names a PNG file by its extension, as the image library names it.
+bool NamedPng(const BString& path) {
+  const std::u16string_view name(path.CStr(), static_cast<size_t>(path.length()));
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || name.size() - dot != 4) return false;
+  const std::u16string_view extension = name.substr(dot + 1);
+  return std::equal(extension.begin(), extension.end(), u"png", [](char16_t a, char16_t b) {
+    return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b;
+  });
+}
+
 // The content of a file through the platform layer, or nothing.
 std::optional<std::vector<uint8_t>> ReadFile(const BString& path) {
   return platform::files::ReadWholeFile(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())));
@@ -148,6 +161,7 @@ int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)
 void Image::Clear() {
   if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
   m_bitmap = nullptr;
+  m_picture.reset();
   m_canModify = false;
   m_fitTextureFormat = false;
   m_internalFormat = 0;
@@ -175,8 +189,10 @@ void Image::ReplaceBitmap(FIBITMAP* bitmap) {
 // ---- loading ------------------------------------------------------------------------------------
 
 bool Image::LoadFile(const BString& path) {
-  const int qtc = Qualcomm::RegisterPlugin();
-  int format = FreeImage().GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
+  // A file named as a PNG is read before the image library is asked anything (it may never be).
+  const bool namedPng = NamedPng(path);
+  const int qtc = namedPng ? Qualcomm::QtcFormat() : Qualcomm::RegisterPlugin();
+  int format = namedPng ? FIF_PNG : FreeImage().GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
   if (format == FIF_UNKNOWN) {
     if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path)) {
       PictureHeader header;
@@ -216,6 +232,7 @@ bool Image::LoadFile(const BString& path) {
     m_canModify = true;
     return true;
   }
+  if (m_picture) return true;
 
   // The extension may lie: identify the content instead.
   Debug::Trace(u"[Orvanta] Image::LoadFile try to use LoadMemory\n");
@@ -264,6 +281,13 @@ bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) 
     return false;
   }
   if (length > std::numeric_limits<DWORD>::max()) return false;
+  if (m_textureOnly && format == FIF_PNG) {
+    auto picture = std::make_unique<PngPicture>();
+    if (picture->Decode(data, length)) {
+      m_picture = std::move(picture);
+      return true;
+    }
+  }
   FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
   if (stream == nullptr) return false;
   const int flags = m_textureOnly && format == FIF_JPEG ? JpegTextureLoadFlags(header.width, header.height) : 0;
@@ -281,8 +305,8 @@ bool Image::LoadMemory(unsigned char* data, unsigned long length) {
   if (header.format == qtc) return LoadCompressed(data, length);
   if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadMemory(Image) is in difference thread\n");
   LoadMemory_Internal(header.format, data, length);
-  m_canModify = true;
-  return m_bitmap != nullptr;
+  m_canModify = !m_picture;
+  return m_bitmap != nullptr || m_picture;
 }
 
 bool Image::LoadCompressed(const uint8_t* data, size_t length) {
@@ -346,22 +370,27 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
 
 // ---- sizes --------------------------------------------------------------------------------------
 
-int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage().GetBPP(m_bitmap)) : 0; }
+int Image::GetDepth() const {
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetBPP(m_bitmap));
+  return m_picture ? 8 * m_picture->BytesPerPixel() : 0;
+}
 
 void Image::UploadDeferredTexture() {
-  if (m_bitmap != nullptr || m_texture || !IsUIThread()) return;
+  if (!m_compressed || m_texture || !IsUIThread()) return;
   boost::shared_ptr<TextureResource> texture;
   GetTexture(texture);
 }
 
 int Image::GetWidth() {
   if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetWidth(m_bitmap));
+  if (m_picture) return m_picture->Width();
   UploadDeferredTexture();
   return m_width;
 }
 
 int Image::GetHeight() {
   if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetHeight(m_bitmap));
+  if (m_picture) return m_picture->Height();
   UploadDeferredTexture();
   return m_height;
 }
@@ -494,13 +523,13 @@ bool Image::GetTexture(boost::shared_ptr<TextureResource>& out) {
     return HandOut(out);
   }
 
-  if (m_bitmap == nullptr) return false;
+  if (m_bitmap == nullptr && !m_picture) return false;
   if (m_fitTextureFormat) {
     // Packed texels are no picture any more: a failed upload can't start again from them.
     if (!CreateTexture(m_internalFormat, m_format, m_type, m_bitmap, m_texture)) return false;
     return HandOut(out);
   }
-  const bool uploaded = UploadBitmap();
+  const bool uploaded = m_picture ? UploadPicture() : UploadBitmap();
   out = m_texture;
   if (!m_keepTexture) m_texture.reset();
   return uploaded;
@@ -534,6 +563,29 @@ bool Image::UploadBitmap() {
   if (!packed) return false;
   return alpha ? CreateTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, packed.get(), m_texture)
                : CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed.get(), m_texture);
+}
+
+// The decoded PNG's pixels into the image's texture as UploadBitmap makes it from the same pixels:
+// scaled to texture size with the same filter, packed with the same dither.
+bool Image::UploadPicture() {
+  PixelRows rows = m_picture->Rows();
+  const int tw = TextureSide(rows.width);
+  const int th = TextureSide(rows.height);
+  std::vector<uint8_t> scaled;
+  if (tw != rows.width || th != rows.height) {
+    scaled.resize(static_cast<size_t>(tw) * static_cast<size_t>(th) * static_cast<size_t>(rows.bytesPerPixel));
+    const PixelRows target{scaled.data(), static_cast<ptrdiff_t>(tw) * rows.bytesPerPixel, tw, th, rows.bytesPerPixel};
+    BilinearResampler::Resample(rows, target);
+    rows = target;
+  }
+  // Rows of texels as GL unpacks them by default: each starts on 4 bytes.
+  const size_t stride = (static_cast<size_t>(tw) + 1) & ~size_t{1};
+  std::vector<uint16_t> texels(stride * static_cast<size_t>(th));
+  TexelPacking::PackDithered(rows, texels.data(), stride);
+  const bool alpha = rows.bytesPerPixel == 4;
+  return CreateTexture(alpha ? GL_RGBA : GL_RGB, tw, th, alpha ? GL_RGBA : GL_RGB,
+                       alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5,
+                       reinterpret_cast<const unsigned char*>(texels.data()), m_texture);
 }
 
 boost::shared_ptr<TextureResource> Image::ScriptGetTexture() {
