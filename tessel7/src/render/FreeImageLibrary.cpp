@@ -3,32 +3,23 @@
 #include "FreeImageLibrary.h"
 
 #include <string>
-#include <type_traits>
 
+#include "../foundation/LibraryEntries.h"
 #include "platform/debug.h"
-#include "platform/library.h"
 #include "platform/text.h"
 
 namespace tessel7 {
+
+// A failed call that names a format names the unknown one.
+template <>
+struct FailedResult<FREE_IMAGE_FORMAT> {
+  static FREE_IMAGE_FORMAT Value() { return FIF_UNKNOWN; }
+};
 
 namespace {
 
 // The library's name as the system's loader knows it (its shared-object name).
 constexpr char16_t kLibrary[] = u"libfreeimage.so.3";
-
-// What a call answers when the library is not there: the unknown format, else nothing, 0 or FALSE.
-template <class Function>
-struct FailedCall;
-template <class Result, class... Arguments>
-struct FailedCall<Result (*)(Arguments...)> {
-  static Result Answer(Arguments...) {
-    if constexpr (std::is_same_v<Result, FREE_IMAGE_FORMAT>) {
-      return FIF_UNKNOWN;
-    } else if constexpr (!std::is_void_v<Result>) {
-      return Result();
-    }
-  }
-};
 
 }  // namespace
 
@@ -38,13 +29,11 @@ const FreeImageLibrary& FreeImageLibrary::Get() {
 }
 
 FreeImageLibrary::FreeImageLibrary() {
-  namespace library = platform::library;
-  const library::Handle handle = library::Load(kLibrary);  // kept: the library stays for the process
+  // The handle is kept: the library stays for the life of the process.
+  const platform::library::Handle handle = platform::library::Load(kLibrary);
   std::string missing;
   if (handle) {
-#define T7_FREEIMAGE_FIND(name)                                         \
-  name = library::SymbolAs<decltype(name)>(handle, "FreeImage_" #name); \
-  if (!name) missing += std::string(missing.empty() ? "" : ", ") + "FreeImage_" #name;
+#define T7_FREEIMAGE_FIND(name) FindEntry(handle, "FreeImage_" #name, name, missing);
     T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FIND)
 #undef T7_FREEIMAGE_FIND
     if (!missing.empty()) {
@@ -53,7 +42,7 @@ FreeImageLibrary::FreeImageLibrary() {
   }
   m_loaded = handle && missing.empty();
   if (!m_loaded) {
-#define T7_FREEIMAGE_FAIL(name) name = &FailedCall<decltype(name)>::Answer;
+#define T7_FREEIMAGE_FAIL(name) FailEntry(name);
     T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FAIL)
 #undef T7_FREEIMAGE_FAIL
     return;
