@@ -29,18 +29,17 @@ const FreeImageLibrary& FreeImageLibrary::Get() {
 }
 
 FreeImageLibrary::FreeImageLibrary() {
-  // The handle is kept: the library stays for the life of the process.
-  const platform::library::Handle handle = platform::library::Load(kLibrary);
+  m_handle = platform::library::Load(kLibrary);
   std::string missing;
-  if (handle) {
-#define T7_FREEIMAGE_FIND(name) FindEntry(handle, "FreeImage_" #name, name, missing);
+  if (m_handle) {
+#define T7_FREEIMAGE_FIND(name) FindEntry(m_handle, "FreeImage_" #name, name, missing);
     T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FIND)
 #undef T7_FREEIMAGE_FIND
     if (!missing.empty()) {
       platform::DebugOutput(u"The image library lacks " + platform::Utf8ToUtf16(missing) + u"\n");
     }
   }
-  m_loaded = handle && missing.empty();
+  m_loaded = m_handle && missing.empty();
   if (!m_loaded) {
 #define T7_FREEIMAGE_FAIL(name) FailEntry(name);
     T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FAIL)

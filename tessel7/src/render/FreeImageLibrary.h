@@ -11,6 +11,8 @@
 
 #include <FreeImage.h>
 
+#include "platform/library.h"
+
 namespace tessel7 {
 
 // The library's functions that the engine calls, each named as in FreeImage without its prefix.
@@ -39,6 +41,7 @@ class FreeImageLibrary {
   FreeImageLibrary();
 
   bool m_loaded = false;
+  platform::library::Handle m_handle = nullptr;  // kept: the library stays for the life of the process
 };
 
 }  // namespace tessel7

@@ -23,16 +23,15 @@ const SqliteLibrary& SqliteLibrary::Get() {
 }
 
 SqliteLibrary::SqliteLibrary() {
-  // The handle is kept: the library stays for the life of the process.
-  const platform::library::Handle handle = platform::library::Load(kLibrary);
+  m_handle = platform::library::Load(kLibrary);
   std::string missing;
-  if (handle) {
-#define T7_SQLITE_FIND(name) tessel7::FindEntry(handle, "sqlite3_" #name, name, missing);
+  if (m_handle) {
+#define T7_SQLITE_FIND(name) tessel7::FindEntry(m_handle, "sqlite3_" #name, name, missing);
     T7_SQLITE_FUNCTIONS(T7_SQLITE_FIND)
 #undef T7_SQLITE_FIND
     if (!missing.empty()) platform::DebugOutput(u"The SQL library lacks " + platform::Utf8ToUtf16(missing) + u"\n");
   }
-  m_loaded = handle && missing.empty();
+  m_loaded = m_handle && missing.empty();
   if (!m_loaded) {
 #define T7_SQLITE_FAIL(name) tessel7::FailEntry(name);
     T7_SQLITE_FUNCTIONS(T7_SQLITE_FAIL)

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/library.h"
+
 namespace sqlite3x {
 
 // The library's functions that the wrapper calls, each named as in SQLite without its prefix.
@@ -33,6 +35,7 @@ class SqliteLibrary {
   SqliteLibrary();
 
   bool m_loaded = false;
+  platform::library::Handle m_handle = nullptr;  // kept: the library stays for the life of the process
 };
 
 // The entries, as the wrapper's sources call them.
