@@ -2,8 +2,9 @@
 // - BM_XmlLoadSprites: the movie's load of the file from a device root (the UTF-16 text read and
 //   turned into UTF-8, its parse, and the scene with its 10,000 GLESSprite2D objects made, their
 //   properties read and their names registered). The movie is destroyed outside the timing. It
-//   reports "bytesPerSprite": the heap memory the loaded scene holds (what the allocator counts in
-//   use, chunk headers included, once the load has freed its file text and tree), over the sprites.
+//   reports "bytesPerSprite": the memory the loaded scene holds (what the heap's allocator counts in
+//   use, chunk headers included, once the load has freed its file text and tree, and what the
+//   scene's arena holds for its objects), over the sprites.
 // - BM_RapidxmlSpriteStructsFloor: the same UTF-16 text, already in memory, turned into UTF-8 and
 //   parsed with rapidxml, then one plain struct made per sprite holding the same property values
 //   (the name and the texture path as UTF-16 text, the numbers parsed).
@@ -22,6 +23,7 @@
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/Movie.h"
+#include "tessel7/SceneArena.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ void BM_XmlLoadSprites(benchmark::State& state) {
   double held = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + tessel7::SceneArena::BytesInUse();
     auto* movie = new tessel7::Movie();
     state.ResumeTiming();
     const bool loaded = movie->Load(u"\\sprites.t7", u"en-us", false);
@@ -88,7 +90,7 @@ void BM_XmlLoadSprites(benchmark::State& state) {
       state.SkipWithError("the scene did not load");
       break;
     }
-    held += static_cast<double>(mallinfo2().uordblks - before);
+    held += static_cast<double>(mallinfo2().uordblks + tessel7::SceneArena::BytesInUse() - before);
     delete movie;
     state.ResumeTiming();
   }
