@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "platform/debug.h"
 #include "platform/library.h"
+#include "platform/text.h"
 
 namespace tessel7 {
 
@@ -41,5 +43,33 @@ template <class Function>
 void FailEntry(Function& function) {
   function = &FailedCall<Function>::Answer;
 }
+
+// What the tables of functions of such libraries share: the library's handle, kept for the life of
+// the process, and whether the library was loaded with every function.
+class LibraryOnDemand {
+ public:
+  bool Loaded() const { return m_loaded; }
+
+ protected:
+  // Loads the library `name`: `findAll(handle, missing)` finds each function with FindEntry; when
+  // the library can't be loaded or lacks one of them (said on the debug output, where `what` names
+  // the library), `failAll()` puts each stand-in in place with FailEntry.
+  template <class FindAll, class FailAll>
+  void Load(const char16_t* name, const char16_t* what, FindAll findAll, FailAll failAll) {
+    m_handle = platform::library::Load(name);
+    std::string missing;
+    if (m_handle) {
+      findAll(m_handle, missing);
+      if (!missing.empty())
+        platform::DebugOutput(u"The " + std::u16string(what) + u" lacks " + platform::Utf8ToUtf16(missing) + u"\n");
+    }
+    m_loaded = m_handle && missing.empty();
+    if (!m_loaded) failAll();
+  }
+
+ private:
+  bool m_loaded = false;
+  platform::library::Handle m_handle = nullptr;
+};
 
 }  // namespace tessel7

@@ -4,10 +4,6 @@
 
 #include <string>
 
-#include "../foundation/LibraryEntries.h"
-#include "platform/debug.h"
-#include "platform/text.h"
-
 namespace tessel7 {
 
 // A failed call that names a format names the unknown one.
@@ -29,25 +25,20 @@ const FreeImageLibrary& FreeImageLibrary::Get() {
 }
 
 FreeImageLibrary::FreeImageLibrary() {
-  m_handle = platform::library::Load(kLibrary);
-  std::string missing;
-  if (m_handle) {
-#define T7_FREEIMAGE_FIND(name) FindEntry(m_handle, "FreeImage_" #name, name, missing);
-    T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FIND)
+  Load(
+      kLibrary, u"image library",
+      [this](platform::library::Handle library, std::string& missing) {
+#define T7_FREEIMAGE_FIND(name) FindEntry(library, "FreeImage_" #name, name, missing);
+        T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FIND)
 #undef T7_FREEIMAGE_FIND
-    if (!missing.empty()) {
-      platform::DebugOutput(u"The image library lacks " + platform::Utf8ToUtf16(missing) + u"\n");
-    }
-  }
-  m_loaded = m_handle && missing.empty();
-  if (!m_loaded) {
+      },
+      [this] {
 #define T7_FREEIMAGE_FAIL(name) FailEntry(name);
-    T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FAIL)
+        T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_FAIL)
 #undef T7_FREEIMAGE_FAIL
-    return;
-  }
+      });
   // Its own start counts nested starts; the engine's is the one that lasts.
-  Initialise(FALSE);
+  if (Loaded()) Initialise(FALSE);
 }
 
 }  // namespace tessel7

@@ -11,7 +11,7 @@
 
 #include <FreeImage.h>
 
-#include "platform/library.h"
+#include "../foundation/LibraryEntries.h"
 
 namespace tessel7 {
 
@@ -25,13 +25,11 @@ namespace tessel7 {
   X(Initialise) X(IsTransparent) X(LoadFromMemory) X(MakeThumbnail) X(OpenMemory) X(Paste) X(ReadMemory)       \
   X(RegisterLocalPlugin) X(Rescale) X(SaveToMemory) X(SeekMemory) X(TellMemory) X(Unload)
 
-class FreeImageLibrary {
+// Loaded() says whether the library was loaded (else every entry answers as a failed call).
+class FreeImageLibrary : public LibraryOnDemand {
  public:
   // The entries, the library loaded and started by the first call.
   static const FreeImageLibrary& Get();
-
-  // Whether the library was loaded (else every entry answers as a failed call).
-  bool Loaded() const { return m_loaded; }
 
 #define T7_FREEIMAGE_ENTRY(name) decltype(&::FreeImage_##name) name = nullptr;
   T7_FREEIMAGE_FUNCTIONS(T7_FREEIMAGE_ENTRY)
@@ -39,9 +37,6 @@ class FreeImageLibrary {
 
  private:
   FreeImageLibrary();
-
-  bool m_loaded = false;
-  platform::library::Handle m_handle = nullptr;  // kept: the library stays for the life of the process
 };
 
 }  // namespace tessel7

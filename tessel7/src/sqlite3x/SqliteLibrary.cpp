@@ -4,10 +4,6 @@
 
 #include <string>
 
-#include "../foundation/LibraryEntries.h"
-#include "platform/debug.h"
-#include "platform/text.h"
-
 namespace sqlite3x {
 
 namespace {
@@ -23,20 +19,18 @@ const SqliteLibrary& SqliteLibrary::Get() {
 }
 
 SqliteLibrary::SqliteLibrary() {
-  m_handle = platform::library::Load(kLibrary);
-  std::string missing;
-  if (m_handle) {
-#define T7_SQLITE_FIND(name) tessel7::FindEntry(m_handle, "sqlite3_" #name, name, missing);
-    T7_SQLITE_FUNCTIONS(T7_SQLITE_FIND)
+  Load(
+      kLibrary, u"SQL library",
+      [this](platform::library::Handle library, std::string& missing) {
+#define T7_SQLITE_FIND(name) tessel7::FindEntry(library, "sqlite3_" #name, name, missing);
+        T7_SQLITE_FUNCTIONS(T7_SQLITE_FIND)
 #undef T7_SQLITE_FIND
-    if (!missing.empty()) platform::DebugOutput(u"The SQL library lacks " + platform::Utf8ToUtf16(missing) + u"\n");
-  }
-  m_loaded = m_handle && missing.empty();
-  if (!m_loaded) {
+      },
+      [this] {
 #define T7_SQLITE_FAIL(name) tessel7::FailEntry(name);
-    T7_SQLITE_FUNCTIONS(T7_SQLITE_FAIL)
+        T7_SQLITE_FUNCTIONS(T7_SQLITE_FAIL)
 #undef T7_SQLITE_FAIL
-  }
+      });
 }
 
 }  // namespace sqlite3x

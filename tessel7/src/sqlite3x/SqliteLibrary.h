@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/library.h"
+#include "../foundation/LibraryEntries.h"
 
 namespace sqlite3x {
 
@@ -19,13 +19,11 @@ namespace sqlite3x {
   X(column_int64) X(column_name16) X(column_text16) X(errmsg) X(finalize) X(last_insert_rowid) X(open16)        \
   X(prepare16_v2) X(reset) X(step)
 
-class SqliteLibrary {
+// Loaded() says whether the library was loaded (else every entry answers as a failed call).
+class SqliteLibrary : public tessel7::LibraryOnDemand {
  public:
   // The entries, the library loaded by the first call.
   static const SqliteLibrary& Get();
-
-  // Whether the library was loaded (else every entry answers as a failed call).
-  bool Loaded() const { return m_loaded; }
 
 #define T7_SQLITE_ENTRY(name) decltype(&::sqlite3_##name) name = nullptr;
   T7_SQLITE_FUNCTIONS(T7_SQLITE_ENTRY)
@@ -33,9 +31,6 @@ class SqliteLibrary {
 
  private:
   SqliteLibrary();
-
-  bool m_loaded = false;
-  platform::library::Handle m_handle = nullptr;  // kept: the library stays for the life of the process
 };
 
 // The entries, as the wrapper's sources call them.
