@@ -3,7 +3,8 @@
 // It opens Mesa's surfaceless EGL as the player does (a 5-6-5 config with a 16-bit depth buffer, a
 // 480 x 800 pbuffer, swap interval 0), decodes the sample's pictures with libpng into 16-bit
 // textures, finds the faces of its texts through fontconfig and renders them with FreeType (LCD
-// coverage, as the engine's texts are drawn), paints the two native windows (the edit box, the
+// coverage, as the engine's texts are drawn; each style matched once, each size opened once, each
+// character's advance and glyph worked out once, as a program that draws text keeps them), paints the two native windows (the edit box, the
 // Today item) into textures of their own, and draws each object of the frame as the engine draws it:
 // the same quads, texture stages, colours, blending, dithering and scissor, in the same order. One
 // swap, then "hello-gl-frame: 1 frame" on standard output and everything taken down again.
@@ -23,6 +24,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,27 +94,14 @@ GLuint LoadPicture(const std::string& path) {
                 alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5, texels, GL_REPEAT);
 }
 
-// A face of DejaVu Sans as fontconfig gives it for the style, at a pixel size.
+// A face of DejaVu Sans at a pixel size, opened once from the file fontconfig gave for its style.
+// It keeps what it works out: each character's advance, and each glyph rendered in each coverage.
 class Face {
  public:
-  Face(FT_Library library, bool bold, int pixels) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &m_face) != 0) m_face = nullptr;
-    }
-    if (match) FcPatternDestroy(match);
+  Face(FT_Library library, const std::string& file, int index, int pixels) {
+    if (FT_New_Face(library, file.c_str(), index, &m_face) != 0) m_face = nullptr;
     if (m_face) FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(pixels));
+    m_advances.fill(-1);
   }
   ~Face() {
     if (m_face) FT_Done_Face(m_face);
@@ -123,6 +112,14 @@ class Face {
   bool Loaded() const { return m_face != nullptr; }
   int Ascent() const { return int((m_face->size->metrics.ascender + 32) >> 6); }
   int LineHeight() const { return int((m_face->size->metrics.ascender - m_face->size->metrics.descender + 32) >> 6); }
+  int Advance(char c) const {
+    int& advance = m_advances[uint8_t(c)];
+    if (advance < 0)
+      advance = FT_Load_Char(m_face, FT_ULong(uint8_t(c)), FT_LOAD_NO_BITMAP) == 0
+                    ? int((m_face->glyph->advance.x + 32) >> 6)
+                    : 0;
+    return advance;
+  }
   int Width(const std::string& text) const {
     int width = 0;
     for (char c : text) width += Advance(c);
@@ -133,21 +130,18 @@ class Face {
   void Draw(const std::string& text, int x, int y, bool lcd, std::vector<uint8_t>& rgb, int stride) const {
     const int rows = int(rgb.size() / 3) / stride;
     const int baseline = y + Ascent();
+    const int step = lcd ? 3 : 1;
     for (char c : text) {
-      if (FT_Load_Char(m_face, FT_ULong(uint8_t(c)), FT_LOAD_NO_BITMAP | (lcd ? FT_LOAD_TARGET_LCD : 0)) == 0 &&
-          FT_Render_Glyph(m_face->glyph, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) == 0) {
-        const FT_Bitmap& bitmap = m_face->glyph->bitmap;
-        const int step = lcd ? 3 : 1;
-        for (int row = 0; row < int(bitmap.rows); ++row) {
-          const int py = baseline - m_face->glyph->bitmap_top + row;
-          for (int col = 0; col < int(bitmap.width) / step; ++col) {
-            const int px = x + m_face->glyph->bitmap_left + col;
-            if (px < 0 || px >= stride || py < 0 || py >= rows) continue;
-            const uint8_t* coverage = bitmap.buffer + row * bitmap.pitch + col * step;
-            for (int channel = 0; channel < 3; ++channel) {
-              uint8_t& out = rgb[(size_t(py) * stride + px) * 3 + channel];
-              out = std::max(out, coverage[lcd ? channel : 0]);
-            }
+      const Glyph& glyph = Rendered(c, lcd);
+      for (int row = 0; row < glyph.rows; ++row) {
+        const int py = baseline - glyph.top + row;
+        for (int col = 0; col < glyph.width / step; ++col) {
+          const int px = x + glyph.left + col;
+          if (px < 0 || px >= stride || py < 0 || py >= rows) continue;
+          const uint8_t* coverage = &glyph.coverage[size_t(row) * glyph.width + col * step];
+          for (int channel = 0; channel < 3; ++channel) {
+            uint8_t& out = rgb[(size_t(py) * stride + px) * 3 + channel];
+            out = std::max(out, coverage[lcd ? channel : 0]);
           }
         }
       }
@@ -156,23 +150,89 @@ class Face {
   }
 
  private:
-  int Advance(char c) const {
-    if (FT_Load_Char(m_face, FT_ULong(uint8_t(c)), FT_LOAD_NO_BITMAP) != 0) return 0;
-    return int((m_face->glyph->advance.x + 32) >> 6);
+  // A rendered glyph's coverage, rows packed, and its place from the pen.
+  struct Glyph {
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> coverage;
+  };
+
+  const Glyph& Rendered(char c, bool lcd) const {
+    const auto [at, made] = m_glyphs[lcd].try_emplace(uint8_t(c));
+    Glyph& glyph = at->second;
+    if (made && FT_Load_Char(m_face, FT_ULong(uint8_t(c)), FT_LOAD_NO_BITMAP | (lcd ? FT_LOAD_TARGET_LCD : 0)) == 0 &&
+        FT_Render_Glyph(m_face->glyph, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) == 0) {
+      const FT_Bitmap& bitmap = m_face->glyph->bitmap;
+      glyph.left = m_face->glyph->bitmap_left, glyph.top = m_face->glyph->bitmap_top;
+      glyph.width = int(bitmap.width), glyph.rows = int(bitmap.rows);
+      glyph.coverage.resize(size_t(glyph.width) * glyph.rows);
+      for (int row = 0; row < glyph.rows; ++row)
+        std::copy_n(bitmap.buffer + row * bitmap.pitch, glyph.width, &glyph.coverage[size_t(row) * glyph.width]);
+    }
+    return glyph;
   }
+
   FT_Face m_face = nullptr;
+  mutable std::array<int, 256> m_advances;
+  mutable std::map<uint8_t, Glyph> m_glyphs[2];  // grey, LCD
+};
+
+// The faces of the frame's texts: fontconfig asked once per style, each size opened once.
+class Fonts {
+ public:
+  explicit Fonts(FT_Library library) : m_library(library) {}
+
+  // Null when fontconfig has no file for the style or FreeType can't open it.
+  const Face* Get(bool bold, int pixels) {
+    std::unique_ptr<Face>& face = m_faces[{bold, pixels}];
+    if (!face) {
+      const auto& [file, index] = Match(bold);
+      if (file.empty()) return nullptr;
+      face = std::make_unique<Face>(m_library, file, index, pixels);
+    }
+    return face->Loaded() ? face.get() : nullptr;
+  }
+
+ private:
+  // The file and face index fontconfig gives for DejaVu Sans in the style; an empty name when none.
+  const std::pair<std::string, int>& Match(bool bold) {
+    const auto [at, made] = m_files.try_emplace(bold);
+    if (!made) return at->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      at->second.first = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(match, FC_INDEX, 0, &at->second.second);
+    }
+    if (match) FcPatternDestroy(match);
+    return at->second;
+  }
+
+  FT_Library m_library;
+  std::map<bool, std::pair<std::string, int>> m_files;
+  std::map<std::pair<bool, int>, std::unique_ptr<Face>> m_faces;
 };
 
 // Lines of the text broken at spaces to the width, at most `most` of them; the last one that
-// leaves words behind is cut to end in "...".
+// leaves words behind is cut to end in "...". Widths are differences of the running sum of the
+// advances, so each character is measured once.
 std::vector<std::string> Lines(const Face& face, const std::string& text, int width, size_t most) {
+  std::vector<int> before(text.size() + 1, 0);  // the width of the text before each character
+  for (size_t i = 0; i < text.size(); ++i) before[i + 1] = before[i] + face.Advance(text[i]);
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size() && lines.size() < most) {
     size_t end = text.size();
-    if (face.Width(text.substr(at)) > width) {
+    if (before[text.size()] - before[at] > width) {
       end = at;
-      for (size_t space = text.find(' ', at); space != std::string::npos && face.Width(text.substr(at, space - at)) <= width;
+      for (size_t space = text.find(' ', at); space != std::string::npos && before[space] - before[at] <= width;
            space = text.find(' ', space + 1))
         end = space;
     }
@@ -182,7 +242,9 @@ std::vector<std::string> Lines(const Face& face, const std::string& text, int wi
   }
   if (at < text.size() && !lines.empty()) {
     std::string& last = lines.back();
-    while (!last.empty() && face.Width(last + "...") > width) last.pop_back();
+    const int dots = 3 * face.Advance('.');
+    int lastWidth = face.Width(last);
+    while (!last.empty() && lastWidth + dots > width) lastWidth -= face.Advance(last.back()), last.pop_back();
     last += "...";
   }
   return lines;
@@ -274,7 +336,7 @@ GLfixed Channel(uint8_t c, bool alpha = false) { return alpha && c == 255 ? kOne
 // The frame's drawing: textures made on first use, as the engine makes them.
 class Painter {
  public:
-  Painter(const std::string& folder, FT_Library library) : m_folder(folder), m_library(library) {}
+  Painter(const std::string& folder, FT_Library library) : m_folder(folder), m_fonts(library) {}
   ~Painter() {
     for (const auto& [name, texture] : m_pictures) glDeleteTextures(1, &texture);
     glDeleteTextures(GLsizei(m_made.size()), m_made.data());
@@ -452,8 +514,9 @@ class Painter {
   // A text: its links' backgrounds and underlines, then its coverage darkening what lies behind
   // (white), then its colour added through the coverage, a colour per span.
   void DrawText(const Object& object) {
-    const Face face(m_library, object.bold, object.pixels);
-    if (!face.Loaded()) return;
+    const Face* found = m_fonts.Get(object.bold, object.pixels);
+    if (!found) return;
+    const Face& face = *found;
     const std::vector<std::string> lines = object.lines > 1 ? Lines(face, object.text, object.width, object.lines)
                                                             : std::vector<std::string>{object.text};
     const Made made = PaintText(face, lines);
@@ -543,10 +606,9 @@ class Painter {
         const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
         std::memset(&rgb[(size_t(y) * textureWidth + x) * 3], border ? 0 : 255, 3);
       }
-    const Face face(m_library, false, object.pixels);
-    if (face.Loaded()) {
+    if (const Face* face = m_fonts.Get(false, object.pixels)) {
       std::vector<uint8_t> coverage(rgb.size(), 0);
-      face.Draw(object.text, 3, (height - face.LineHeight()) / 2, false, coverage, textureWidth);
+      face->Draw(object.text, 3, (height - face->LineHeight()) / 2, false, coverage, textureWidth);
       const uint8_t ink[3] = {object.colour.r, object.colour.g, object.colour.b};
       for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(rgb[i] + (ink[i % 3] - rgb[i]) * coverage[i] / 255);
     }
@@ -564,7 +626,7 @@ class Painter {
   }
 
   std::string m_folder;
-  FT_Library m_library;
+  Fonts m_fonts;
   std::map<std::string, GLuint> m_pictures;
   std::vector<GLuint> m_made;
   std::vector<Made> m_windows;

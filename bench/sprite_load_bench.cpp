@@ -1,84 +1,65 @@
 // Loading a scene of 10,000 sprites from its XML file, against its floor in the same run:
 // - BM_XmlLoadSprites: the movie's load of the file from a device root (the UTF-16 text read and
 //   turned into UTF-8, its parse, and the scene with its 10,000 GLESSprite2D objects made, their
-//   properties read and their names registered). The movie is destroyed outside the timing. It
-//   reports "bytesPerSprite": the heap memory the loaded scene holds (what the allocator counts in
-//   use, chunk headers included, once the load has freed its file text and tree), over the sprites.
+//   properties read and their names registered), in a process that has loaded the scene before.
+//   The movie is destroyed outside the timing. It reports "bytesPerSprite": the memory the loaded
+//   scene holds (what the heap's allocator counts in use, chunk headers included, once the load has
+//   freed its file text and tree, and what the scene's arena holds for its objects), over the
+//   sprites.
 // - BM_RapidxmlSpriteStructsFloor: the same UTF-16 text, already in memory, turned into UTF-8 and
 //   parsed with rapidxml, then one plain struct made per sprite holding the same property values
 //   (the name and the texture path as UTF-16 text, the numbers parsed).
-// Goals: the load within 3x of the floor, and at most 6 KB (6,144 bytes) a sprite.
+// - BM_XmlLoadSpritesCold and BM_RapidxmlSpriteStructsFloorCold: the same two, each as the first
+//   and only load of a process of its own (sprite-load-once, built beside the benchmarks, started
+//   for each iteration and timing its load itself; the floor's time includes reading the file),
+//   the load a user waits for: the heap grows to the scene's size and its pages are touched for the
+//   first time, and what the engine makes once is made.
+// Goals: each load within 3x of its floor, and at most 6 KB (6,144 bytes) a sprite.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
-#include <rapidxml.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "SpriteScene.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/Movie.h"
+#include "tessel7/SceneArena.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int kSprites = 10000;
+using spritescene::kSprites;
 
-// The scene file's text: a movie whose scene holds the sprites, each with a name, a place, a size,
-// a colour and a texture path, as a scene editor writes them.
-std::string SceneText() {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<Movie>\n"
-      "  <Property Name=\"Platform\" Value=\"GLESPlatform\"/>\n"
-      "  <Property Name=\"Dimensions\" Value=\"31457280 52428800\"/>\n"
-      "  <LibraryManager>\n    <Library/>\n  </LibraryManager>\n"
-      "  <Scene>\n    <Property Name=\"Instance Name\" Value=\"sprites\"/>\n    <Children>\n";
-  for (int i = 0; i < kSprites; ++i) {
-    const std::string n = std::to_string(i);
-    text += "      <Object Type=\"GLESSprite2D\">\n"
-            "        <Property Name=\"Instance Name\" Value=\"Sprite" + n + "\"/>\n"
-            "        <Property Name=\"Duration\" Value=\"10000\"/>\n"
-            "        <Property Name=\"Position\" Value=\"" + std::to_string(i % 100 * 4 << 16) + ", " +
-            std::to_string(-(i / 100 * 8) << 16) + ", 0\"/>\n"
-            "        <Property Name=\"Size\" Value=\"1572864, 1572864\"/>\n"
-            "        <Property Name=\"Color\" Value=\"" + std::to_string(i % 256) + ", 120, 200, 255\"/>\n"
-            "        <Property Name=\"Texture Path\" Value=\"img\\tile" + std::to_string(i % 8) + ".png\"/>\n"
-            "      </Object>\n";
-  }
-  return text + "    </Children>\n  </Scene>\n</Movie>\n";
-}
-
-// The file's bytes: little-endian UTF-16 behind its signature.
-const std::string& FileBytes() {
-  static const std::string bytes = [] {
-    const std::u16string text = u"\xFEFF" + platform::Utf8ToUtf16(SceneText());
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
-  }();
-  return bytes;
-}
-
-// A device root holding the scene file, loaded once here: the process's first load also pays for
-// the heap growing to the scene's size and for what the engine sets up once per class, which the
-// floor, repeated in the same heap, pays only in its first of many iterations.
+// A device root holding the scene file. The warm pair's root loads it once here: the process's
+// first load also pays for the heap growing to the scene's size and for what the engine sets up
+// once per class, which the floor, repeated in the same heap, pays only in its first of many
+// iterations.
 struct Root {
-  Root() {
+  explicit Root(bool warm) {
+    root.Write("sprites.t7", spritescene::FileBytes());
+    if (!warm) return;
     tessel7Initialize();
-    root.Write("sprites.t7", FileBytes());
-    tessel7::Movie warm;
-    warm.Load(u"\\sprites.t7", u"en-us", false);
+    tessel7::Movie movie;
+    movie.Load(u"\\sprites.t7", u"en-us", false);
   }
   t7test::TempDeviceRoot root;
 };
 
 void BM_XmlLoadSprites(benchmark::State& state) {
-  static Root root;
+  static Root root(true);
   double held = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + tessel7::SceneArena::BytesInUse();
     auto* movie = new tessel7::Movie();
     state.ResumeTiming();
     const bool loaded = movie->Load(u"\\sprites.t7", u"en-us", false);
@@ -88,7 +69,7 @@ void BM_XmlLoadSprites(benchmark::State& state) {
       state.SkipWithError("the scene did not load");
       break;
     }
-    held += static_cast<double>(mallinfo2().uordblks - before);
+    held += static_cast<double>(mallinfo2().uordblks + tessel7::SceneArena::BytesInUse() - before);
     delete movie;
     state.ResumeTiming();
   }
@@ -97,50 +78,12 @@ void BM_XmlLoadSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlLoadSprites)->Unit(benchmark::kMillisecond);
 
-// What a sprite of the file holds.
-struct PlainSprite {
-  std::u16string name;
-  int32_t duration = 0;
-  int32_t position[3] = {};
-  int32_t size[2] = {};
-  uint8_t color[4] = {};
-  std::u16string texturePath;
-};
-
-// The numbers of a value written "a, b, c".
-template <class T, size_t N>
-void ParseWords(const char* text, T (&words)[N]) {
-  char* end = const_cast<char*>(text);
-  for (size_t i = 0; i < N && *end; ++i) {
-    words[i] = static_cast<T>(std::strtol(end, &end, 10));
-    while (*end == ',' || *end == ' ') ++end;
-  }
-}
-
 void BM_RapidxmlSpriteStructsFloor(benchmark::State& state) {
-  const std::string& bytes = FileBytes();
+  const std::string& bytes = spritescene::FileBytes();
   const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
   size_t made = 0;
   for (auto _ : state) {
-    std::string utf8 = platform::Utf16ToUtf8(text);
-    rapidxml::xml_document<char> document;
-    document.parse<rapidxml::parse_no_data_nodes>(utf8.data());
-    std::vector<PlainSprite> sprites;
-    sprites.reserve(kSprites);
-    const auto* children = document.first_node("Movie")->first_node("Scene")->first_node("Children");
-    for (auto* object = children->first_node("Object"); object; object = object->next_sibling("Object")) {
-      PlainSprite& sprite = sprites.emplace_back();
-      for (auto* property = object->first_node("Property"); property; property = property->next_sibling("Property")) {
-        const char* name = property->first_attribute("Name")->value();
-        const char* value = property->first_attribute("Value")->value();
-        if (std::strcmp(name, "Instance Name") == 0) sprite.name = platform::Utf8ToUtf16(value);
-        else if (std::strcmp(name, "Duration") == 0) sprite.duration = std::atoi(value);
-        else if (std::strcmp(name, "Position") == 0) ParseWords(value, sprite.position);
-        else if (std::strcmp(name, "Size") == 0) ParseWords(value, sprite.size);
-        else if (std::strcmp(name, "Color") == 0) ParseWords(value, sprite.color);
-        else if (std::strcmp(name, "Texture Path") == 0) sprite.texturePath = platform::Utf8ToUtf16(value);
-      }
-    }
+    const std::vector<spritescene::PlainSprite> sprites = spritescene::PlainSprites(text);
     made = sprites.size();
     benchmark::DoNotOptimize(sprites.data());
   }
@@ -148,5 +91,53 @@ void BM_RapidxmlSpriteStructsFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_RapidxmlSpriteStructsFloor)->Unit(benchmark::kMillisecond);
+
+// Runs sprite-load-once with the arguments; its time of the load, or a negative number when it
+// could not be started, failed or said nothing.
+double LoadOnce(const char* side, const std::string& where) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(T7_SPRITE_LOAD_ONCE), const_cast<char*>(side),
+                          const_cast<char*>(where.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[64];
+  for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      output.empty()) {
+    return -1;
+  }
+  return std::strtod(output.c_str(), nullptr);
+}
+
+void RunColdLoads(benchmark::State& state, const char* side) {
+  static Root root(false);
+  const std::string where = std::string(side) == "engine" ? root.root.HostFolder() : root.root.HostFolder() + "/sprites.t7";
+  for (auto _ : state) {
+    const double seconds = LoadOnce(side, where);
+    if (seconds < 0) {
+      state.SkipWithError("sprite-load-once did not load the scene");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+
+void BM_XmlLoadSpritesCold(benchmark::State& state) { RunColdLoads(state, "engine"); }
+BENCHMARK(BM_XmlLoadSpritesCold)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_RapidxmlSpriteStructsFloorCold(benchmark::State& state) { RunColdLoads(state, "floor"); }
+BENCHMARK(BM_RapidxmlSpriteStructsFloorCold)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Screenshot.cpp - PNG files through FreeImage, encoded in memory and written with every step
-// checked.
+// Screenshot.cpp - PNG files through libpng, encoded in memory and written with every step checked.
 #include "Screenshot.h"
 
-#include <FreeImage.h>
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,32 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace player {
 namespace {
 
-using Bitmap = std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)>;
-using Memory = std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)>;
-
-// The frame in FreeImage's layout: rows bottom-up, its own channel order.
-Bitmap ToBitmap(const platform::egl::Frame& frame) {
-  Bitmap bitmap(FreeImage_Allocate(frame.width, frame.height, 32), &FreeImage_Unload);
-  if (!bitmap) return bitmap;
-  for (int y = 0; y < frame.height; ++y) {
-    BYTE* line = FreeImage_GetScanLine(bitmap.get(), frame.height - 1 - y);
-    const uint8_t* source = frame.rgba.data() + static_cast<size_t>(y) * frame.width * 4;
-    for (int x = 0; x < frame.width; ++x, source += 4, line += 4) {
-      line[FI_RGBA_RED] = source[0];
-      line[FI_RGBA_GREEN] = source[1];
-      line[FI_RGBA_BLUE] = source[2];
-      line[FI_RGBA_ALPHA] = source[3];
-    }
-  }
-  return bitmap;
-}
-
 // Every byte, through short writes and interruptions; false with errno set.
-bool WriteAll(int fd, const BYTE* data, size_t size) {
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
@@ -53,7 +33,7 @@ bool WriteAll(int fd, const BYTE* data, size_t size) {
 }
 
 // Writes the bytes into an existing file that is not a regular one (a device, a pipe).
-bool WriteInPlace(const std::string& path, const BYTE* data, size_t size) {
+bool WriteInPlace(const std::string& path, const uint8_t* data, size_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, data, size);
@@ -71,7 +51,7 @@ std::string FolderOf(const std::string& path) {
 
 // Writes the bytes to a temporary file beside `target`, then renames it into place; on any failure
 // the temporary file is removed and the target is untouched.
-bool WriteAndRename(const std::string& target, const BYTE* data, size_t size) {
+bool WriteAndRename(const std::string& target, const uint8_t* data, size_t size) {
   const size_t slash = target.rfind('/');
   const std::string folder = FolderOf(target);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -106,7 +86,7 @@ bool WriteAndRename(const std::string& target, const BYTE* data, size_t size) {
 
 // Writes the whole file: a regular file (or a new one) atomically, any other file in place. A
 // symbolic link is followed, so the file it names is replaced and the link stays.
-bool WriteFile(const std::string& path, const BYTE* data, size_t size) {
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return errno == ENOENT && WriteAndRename(path, data, size);
   if (S_ISDIR(status.st_mode)) {
@@ -148,16 +128,25 @@ bool WriteScreenshot(const platform::egl::Frame& frame, const std::string& path,
     *error = "the frame is empty";
     return false;
   }
-  const Bitmap bitmap = ToBitmap(frame);
-  const Memory memory(FreeImage_OpenMemory(), &FreeImage_CloseMemory);
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (!bitmap || !memory || !FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory.get(), PNG_DEFAULT) ||
-      !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+  // The frame's rows are top-down RGBA, as the PNG takes them.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(frame.width);
+  image.height = static_cast<png_uint_32>(frame.height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> encoded;
+  if (png_image_write_get_memory_size(image, size, 0, frame.rgba.data(), 0, nullptr)) {
+    encoded.resize(size);
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, frame.rgba.data(), 0, nullptr)) encoded.clear();
+  }
+  png_image_free(&image);
+  if (encoded.empty()) {
     *error = "could not encode the frame as PNG";
     return false;
   }
-  if (!WriteFile(path, data, size)) {
+  encoded.resize(size);
+  if (!WriteFile(path, encoded.data(), encoded.size())) {
     *error = "could not write " + path + ": " + std::strerror(errno);
     return false;
   }

@@ -60,15 +60,15 @@ void PictureReducer::AddRow(int y, const uint8_t* rgb) {
     std::memcpy(&m_rgb[size_t(y) * size_t(m_width) * 3], rgb, size_t(m_width) * 3);
     return;
   }
+  // Each block's part of the row is summed on its own, in registers, then added to the block.
   uint32_t* block = &m_sums[size_t(y / m_factorY) * size_t(m_outWidth) * 3];
-  for (int x = 0, inBlock = 0; x < m_width; ++x, rgb += 3) {
-    block[0] += rgb[0];
-    block[1] += rgb[1];
-    block[2] += rgb[2];
-    if (++inBlock == m_factorX) {
-      inBlock = 0;
-      block += 3;
-    }
+  for (int x = 0; x < m_width; x += m_factorX, block += 3) {
+    const uint8_t* end = rgb + size_t(std::min(m_factorX, m_width - x)) * 3;
+    uint32_t r = 0, g = 0, b = 0;
+    for (; rgb != end; rgb += 3) r += rgb[0], g += rgb[1], b += rgb[2];
+    block[0] += r;
+    block[1] += g;
+    block[2] += b;
   }
 }
 

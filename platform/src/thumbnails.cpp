@@ -52,7 +52,7 @@ struct Thumbnailer {
       const library::Handle handle = entries.handle = library::Load(u"libffmpegthumbnailer.so.4");
       if (!handle) return entries;
       const auto find = [handle](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(library::Symbol(handle, name));
+        entry = library::SymbolAs<std::remove_reference_t<decltype(entry)>>(handle, name);
       };
       find(entries.create, "video_thumbnailer_create");
       find(entries.destroy, "video_thumbnailer_destroy");

@@ -140,14 +140,16 @@ TEST_F(EngineLifecycle, AStopDestroysTheServicesOnceAndALaterStartMakesThemAnew)
   EXPECT_EQ(LuaStatePool::Instance()->Size(), 0u);
 }
 
-TEST_F(EngineLifecycle, TheCompressedTextureFormatIsRegisteredOnceAndOutlivesAStop) {
+TEST_F(EngineLifecycle, TheCompressedTextureFormatIsRegisteredOnceWhenTheImageLibraryIsFirstNeededAndOutlivesAStop) {
   ASSERT_TRUE(tessel7Initialize());
-  const int formats = FreeImage_GetFIFCount();
-  const int qtc = Qualcomm::QtcFormat();
+  const int qtc = Qualcomm::RegisterPlugin();  // what an image load asks first of the library
   ASSERT_NE(qtc, -1);
+  EXPECT_EQ(Qualcomm::QtcFormat(), qtc);
+  const int formats = FreeImage_GetFIFCount();
   for (int round = 0; round < 2; ++round) {
     tessel7Deinitialize();
     ASSERT_TRUE(tessel7Initialize());
+    EXPECT_EQ(Qualcomm::RegisterPlugin(), qtc);
     EXPECT_EQ(FreeImage_GetFIFCount(), formats);
     EXPECT_EQ(FreeImage_GetFIFFromFormat("QTC"), qtc);
     EXPECT_EQ(FreeImage_GetFIFFromFilename("tex.qtc"), qtc);

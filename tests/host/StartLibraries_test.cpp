@@ -1,11 +1,20 @@
-// The shared libraries the programs load at start, as the dynamic loader lists them (ldd): the
-// player and the two tools load none of the media libraries that video thumbnails need; those come
-// with the thumbnailing library, loaded when the first video thumbnail is asked for.
+// The shared libraries the programs load: at start, as the dynamic loader lists them (ldd), the
+// player and the two tools load none of the media libraries that video thumbnails need (those come
+// with the thumbnailing library, loaded when the first video thumbnail is asked for); and over a
+// headless run of the Hello sample, as the player's own memory map shows at its end, the player
+// maps neither the image library with its codecs (Hello's pictures are PNG textures, which the
+// engine decodes with libpng) nor the SQL library.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+
+#include "SampleDevice.h"
+#include "support/TempDeviceRoot.h"
 
 namespace {
 
@@ -28,6 +37,24 @@ TEST(StartLibraries, NoProgramLoadsAMediaLibraryAtStart) {
     ASSERT_NE(libraries.find("libplatform.so"), std::string::npos) << libraries;
     for (const char* media : kMedia) EXPECT_EQ(libraries.find(media), std::string::npos) << media;
   }
+}
+
+TEST(StartLibraries, AHeadlessHelloRunMapsNeitherTheImageLibraryNorTheSqlLibrary) {
+  t7test::TempDeviceRoot root;
+  hosttest::CopySamples(root.HostFolder());
+  const std::string maps = root.HostFolder() + "/maps.txt";
+  // A preload already set (the sanitizer runs keep Mesa's libraries mapped so) stays first.
+  const std::string command = "T7_MAPS_FILE='" + maps + "' LD_PRELOAD=\"${LD_PRELOAD:+$LD_PRELOAD }" T7_MAPS_AT_EXIT "\" '" T7_PLAYER
+                              "' --root '" + root.HostFolder() + "' --headless --frames 1 --quiet /Samples/Hello/hello.t7 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::stringstream text;
+  text << std::ifstream(maps).rdbuf();
+  const std::string mapped = text.str();
+  ASSERT_NE(mapped.find("libtessel7.so"), std::string::npos) << mapped;
+  const char* kUnused[] = {"libfreeimage", "libjxrglue", "libjpegxr", "libopenjp2", "libraw.", "libtiff",
+                           "libwebp",      "libOpenEXR", "libIex",    "libImath",   "libIlmThread", "liblcms2",
+                           "libLerc",      "libjbig",    "libdeflate", "libjpeg.",  "libsqlite3"};
+  for (const char* library : kUnused) EXPECT_EQ(mapped.find(library), std::string::npos) << library;
 }
 
 }  // namespace

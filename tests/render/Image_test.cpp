@@ -6,6 +6,7 @@
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -500,6 +501,95 @@ TEST_F(ImageTest, ALargeJpegForATextureOnlyIsDecodedScaledAndPacksAsTheFullPictu
   small.TextureOnly(true);
   ASSERT_TRUE(LoadBytes(small, photo(600, 400)));
   EXPECT_EQ(600, small.GetWidth());
+}
+
+// A PNG file written with libpng: `colour` is libpng's colour type (a palette gets the first 16
+// of a grey ramp), 8 bits a channel, a gamma when not 0, a transparent colour or palette entry
+// when asked; noisy pixels, so that every weight of the scaling and every dither entry shows.
+std::vector<uint8_t> NoisyPng(int width, int height, int colour, bool interlaced, double gamma, bool transparent) {
+  std::vector<uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = {png_byte(i * 17), png_byte(i * 17), png_byte(i * 17)};
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 16);
+  if (gamma != 0) png_set_gAMA(png, info, gamma);
+  png_byte opacity[1] = {0};
+  png_color_16 key{0, 40, 80, 120, 0};
+  if (transparent) png_set_tRNS(png, info, opacity, 1, &key);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  std::vector<png_byte> pixels(size_t(width) * height * channels);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pixels[i] = png_byte(colour == PNG_COLOR_TYPE_PALETTE ? seed >> 28 : (i * 3) / 4 + (seed >> 26));
+  }
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; ++y) rows[y] = &pixels[size_t(y) * width * channels];
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+TEST_F(ImageTest, APngForATextureOnlyIsDecodedWithoutTheImageLibraryIntoTheSameTexels) {
+  // Each picture loaded from a file for its texture alone, and the usual way (decoded by the image
+  // library, which the texture-only load leaves the kinds it does not take to). The textures'
+  // texels must be the same to the bit.
+  struct Case {
+    const char* name;
+    int width, height, colour;
+    bool interlaced;
+    double gamma;
+    bool transparent;
+    bool takenByLibpng;
+  };
+  const Case cases[] = {
+      {"RGB at texture size", 64, 32, PNG_COLOR_TYPE_RGB, false, 0, false, true},
+      {"RGB scaled up", 37, 13, PNG_COLOR_TYPE_RGB, false, 0, false, true},
+      {"RGB over 512, scaled down", 700, 300, PNG_COLOR_TYPE_RGB, false, 0, false, true},
+      {"RGBA scaled, 4-4-4-4", 100, 50, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, true},
+      {"RGB interlaced", 40, 24, PNG_COLOR_TYPE_RGB, true, 0, false, true},
+      {"RGBA with a gamma of 1", 16, 16, PNG_COLOR_TYPE_RGB_ALPHA, false, 1.0, false, true},
+      {"RGB with a gamma of 1/2.2", 16, 16, PNG_COLOR_TYPE_RGB, false, 1 / 2.2, false, true},
+      {"one column", 1, 8, PNG_COLOR_TYPE_RGB, false, 0, false, true},
+      {"RGB with a transparent colour", 16, 16, PNG_COLOR_TYPE_RGB, false, 0, true, false},
+      {"a palette", 20, 10, PNG_COLOR_TYPE_PALETTE, false, 0, false, false},
+      {"grey", 16, 16, PNG_COLOR_TYPE_GRAY, false, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("t/p.png", NoisyPng(c.width, c.height, c.colour, c.interlaced, c.gamma, c.transparent));
+    Image textureOnly, usual;
+    textureOnly.TextureOnly(true);
+    ASSERT_TRUE(textureOnly.LoadFile(u"\\t\\p.png"));
+    ASSERT_TRUE(usual.LoadFile(u"\\t\\p.png"));
+    EXPECT_EQ(c.takenByLibpng, textureOnly.GetBitmap() == nullptr);
+    EXPECT_EQ(c.takenByLibpng, !textureOnly.CanModify());
+    EXPECT_EQ(usual.GetWidth(), textureOnly.GetWidth());
+    EXPECT_EQ(usual.GetHeight(), textureOnly.GetHeight());
+    EXPECT_EQ(usual.GetDepth(), textureOnly.GetDepth());
+    boost::shared_ptr<TextureResource> a, b;
+    ASSERT_TRUE(textureOnly.GetTexture(a));
+    ASSERT_TRUE(usual.GetTexture(b));
+    const int tw = Image::TextureSide(c.width), th = Image::TextureSide(c.height);
+    const std::vector<TextureProbe::Texel> ta = TextureProbe::Read(a->GetName(), tw, th);
+    const std::vector<TextureProbe::Texel> tb = TextureProbe::Read(b->GetName(), tw, th);
+    for (size_t i = 0; i < ta.size(); ++i) {
+      ASSERT_TRUE(ta[i].r == tb[i].r && ta[i].g == tb[i].g && ta[i].b == tb[i].b && ta[i].a == tb[i].a)
+          << "texel " << i % tw << "," << i / tw;
+    }
+  }
 }
 
 TEST_F(ImageTest, UploadsAre565ForOpaquePicturesAnd4444WithAlpha) {

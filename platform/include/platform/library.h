@@ -30,6 +30,12 @@ PLATFORM_API Handle Load(std::u16string_view name);
 // or not it exists; empty for any other name.
 PLATFORM_API std::string ProjectFile(std::u16string_view name);
 PLATFORM_API void* Symbol(Handle library, const char* name);
+// A function of the library by its name, as the pointer type the caller declares for it (such as
+// decltype(&the_function) from the library's header); null when it is not there.
+template <class Function>
+Function SymbolAs(Handle library, const char* name) {
+  return reinterpret_cast<Function>(Symbol(library, name));
+}
 PLATFORM_API void* SymbolByOrdinal(Handle library, uint32_t ordinal);
 PLATFORM_API bool Free(Handle library);
 // Keeps the loaded library that holds `address` for the life of the process: Free no longer unloads

@@ -36,6 +36,7 @@
 #include "tessel7/ObjectContext.h"
 #include "tessel7/Prefetch.h"
 #include "tessel7/PropertyList.h"
+#include "tessel7/SceneArena.h"
 #include "tessel7/ScriptProperty.h"
 #include "tessel7/StringProperty.h"
 #include "tessel7/SwigScriptObject.h"
@@ -57,6 +58,13 @@ class AssetList;
 class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
  public:
   using ScriptEvent = ostrim::event<void (*)(ostrim::SwigScriptObject)>;
+
+  // Assets made while a movie loads go into its arena (SceneArena.h), others into the heap.
+  static void* operator new(size_t size) { return SceneArena::Allocate(size); }
+  static void* operator new(size_t size, const std::nothrow_t& nothrow) noexcept {
+    return SceneArena::Allocate(size, nothrow);
+  }
+  static void operator delete(void* object) noexcept { SceneArena::Free(object); }
 
   Asset();
   // Builds the members empty: nothing is copied, no property is listed and no child list made.

@@ -2,7 +2,9 @@
 // An image holds a bitmap decoded by FreeImage, offers a few edits on it (flips, rescaling with
 // FreeImage's filters, crops, padding or scaling to texture size) and makes its texture: each side
 // a power of two of at most 512, uploaded as 16-bit texels (5-6-5 for opaque pictures, 4-4-4-4 with
-// alpha) after ordered dithering. QTC texture files skip the bitmap and upload as they are.
+// alpha) after ordered dithering. QTC texture files skip the bitmap and upload as they are. The
+// image library is loaded when an image first needs it; an 8-bit RGB or RGBA PNG loaded only to
+// become a texture is decoded without it (see TextureOnly).
 // Loading and editing may happen on any thread; every GL call happens on the UI thread
 // (Movie::g_dwThreadId), so a QTC file loaded elsewhere waits as a path or a copy of its bytes until
 // its texture is asked for there. One image is used by one thread at a time.
@@ -12,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <FreeImage.h>
 #include <boost/shared_ptr.hpp>
@@ -25,6 +29,8 @@
 struct SwigTypeInfo;
 
 namespace tessel7 {
+
+class PngPicture;
 
 // Counted like the other engine objects that scripts hold (RefCountBase).
 class TESSEL7_API Image : public ostrim::RefCountBase {
@@ -72,7 +78,10 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   void DisableWarning(bool disable) { m_warningsDisabled = disable; }
   // For an image loaded only to be made into a texture (the texture cache's): a JPEG larger than
   // its texture may then be decoded at a reduced scale, never below the texture's size, so the
-  // bitmap can be smaller than the picture. Set before loading.
+  // bitmap can be smaller than the picture; an 8-bit RGB or RGBA PNG is decoded with libpng into
+  // the same pixels the image library would give, held for the texture alone: such an image has
+  // its sizes, its depth and its texture, but no bitmap (GetBitmap is null, edits fail, it can't be
+  // modified). Set before loading.
   void TextureOnly(bool textureOnly) { m_textureOnly = textureOnly; }
   // false also drops the image's own reference to its texture at once.
   void KeepTexture(bool keep);
@@ -96,11 +105,19 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // happens only on the UI thread.
   bool GetTexture(boost::shared_ptr<TextureResource>& out);
   boost::shared_ptr<TextureResource> ScriptGetTexture();
-  // The texels the image's texture is made of, as GetTexture uploads them: a new 16-bit bitmap of
-  // texture size whose first scanline is the picture's top row (the caller frees it with
-  // FreeImage_Unload), and their GL format and type. False without a bitmap (a compressed texture)
-  // or when they can't be made.
-  bool GetTexels(FIBITMAP** texels, unsigned* format, unsigned* type);
+  // Texels as GL takes them: rows of 16-bit texels at texture size, the picture's top row first,
+  // `pitch` texels apart, in GL's `format` and `type`.
+  struct Texels {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    unsigned format = 0;
+    unsigned type = 0;
+    std::vector<uint16_t> data;
+  };
+  // The texels the image's texture is made of, as GetTexture uploads them. False without a bitmap
+  // or a decoded picture (a compressed texture) or when they can't be made.
+  bool GetTexels(Texels& out);
 
   // A new texture of the given texels (rows in GL's default 4-byte unpack alignment), linear
   // filters and repeat wrapping, left bound. UI thread only; `out` is untouched on failure.
@@ -131,9 +148,11 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   bool LoadCompressed(const uint8_t* data, size_t length);
   bool HandOut(boost::shared_ptr<TextureResource>& out);
   bool UploadBitmap();
+  bool UploadPicture();
   void ReplaceBitmap(FIBITMAP* bitmap);
 
   FIBITMAP* m_bitmap = nullptr;
+  std::unique_ptr<PngPicture> m_picture;  // a PNG decoded for its texture alone, in place of a bitmap
   boost::shared_ptr<TextureResource> m_texture;
   bool m_keepTexture = true;
   bool m_canModify = false;

@@ -45,6 +45,7 @@
 #include "tessel7/MouseEvent.h"
 #include "tessel7/PropertyList.h"
 #include "tessel7/RefCountBase.h"
+#include "tessel7/SceneArena.h"
 #include "tessel7/Selection.h"
 #include "tessel7/SizeProperty.h"
 #include "tessel7/StringProperty.h"
@@ -255,6 +256,8 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   boost::intrusive_ptr<LibraryManager> m_pLibraryManager;
   Bstrlib::BString m_Path;
   Locale m_Locale;
+  // Where the assets its loads make live; made by the first Load, let go of last.
+  SceneArena* m_pArena = nullptr;
   uint32_t m_dwAutoTestEnable = 0;  // "AutoTestEnable"
 
  private:

@@ -35,9 +35,9 @@ TESSEL7_API bool LoadTexture(const uint8_t* data, size_t length, boost::shared_p
 // routines; with none, does nothing.
 TESSEL7_API void InitPlugin(Plugin* plugin, int formatId);
 
-// Registers the plug-in with the image library once per process and returns the format number the
-// library gave it. Engine start calls it; the image loads call it too, so a picture loaded first
-// still knows QTC.
+// Registers the plug-in with the image library once per process (loading the library when it is not
+// yet) and returns the format number the library gave it. Every image load that asks the library
+// what a file is calls it first, so the library always knows QTC when it is asked.
 TESSEL7_API int RegisterPlugin();
 
 // The image library's format number of QTC files; -1 until the plug-in is registered.

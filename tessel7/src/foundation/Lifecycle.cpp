@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include <FreeImage.h>
-
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "tessel7/CGLESStateMachine.h"
@@ -78,10 +76,8 @@ int32_t g_textureCompress = -1;
 bool tessel7Initialize() {
   if (g_started) return true;
   g_started = true;
-  // Nested starts of the image library are counted; the compressed-texture plug-in is registered
-  // once per process.
-  FreeImage_Initialise(FALSE);
-  Qualcomm::RegisterPlugin();
+  // The image library is loaded and started, and the compressed-texture plug-in registered in it,
+  // when a picture first needs it (Qualcomm::RegisterPlugin), once per process.
   // Each accessor keeps an object already made on first use.
   LuaStatePool::Instance();
   tessel7::CompressedTextureCache::Instance();
@@ -95,8 +91,7 @@ void tessel7Deinitialize() {
   if (!g_started) return;
   g_started = false;
   QuenroScrollWrap::Destroy();
-  FreeImage_DeInitialise();  // undoes this start's
-  DestroyServices();         // the rest, in order
+  DestroyServices();  // the rest, in order
 }
 
 OPENGLES_TYPE tessel7GetOpenglesType() { return OPENGLES_TYPE_TESSEL7; }

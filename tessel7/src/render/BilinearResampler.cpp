@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "FreeImageLibrary.h"
+
 namespace tessel7 {
 
 namespace {
@@ -101,44 +103,51 @@ void FilterAcross(const uint16_t* row, const Weights& across, int width, uint8_t
 }  // namespace
 
 bool BilinearResampler::Takes(FIBITMAP* source) {
-  if (source == nullptr || FreeImage_GetImageType(source) != FIT_BITMAP || !FreeImage_HasPixels(source)) return false;
-  const unsigned bpp = FreeImage_GetBPP(source);
+  const FreeImageLibrary& library = FreeImageLibrary::Get();
+  if (source == nullptr || library.GetImageType(source) != FIT_BITMAP || !library.HasPixels(source)) return false;
+  const unsigned bpp = library.GetBPP(source);
   return bpp == 24 || bpp == 32;
 }
 
 FIBITMAP* BilinearResampler::Rescale(FIBITMAP* source, int width, int height) {
   if (!Takes(source) || width <= 0 || height <= 0) return nullptr;
-  const int bpp = static_cast<int>(FreeImage_GetBPP(source));
-  const int channels = bpp / 8;
-  const int sourceWidth = static_cast<int>(FreeImage_GetWidth(source));
-  const int sourceHeight = static_cast<int>(FreeImage_GetHeight(source));
-  FIBITMAP* result = FreeImage_Allocate(width, height, bpp, FreeImage_GetRedMask(source),
-                                        FreeImage_GetGreenMask(source), FreeImage_GetBlueMask(source));
+  const FreeImageLibrary& library = FreeImageLibrary::Get();
+  const int bpp = static_cast<int>(library.GetBPP(source));
+  FIBITMAP* result = library.Allocate(width, height, bpp, library.GetRedMask(source), library.GetGreenMask(source),
+                                      library.GetBlueMask(source));
   if (result == nullptr) return nullptr;
+  const auto rows = [&library](FIBITMAP* bitmap) {
+    return PixelRows{library.GetBits(bitmap), static_cast<ptrdiff_t>(library.GetPitch(bitmap)),
+                     static_cast<int>(library.GetWidth(bitmap)), static_cast<int>(library.GetHeight(bitmap)),
+                     static_cast<int>(library.GetBPP(bitmap)) / 8};
+  };
+  Resample(rows(source), rows(result));
+  return result;
+}
 
-  const Weights across(sourceWidth, width);
-  const Weights down(sourceHeight, height);
-  const size_t rowBytes = static_cast<size_t>(sourceWidth) * channels;
+void BilinearResampler::Resample(const PixelRows& source, const PixelRows& target) {
+  const int channels = source.bytesPerPixel;
+  const Weights across(source.width, target.width);
+  const Weights down(source.height, target.height);
+  const size_t rowBytes = static_cast<size_t>(source.width) * channels;
   std::vector<uint32_t> sums(rowBytes);
   std::vector<uint16_t> row(rowBytes);  // one destination row at source width, 8 bits of fraction
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < target.height; ++y) {
     // Down: the source rows under the filter, summed byte by byte.
     std::fill(sums.begin(), sums.end(), 0u);
     const int32_t* rowWeights = &down.weights[static_cast<size_t>(y) * down.window];
     for (int k = 0; k < down.count[y]; ++k) {
-      AddWeighted(FreeImage_GetScanLine(source, down.first[y] + k), static_cast<uint32_t>(rowWeights[k]), rowBytes,
-                  sums.data());
+      AddWeighted(source.Row(down.first[y] + k), static_cast<uint32_t>(rowWeights[k]), rowBytes, sums.data());
     }
     Narrow(sums.data(), rowBytes, row.data());
 
-    uint8_t* out = FreeImage_GetScanLine(result, y);
+    uint8_t* out = target.Row(y);
     if (channels == 3) {
-      FilterAcross<3>(row.data(), across, width, out);
+      FilterAcross<3>(row.data(), across, target.width, out);
     } else {
-      FilterAcross<4>(row.data(), across, width, out);
+      FilterAcross<4>(row.data(), across, target.width, out);
     }
   }
-  return result;
 }
 
 }  // namespace tessel7

@@ -9,6 +9,8 @@
 
 #include <FreeImage.h>
 
+#include "PixelRows.h"
+
 namespace tessel7 {
 
 class BilinearResampler {
@@ -18,6 +20,9 @@ class BilinearResampler {
   // A new bitmap of the source's depth and colour masks at width x height; null when the source is
   // not taken, a side is not positive or the bitmap can't be allocated.
   static FIBITMAP* Rescale(FIBITMAP* source, int width, int height);
+  // The same filter from rows of 3 or 4 bytes a pixel into rows of the same depth at the target's
+  // size (both sides positive).
+  static void Resample(const PixelRows& source, const PixelRows& target);
 };
 
 }  // namespace tessel7

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "FreeImageLibrary.h"
 #include "tessel7/CWindowSprite.h"
 #include "tessel7/Debug.h"
 #include "tessel7/FontResource.h"
@@ -109,7 +110,7 @@ CWSChildWnd::~CWSChildWnd() {
   if (m_hBackgroundBrush) gdi::DeleteObject(m_hBackgroundBrush);
   m_pFont.reset();
   for (Background& background : m_Backgrounds) {
-    if (background.image) FreeImage_Unload(background.image);
+    if (background.image) FreeImageLibrary::Get().Unload(background.image);
     background = Background();
   }
   m_pCurrentBackground = nullptr;
@@ -492,10 +493,10 @@ void CWSChildWnd::EraseBackground(gdi::Dc dc, intptr_t lParam) {
 void CWSChildWnd::DrawBackgroundImage(gdi::Dc dc, int width, int height) {
   if (!m_pCurrentBackground) return;
   gdi::BitmapInfo info;
-  info.width = static_cast<int32_t>(FreeImage_GetWidth(m_pCurrentBackground));
-  info.height = static_cast<int32_t>(FreeImage_GetHeight(m_pCurrentBackground));  // rows bottom-up
+  info.width = static_cast<int32_t>(FreeImageLibrary::Get().GetWidth(m_pCurrentBackground));
+  info.height = static_cast<int32_t>(FreeImageLibrary::Get().GetHeight(m_pCurrentBackground));  // rows bottom-up
   gdi::SetDibBitsToDevice(dc, 0, 0, std::min(width, info.width), std::min(height, info.height), 0, 0,
-                          FreeImage_GetBits(m_pCurrentBackground), info, gdi::kDibRgbColours);
+                          FreeImageLibrary::Get().GetBits(m_pCurrentBackground), info, gdi::kDibRgbColours);
 }
 
 intptr_t CWSChildWnd::OnColourRequest(uintptr_t wParam, intptr_t, bool& handled) {
@@ -811,7 +812,7 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   if (index < 0) {
     Debug::Trace(u"CWSChildWnd::SetBackgroundFilePath- Replace file in list...\n");
     if (m_pCurrentBackground == m_Backgrounds[0].image) m_pCurrentBackground = nullptr;
-    if (m_Backgrounds[0].image) FreeImage_Unload(m_Backgrounds[0].image);
+    if (m_Backgrounds[0].image) FreeImageLibrary::Get().Unload(m_Backgrounds[0].image);
     m_Backgrounds[0] = Background();
     index = 0;
   }
@@ -821,7 +822,7 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   if (bytes && !bytes->empty()) {
     Image picture;
     if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())
-      image = FreeImage_ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
+      image = FreeImageLibrary::Get().ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
   }
   m_pCurrentBackground = image;
   if (image) {

@@ -15,8 +15,11 @@
 
 #include "AvailableMemory.h"
 #include "BilinearResampler.h"
+#include "FreeImageLibrary.h"
 #include "PictureFile.h"
 #include "PictureHeader.h"
+#include "PixelRows.h"
+#include "PngPicture.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
 #include "luart/fastheap.h"
@@ -37,12 +40,15 @@ namespace tessel7 {
 
 namespace {
 
+// The image library, loaded on its first call.
+const FreeImageLibrary& FreeImage() { return FreeImageLibrary::Get(); }
+
 constexpr unsigned kMask565[3] = {0xF800, 0x07E0, 0x001F};
 constexpr unsigned kMask555[3] = {0x7C00, 0x03E0, 0x001F};
 constexpr uint16_t kFramebufferRgb555 = 2;
 
 struct BitmapDeleter {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+  void operator()(FIBITMAP* bitmap) const { FreeImage().Unload(bitmap); }
 };
 using OwnedBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
@@ -53,15 +59,15 @@ struct FastDeleter {
 bool IsUIThread() { return platform::CurrentThreadId() == Movie::g_dwThreadId; }
 
 bool Is565(FIBITMAP* bitmap) {
-  return FreeImage_GetBPP(bitmap) == 16 && FreeImage_GetRedMask(bitmap) == kMask565[0] &&
-         FreeImage_GetGreenMask(bitmap) == kMask565[1] && FreeImage_GetBlueMask(bitmap) == kMask565[2];
+  return FreeImage().GetBPP(bitmap) == 16 && FreeImage().GetRedMask(bitmap) == kMask565[0] &&
+         FreeImage().GetGreenMask(bitmap) == kMask565[1] && FreeImage().GetBlueMask(bitmap) == kMask565[2];
 }
 
 // A bitmap's size and the texture sides that hold it.
 struct TextureFit {
   explicit TextureFit(FIBITMAP* bitmap)
-      : width(static_cast<int>(FreeImage_GetWidth(bitmap))),
-        height(static_cast<int>(FreeImage_GetHeight(bitmap))),
+      : width(static_cast<int>(FreeImage().GetWidth(bitmap))),
+        height(static_cast<int>(FreeImage().GetHeight(bitmap))),
         tw(Image::TextureSide(width)),
         th(Image::TextureSide(height)) {}
   // Whether the bitmap has texture size already.
@@ -80,17 +86,17 @@ bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
   const TextureFit fit(*working);
   if (fit.Exact()) return true;
   copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, fit.tw, fit.th)
-                                                : FreeImage_Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
+                                                : FreeImage().Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
   *working = copy.get();
   return copy != nullptr;
 }
 
 // A working bitmap of 24 or 32 bits: as it is, else converted (32 bits when it has transparency).
 bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
-  const unsigned bpp = FreeImage_GetBPP(*working);
+  const unsigned bpp = FreeImage().GetBPP(*working);
   if (bpp == 24 || bpp == 32) return true;
-  OwnedBitmap converted(FreeImage_IsTransparent(*working) ? FreeImage_ConvertTo32Bits(*working)
-                                                          : FreeImage_ConvertTo24Bits(*working));
+  OwnedBitmap converted(FreeImage().IsTransparent(*working) ? FreeImage().ConvertTo32Bits(*working)
+                                                          : FreeImage().ConvertTo24Bits(*working));
   copy = std::move(converted);
   *working = copy.get();
   return copy != nullptr;
@@ -107,10 +113,10 @@ OwnedBitmap TexelsOf(FIBITMAP* bitmap, bool pack, unsigned* format, unsigned* ty
   if (!ToTextureSize(&working, copy)) return nullptr;
   if (!pack && Is565(working)) {
     // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
-    OwnedBitmap clone(FreeImage_Clone(working));
+    OwnedBitmap clone(FreeImage().Clone(working));
     if (!clone) {
       Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
-    } else if (!FreeImage_FlipVertical(clone.get())) {
+    } else if (!FreeImage().FlipVertical(clone.get())) {
       Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_FlipVertical failed\n");
     } else {
       *format = GL_RGB;
@@ -121,10 +127,35 @@ OwnedBitmap TexelsOf(FIBITMAP* bitmap, bool pack, unsigned* format, unsigned* ty
     Debug::Trace(u"[Orvanta][Warning] GetTexture continue use 24/32bits try to create texture\n");
   }
   if (!ToPackingDepth(&working, copy)) return nullptr;
-  const bool alpha = FreeImage_GetBPP(working) == 32;
+  const bool alpha = FreeImage().GetBPP(working) == 32;
   *format = alpha ? GL_RGBA : GL_RGB;
   *type = alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5;
   return OwnedBitmap(TexelPacking::PackDithered(working));
+}
+
+// A decoded picture's texels as UploadBitmap makes them from the same pixels: scaled to texture size
+// with the same filter, packed with the same dither, each row starting on 4 bytes as GL unpacks them
+// by default.
+Image::Texels PackPicture(PixelRows rows) {
+  Image::Texels texels;
+  texels.width = Image::TextureSide(rows.width);
+  texels.height = Image::TextureSide(rows.height);
+  std::vector<uint8_t> scaled;
+  if (texels.width != rows.width || texels.height != rows.height) {
+    scaled.resize(static_cast<size_t>(texels.width) * static_cast<size_t>(texels.height) *
+                  static_cast<size_t>(rows.bytesPerPixel));
+    const PixelRows target{scaled.data(), static_cast<ptrdiff_t>(texels.width) * rows.bytesPerPixel, texels.width,
+                           texels.height, rows.bytesPerPixel};
+    BilinearResampler::Resample(rows, target);
+    rows = target;
+  }
+  texels.pitch = (texels.width + 1) & ~1;
+  texels.data.resize(static_cast<size_t>(texels.pitch) * static_cast<size_t>(texels.height));
+  TexelPacking::PackDithered(rows, texels.data.data(), static_cast<size_t>(texels.pitch));
+  const bool alpha = rows.bytesPerPixel == 4;
+  texels.format = alpha ? GL_RGBA : GL_RGB;
+  texels.type = alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5;
+  return texels;
 }
 
 // Load flags for a JPEG that only becomes a texture. FreeImage's JPEG reader takes a size hint in
@@ -140,6 +171,17 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
   }
   if (scale == 1) return JPEG_DEFAULT;
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
+}
+
+// Whether the path names a PNG file by its extension, as the image library names it.
+bool NamedPng(const BString& path) {
+  const std::u16string_view name(path.CStr(), static_cast<size_t>(path.length()));
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || name.size() - dot != 4) return false;
+  const std::u16string_view extension = name.substr(dot + 1);
+  return std::equal(extension.begin(), extension.end(), u"png", [](char16_t a, char16_t b) {
+    return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b;
+  });
 }
 
 // The content of a picture file through the platform layer (its header first), or nothing.
@@ -174,8 +216,9 @@ int Image::NextPowerTwo(int n) {
 int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
 
 void Image::Clear() {
-  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
   m_bitmap = nullptr;
+  m_picture.reset();
   m_canModify = false;
   m_fitTextureFormat = false;
   m_internalFormat = 0;
@@ -195,7 +238,7 @@ void Image::KeepTexture(bool keep) {
 }
 
 void Image::ReplaceBitmap(FIBITMAP* bitmap) {
-  if (m_bitmap != nullptr) FreeImage_Unload(m_bitmap);
+  if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
   m_bitmap = bitmap;
   m_texture.reset();
 }
@@ -203,8 +246,10 @@ void Image::ReplaceBitmap(FIBITMAP* bitmap) {
 // ---- loading ------------------------------------------------------------------------------------
 
 bool Image::LoadFile(const BString& path) {
-  const int qtc = Qualcomm::RegisterPlugin();
-  int format = FreeImage_GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
+  // A file named as a PNG is read before the image library is asked anything (it may never be).
+  const bool namedPng = NamedPng(path);
+  const int qtc = namedPng ? Qualcomm::QtcFormat() : Qualcomm::RegisterPlugin();
+  int format = namedPng ? FIF_PNG : FreeImage().GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
   if (format == FIF_UNKNOWN) {
     if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path, qtc)) {
       PictureHeader header;
@@ -244,6 +289,7 @@ bool Image::LoadFile(const BString& path) {
     m_canModify = true;
     return true;
   }
+  if (m_picture) return true;
 
   // The extension may lie: identify the content instead.
   Debug::Trace(u"[Orvanta] Image::LoadFile try to use LoadMemory\n");
@@ -293,15 +339,22 @@ bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) 
   }
   if (status == PictureHeader::Status::Unsized) {
     Debug::Trace(u"[Orvanta] Image: the size of a %hs picture can't be checked before decoding\n",
-                 FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
+                 FreeImage().GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
     return false;
   }
   if (length > std::numeric_limits<DWORD>::max()) return false;
-  FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+  if (m_textureOnly && format == FIF_PNG) {
+    auto picture = std::make_unique<PngPicture>();
+    if (picture->Decode(data, length)) {
+      m_picture = std::move(picture);
+      return true;
+    }
+  }
+  FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
   if (stream == nullptr) return false;
   const int flags = m_textureOnly && format == FIF_JPEG ? JpegTextureLoadFlags(header.width, header.height) : 0;
-  m_bitmap = FreeImage_LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
-  FreeImage_CloseMemory(stream);
+  m_bitmap = FreeImage().LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
+  FreeImage().CloseMemory(stream);
   return m_bitmap != nullptr;
 }
 
@@ -314,8 +367,8 @@ bool Image::LoadMemory(unsigned char* data, unsigned long length) {
   if (header.format == qtc) return LoadCompressed(data, length);
   if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadMemory(Image) is in difference thread\n");
   LoadMemory_Internal(header.format, data, length);
-  m_canModify = true;
-  return m_bitmap != nullptr;
+  m_canModify = !m_picture;
+  return m_bitmap != nullptr || m_picture;
 }
 
 bool Image::LoadCompressed(const uint8_t* data, size_t length) {
@@ -333,10 +386,10 @@ bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPer
   if (pixels == nullptr || width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > PictureHeader::kMaxPixels) return false;
   Clear();
-  m_bitmap = FreeImage_AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
+  m_bitmap = FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
   if (m_bitmap == nullptr) return false;
   const size_t pitch = ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 + 3) & ~size_t{3};
-  std::memcpy(FreeImage_GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
+  std::memcpy(FreeImage().GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
   m_canModify = true;
   return true;
 }
@@ -346,12 +399,12 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
   FIBITMAP* source = m_bitmap;
   OwnedBitmap converted;
   if (type == FIF_JPEG) {
-    const unsigned bpp = FreeImage_GetBPP(m_bitmap);
-    const FREE_IMAGE_COLOR_TYPE colours = FreeImage_GetColorType(m_bitmap);
+    const unsigned bpp = FreeImage().GetBPP(m_bitmap);
+    const FREE_IMAGE_COLOR_TYPE colours = FreeImage().GetColorType(m_bitmap);
     const bool asItIs =
         bpp == 24 || (bpp == 8 && (colours == FIC_MINISWHITE || colours == FIC_MINISBLACK || colours == FIC_PALETTE));
     if (!asItIs) {
-      converted.reset(FreeImage_ConvertTo24Bits(m_bitmap));
+      converted.reset(FreeImage().ConvertTo24Bits(m_bitmap));
       if (!converted) {
         Debug::Trace(u"Image::SaveMemory FreeImage_ConvertTo24Bits failed");
         return false;
@@ -359,42 +412,47 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
       source = converted.get();
     }
   }
-  FIMEMORY* stream = FreeImage_OpenMemory(nullptr, 0);
+  FIMEMORY* stream = FreeImage().OpenMemory(nullptr, 0);
   if (stream == nullptr) return false;
-  FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(type), source, stream, 0);
-  *length = static_cast<unsigned long>(FreeImage_TellMemory(stream));
+  FreeImage().SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(type), source, stream, 0);
+  *length = static_cast<unsigned long>(FreeImage().TellMemory(stream));
   *out = nullptr;
   if (*length != 0) {
-    FreeImage_SeekMemory(stream, 0, SEEK_SET);
+    FreeImage().SeekMemory(stream, 0, SEEK_SET);
     *out = static_cast<unsigned char*>(fast_malloc(*length));
     if (*out == nullptr) {
       *length = 0;
     } else {
-      FreeImage_ReadMemory(*out, 1, static_cast<unsigned>(*length), stream);
+      FreeImage().ReadMemory(*out, 1, static_cast<unsigned>(*length), stream);
     }
   }
-  FreeImage_CloseMemory(stream);
+  FreeImage().CloseMemory(stream);
   return *length != 0;
 }
 
 // ---- sizes --------------------------------------------------------------------------------------
 
-int Image::GetDepth() const { return m_bitmap != nullptr ? static_cast<int>(FreeImage_GetBPP(m_bitmap)) : 0; }
+int Image::GetDepth() const {
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetBPP(m_bitmap));
+  return m_picture ? 8 * m_picture->BytesPerPixel() : 0;
+}
 
 void Image::UploadDeferredTexture() {
-  if (m_bitmap != nullptr || m_texture || !IsUIThread()) return;
+  if (!m_compressed || m_texture || !IsUIThread()) return;
   boost::shared_ptr<TextureResource> texture;
   GetTexture(texture);
 }
 
 int Image::GetWidth() {
-  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetWidth(m_bitmap));
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetWidth(m_bitmap));
+  if (m_picture) return m_picture->Width();
   UploadDeferredTexture();
   return m_width;
 }
 
 int Image::GetHeight() {
-  if (m_bitmap != nullptr) return static_cast<int>(FreeImage_GetHeight(m_bitmap));
+  if (m_bitmap != nullptr) return static_cast<int>(FreeImage().GetHeight(m_bitmap));
+  if (m_picture) return m_picture->Height();
   UploadDeferredTexture();
   return m_height;
 }
@@ -409,19 +467,19 @@ RectF Image::GetTextureCoords() {
 bool Image::FlipHorizontal() {
   if (!m_canModify || m_bitmap == nullptr) return false;
   m_texture.reset();
-  return FreeImage_FlipHorizontal(m_bitmap) == TRUE;
+  return FreeImage().FlipHorizontal(m_bitmap) == TRUE;
 }
 
 bool Image::FlipVertical() {
   if (!m_canModify || m_bitmap == nullptr) return false;
   m_texture.reset();
-  return FreeImage_FlipVertical(m_bitmap) == TRUE;
+  return FreeImage().FlipVertical(m_bitmap) == TRUE;
 }
 
 bool Image::Rescale(int width, int height, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
   if (filter < Box || filter > Lanczos3) return false;  // a filter the library does not have
-  FIBITMAP* scaled = FreeImage_Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
+  FIBITMAP* scaled = FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -429,7 +487,7 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
 
 bool Image::Rescale(int size, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
-  FIBITMAP* scaled = FreeImage_MakeThumbnail(m_bitmap, size, filter);
+  FIBITMAP* scaled = FreeImage().MakeThumbnail(m_bitmap, size, filter);
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -437,7 +495,7 @@ bool Image::Rescale(int size, ScaleFilter filter) {
 
 bool Image::Crop(int left, int top, int right, int bottom) {
   if (!m_canModify || m_bitmap == nullptr) return false;
-  FIBITMAP* cropped = FreeImage_Copy(m_bitmap, left, top, right, bottom);
+  FIBITMAP* cropped = FreeImage().Copy(m_bitmap, left, top, right, bottom);
   if (cropped == nullptr) return false;
   ReplaceBitmap(cropped);
   return true;
@@ -448,16 +506,16 @@ bool Image::ResizeForTexture() {
   const TextureFit fit(m_bitmap);
   if (fit.Exact()) return true;
   // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
-  OwnedBitmap canvas(FreeImage_AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage_GetBPP(m_bitmap)),
-                                         FreeImage_GetRedMask(m_bitmap), FreeImage_GetGreenMask(m_bitmap),
-                                         FreeImage_GetBlueMask(m_bitmap)));
+  OwnedBitmap canvas(FreeImage().AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage().GetBPP(m_bitmap)),
+                                         FreeImage().GetRedMask(m_bitmap), FreeImage().GetGreenMask(m_bitmap),
+                                         FreeImage().GetBlueMask(m_bitmap)));
   if (!canvas) return false;
-  RGBQUAD* oldPalette = FreeImage_GetPalette(m_bitmap);
-  RGBQUAD* newPalette = FreeImage_GetPalette(canvas.get());
+  RGBQUAD* oldPalette = FreeImage().GetPalette(m_bitmap);
+  RGBQUAD* newPalette = FreeImage().GetPalette(canvas.get());
   if (oldPalette != nullptr && newPalette != nullptr) {
-    std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage_GetColorsUsed(m_bitmap)));
+    std::memcpy(newPalette, oldPalette, 4 * static_cast<size_t>(FreeImage().GetColorsUsed(m_bitmap)));
   }
-  if (!FreeImage_Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
+  if (!FreeImage().Paste(canvas.get(), m_bitmap, 0, 0, 256)) return false;
   m_textureCoords.width = ostrim::FixedFromFloat(static_cast<float>(fit.width) / static_cast<float>(fit.tw));
   m_textureCoords.height = ostrim::FixedFromFloat(static_cast<float>(fit.height) / static_cast<float>(fit.th));
   ReplaceBitmap(canvas.release());
@@ -475,7 +533,7 @@ bool Image::ConvertToFitTextureFormat() {
   FIBITMAP* working = m_bitmap;
   OwnedBitmap copy;
   if (!ToTextureSize(&working, copy) || !ToPackingDepth(&working, copy)) return false;
-  const bool alpha = FreeImage_GetBPP(working) == 32;
+  const bool alpha = FreeImage().GetBPP(working) == 32;
   FIBITMAP* packed = TexelPacking::PackDithered(working);
   copy.reset();
   const bool result = packed != nullptr;
@@ -486,7 +544,7 @@ bool Image::ConvertToFitTextureFormat() {
   } else {
     Debug::AssertFailure(u"pDstImage", u".\\src\\Image", 1255);
   }
-  FreeImage_Unload(m_bitmap);
+  FreeImage().Unload(m_bitmap);
   m_bitmap = packed;
   m_canModify = !result;
   m_fitTextureFormat = result;
@@ -527,13 +585,13 @@ bool Image::GetTexture(boost::shared_ptr<TextureResource>& out) {
     return HandOut(out);
   }
 
-  if (m_bitmap == nullptr) return false;
+  if (m_bitmap == nullptr && !m_picture) return false;
   if (m_fitTextureFormat) {
     // Packed texels are no picture any more: a failed upload can't start again from them.
     if (!CreateTexture(m_internalFormat, m_format, m_type, m_bitmap, m_texture)) return false;
     return HandOut(out);
   }
-  const bool uploaded = UploadBitmap();
+  const bool uploaded = m_picture ? UploadPicture() : UploadBitmap();
   out = m_texture;
   if (!m_keepTexture) m_texture.reset();
   return uploaded;
@@ -553,17 +611,37 @@ bool Image::UploadBitmap() {
   return texels && CreateTexture(static_cast<int>(format), format, type, texels.get(), m_texture);
 }
 
-bool Image::GetTexels(FIBITMAP** texels, unsigned* format, unsigned* type) {
+bool Image::GetTexels(Texels& out) {
+  if (m_picture) {
+    out = PackPicture(m_picture->Rows());
+    return true;
+  }
   if (m_bitmap == nullptr) return false;
+  OwnedBitmap texels;
   if (m_fitTextureFormat) {
-    *texels = FreeImage_Clone(m_bitmap);
-    *format = m_format;
-    *type = m_type;
+    texels.reset(FreeImage().Clone(m_bitmap));
+    out.format = m_format;
+    out.type = m_type;
   } else {
     bool asItIs = false;
-    *texels = TexelsOf(m_bitmap, false, format, type, &asItIs).release();
+    texels = TexelsOf(m_bitmap, false, &out.format, &out.type, &asItIs);
   }
-  return *texels != nullptr;
+  if (!texels || FreeImage().GetBPP(texels.get()) != 16) return false;
+  out.width = out.pitch = static_cast<int>(FreeImage().GetWidth(texels.get()));
+  out.height = static_cast<int>(FreeImage().GetHeight(texels.get()));
+  out.data.resize(static_cast<size_t>(out.pitch) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const uint16_t*>(FreeImage().GetScanLine(texels.get(), y));
+    std::copy(row, row + out.width, out.data.begin() + static_cast<ptrdiff_t>(y) * out.pitch);
+  }
+  return true;
+}
+
+// The decoded PNG's pixels into the image's texture as UploadBitmap makes it from the same pixels.
+bool Image::UploadPicture() {
+  const Texels texels = PackPicture(m_picture->Rows());
+  return CreateTexture(static_cast<int>(texels.format), texels.width, texels.height, texels.format, texels.type,
+                       reinterpret_cast<const unsigned char*>(texels.data.data()), m_texture);
 }
 
 boost::shared_ptr<TextureResource> Image::ScriptGetTexture() {
@@ -609,9 +687,9 @@ bool Image::CreateTexture(int internalFormat, int width, int height, unsigned in
 
 bool Image::CreateTexture(int internalFormat, unsigned int format, unsigned int type, FIBITMAP* bitmap,
                           boost::shared_ptr<TextureResource>& out) {
-  if (bitmap == nullptr || FreeImage_GetBits(bitmap) == nullptr) return false;
-  return CreateTexture(internalFormat, static_cast<int>(FreeImage_GetWidth(bitmap)),
-                       static_cast<int>(FreeImage_GetHeight(bitmap)), format, type, FreeImage_GetBits(bitmap), out);
+  if (bitmap == nullptr || FreeImage().GetBits(bitmap) == nullptr) return false;
+  return CreateTexture(internalFormat, static_cast<int>(FreeImage().GetWidth(bitmap)),
+                       static_cast<int>(FreeImage().GetHeight(bitmap)), format, type, FreeImage().GetBits(bitmap), out);
 }
 
 // ---- screen capture -----------------------------------------------------------------------------
@@ -646,26 +724,26 @@ bool Image::LoadFromDesktop(RectF area) {
   };
   OwnedBitmap bitmap;
   if (w == tw && h == th) {
-    bitmap.reset(FreeImage_AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
+    bitmap.reset(FreeImage().AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
     if (!bitmap) return false;
-    for (int i = 0; i < h; ++i) std::memcpy(FreeImage_GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
+    for (int i = 0; i < h; ++i) std::memcpy(FreeImage().GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
   } else {
-    OwnedBitmap wide(FreeImage_AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
+    OwnedBitmap wide(FreeImage().AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
     if (!wide) return false;
     for (int i = 0; i < h; ++i) {
-      BYTE* target = FreeImage_GetScanLine(wide.get(), i);
+      BYTE* target = FreeImage().GetScanLine(wide.get(), i);
       BYTE* source = const_cast<BYTE*>(row(i));
       if (is565) {
-        FreeImage_ConvertLine16To24_565(target, source, w);
+        FreeImage().ConvertLine16To24_565(target, source, w);
       } else {
-        FreeImage_ConvertLine16To24_555(target, source, w);
+        FreeImage().ConvertLine16To24_555(target, source, w);
       }
     }
-    bitmap.reset(FreeImage_Rescale(wide.get(), tw, th, FILTER_BOX));
+    bitmap.reset(FreeImage().Rescale(wide.get(), tw, th, FILTER_BOX));
     if (!bitmap) return false;
   }
   if (!Is565(bitmap.get())) {
-    bitmap.reset(FreeImage_ConvertTo16Bits565(bitmap.get()));
+    bitmap.reset(FreeImage().ConvertTo16Bits565(bitmap.get()));
     if (!bitmap) return false;
   }
   return CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bitmap.get(), m_texture);

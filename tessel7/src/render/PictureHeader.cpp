@@ -1,13 +1,14 @@
-// PictureHeader.cpp - the format of a picture as the image library identifies it, the sizes of PNG,
-// JPEG, BMP, GIF, DDS and TGA files read by hand, the others through the library's header-only load.
+// PictureHeader.cpp - the format of a picture as the image library identifies it (a PNG file by its
+// signature, without the library), the sizes of PNG, JPEG, BMP, GIF, DDS and TGA files read by hand,
+// the others through the library's header-only load.
 #include "PictureHeader.h"
-
-#include <FreeImage.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#include "FreeImageLibrary.h"
 
 namespace tessel7 {
 
@@ -23,6 +24,8 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 bool StartsWith(const uint8_t* bytes, size_t length, const char* signature, size_t count) {
   return length >= count && std::memcmp(bytes, signature, count) == 0;
 }
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 // PNG: the IHDR chunk comes first, width and height as big-endian words.
 Status ReadPng(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
@@ -154,13 +157,14 @@ Status ReadTga(const uint8_t* b, size_t n, uint32_t* w, uint32_t* h) {
 
 // Any other format the library can size without decoding: its header-only load.
 Status ReadByLibrary(FREE_IMAGE_FORMAT format, FIMEMORY* stream, uint32_t* w, uint32_t* h) {
-  if (!FreeImage_FIFSupportsNoPixels(format)) return Status::Unsized;
-  FreeImage_SeekMemory(stream, 0, SEEK_SET);
-  FIBITMAP* header = FreeImage_LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
+  const FreeImageLibrary& library = FreeImageLibrary::Get();
+  if (!library.FIFSupportsNoPixels(format)) return Status::Unsized;
+  library.SeekMemory(stream, 0, SEEK_SET);
+  FIBITMAP* header = library.LoadFromMemory(format, stream, FIF_LOAD_NOPIXELS);
   if (header == nullptr) return Status::Truncated;
-  *w = FreeImage_GetWidth(header);
-  *h = FreeImage_GetHeight(header);
-  FreeImage_Unload(header);
+  *w = library.GetWidth(header);
+  *h = library.GetHeight(header);
+  library.Unload(header);
   return Status::Ok;
 }
 
@@ -173,7 +177,7 @@ struct HandReader {
   Status (*read)(const uint8_t*, size_t, uint32_t*, uint32_t*);
 };
 const HandReader kHandReaders[] = {
-    {FIF_PNG, "\x89PNG\r\n\x1a\n", 8, ReadPng}, {FIF_JPEG, "\xFF\xD8", 2, ReadJpeg},
+    {FIF_PNG, kPngSignature, 8, ReadPng},       {FIF_JPEG, "\xFF\xD8", 2, ReadJpeg},
     {FIF_BMP, "BM", 2, ReadBmp},                  {FIF_GIF, "GIF8", 4, ReadGif},
     {FIF_DDS, "DDS ", 4, ReadDds},              {FIF_TARGA, "", 0, ReadTga},
 };
@@ -187,12 +191,19 @@ PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, i
     format = qtcFormat;
     return Status::Ok;
   }
-  FIMEMORY* stream = FreeImage_OpenMemory(const_cast<uint8_t*>(bytes), static_cast<DWORD>(length));
-  if (stream == nullptr) return Status::Unknown;
-  const FREE_IMAGE_FORMAT found = FreeImage_GetFileTypeFromMemory(stream, 0);
-  if (found == FIF_UNKNOWN || found == qtcFormat || !FreeImage_FIFSupportsReading(found)) {
-    FreeImage_CloseMemory(stream);
-    return Status::Unknown;
+  // A PNG file is known by its signature, as the library knows it, without loading the library.
+  const bool png = StartsWith(bytes, length, kPngSignature, 8);
+  const FreeImageLibrary* library = png ? nullptr : &FreeImageLibrary::Get();
+  FIMEMORY* stream = nullptr;
+  FREE_IMAGE_FORMAT found = FIF_PNG;
+  if (library) {
+    stream = library->OpenMemory(const_cast<uint8_t*>(bytes), static_cast<DWORD>(length));
+    if (stream == nullptr) return Status::Unknown;
+    found = library->GetFileTypeFromMemory(stream, 0);
+    if (found == FIF_UNKNOWN || found == qtcFormat || !library->FIFSupportsReading(found)) {
+      library->CloseMemory(stream);
+      return Status::Unknown;
+    }
   }
   format = found;
   const HandReader* hand = std::find_if(std::begin(kHandReaders), std::end(kHandReaders), [&](const HandReader& r) {
@@ -200,7 +211,7 @@ PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, i
   });
   const Status status = hand != std::end(kHandReaders) ? hand->read(bytes, length, &width, &height)
                                                        : ReadByLibrary(found, stream, &width, &height);
-  FreeImage_CloseMemory(stream);
+  if (library) library->CloseMemory(stream);
   if (status != Status::Ok) return status;
   if (width == 0 || height == 0 || uint64_t{width} * height > kMaxPixels) return Status::BadSize;
   return Status::Ok;

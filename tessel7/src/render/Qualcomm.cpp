@@ -13,6 +13,7 @@
 
 #include "AvailableMemory.h"
 #include "AtcDecoder.h"
+#include "FreeImageLibrary.h"
 #include "QtcReader.h"
 #include "TextureBinding.h"
 #include "platform/process.h"
@@ -163,7 +164,8 @@ void InitPlugin(Plugin* plugin, int formatId) {
 int RegisterPlugin() {
   static std::once_flag once;
   std::call_once(once, [] {
-    FreeImage_RegisterLocalPlugin(InitPlugin, "QTC", "Qualcomm ATI compressed texture", "qtc", nullptr);
+    tessel7::FreeImageLibrary::Get().RegisterLocalPlugin(InitPlugin, "QTC", "Qualcomm ATI compressed texture", "qtc",
+                                                         nullptr);
   });
   return g_format;
 }

@@ -88,11 +88,9 @@ bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, bo
   // Only a bitmap small enough is worth its texels' copy (a compressed texture has none).
   if (atlas && Image::TextureSide(image.GetWidth()) <= TextureAtlas::kLargestPicture &&
       Image::TextureSide(image.GetHeight()) <= TextureAtlas::kLargestPicture) {
-    FIBITMAP* texels = nullptr;
-    unsigned format = 0, type = 0;
-    if (image.GetTexels(&texels, &format, &type)) {
-      out = m_atlas->Place(texels, format, type, key);
-      FreeImage_Unload(texels);
+    Image::Texels texels;
+    if (image.GetTexels(texels)) {
+      out = m_atlas->Place(texels, key);
       if (out) return true;
     }
   }

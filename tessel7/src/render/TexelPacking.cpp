@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "FreeImageLibrary.h"
+
 namespace tessel7 {
 
 namespace {
@@ -110,22 +112,28 @@ void TexelPacking::PackRow4444(const uint8_t* pixels, int width, int row, uint16
 }
 
 FIBITMAP* TexelPacking::PackDithered(FIBITMAP* source) {
-  const unsigned bpp = FreeImage_GetBPP(source);
+  const FreeImageLibrary& library = FreeImageLibrary::Get();
+  const unsigned bpp = library.GetBPP(source);
   if (bpp != 24 && bpp != 32) return nullptr;
-  const int width = static_cast<int>(FreeImage_GetWidth(source));
-  const int height = static_cast<int>(FreeImage_GetHeight(source));
-  FIBITMAP* packed = FreeImage_AllocateT(FIT_BITMAP, width, height, 16, 0, 0, 0);
+  const int width = static_cast<int>(library.GetWidth(source));
+  const int height = static_cast<int>(library.GetHeight(source));
+  FIBITMAP* packed = library.AllocateT(FIT_BITMAP, width, height, 16, 0, 0, 0);
   if (packed == nullptr) return nullptr;
-  for (int i = 0; i < height; ++i) {
-    const int s = height - 1 - i;  // the picture's top row lands in the first scanline
-    uint16_t* out = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(packed, i));
-    if (bpp == 24) {
-      PackRow565(FreeImage_GetScanLine(source, s), width, s, out);
+  const PixelRows rows{library.GetBits(source), static_cast<ptrdiff_t>(library.GetPitch(source)), width, height,
+                       static_cast<int>(bpp / 8)};
+  PackDithered(rows, reinterpret_cast<uint16_t*>(library.GetBits(packed)), library.GetPitch(packed) / 2);
+  return packed;
+}
+
+void TexelPacking::PackDithered(const PixelRows& source, uint16_t* texels, size_t stride) {
+  for (int i = 0; i < source.height; ++i, texels += stride) {
+    const int s = source.height - 1 - i;  // the picture's top row lands first
+    if (source.bytesPerPixel == 3) {
+      PackRow565(source.Row(s), source.width, s, texels);
     } else {
-      PackRow4444(FreeImage_GetScanLine(source, s), width, s, out);
+      PackRow4444(source.Row(s), source.width, s, texels);
     }
   }
-  return packed;
 }
 
 }  // namespace tessel7

@@ -8,6 +8,7 @@
 
 #include <FreeImage.h>
 
+#include "PixelRows.h"
 #include "tessel7/Export.h"
 
 namespace tessel7 {
@@ -26,6 +27,9 @@ class TESSEL7_API TexelPacking {
   // scanline is the picture's top row, so its bits upload as GL expects them. Null for another
   // depth or when the bitmap can't be allocated.
   static FIBITMAP* PackDithered(FIBITMAP* source);
+  // The same from rows of 3 or 4 bytes a pixel into `texels`: the picture's top row first, each row
+  // `stride` texels after the one before.
+  static void PackDithered(const PixelRows& source, uint16_t* texels, size_t stride);
 };
 
 }  // namespace tessel7

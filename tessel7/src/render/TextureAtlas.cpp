@@ -22,11 +22,11 @@ bool Sixteen(unsigned format, unsigned type) {
 
 }  // namespace
 
-boost::shared_ptr<TextureResource> TextureAtlas::Place(FIBITMAP* texels, unsigned format, unsigned type,
-                                                       const Bstrlib::BString& key) {
-  if (texels == nullptr || FreeImage_GetBPP(texels) != 16 || !Sixteen(format, type)) return nullptr;
-  const int w = static_cast<int>(FreeImage_GetWidth(texels));
-  const int h = static_cast<int>(FreeImage_GetHeight(texels));
+boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texels, const Bstrlib::BString& key) {
+  const unsigned format = texels.format, type = texels.type;
+  if (!Sixteen(format, type)) return nullptr;
+  const int w = texels.width;
+  const int h = texels.height;
   if (w < 1 || h < 1 || w > kLargestPicture || h > kLargestPicture) return nullptr;
   int x = 0, y = 0;
   std::shared_ptr<AtlasPage> page = PageFor(format, type, w + 2, h + 2, &x, &y);
@@ -38,7 +38,7 @@ boost::shared_ptr<TextureResource> TextureAtlas::Place(FIBITMAP* texels, unsigne
   const int pitch = (w + 2 + 1) & ~1;
   std::vector<uint16_t> cellTexels(static_cast<size_t>(pitch) * (h + 2));
   for (int j = 0; j < h + 2; ++j) {
-    const auto* row = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(texels, (j + h - 1) % h));
+    const uint16_t* row = &texels.data[static_cast<size_t>((j + h - 1) % h) * static_cast<size_t>(texels.pitch)];
     uint16_t* target = &cellTexels[static_cast<size_t>(j) * pitch];
     target[0] = row[w - 1];
     std::copy(row, row + w, target + 1);

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include <FreeImage.h>
 #include <boost/shared_ptr.hpp>
 
 #include "AtlasPage.h"
 #include "tessel7/BString.h"
+#include "tessel7/Image.h"
 #include "tessel7/TextureResource.h"
 
 namespace tessel7 {
@@ -34,12 +34,10 @@ class TextureAtlas {
     size_t pictures = 0;
   };
 
-  // The picture's cell, from its texels (a 16-bit bitmap of texture size whose first scanline is
-  // the picture's top row) in GL's format and type; null when they don't suit the atlas (a side
-  // over kLargestPicture, another kind of texel) or GL can't take them. `key` names the picture
-  // in the resource cache.
-  boost::shared_ptr<TextureResource> Place(FIBITMAP* texels, unsigned format, unsigned type,
-                                           const Bstrlib::BString& key);
+  // The picture's cell, from its texels at texture size; null when they don't suit the atlas (a
+  // side over kLargestPicture, another kind of texel) or GL can't take them. `key` names the
+  // picture in the resource cache.
+  boost::shared_ptr<TextureResource> Place(const Image::Texels& texels, const Bstrlib::BString& key);
   Figures GetFigures() const;
 
  private:

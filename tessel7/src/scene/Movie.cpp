@@ -122,6 +122,8 @@ Movie::~Movie() {
                                        &m_GestureListeners, &m_AutoTestObjects})
     for (Node* node : *list)
       if (node->GetListingMovie() == this) node->SetListingMovie(nullptr);
+  // Its assets that are still alive (held elsewhere) keep their memory until they go.
+  if (m_pArena) m_pArena->Release();
 }
 
 namespace {
@@ -168,6 +170,8 @@ Platform* CreatePlatform(const Bstrlib::BString& name) {
 
 bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) {
   if (path == nullptr || localeCode == nullptr) return false;
+  if (m_pArena == nullptr) m_pArena = SceneArena::Make();
+  const SceneArena::Scope intoArena(m_pArena);
   m_Path = path;
   const ReaderChoice choice = ReaderFor(path);
   if (!choice.reader) {

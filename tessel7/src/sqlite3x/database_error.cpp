@@ -1,5 +1,5 @@
 // database_error.cpp - the wrapper's exception: a fixed message, or the database's own.
-#include <sqlite3.h>
+#include "SqliteLibrary.h"
 
 #include "tessel7/sqlite3x.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 const char* CurrentMessage(sqlite3_connection& connection) {
   sqlite3* db = connection.getdb();
-  return db ? sqlite3_errmsg(db) : "database is not open";
+  return db ? Sqlite().errmsg(db) : "database is not open";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // sqlite3_command.cpp - one prepared statement: binding its parameters and running it.
-#include <sqlite3.h>
+#include "SqliteLibrary.h"
 
 #include "tessel7/sqlite3x.h"
 
@@ -17,34 +17,34 @@ sqlite3_command::sqlite3_command(sqlite3_connection& connection, const Bstrlib::
 
 sqlite3_command::~sqlite3_command() {
   *m_self = nullptr;
-  sqlite3_finalize(m_stmt);
+  Sqlite().finalize(m_stmt);
 }
 
 void sqlite3_command::prepare(const void* sql, int bytes) {
   m_con.checkOpen();
   const void* tail = nullptr;
-  check(sqlite3_prepare16_v2(m_con.getdb(), sql, bytes, &m_stmt, &tail));
-  m_argc = sqlite3_column_count(m_stmt);
+  check(Sqlite().prepare16_v2(m_con.getdb(), sql, bytes, &m_stmt, &tail));
+  m_argc = Sqlite().column_count(m_stmt);
 }
 
 void sqlite3_command::check(int result) {
   if (result != SQLITE_OK) throw database_error(m_con);
 }
 
-void sqlite3_command::bind(int index) { check(sqlite3_bind_null(m_stmt, index)); }
+void sqlite3_command::bind(int index) { check(Sqlite().bind_null(m_stmt, index)); }
 
-void sqlite3_command::bind(int index, int value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+void sqlite3_command::bind(int index, int value) { check(Sqlite().bind_int64(m_stmt, index, value)); }
 
-void sqlite3_command::bind(int index, int64_t value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+void sqlite3_command::bind(int index, int64_t value) { check(Sqlite().bind_int64(m_stmt, index, value)); }
 
-void sqlite3_command::bind(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
+void sqlite3_command::bind(int index, double value) { check(Sqlite().bind_double(m_stmt, index, value)); }
 
 void sqlite3_command::bind(int index, const char16_t* text, int bytes) {
-  check(sqlite3_bind_text16(m_stmt, index, text, bytes, SQLITE_TRANSIENT));
+  check(Sqlite().bind_text16(m_stmt, index, text, bytes, SQLITE_TRANSIENT));
 }
 
 void sqlite3_command::bind(int index, const void* data, int bytes) {
-  check(sqlite3_bind_blob(m_stmt, index, data, bytes, SQLITE_TRANSIENT));
+  check(Sqlite().bind_blob(m_stmt, index, data, bytes, SQLITE_TRANSIENT));
 }
 
 void sqlite3_command::bind(int index, const Bstrlib::BString& text) {

@@ -1,5 +1,5 @@
 // sqlite3_connection.cpp - opening and closing a database, and the one-statement shortcuts.
-#include <sqlite3.h>
+#include "SqliteLibrary.h"
 
 #include <optional>
 #include <string>
@@ -40,16 +40,17 @@ sqlite3_connection::sqlite3_connection(const Bstrlib::BString& path) : m_db(null
 
 sqlite3_connection::~sqlite3_connection() {
   // The _v2 form also lets go of a database whose statements are still alive, once they are gone.
-  if (m_db) sqlite3_close_v2(m_db);
+  if (m_db) Sqlite().close_v2(m_db);
 }
 
 void sqlite3_connection::open(const char16_t* path) {
   close();
-  const std::optional<std::u16string> name = path ? HostName(path) : std::nullopt;
+  // Without the library (the reason is on the debug output) no database opens.
+  const std::optional<std::u16string> name = path && Sqlite().Loaded() ? HostName(path) : std::nullopt;
   if (!name) throw database_error("unable to open database");
   sqlite3* db = nullptr;
-  if (sqlite3_open16(name->c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);  // a failed open still hands out a handle (or null) that must be released
+  if (Sqlite().open16(name->c_str(), &db) != SQLITE_OK) {
+    Sqlite().close(db);  // a failed open still hands out a handle (or null) that must be released
     throw database_error("unable to open database");
   }
   m_db = db;
@@ -59,7 +60,7 @@ void sqlite3_connection::open(const Bstrlib::BString& path) { open(path.CStr());
 
 void sqlite3_connection::close() {
   if (!m_db) return;
-  if (sqlite3_close(m_db) != SQLITE_OK) throw database_error(*this);
+  if (Sqlite().close(m_db) != SQLITE_OK) throw database_error(*this);
   m_db = nullptr;
 }
 
@@ -69,12 +70,12 @@ void sqlite3_connection::checkOpen() const {
 
 int64_t sqlite3_connection::insertid() {
   checkOpen();
-  return sqlite3_last_insert_rowid(m_db);
+  return Sqlite().last_insert_rowid(m_db);
 }
 
 void sqlite3_connection::setbusytimeout(int milliseconds) {
   checkOpen();
-  if (sqlite3_busy_timeout(m_db, milliseconds) != SQLITE_OK) throw database_error(*this);
+  if (Sqlite().busy_timeout(m_db, milliseconds) != SQLITE_OK) throw database_error(*this);
 }
 
 void sqlite3_connection::executenonquery(const char16_t* sql) {

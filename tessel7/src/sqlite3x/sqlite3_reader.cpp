@@ -1,5 +1,5 @@
 // sqlite3_reader.cpp - stepping through a command's rows and reading their columns.
-#include <sqlite3.h>
+#include "SqliteLibrary.h"
 
 #include <cstring>
 #include <new>
@@ -32,7 +32,7 @@ sqlite3_reader::~sqlite3_reader() { close(); }
 bool sqlite3_reader::read() {
   sqlite3_command* command = checkedCommand();
   if (!command->m_stmt) return false;  // SQL without a statement (only blanks or comments) has no rows
-  switch (sqlite3_step(command->m_stmt)) {
+  switch (Sqlite().step(command->m_stmt)) {
     case SQLITE_ROW:
       return true;
     case SQLITE_DONE:
@@ -44,11 +44,11 @@ bool sqlite3_reader::read() {
 
 void sqlite3_reader::reset() {
   sqlite3_command* command = checkedCommand();
-  command->check(sqlite3_reset(command->m_stmt));
+  command->check(Sqlite().reset(command->m_stmt));
 }
 
 void sqlite3_reader::close() {
-  if (m_cmd && *m_cmd && --(*m_cmd)->m_refs == 0) sqlite3_reset((*m_cmd)->m_stmt);
+  if (m_cmd && *m_cmd && --(*m_cmd)->m_refs == 0) Sqlite().reset((*m_cmd)->m_stmt);
   m_cmd.reset();
 }
 
@@ -63,30 +63,30 @@ sqlite3_stmt* sqlite3_reader::column(int index) const {
   return command->m_stmt;
 }
 
-int sqlite3_reader::getint(int index) { return sqlite3_column_int(column(index), index); }
+int sqlite3_reader::getint(int index) { return Sqlite().column_int(column(index), index); }
 
-int64_t sqlite3_reader::getint64(int index) { return sqlite3_column_int64(column(index), index); }
+int64_t sqlite3_reader::getint64(int index) { return Sqlite().column_int64(column(index), index); }
 
-double sqlite3_reader::getdouble(int index) { return sqlite3_column_double(column(index), index); }
+double sqlite3_reader::getdouble(int index) { return Sqlite().column_double(column(index), index); }
 
 Bstrlib::BString sqlite3_reader::getstring(int index) {
   sqlite3_stmt* stmt = column(index);
-  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, index));
+  const auto* text = static_cast<const char16_t*>(Sqlite().column_text16(stmt, index));
   if (!text) return Bstrlib::BString();  // a null value
-  return Bstrlib::BString(text, sqlite3_column_bytes16(stmt, index) / static_cast<int>(sizeof(char16_t)));
+  return Bstrlib::BString(text, Sqlite().column_bytes16(stmt, index) / static_cast<int>(sizeof(char16_t)));
 }
 
 int sqlite3_reader::getfirstchar(int index) {
   sqlite3_stmt* stmt = column(index);
-  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, index));
+  const auto* text = static_cast<const char16_t*>(Sqlite().column_text16(stmt, index));
   return text ? text[0] : 0;
 }
 
 blob sqlite3_reader::getblob(int index) {
   sqlite3_stmt* stmt = column(index);
-  const void* data = sqlite3_column_blob(stmt, index);
+  const void* data = Sqlite().column_blob(stmt, index);
   if (!data) return nullptr;  // a null value or an empty blob
-  const int bytes = sqlite3_column_bytes(stmt, index);
+  const int bytes = Sqlite().column_bytes(stmt, index);
   auto* copy = static_cast<unsigned char*>(fast_malloc(static_cast<size_t>(bytes)));
   if (!copy) throw std::bad_alloc();
   std::memcpy(copy, data, static_cast<size_t>(bytes));
@@ -94,7 +94,7 @@ blob sqlite3_reader::getblob(int index) {
 }
 
 Bstrlib::BString sqlite3_reader::getcolname(int index) {
-  const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(column(index), index));
+  const auto* name = static_cast<const char16_t*>(Sqlite().column_name16(column(index), index));
   return name ? Bstrlib::BString(name) : Bstrlib::BString();
 }
 

@@ -1,0 +1,153 @@
+// SceneArena.cpp - the blocks, the header in front of each object that says where its memory came
+// from, and the blocks kept between arenas.
+#include "tessel7/SceneArena.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/memory.h"
+
+namespace tessel7 {
+
+namespace {
+
+// In front of each object: its arena (null for the heap) and the bytes taken for it.
+struct alignas(16) Header {
+  SceneArena* arena;
+  size_t bytes;
+};
+static_assert(sizeof(Header) == 16, "objects stay aligned to 16 bytes");
+
+// The first block, and the most a block grows to (each new block is as large as the arena so far).
+constexpr size_t kFirstBlock = size_t{256} << 10;
+constexpr size_t kLargestBlock = size_t{32} << 20;
+
+thread_local SceneArena* t_current = nullptr;
+std::atomic<size_t> g_bytesInUse{0};
+
+size_t RoundUp16(size_t n) { return (n + 15) & ~size_t{15}; }
+
+// Blocks given back by arenas that went, for the next ones: their memory is poisoned for the
+// address sanitizer while it waits.
+struct KeptBlocks {
+  std::mutex lock;
+  std::vector<std::pair<void*, size_t>> blocks;
+  size_t bytes = 0;
+
+  // A kept block of at least `least` bytes (the largest), or a new one of `wanted` bytes.
+  std::pair<void*, size_t> Take(size_t least, size_t wanted) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      auto largest = std::max_element(blocks.begin(), blocks.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+      if (largest != blocks.end() && largest->second >= least) {
+        const std::pair<void*, size_t> block = *largest;
+        blocks.erase(largest);
+        bytes -= block.second;
+        return block;
+      }
+    }
+    void* memory = platform::memory::AllocateBlock(wanted);
+    if (memory) ASAN_POISON_MEMORY_REGION(memory, wanted);
+    return {memory, memory ? wanted : 0};
+  }
+
+  void Give(void* memory, size_t size) {
+    ASAN_POISON_MEMORY_REGION(memory, size);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (bytes + size <= SceneArena::kKeptBytes) {
+        blocks.emplace_back(memory, size);
+        bytes += size;
+        return;
+      }
+    }
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+    platform::memory::FreeBlock(memory);
+  }
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks* kept = new KeptBlocks();  // never destroyed: arenas may go at exit
+  return *kept;
+}
+
+// The object behind a header just made.
+void* Object(Header* header, SceneArena* arena, size_t bytes) {
+  header->arena = arena;
+  header->bytes = bytes;
+  return header + 1;
+}
+
+}  // namespace
+
+SceneArena* SceneArena::Make() { return new SceneArena(); }
+
+void SceneArena::Release() { Unreference(); }
+
+SceneArena::~SceneArena() {
+  for (const Block& block : m_blocks) Kept().Give(block.memory, block.size);
+}
+
+void SceneArena::Unreference() {
+  if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+SceneArena::Scope::Scope(SceneArena* arena) : m_previous(t_current) { t_current = arena; }
+
+SceneArena::Scope::~Scope() { t_current = m_previous; }
+
+void* SceneArena::Take(size_t bytes) {
+  if (bytes > m_left) {
+    const size_t wanted = std::max(bytes, std::clamp(m_reserved, kFirstBlock, kLargestBlock));
+    const auto [memory, size] = Kept().Take(bytes, wanted);
+    if (!memory) return nullptr;
+    m_blocks.push_back({memory, size});
+    m_reserved += size;
+    m_next = static_cast<char*>(memory);
+    m_left = size;
+  }
+  void* taken = m_next;
+  m_next += bytes;
+  m_left -= bytes;
+  ASAN_UNPOISON_MEMORY_REGION(taken, bytes);
+  return taken;
+}
+
+void* SceneArena::Allocate(size_t size, const std::nothrow_t&) noexcept {
+  const size_t bytes = sizeof(Header) + RoundUp16(size);
+  if (SceneArena* arena = t_current) {
+    if (void* memory = arena->Take(bytes)) {
+      arena->m_references.fetch_add(1, std::memory_order_relaxed);
+      g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
+      return Object(static_cast<Header*>(memory), arena, bytes);
+    }
+  }
+  void* memory = ::operator new(bytes, std::nothrow);
+  return memory ? Object(static_cast<Header*>(memory), nullptr, bytes) : nullptr;
+}
+
+void* SceneArena::Allocate(size_t size) {
+  void* object = Allocate(size, std::nothrow);
+  if (!object) throw std::bad_alloc();
+  return object;
+}
+
+void SceneArena::Free(void* object) noexcept {
+  if (!object) return;
+  Header* header = static_cast<Header*>(object) - 1;
+  SceneArena* arena = header->arena;
+  if (!arena) {
+    ::operator delete(header);
+    return;
+  }
+  g_bytesInUse.fetch_sub(header->bytes, std::memory_order_relaxed);
+  ASAN_POISON_MEMORY_REGION(header, header->bytes);
+  arena->Unreference();
+}
+
+size_t SceneArena::BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
+
+}  // namespace tessel7

@@ -1,0 +1,74 @@
+// Tests of the scene arena: what a scope's thread makes goes into the arena and nothing else does,
+// objects are destroyed alone in any order across several blocks, and an object that outlives the
+// arena's maker keeps its memory until it goes (the address sanitizer's runs see any early free).
+#include "tessel7/SceneArena.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "tessel7/Asset.h"
+
+namespace {
+
+using tessel7::Asset;
+using tessel7::SceneArena;
+
+TEST(SceneArena, WhatAScopesThreadMakesLivesInTheArenaUntilItGoesWhateverTheOrder) {
+  const size_t before = SceneArena::BytesInUse();
+  SceneArena* arena = SceneArena::Make();
+  std::vector<Asset*> inside;
+  Asset* outside = nullptr;
+  Asset* otherThread = nullptr;
+  {
+    const SceneArena::Scope scope(arena);
+    for (int i = 0; i < 2000; ++i) inside.push_back(new Asset());  // past the first blocks
+    std::thread([&] { otherThread = new Asset(); }).join();
+    {
+      const SceneArena::Scope none(nullptr);
+      outside = new Asset();
+    }
+  }
+  const size_t held = SceneArena::BytesInUse() - before;
+  EXPECT_GE(held, inside.size() * sizeof(Asset));
+  EXPECT_LT(held, inside.size() * (sizeof(Asset) + 32));  // a small header each, nothing else
+  delete outside;
+  delete otherThread;
+  EXPECT_EQ(SceneArena::BytesInUse() - before, held);
+
+  // The maker lets go first; the objects stay usable and go one by one, in no particular order.
+  arena->Release();
+  std::shuffle(inside.begin(), inside.end(), std::mt19937(7));
+  for (Asset* asset : inside) {
+    asset->SetInstanceName(u"still here");
+    EXPECT_EQ(asset->GetInstanceName(), Bstrlib::BString(u"still here"));
+    delete asset;
+  }
+  EXPECT_EQ(SceneArena::BytesInUse(), before);
+}
+
+TEST(SceneArena, AnArenaMadeAfterAnotherWentFillsTheBlocksItLeft) {
+  // The second arena's objects land where the first's were: the blocks were kept, not given back.
+  std::vector<const void*> first;
+  for (int round = 0; round < 2; ++round) {
+    SceneArena* arena = SceneArena::Make();
+    std::vector<Asset*> made;
+    {
+      const SceneArena::Scope scope(arena);
+      for (int i = 0; i < 100; ++i) made.push_back(new Asset());
+    }
+    arena->Release();
+    if (round == 0) {
+      first.assign(made.begin(), made.end());
+    } else {
+      EXPECT_NE(std::find(first.begin(), first.end(), static_cast<const void*>(made.front())), first.end());
+    }
+    for (Asset* asset : made) delete asset;
+  }
+}
+
+}  // namespace
