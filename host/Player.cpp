@@ -381,6 +381,8 @@ void Player::Shutdown() {
   m_movie.reset();
   // The plug-ins go once the movie's script states, which may use their code, are gone.
   m_serviceHost.reset();
+  // Then the device programs they or the scenes started, which would otherwise outlive the player.
+  platform::process::EndStartedPrograms();
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;

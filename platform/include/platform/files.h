@@ -35,6 +35,7 @@ enum Error : long {
   kDiskFull = 112,
   kDirNotEmpty = 145,
   kAlreadyExists = 183,
+  kNotEnoughQuota = 1816,  // a bound of the process is reached (the programs it may have running)
 };
 PLATFORM_API long LastError();
 // The system's text for an error code. Every service here reports the same Win32 numbers (files,

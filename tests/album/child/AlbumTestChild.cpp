@@ -3,7 +3,8 @@
 //   AlbumTestChild <n>          writes n as the DWORD "tickcount" under HKLM
 //                               "Software\Quenro\QuenroAlbum", as the media indexer does;
 //   AlbumTestChild hold <ms>    takes the named mutex "PICTORIUM_MUTEX", says so by writing the file
-//                               "\held", and keeps it for that many milliseconds.
+//                               "\held", and keeps it for that many milliseconds;
+//   AlbumTestChild sleep        waits a minute.
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     if (mutex.Lock() != platform::WaitResult::Acquired || !platform::files::WriteWholeFile(u"\\held", "", 0)) return 1;
     platform::Sleep(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
     mutex.Unlock();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "sleep") == 0) {
+    platform::Sleep(60000);
     return 0;
   }
   if (argc < 2) return 2;
