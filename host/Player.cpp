@@ -8,6 +8,7 @@
 
 #include "SceneLookup.h"
 #include "Screenshot.h"
+#include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/egl.h"
@@ -137,6 +138,8 @@ bool Player::Start() {
     // The registry lives in the root: read in before, it was the old root's.
     platform::registry::Reload();
   }
+  luart::SetMemoryLimit(m_options.scriptMemoryBytes);
+  luart::SetTimeLimit(m_options.scriptTimeMs);
   m_engineStarted = tessel7Initialize();
   if (!m_engineStarted) {
     std::fprintf(stderr, "tessel7-player: the engine did not start\n");
