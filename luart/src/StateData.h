@@ -32,7 +32,8 @@ StateData* DataOf(lua_State* L);
 // The allocator of every state NewState makes; its user data is the state's StateData.
 void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 
-// The count hook of every state NewState makes: stops a protected call that ran too long.
+// The count hook of every state NewState makes (each coroutine takes it from the thread that
+// makes it): stops a protected call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
 
 }  // namespace luart::detail

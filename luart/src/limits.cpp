@@ -106,7 +106,7 @@ void TimeHook(lua_State* L, lua_Debug*) {
   if (!data) return;
   const uint32_t limitMs = g_timeLimitMs.load(std::memory_order_relaxed);
   if (data->calls == 0 || limitMs == 0) {
-    SetHookInterval(L, kHookInterval);  // a thread that was stopping a call before
+    SetHookInterval(L, kHookInterval);  // a coroutine that was stopping a call before
     return;
   }
   if (!data->expired) {
@@ -116,7 +116,7 @@ void TimeHook(lua_State* L, lua_Debug*) {
       return;
     }
     if (now < data->deadline) return;
-    data->expired = true;
+    data->expired = true;  // the deadline stays set until the outermost call ends
     data->stopMessage = HandlerName(data->main, L == data->main) + " ran longer than " + std::to_string(limitMs) +
                         " ms and was stopped";
   }
@@ -145,8 +145,10 @@ int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc) {
   struct End {
     detail::StateData* data;
     ~End() {
-      if (--data->calls > 0) return;
+      // A call shorter than the hook's interval never started its clock: nothing to undo.
+      if (--data->calls > 0 || data->deadline == 0) return;
       data->deadline = 0;
+      if (!data->expired) return;
       data->expired = false;
       data->stopMessage.clear();
       SetHookInterval(data->main, detail::kHookInterval);

@@ -11,9 +11,9 @@
 // error naming the handler the engine called (and the engine object it was called for, where the
 // describer set below knows it), raised again at every instruction the script runs until the
 // outermost call has returned, so no pcall of the script keeps it going. The clock (the platform's
-// clock, so tests can move it by hand) is read only by a count hook, once every few thousand
-// instructions: an ordinary call pays nothing for it. Code that runs in a native function is not
-// interrupted; the next instruction after it is.
+// clock, so tests can move it by hand) is read only by the states' count hook, once every thousand
+// instructions; what every instruction pays for the hook is Lua's own count. Code that runs in a
+// native function is not interrupted; the next instruction after it is.
 #pragma once
 
 #include <cstddef>
