@@ -14,7 +14,8 @@ namespace player {
 const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
     "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet] [--help]\n"
-    "                      [--service LIBRARY]... [--setting NAME=VALUE]... [scene]\n";
+    "                      [--service LIBRARY]... [--setting NAME=VALUE]... [--script-memory MB]\n"
+    "                      [--script-time S] [scene]\n";
 
 namespace {
 
@@ -46,6 +47,11 @@ constexpr char kHelpBeforeLocales[] =
     "                           and give it the player as its host; repeatable\n"
     "  --setting NAME=VALUE     a string setting that plug-ins read from the player's store (else\n"
     "                           the string values of HKCU Software\\Quenro\\Orvanta\\Store); repeatable\n"
+    "  --script-memory MB       the most memory, in megabytes, that all the script states hold together\n"
+    "                           (512; 1 to 1048576): past it a script gets \"not enough memory\"\n"
+    "  --script-time S          the longest one call into a script may run, in seconds (5; 0: no limit;\n"
+    "                           up to 86400): a handler that runs longer is stopped with a script error\n"
+    "                           naming it, and the frames go on\n"
     "  --profile                draw the profiling overlay\n"
     "  --quiet                  leave every engine and platform line out of standard error\n"
     "  -h, --help               print this help and stop\n"
@@ -107,11 +113,12 @@ bool ParseSize(std::string_view text, int* width, int* height) {
   return true;
 }
 
-bool ParseSeconds(const std::string& text, double* seconds) {
+// A number of seconds up to 86400: more than 0, or 0 too when `zero` allows it.
+bool ParseSeconds(const std::string& text, double* seconds, bool zero = false) {
   char* end = nullptr;
   errno = 0;
   const double parsed = std::strtod(text.c_str(), &end);
-  if (text.empty() || errno != 0 || *end != '\0' || !(parsed > 0) || parsed > 86400) return false;
+  if (text.empty() || errno != 0 || *end != '\0' || !(zero ? parsed >= 0 : parsed > 0) || parsed > 86400) return false;
   *seconds = parsed;
   return true;
 }
@@ -140,7 +147,8 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool takesValue = arg == "--root" || arg == "--size" || arg == "--frames" || arg == "--seconds" ||
-                            arg == "--screenshot" || arg == "--replay" || arg == "--service" || arg == "--setting";
+                            arg == "--screenshot" || arg == "--replay" || arg == "--service" || arg == "--setting" ||
+                            arg == "--script-memory" || arg == "--script-time";
     if (takesValue && i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -186,6 +194,20 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
         return false;
       }
       options->settings[value.substr(0, equals)] = value.substr(equals + 1);
+    } else if (arg == "--script-memory") {
+      long megabytes = 0;
+      if (!ParseLong(value, 1, 1048576, &megabytes)) {
+        *error = "--script-memory takes a whole number of megabytes (1 to 1048576), not \"" + value + "\"";
+        return false;
+      }
+      options->scriptMemoryBytes = size_t(megabytes) << 20;
+    } else if (arg == "--script-time") {
+      double seconds = 0;
+      if (!ParseSeconds(value, &seconds, true)) {
+        *error = "--script-time takes a number of seconds (0 to 86400), not \"" + value + "\"";
+        return false;
+      }
+      options->scriptTimeMs = static_cast<uint32_t>(seconds * 1000 + 0.5);
     } else if (arg == "--profile") {
       options->profiling = true;
     } else if (arg == "--quiet") {

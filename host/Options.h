@@ -14,12 +14,16 @@
 //   --service LIBRARY          load the service plug-in LIBRARY (a device name such as
 //                              PictoriumService.dll, or a host path); repeatable
 //   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable
+//   --script-memory MB         the most memory all the scene's script states may hold (512)
+//   --script-time S            the longest one script call may run, in seconds (5; 0: no limit)
 //   --quiet                    leave the engine's trace lines out of standard error
 //   --help                     print the help (Help()) and stop
 //   scene                      the device path of the scene file to play, such as
 //                              /Samples/Hello/hello.t7 (slashes or backslashes); none: an empty movie
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +42,8 @@ struct Options {
   std::string replay;                       // a replay file, or none
   std::vector<std::string> services;         // service plug-ins, in the order given
   std::map<std::string, std::string> settings;  // the plug-ins' string settings by name
+  size_t scriptMemoryBytes = size_t(512) << 20;  // all script states together
+  uint32_t scriptTimeMs = 5000;                   // one call into a script; 0: no limit
   bool profiling = false;
   bool quiet = false;
   bool help = false;

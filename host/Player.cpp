@@ -8,6 +8,7 @@
 
 #include "SceneLookup.h"
 #include "Screenshot.h"
+#include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/egl.h"
@@ -145,6 +146,8 @@ bool Player::Start() {
     // The registry lives in the root: read in before, it was the old root's.
     platform::registry::Reload();
   }
+  luart::SetMemoryLimit(m_options.scriptMemoryBytes);
+  luart::SetTimeLimit(m_options.scriptTimeMs);
   m_engineStarted = tessel7Initialize();
   if (!m_engineStarted) {
     std::fprintf(stderr, "tessel7-player: the engine did not start\n");
@@ -396,6 +399,8 @@ void Player::Shutdown() {
   m_movie.reset();
   // The plug-ins go once the movie's script states, which may use their code, are gone.
   m_serviceHost.reset();
+  // Then the device programs they or the scenes started, which would otherwise outlive the player.
+  platform::process::EndStartedPrograms();
   m_stage.reset();
   if (m_window) platform::window::Destroy(m_window);
   m_window = nullptr;

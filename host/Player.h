@@ -6,7 +6,8 @@
 // loop answers the movie's update requests with frame steps for as long as the movie wants them,
 // prepares script states while idle, and sleeps on the message queue otherwise; while drawn frames
 // are still wanted (a frame count or a pending screenshot) it asks the movie for the next one.
-// Shutdown destroys the movie, then the stage, and stops the engine.
+// Shutdown destroys the movie, unloads the plug-ins, ends the device programs they or the scenes
+// started, destroys the stage and stops the engine.
 // Input: the window's pointer messages (kMouseMove, kLButtonDown, kLButtonUp, lParam x | y << 16)
 // go to the movie's ProcessMouseEvent and its key messages (kKeyDown, kKeyUp, the virtual key in
 // wParam, bit 30 of lParam the auto-repeat of a press) to ProcessKeyEvent; they come from the X

@@ -1,5 +1,6 @@
-// loader.cpp - recognising and compiling script files, and the file loaders of a state (loadfile,
-// dofile, require's Lua-file searcher) over the platform's file layer.
+// loader.cpp - recognising and compiling script text, and the loaders of a state: the file loaders
+// (loadfile, dofile, require's Lua-file searcher) over the platform's file layer, and loadstring
+// and load, which take text only.
 #include "luart/loader.h"
 
 #include <cstdint>
@@ -22,10 +23,18 @@ bool StartsWith(const unsigned char* data, size_t size, const unsigned char* pre
   return size >= length && std::memcmp(data, prefix, length) == 0;
 }
 
-// The chunk name as Lua shows it in messages: a file's path without its "@".
+// The chunk name as Lua shows it in messages: a file's path without its "@", a name given with "="
+// as it is, and any other (the text of a string, as loadstring names it) as [string "its first
+// line"], cut at 40 characters, control characters shown as "?".
 std::string Label(const char* chunkName) {
   if (!chunkName) return "?";
-  return chunkName[0] == '@' || chunkName[0] == '=' ? chunkName + 1 : chunkName;
+  if (chunkName[0] == '@' || chunkName[0] == '=') return chunkName + 1;
+  std::string line;
+  for (const char* c = chunkName; *c && *c != '\n' && *c != '\r'; ++c) {
+    if (line.size() == 40) return "[string \"" + line + "...\"]";
+    line += static_cast<unsigned char>(*c) < 0x20 ? '?' : *c;
+  }
+  return "[string \"" + line + "\"]";
 }
 
 int Refuse(lua_State* L, const char* chunkName, const char* why) {
@@ -39,6 +48,52 @@ std::string Refusal() {
   const long error = platform::files::LastError();
   if (error != platform::files::kBadFileType && error != platform::files::kFileTooLarge) return {};
   return platform::Utf16ToUtf8(platform::files::ErrorText(error));
+}
+
+constexpr char kNoBytecode[] = "precompiled chunks are not loaded (scripts load as text only)";
+
+// loadstring (text [, chunk name]): the compiled chunk, or nil and the message.
+int LoadStringFunction(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  if (LoadText(L, std::string_view(text, length), chunkName) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// The reader of load: calls the function at index 1 for each piece and keeps the piece in slot 3
+// while Lua reads it. A first piece beginning with ESC is bytecode: refused.
+const char* ReadPiece(lua_State* L, void* state, size_t* size) {
+  bool& first = *static_cast<bool*>(state);
+  luaL_checkstack(L, 2, "too many nested functions");
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 1);
+  if (lua_isnil(L, -1)) {
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+  lua_replace(L, 3);
+  const char* piece = lua_tolstring(L, 3, size);
+  if (first && *size > 0) {
+    first = false;
+    if (piece[0] == LUA_SIGNATURE[0]) luaL_error(L, "%s", kNoBytecode);
+  }
+  return piece;
+}
+
+// load (function [, chunk name]): the compiled chunk, or nil and the message.
+int LoadFunction(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* chunkName = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 3);  // the function, the name, and the slot that keeps the current piece
+  bool first = true;
+  if (lua_load(L, ReadPiece, &first, chunkName) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
 }
 
 // loadfile (path): the compiled chunk, or nil and the message.
@@ -111,22 +166,21 @@ ScriptForm DetectScriptForm(const void* data, size_t size) {
   return ScriptForm::Text;
 }
 
+int LoadText(lua_State* L, std::string_view text, const char* chunkName) {
+  // Lua takes text that begins with ESC for bytecode.
+  if (!text.empty() && text[0] == LUA_SIGNATURE[0]) return Refuse(L, chunkName, kNoBytecode);
+  return luaL_loadbuffer(L, text.data(), text.size(), chunkName);
+}
+
 int LoadUtf16Text(lua_State* L, std::u16string_view text, const char* chunkName) {
-  const std::string utf8 = platform::Utf16ToUtf8(text);
-  return luaL_loadbuffer(L, utf8.data(), utf8.size(), chunkName);
+  return LoadText(L, platform::Utf16ToUtf8(text), chunkName);
 }
 
 int LoadScript(lua_State* L, const void* data, size_t size, const char* chunkName) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   switch (DetectScriptForm(data, size)) {
-    case ScriptForm::Precompiled: {
-      const auto* code = reinterpret_cast<const char*>(bytes) + sizeof kPrecompiledSignature;
-      const size_t length = size - sizeof kPrecompiledSignature;
-      // Without this check Lua would compile whatever follows the signature as text.
-      if (length < 4 || std::memcmp(code, LUA_SIGNATURE, 4) != 0)
-        return Refuse(L, chunkName, "no bytecode after the precompiled-chunk signature");
-      return luaL_loadbuffer(L, code, length, chunkName);
-    }
+    case ScriptForm::Precompiled:
+      return Refuse(L, chunkName, kNoBytecode);
     case ScriptForm::Utf16Text: {
       std::u16string text((size - sizeof kUtf16Mark) / 2, u'\0');
       if (!text.empty()) std::memcpy(text.data(), bytes + sizeof kUtf16Mark, text.size() * 2);
@@ -134,12 +188,12 @@ int LoadScript(lua_State* L, const void* data, size_t size, const char* chunkNam
     }
     case ScriptForm::Text: {
       const size_t skip = StartsWith(bytes, size, kUtf8Mark, sizeof kUtf8Mark) ? sizeof kUtf8Mark : 0;
-      return luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes) + skip, size - skip, chunkName);
+      return LoadText(L, std::string_view(reinterpret_cast<const char*>(bytes) + skip, size - skip), chunkName);
     }
     case ScriptForm::Invalid:
       break;
   }
-  return Refuse(L, chunkName, "not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+  return Refuse(L, chunkName, "not a script file (UTF-16 or UTF-8 text)");
 }
 
 int LoadFile(lua_State* L, std::u16string_view devicePath) {
@@ -153,11 +207,15 @@ int LoadFile(lua_State* L, std::u16string_view devicePath) {
   return LoadScript(L, bytes->data(), bytes->size(), ("@" + path).c_str());
 }
 
-int OpenFileLoaders(lua_State* L) {
+int OpenLoaders(lua_State* L) {
   lua_pushcfunction(L, Guarded<LoadFileFunction>);
   lua_setfield(L, LUA_GLOBALSINDEX, "loadfile");
   lua_pushcfunction(L, Guarded<DoFileFunction>);
   lua_setfield(L, LUA_GLOBALSINDEX, "dofile");
+  lua_pushcfunction(L, Guarded<LoadStringFunction>);
+  lua_setfield(L, LUA_GLOBALSINDEX, "loadstring");
+  lua_pushcfunction(L, LoadFunction);  // its reader calls a script function: no exception crosses it
+  lua_setfield(L, LUA_GLOBALSINDEX, "load");
 
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
   if (!lua_istable(L, -1)) return luaL_error(L, "the package library is not open");

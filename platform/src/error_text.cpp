@@ -28,6 +28,7 @@ std::u16string ErrorText(long code) {
       {259, u"No more items are available."},
       {1016, u"The registry could not write its file."},
       {1018, u"The registry key has been marked for deletion."},
+      {1816, u"Not enough quota is available to process this command."},
   };
   for (const auto& [number, text] : kTexts)
     if (number == code) return text;

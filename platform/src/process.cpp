@@ -1,18 +1,14 @@
-// process.cpp - process exit, starting the device's programs with posix_spawn and waiting for them,
-// the screen metrics the host sets, and the memory status from the process's limits and /proc.
+// process.cpp - process exit, starting the device's programs (through ChildPrograms) and waiting
+// for them, the screen metrics the host sets, and the memory status from the process's limits and
+// /proc.
 #include "platform/process.h"
 
-#include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildPrograms.h"
 #include "host_files.h"
 #include "platform/debug.h"
 #include "platform/display.h"
@@ -121,25 +118,6 @@ std::vector<std::string> ChildEnvironment() {
   return environment;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
-// Reaps the child when it has ended; its exit code, or -1 while it runs or when it is no child.
-int Reap(int processId, bool block) {
-  int status = 0;
-  pid_t result;
-  do {
-    result = ::waitpid(processId, &status, block ? 0 : WNOHANG);
-  } while (result < 0 && errno == EINTR);
-  return result == processId ? ExitCodeOf(status) : -1;
-}
-
 // The first number on the line of /proc/meminfo that starts with `key`, in bytes (0 when absent).
 uint64_t MemInfoBytes(std::string_view key) {
   std::ifstream meminfo("/proc/meminfo");
@@ -160,16 +138,14 @@ bool Start(std::u16string_view program, std::u16string_view arguments, Started* 
   if (!file) return Refuse(program, files::kFileNotFound, u"the device has no such program");
   std::vector<std::string> argv = SplitArguments(Utf16ToUtf8(arguments));
   argv.insert(argv.begin(), *file);
-  std::vector<std::string> environment = ChildEnvironment();
-  auto argvPointers = Pointers(argv);
-  auto environmentPointers = Pointers(environment);
-
-  pid_t processId = 0;
-  const int error =
-      ::posix_spawn(&processId, file->c_str(), nullptr, nullptr, argvPointers.data(), environmentPointers.data());
-  if (error != 0)
-    return Refuse(program, error == ENOENT ? files::kFileNotFound : files::kAccessDenied,
-                  Utf8ToUtf16(std::strerror(error)));
+  const int processId = ChildPrograms::Instance().Start(*file, argv, ChildEnvironment());
+  if (processId == -EAGAIN)
+    return Refuse(program, files::kNotEnoughQuota,
+                  u"this process runs " + Utf8ToUtf16(std::to_string(kMostProgramsRunning)) +
+                      u" programs already, the most it may");
+  if (processId < 0)
+    return Refuse(program, processId == -ENOENT ? files::kFileNotFound : files::kAccessDenied,
+                  Utf8ToUtf16(std::strerror(-processId)));
   if (started) started->processId = processId;
   t_lastError = files::kSuccess;
   return true;
@@ -191,21 +167,10 @@ void RegisterStandIn(std::u16string_view program, const std::string& hostProgram
 }
 
 int Wait(int processId, uint32_t timeoutMs) {
-  if (processId <= 0) return -1;
-  if (timeoutMs == kInfinite) return Reap(processId, true);
-  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
-  if (descriptor < 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  pollfd entry{descriptor, POLLIN, 0};
-  int ready;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), INT32_MAX))));
-    if (ready >= 0 || errno != EINTR) break;
-  }
-  ::close(descriptor);
-  return ready > 0 ? Reap(processId, false) : -1;
+  return processId > 0 ? ChildPrograms::Instance().Wait(processId, timeoutMs) : -1;
 }
+
+void EndStartedPrograms(uint32_t graceMs) { ChildPrograms::Instance().EndAll(graceMs); }
 
 int GetMetric(Metric metric) {
   const bool sideways = display::IsSideways(display::CurrentOrientation());

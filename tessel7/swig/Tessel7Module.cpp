@@ -1,11 +1,31 @@
 // Tessel7Module.cpp - the engine's script module and its exported entry points.
 // luaopen_tessel7 opens it in a state (the platform calls it for every scene state); the binding
 // tables of the bind_*.cpp files fill it as the library loads. SwigPushNewObject_tessel7 lets the
-// host and other modules push engine objects as typed script objects.
+// host and other modules push engine objects as typed script objects. Opening the module also tells
+// the script runtime how to name the engine's objects in its messages.
 #include "Tessel7Module.h"
 
+#include "luart/limits.h"
+#include "platform/text.h"
+#include "tessel7/Asset.h"
 #include "tessel7/luaopen_tessel7.h"
 #include "tessel7/swig/SwigReference.h"
+
+namespace {
+
+// An asset as its class and instance name ("Sprite 'Ball'"); "" for any other value.
+std::string DescribeAsset(lua_State* L, int index) {
+  void* pointer = nullptr;
+  if (lua_type(L, index) != LUA_TUSERDATA || !tessel7::Asset::s_pvSwigType ||
+      SwigConvertPointer(L, index, &pointer, tessel7::Asset::s_pvSwigType, 0) != 0 || !pointer)
+    return std::string();
+  const auto* asset = static_cast<tessel7::Asset*>(pointer);
+  const Bstrlib::BString name = asset->GetInstanceName();
+  return platform::Utf16ToUtf8(asset->GetTypeName()) + " '" +
+         platform::Utf16ToUtf8(std::u16string_view(name.CStr(), name.length())) + "'";
+}
+
+}  // namespace
 
 SwigModuleTable& Tessel7Module() {
   static SwigModuleTable module;
@@ -28,7 +48,10 @@ std::string Tessel7ScriptReference() {
 
 extern "C" {
 
-TESSEL7_API int luaopen_tessel7(lua_State* L) { return Tessel7Module().Open(L); }
+TESSEL7_API int luaopen_tessel7(lua_State* L) {
+  luart::SetValueDescriber(DescribeAsset);
+  return Tessel7Module().Open(L);
+}
 
 TESSEL7_API SwigObject* SwigPushNewObject_tessel7(lua_State* L, void* pointer, SwigTypeInfo* type, int own) {
   return SwigPushObject(L, pointer, type, own, nullptr, nullptr);

@@ -154,6 +154,22 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
             "");
 }
 
+// A script that starts programs without end has no more than the platform's bound of them
+// running; the rest are refused with the reason in the debug output.
+TEST_F(AlbumModule, AScriptStartsNoMoreProgramsThanMayRun) {
+  t7test::RegisterDevicePrograms();
+  t7test::CapturedDebugOutput captured;
+  ASSERT_EQ(Run("album = QuenroPictorium()\n"
+                "for i = 1, 3 * 8 do album:CreateProcess('AlbumTestChild.exe', 'sleep') end\n"
+                "album = nil collectgarbage('collect')"),
+            "");
+  EXPECT_TRUE(captured.Contains("Program \"AlbumTestChild.exe\" not started: this process runs 8 programs already"))
+      << captured.Text();
+  EXPECT_FALSE(platform::process::Start(u"AlbumTestChild.exe", u"sleep")) << "all of them still run";
+  platform::process::EndStartedPrograms();
+  EXPECT_TRUE(platform::process::Start(u"AlbumTestChild.exe", u"0"));
+}
+
 TEST_F(AlbumModule, PicturesAreLentAndNumbersCrossWhole) {
   t7test::ScopedVirtualClock clock(100000);
   EXPECT_EQ(Run("album = QuenroPictorium()\n"

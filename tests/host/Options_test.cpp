@@ -28,6 +28,8 @@ TEST(PlayerOptions, DefaultsFollowTheDisplay) {
   EXPECT_EQ(480, options.width);
   EXPECT_EQ(800, options.height);
   EXPECT_EQ(60, options.frames);
+  EXPECT_EQ(size_t(512) << 20, options.scriptMemoryBytes);
+  EXPECT_EQ(5000u, options.scriptTimeMs);
   EXPECT_FALSE(options.windowed);
   ASSERT_TRUE(Parse({}, &options, &error, true));
   EXPECT_TRUE(options.windowed);
@@ -41,7 +43,7 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   ASSERT_TRUE(Parse({"--root", "dev", "--size", "320x240", "--window", "--frames", "7", "--screenshot",
                      "3:a.png", "--screenshot", "7:dir/b:c.png", "--replay", "taps.txt", "--profile", "--quiet",
                      "--service", "A.dll", "--service", "/x/libb.so", "--setting", "path=C:\\a=b", "--setting",
-                     "empty=", "scene.t7"},
+                     "empty=", "--script-memory", "64", "--script-time", "0.25", "scene.t7"},
                     &options, &error))
       << error;
   EXPECT_EQ("dev", options.root);
@@ -57,6 +59,10 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_EQ("taps.txt", options.replay);
   EXPECT_EQ((std::vector<std::string>{"A.dll", "/x/libb.so"}), options.services);
   EXPECT_EQ((std::map<std::string, std::string>{{"path", "C:\\a=b"}, {"empty", ""}}), options.settings);
+  EXPECT_EQ(size_t(64) << 20, options.scriptMemoryBytes);
+  EXPECT_EQ(250u, options.scriptTimeMs);
+  ASSERT_TRUE(Parse({"--script-time", "0"}, &options, &error));
+  EXPECT_EQ(0u, options.scriptTimeMs) << "no limit";
   EXPECT_TRUE(options.profiling);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ("scene.t7", options.scene);
@@ -82,7 +88,9 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
       {"--seconds", "0"},      {"--seconds", "nan"},      {"--seconds", "1s"},
       {"--screenshot", "a.png"}, {"--screenshot", "0:a.png"}, {"--screenshot", "2:"},
       {"--setting", "novalue"}, {"--setting", "=v"},      {"--service"},
-      {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"}};
+      {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"},
+      {"--script-memory", "0"}, {"--script-memory", "1.5"}, {"--script-memory", "2000000"},
+      {"--script-time", "-1"}, {"--script-time", "x"},    {"--script-time", "90000"}, {"--script-time"}};
   for (const auto& args : refused) {
     Options options;
     std::string error;
@@ -96,7 +104,8 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
 TEST(PlayerOptions, TheHelpHasALineForEachOptionTheExitCodesAndTheLocaleTable) {
   const std::string help = player::Help();
   for (const char* option : {"--root DIR", "--size WxH", "--headless", "--window", "--frames N", "--seconds S",
-                             "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--profile", "--quiet", "-h, --help"})
+                             "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--script-memory MB", "--script-time S", "--profile", "--quiet",
+                             "-h, --help"})
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  57 "}) EXPECT_NE(help.find(code), std::string::npos);
   for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Player.h"
+#include "luart/limits.h"
 #include "SampleDevice.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -447,6 +448,52 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
     EXPECT_TRUE(player.Run());
   }
   EXPECT_TRUE(trace.Contains("hosttest: hello there, bye, mode 1, window yes\n")) << trace.Text();
+}
+
+// A handler that loops for ever is stopped once it has run for the script time, with an error that
+// names it and the object it was called for, and the frames go on; a script that takes all the
+// script memory gets "not enough memory" in its own pcall, and the handlers that need memory after
+// it fail as script errors, not as a crash.
+TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTheFramesGoOn) {
+  hosttest::CopySamples(m_folder);
+  // The trace of a run of the Hello sample with `script` for its script and those script limits.
+  const auto run = [&](const std::u16string& script, size_t memoryBytes, uint32_t timeMs) {
+    const std::u16string text = u"\ufeff" + script;
+    std::ofstream(m_folder + "/Samples/Hello/Quenro/hello.lua", std::ios::binary)
+        .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+    player::Options options = QuietRun(48, 64, 6);
+    options.scene = "/Samples/Hello/hello.t7";
+    options.scriptMemoryBytes = memoryBytes;
+    options.scriptTimeMs = timeMs;
+    t7test::CapturedTrace trace;
+    player::Player player(options);
+    EXPECT_TRUE(player.Start() && player.Run());
+    return trace.Text();
+  };
+
+  const std::string endless = run(u"local frames = 0\n"
+                                  u"Dot.onUpdate:connect(function(node)\n"
+                                  u"  frames = frames + 1\n"
+                                  u"  if frames == 2 then while true do end end\n"
+                                  u"  if frames == 4 then trace('frame 4 ran\\n') end\n"
+                                  u"end)\n",
+                                  luart::kDefaultMemoryLimit, 100);
+  EXPECT_NE(endless.find("Error in lua code: function <\\Samples\\Hello\\Quenro\\hello.lua:2> for GLESSprite2D "
+                         "'Dot' ran longer than 100 ms and was stopped\n"),
+            std::string::npos)
+      << endless;
+  EXPECT_NE(endless.find("frame 4 ran\n"), std::string::npos) << endless;
+
+  // No time limit here: how long filling the memory takes depends on the machine.
+  const std::string hog =
+      run(u"hog = {}\n"
+          u"local ok, message = pcall(function() for i = 1, 1e9 do hog[i] = string.rep('x', 65536) .. i end end)\n"
+          u"hog[#hog] = nil hog[#hog] = nil collectgarbage()\n"
+          u"trace('hog: ' .. message .. '\\n')\n"
+          u"Dot.onUpdate:connect(function() local big = string.rep('y', 1048576) end)\n",
+          size_t(32) << 20, 0);
+  EXPECT_NE(hog.find("hog: not enough memory\n"), std::string::npos) << hog;
+  EXPECT_NE(hog.find("Error in lua code: not enough memory\n"), std::string::npos) << hog;
 }
 
 // The player and the display's orientation, which Pivotly turns from another process: the window

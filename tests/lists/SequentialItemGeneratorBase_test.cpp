@@ -344,13 +344,26 @@ TEST_F(SequentialGenerator, TheSelectionFollowsItsRecord) {
   EXPECT_EQ(generator.Records(), "[h0 0 h1 1 h2 2 3 h4]");
   EXPECT_EQ(generator.GetSelectedIndex(), 5);
   EXPECT_EQ(generator.GetItem(5), selected);
-  // Removing entries before it moves it back; removing its entry clears it.
+  // Removing entries before it moves it back; removing its entry moves it to the entry that takes
+  // the place, whose item reads selected, the removed item having been told it no longer is.
   entries->Erase(1, 1);
   EXPECT_EQ(generator.Records(), "[h0 0 1 2 h3]");
   EXPECT_EQ(generator.GetSelectedIndex(), 2);
+  std::string told;
+  selected->OnDeselected.ConnectMember(&told, +[](std::string* t, IListItem*) { *t += "deselected;"; });
+  IListItem* next = generator.GetItem(3);
+  next->OnSelected.ConnectMember(&told, +[](std::string* t, IListItem*) { *t += "next selected;"; });
   entries->Erase(1, 1);
-  EXPECT_EQ(generator.GetSelectedIndex(), -1);
   EXPECT_EQ(generator.Records(), "[h0 0 1 h2]");
+  EXPECT_EQ(generator.GetSelectedIndex(), 2);
+  EXPECT_EQ(generator.GetItem(2), next);
+  EXPECT_TRUE(next->GetSelected());
+  EXPECT_EQ(told, "deselected;next selected;");
+  // When no item record follows in the run, nothing is selected.
+  generator.SelectRealizedIndex(2);
+  entries->Erase(1, 1);
+  EXPECT_EQ(generator.Records(), "[h0 0 h1]");
+  EXPECT_EQ(generator.GetSelectedIndex(), -1);
 
   // A record put in front by the head moves it; trimming it away clears it.
   generator.Run("NH NH");

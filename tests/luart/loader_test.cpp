@@ -1,5 +1,6 @@
-// Tests of script files: the three forms and what is refused, loadfile, dofile and require reading
-// through the platform's file layer under the device root, and precompiled chunks made by luac5.1.
+// Tests of script files: the text forms and what is refused, loadfile, dofile and require reading
+// through the platform's file layer under the device root, and precompiled chunks made by luac5.1
+// refused by every loader.
 #include "luart/loader.h"
 
 #include <gtest/gtest.h>
@@ -78,27 +79,42 @@ TEST_F(Loader, LoadsUtf16AndUtf8TextThroughTheDeviceRoot) {
   EXPECT_EQ(luart::ToUtf16(L, -1), u"café");
 }
 
-TEST_F(Loader, LoadsPrecompiledChunksMadeByLuac) {
-  const std::string bytecode = Compile("local x = ... or 40\nreturn x + 2, 'caf\xC3\xA9'\n");
-  ASSERT_FALSE(bytecode.empty());
+// Lua 5.1 does not check bytecode: no way into a state takes it, however it is wrapped.
+TEST_F(Loader, PrecompiledChunksAreRefusedWhereverTheyComeFrom) {
+  const std::string bytecode = Compile("return 42\n");
+  ASSERT_EQ(bytecode[0], '\x1B');
   root.Write("windows/answer.luac", kSignature + bytecode);
+  root.Write("windows/bare.luac", bytecode);
+  root.Write("windows/wide.lua", Utf16File(u"\x1BLuaQ"));  // UTF-16 text that turns into bytecode
+  root.Write("windows/Quenro/fast.luac", kSignature + bytecode);
 
-  ASSERT_EQ(luart::LoadScript(L, (kSignature + bytecode).data(), kSignature.size() + bytecode.size(), "@answer"), 0);
-  lua_pushinteger(L, 1);
-  ASSERT_EQ(lua_pcall(L, 1, 2, 0), 0);
-  EXPECT_EQ(lua_tointeger(L, -2), 3);
-  EXPECT_EQ(luart::ToUtf16(L, -1), u"café");
+  const std::string signed_ = kSignature + bytecode;
+  EXPECT_EQ(luart::LoadScript(L, signed_.data(), signed_.size(), "@answer"), LUA_ERRSYNTAX);
+  EXPECT_STREQ(lua_tostring(L, -1), "answer: precompiled chunks are not loaded (scripts load as text only)");
   lua_settop(L, 0);
 
-  EXPECT_EQ(L.Run("assert(dofile('\\\\Windows\\\\answer.luac') == 42)"), "");
-
-  // Bytecode must come with the signature, and the signature with bytecode.
-  root.Write("windows/bare.luac", bytecode);
-  root.Write("windows/text.luac", kSignature + "return 1");
-  EXPECT_EQ(L.Run("local f, message = loadfile('\\\\windows\\\\bare.luac')\n"
+  lua_pushlstring(L, bytecode.data(), bytecode.size());
+  lua_setglobal(L, "bytecode");
+  EXPECT_EQ(L.Run("local refused = 'precompiled chunks are not loaded'\n"
+                  "local function refuses(f, message) assert(f == nil and message:find(refused, 1, true), message) end\n"
+                  "refuses(loadfile('\\\\windows\\\\answer.luac'))\n"
+                  "refuses(loadstring(bytecode))\n"
+                  "refuses(loadstring(bytecode, '=named'))\n"
+                  "local pieces = {bytecode:sub(1, 1), bytecode:sub(2)}\n"
+                  "refuses(load(function() return table.remove(pieces, 1) end))\n"
+                  "refuses(loadfile('\\\\windows\\\\wide.lua'))\n"
+                  "local f, message = loadfile('\\\\windows\\\\bare.luac')\n"
                   "assert(f == nil and message:find('bare.luac: not a script file', 1, true), message)\n"
-                  "f, message = loadfile('\\\\windows\\\\text.luac')\n"
-                  "assert(f == nil and message:find('no bytecode after', 1, true), message)"),
+                  "assert(not pcall(dofile, '\\\\windows\\\\answer.luac'))\n"
+                  "package.path = '\\\\Windows\\\\Quenro\\\\?.luac'\n"
+                  "local ok, failure = pcall(require, 'fast')\n"
+                  "assert(not ok and failure:find(refused, 1, true), failure)\n"
+                  "assert(string.dump == nil)"),
+            "");
+  // Text still loads through each of them.
+  EXPECT_EQ(L.Run("local n = 0\n"
+                  "local f = load(function() n = n + 1 return ({'return ', '6 * 7'})[n] end)\n"
+                  "assert(f() == 42 and loadstring('return ...')(7) == 7)"),
             "");
 }
 
@@ -108,7 +124,7 @@ TEST_F(Loader, RefusesWhatIsNeitherFormAndReportsMissingFiles) {
 
   EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\big.lua"), LUA_ERRSYNTAX);
   EXPECT_STREQ(lua_tostring(L, -1),
-               "\\Scripts\\big.lua: not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+               "\\Scripts\\big.lua: not a script file (UTF-16 or UTF-8 text)");
   EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\missing.lua"), LUA_ERRFILE);
   EXPECT_STREQ(lua_tostring(L, -1), "cannot open \\Scripts\\missing.lua");
   EXPECT_EQ(luart::LoadFile(L, u"\\Scripts\\broken.lua"), LUA_ERRSYNTAX);
@@ -116,21 +132,19 @@ TEST_F(Loader, RefusesWhatIsNeitherFormAndReportsMissingFiles) {
   lua_settop(L, 0);
 
   EXPECT_EQ(L.Run("dofile('\\\\Scripts\\\\big.lua')"),
-            "\\Scripts\\big.lua: not a script file (UTF-16 text, UTF-8 text or a precompiled chunk)");
+            "\\Scripts\\big.lua: not a script file (UTF-16 or UTF-8 text)");
   EXPECT_EQ(L.Run("dofile()"), "test:1: bad argument #1 to 'dofile' (string expected, got no value)");
 }
 
 TEST_F(Loader, RequireSearchesPackagePathThroughTheDeviceRoot) {
   root.Write("Apps/Home/Scripts/util/strings.lua",
              Utf16File(u"calls = (calls or 0) + 1\nreturn { name = ..., greeting = 'Grüße' }"));
-  root.Write("Windows/Quenro/fast.luac", kSignature + Compile("return 'compiled'"));
   root.Write("Apps/Home/Scripts/bad.lua", "return +");
 
   EXPECT_EQ(L.Run("package.path = '\\\\Apps\\\\Home\\\\Scripts\\\\?.lua;\\\\Windows\\\\Quenro\\\\?.luac;' .. package.path\n"
                   "local m = require 'util.strings'\n"
                   "assert(m.name == 'util.strings' and m.greeting == 'Gr\\195\\188\\195\\159e')\n"
-                  "assert(require('util.strings') == m and calls == 1)\n"
-                  "assert(require('fast') == 'compiled')"),
+                  "assert(require('util.strings') == m and calls == 1)"),
             "");
 
   const std::string missing = L.Run("require 'nope'");

@@ -1,21 +1,29 @@
 // Tests of the process services: starting the device's programs (registered stand-ins, and the
 // programs of its program folders, never host programs) and waiting for them, exit codes as the host
-// sees them, screen metrics and the memory status.
+// sees them, ended programs reaped at once, the bound on programs running, programs ending with
+// the process that started them, screen metrics and the memory status.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/DevicePrograms.h"
+#include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 
@@ -80,6 +88,72 @@ TEST(Process, WaitsWithATimeout) {
   EXPECT_EQ(process::Wait(started.processId, 0), -1);
   ASSERT_EQ(::kill(started.processId, SIGTERM), 0);
   EXPECT_EQ(process::Wait(started.processId, platform::kInfinite), 128 + SIGTERM);
+}
+
+// The state letter of a process in /proc ('Z' for a zombie); 0 once it is gone.
+char ProcessState(int processId) {
+  std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
+  return line[line.rfind(')') + 2];
+}
+
+TEST(Process, AnEndedProgramIsReapedAtOnceAndItsCodeKept) {
+  t7test::TempDeviceRoot root;
+  t7test::RegisterDevicePrograms();
+  process::Started started;
+  ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"3", &started));
+  // Nobody waits for it, yet it does not stay behind as a zombie.
+  EXPECT_TRUE(t7test::Eventually([&] { return ProcessState(started.processId) == 0; }))
+      << "state " << ProcessState(started.processId);
+  EXPECT_EQ(process::Wait(started.processId, 0), 3);
+  EXPECT_EQ(process::Wait(started.processId, 0), -1) << "taken once";
+}
+
+TEST(Process, NoMoreThanTheMostProgramsRunAtOnceAndTheHostEndsThem) {
+  t7test::TempDeviceRoot root;
+  t7test::RegisterDevicePrograms();
+  std::vector<int> running;
+  for (int i = 0; i < process::kMostProgramsRunning; ++i) {
+    process::Started started;
+    ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"sleep", &started)) << i;
+    running.push_back(started.processId);
+  }
+  {
+    t7test::CapturedDebugOutput captured;
+    EXPECT_FALSE(process::Start(u"PlatformTestChild.exe", u"sleep"));
+    EXPECT_EQ(process::LastError(), platform::files::kNotEnoughQuota);
+    EXPECT_TRUE(captured.Contains("Program \"PlatformTestChild.exe\" not started: this process runs 8 programs "
+                                  "already, the most it may\n"))
+        << captured.Text();
+  }
+  // One that ends makes room for one more.
+  ASSERT_EQ(::kill(running.back(), SIGKILL), 0);
+  EXPECT_EQ(process::Wait(running.back(), platform::kInfinite), 128 + SIGKILL);
+  process::Started started;
+  ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"sleep", &started));
+  running.back() = started.processId;
+
+  process::EndStartedPrograms();
+  for (int processId : running) EXPECT_EQ(process::Wait(processId, 0), 128 + SIGTERM);
+}
+
+TEST(Process, ProgramsEndWithTheProcessThatStartedThemEvenWhenItIsKilled) {
+  t7test::TempDeviceRoot root;
+  t7test::RegisterDevicePrograms();
+  process::Started starter;
+  ASSERT_TRUE(process::Start(u"PlatformTestChild.exe", u"starter", &starter));
+  ASSERT_TRUE(t7test::Eventually([&] { return !root.Read("grandchild.txt").empty(); }));
+  const int grandchild = std::atoi(root.Read("grandchild.txt").c_str());
+  ASSERT_GT(grandchild, 0);
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, grandchild, 0));
+  ASSERT_GE(descriptor, 0);
+
+  ASSERT_EQ(::kill(starter.processId, SIGKILL), 0);
+  EXPECT_EQ(process::Wait(starter.processId, platform::kInfinite), 128 + SIGKILL);
+  pollfd ended{descriptor, POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 10000), 1) << "the program it started still runs";
+  ::close(descriptor);
 }
 
 TEST(ProcessDeathTest, ExitRunsStaticDestructorsAndTheHostSeesTheCodeModulo256) {

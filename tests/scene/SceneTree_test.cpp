@@ -5,6 +5,7 @@
 // name indexes keep names apart and their script globals tidy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -179,6 +180,41 @@ TEST_F(SceneTreeTest, InlineScriptsRunAtEveryLoadAndCompileErrorsAreTraced) {
   EXPECT_EQ(m_state.Run("assert(runs == 2, runs) assert(last == 'runner')"), "");
   EXPECT_TRUE(trace.Contains("Lua Compile Error: "));
   EXPECT_TRUE(broken->IsLoaded()) << "a script that does not compile still loads its asset";
+}
+
+// A scene's scripts load as text only: a precompiled chunk in a binary file's "Script", or text
+// that Lua would take for bytecode, is refused as a compile error and does not run.
+TEST_F(SceneTreeTest, APrecompiledScriptIsRefusedAsACompileError) {
+  MovieClip clip;
+  std::string chunk("\x1B\0L\0u\0a\0", 8);
+  ASSERT_EQ(luaL_loadstring(m_state, "ran = true"), 0);
+  lua_dump(
+      m_state,
+      [](lua_State*, const void* data, size_t size, void* out) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+        return 0;
+      },
+      &chunk);
+  lua_pop(m_state, 1);
+  auto* compiled = new Node();
+  Blob& blob = compiled->GetScriptProperty().blob;
+  ASSERT_TRUE(blob.Resize(static_cast<uint32_t>(chunk.size())));
+  std::copy(chunk.begin(), chunk.end(), blob.Bytes());
+  auto* escaped = new Node();
+  escaped->GetScriptProperty().Set(Bstrlib::BString(u"\x1BLuaQ ran = true"));
+  clip.Attach(compiled);
+  clip.Attach(escaped);
+  AttachScene(clip);
+  CapturedTrace trace;
+  Update(clip);
+  EXPECT_EQ(m_state.Run("assert(ran == nil)"), "");
+  const std::string text = trace.Text();
+  EXPECT_NE(text.find("Lua Compile Error: [string \"tessel7Script\"]: precompiled chunks are not loaded"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Lua Compile Error: [string \"?LuaQ ran = true\"]: precompiled chunks are not loaded"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(SceneTreeTest, ChildrenDetachedDuringTheirSiblingsUpdateLeaveAfterThePassWithoutAName) {

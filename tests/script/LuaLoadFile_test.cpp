@@ -1,6 +1,6 @@
-// Tests of loading script files: the accepted forms (UTF-16 text with non-ASCII characters, a
-// precompiled chunk) and the refused ones, compile errors, and the chunk cache by path with its size
-// limit. The cache lives for the process, so every test uses file names of its own.
+// Tests of loading script files: the accepted form (UTF-16 text with non-ASCII characters) and the
+// refused ones (a precompiled chunk among them), compile errors, and the chunk cache by path with its
+// size limit. The cache lives for the process, so every test uses file names of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,11 +47,9 @@ struct LoadFile : ::testing::Test {
   t7test::CapturedTrace trace;
 };
 
-TEST_F(LoadFile, Utf16TextWithNonAsciiCharactersAndPrecompiledChunks) {
+TEST_F(LoadFile, Utf16TextWithNonAsciiCharacters) {
   root.Write("scripts/greek.lua", Utf16File(u"local s = '\u03B1\u03B2\u03B3 \U0001F600'\nreturn s"));
   EXPECT_EQ(Result(u"\\scripts\\greek.lua"), "\u03B1\u03B2\u03B3 \U0001F600");
-  root.Write("scripts/compiled.luac", PrecompiledFile(L, "return 'compiled ' .. 6 * 7"));
-  EXPECT_EQ(Result(u"\\scripts\\compiled.luac"), "compiled 42");
   root.Write("scripts/markonly.lua", "\xFF\xFE");
   EXPECT_EQ(Result(u"\\scripts\\markonly.lua"), "(none)");  // an empty chunk
   EXPECT_EQ(lua_gettop(L), 0);
@@ -74,11 +72,12 @@ TEST_F(LoadFile, FilesOfAnotherFormAreRefused) {
     EXPECT_FALSE(LuaLoadFile(L, path.c_str())) << r.file;
     EXPECT_EQ(trace.Text(), "External Lua file \"" + platform::Utf16ToUtf8(path) + "\" is not a valid unicode file type\n");
   }
-  // The signature with no bytecode behind it is refused by the runtime.
-  root.Write("scripts/signatureonly.luac", std::string("\x1B\0L\0u\0a\0return 1", 16));
+  // A precompiled chunk behind its signature is handed to the runtime, which loads text only.
+  root.Write("scripts/compiled.luac", PrecompiledFile(L, "return 'compiled ' .. 6 * 7"));
   trace.Clear();
-  EXPECT_FALSE(LuaLoadFile(L, u"\\scripts\\signatureonly.luac"));
-  EXPECT_TRUE(trace.Contains("Lua Compile Error: "));
+  EXPECT_FALSE(LuaLoadFile(L, u"\\scripts\\compiled.luac"));
+  EXPECT_EQ(trace.Text(), "Lua Compile Error: \\scripts\\compiled.luac: precompiled chunks are not loaded (scripts "
+                          "load as text only)\n");
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -1,12 +1,13 @@
 // Tests of protected calls and the error handler: the error trace with file and line, the completion
-// callback after every call, errors raised as exceptions once the call has returned, error values
-// that are not strings, and the navigated-out test.
+// callback after every call, errors raised as exceptions once the call has returned when the
+// setting asks, running out of script memory reported as any error, error values that are not
+// strings, and the navigated-out test.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <stdexcept>
 
 #include "PooledState.h"
+#include "luart/limits.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
@@ -104,14 +105,33 @@ TEST_F(ProtectedCall, TheErrorExceptionSettingRaisesAfterTheCallHasReturned) {
   EXPECT_EQ(lua_gettop(L), top);
 }
 
-TEST_F(ProtectedCall, RunningOutOfMemoryIsRaisedAfterTheCall) {
-  EXPECT_EQ(L.Run("function fail() error('Not Enough Memory', 0) end"), "");
+// A script that runs out of script memory fails as any other script does: reported, with the
+// completion callback run, and nothing thrown at the engine that called it.
+TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
+  EXPECT_EQ(L.Run("hog = {}\n"
+                  "function grow() for i = 1, 1e9 do hog[i] = string.rep('x', 4096) .. i end end\n"
+                  "function fail() error('Not Enough Memory', 0) end\n"
+                  "function ok() x = 1 end"),
+            "");
+  const size_t limit = luart::MemoryLimit();
+  luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(2) << 20));
   t7test::CapturedTrace trace;
   const int top = lua_gettop(L);
-  EXPECT_THROW(Call("fail"), std::bad_alloc);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(Call("grow"), LUA_ERRMEM);
+  EXPECT_EQ(lua_gettop(L), top + 1);
+  lua_pop(L, 1);
+  EXPECT_EQ(Call("grow"), LUA_ERRMEM) << "the next call that needs memory fails the same way";
+  lua_pop(L, 1);
+  EXPECT_EQ(Call("ok"), 0);
+  EXPECT_EQ(Call("fail"), LUA_ERRRUN);
+  lua_pop(L, 1);
+  EXPECT_EQ(completions, 4);
   EXPECT_EQ(lua_gettop(L), top);
-  EXPECT_TRUE(trace.Lines().empty());
+  const std::string text = trace.Text();
+  EXPECT_NE(text.find("Error in lua code: not enough memory\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error in lua code: Not Enough Memory\n"), std::string::npos) << text;
+  EXPECT_EQ(L.Run("hog = nil collectgarbage()"), "");
+  luart::SetMemoryLimit(limit);
 }
 
 TEST_F(ProtectedCall, WithoutAStateNothingIsCalled) {

@@ -1,7 +1,11 @@
 // state.h - script states and the engine's per-state pointer.
-// A state made by NewState allocates through the fast heap and has the standard libraries the
-// engine uses (base, package, string, math, table) with the script-file loaders of loader.h in
-// place of the stock ones. Close it with lua_close: everything it allocated goes back to the heap.
+// A state made by NewState allocates through the fast heap, within the memory limit of limits.h,
+// and runs under its time limit. It has the standard libraries the engine uses (base, package,
+// string, math, table) with the loaders of loader.h in place of the stock ones (text only), and
+// with the stock functions a script could crash the process with replaced: unpack counts its range
+// without overflow ("too many results to unpack"), the pattern functions refuse a pattern too
+// deep for the matcher's recursion ("pattern too complex"), and string.dump is gone. Close it with
+// lua_close: everything it allocated goes back to the heap.
 // Each state carries one pointer for the engine (its script context), kept with the state's
 // allocator data so every coroutine of the state sees the same pointer.
 #pragma once

@@ -44,6 +44,7 @@ enum Error : long {
   kAlreadyExists = 183,
   kBadFileType = 222,   // not a regular file
   kFileTooLarge = 223,  // larger than the cap of what it is read as
+  kNotEnoughQuota = 1816,  // a bound of the process is reached (the programs it may have running)
 };
 PLATFORM_API long LastError();
 // The system's text for an error code. Every service here reports the same Win32 numbers (files,

@@ -21,14 +21,22 @@ namespace platform::process {
 struct Started {
   int processId = 0;
 };
+// The most programs started by Start that one process may have running at once.
+constexpr int kMostProgramsRunning = 8;
 // Starts a program of the device with a command line (split at spaces, double quotes grouping). The
 // program is a device path, matched without regard to case; a bare file name ("x.exe") is looked for
 // in "\windows\". It runs the stand-in registered for that path, else the file at that path when it
 // lies in "\windows\" or "\Program Files\" (or a folder of theirs) and may be executed. False when
-// there is no such program (LastError kFileNotFound) or it can't start (kAccessDenied); the reason
-// goes to the debug output. The child is not waited for; it gets this process's device root as
-// $TESSEL7_ROOT, so both see one device.
+// there is no such program (LastError kFileNotFound), it can't start (kAccessDenied), or
+// kMostProgramsRunning of this process's programs run already (kNotEnoughQuota); the reason goes to
+// the debug output. The child is not waited for, but reaped as soon as it ends (its exit code is
+// kept for Wait), so no ended child lingers; it gets this process's device root as $TESSEL7_ROOT, so
+// both see one device. The children end with this process: each is sent SIGTERM when the process
+// ends, however it ends (a signal that kills it too).
 PLATFORM_API bool Start(std::u16string_view program, std::u16string_view arguments, Started* started = nullptr);
+// Ends the programs this process started that still run: SIGTERM, and SIGKILL for those still
+// running after `graceMs`; returns once they are reaped. The host calls it when it shuts down.
+PLATFORM_API void EndStartedPrograms(uint32_t graceMs = 2000);
 // The error code of this thread's last failed Start (the numbers of files.h).
 PLATFORM_API long LastError();
 // Registers a stand-in: starting the device program `program` (a device path such as
@@ -36,7 +44,8 @@ PLATFORM_API long LastError();
 // running program, or a host path. A second registration of a program replaces the first.
 PLATFORM_API void RegisterStandIn(std::u16string_view program, const std::string& hostProgram);
 // Waits for a started program; its exit code (128 + the signal when a signal ended it), or -1 when it
-// did not end within the time or is no child of this process.
+// did not end within the time, is no program this process started, or was waited for already (the
+// codes of the last 64 programs that ended are kept until they are waited for).
 PLATFORM_API int Wait(int processId, uint32_t timeoutMs);
 
 // Screen metrics, numbered as the phone numbers them: the display's size, 480 x 640 until the host

@@ -24,8 +24,9 @@
 // The generator repeats its collection's notifications in its own indexes (shifted by the head
 // item) after moving its records, pending indexes and selection to match; removed or replaced
 // entries lose their items. A selection inside a removed range moves to the entry that takes the
-// range's place (with "SelectedIndexChanged" each time, through -1 when the index stays), or to none
-// past the end. A reset of the collection resets the generator.
+// range's place, or to none past the end, with "SelectedIndexChanged" once; when the selected entry
+// was the range's first, the index stays and no event fires, and the item now at it reads selected.
+// A reset of the collection resets the generator.
 //
 // Failures are traced as assertions of "include\ListGenerator" and the call goes on; where there
 // is nothing to go on with (an index at or past GetCount, the data of a head or tail index) it

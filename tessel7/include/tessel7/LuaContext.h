@@ -15,7 +15,7 @@ class TESSEL7_API LuaContext {
  public:
   // What the error handler asks the protected call to raise once the call has returned: an
   // exception never unwinds through the script runtime's own frames.
-  enum class PendingFailure { None, OutOfMemory, LuaErrorException };
+  enum class PendingFailure { None, LuaErrorException };
 
   explicit LuaContext(lua_State* state);
 

@@ -2,8 +2,8 @@
 // Called by the runtime with the error value on top of the stack: traces the message (a value that
 // is not a string is described by its type), the failing line and a dump of the script stack, then
 // reads HKCU "Software\Quenro\Orvanta" "EnableLuaErrorException" (at every error). Raising is left
-// to LuaProtectedCall: when the setting is non-zero, or when the message is "not enough memory",
-// the handler records it in the state's context. Leaves the error value and returns 1; a null
+// to LuaProtectedCall: when the setting is non-zero, the handler records it in the state's context.
+// "not enough memory" is reported as any other error. Leaves the error value and returns 1; a null
 // state gives 0.
 #pragma once
 

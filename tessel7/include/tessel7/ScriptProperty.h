@@ -1,6 +1,6 @@
 // ScriptProperty.h - the script of a scene object ("Script").
-// XML scene files hold it as text, binary ones as the bytes of a chunk (text or precompiled), kept
-// in `blob`. Loading fires the change event with the text (empty for a binary file); the owner runs
+// XML scene files hold it as text, binary ones as the bytes of a chunk, kept in `blob` (the runtime
+// loads text only: a precompiled chunk fails to compile when the script runs). Loading fires the change event with the text (empty for a binary file); the owner runs
 // the blob when it has bytes, else the text.
 #pragma once
 

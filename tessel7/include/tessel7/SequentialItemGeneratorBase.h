@@ -12,7 +12,9 @@
 // is hosted, and later recycled or deleted; one that already has a parent is refused.
 //
 // The generator follows its collection: insertions and removals move, add and erase records (and
-// headers where the group function asks for them) and keep the selection on its record; entries
+// headers where the group function asks for them) and keep the selection on its record; when the
+// selected record's entry is removed, the selection moves to the item record of the entry that
+// takes its place (none past the run's end), whose item then reads selected; entries
 // inserted outside the window join the hidden records there, so the window shows what it showed.
 // Any other change resets the run. It repeats each change to its own listeners afterwards.
 //
@@ -233,7 +235,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void AddBeforeRun(int index, int count, unsigned edit);
   void AddInsideRun(int index, int count, unsigned edit);
   void OnItemsRemoved(int index, int count);
-  void RemoveFromRun(int index, int count, unsigned edit);
+  // Erases the records of the removed entries; a selected one's selection moves to the first item
+  // record after them, whose position is the answer (-1 when the selection did not move).
+  int RemoveFromRun(int index, int count, unsigned edit);
   // Whether the collection is unchanged since the change numbered `edit` began to be followed;
   // the run is reset when it is not.
   bool Unedited(unsigned edit);

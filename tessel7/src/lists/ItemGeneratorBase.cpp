@@ -583,11 +583,13 @@ void ItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
     SelectIndex(-1);
   } else if (m_SelectedIndex != firstIndex) {
     SelectIndex(firstIndex);
-  } else {
-    // The selected entry itself went: as for the rest of the removed range, the selection moves to
-    // the entry now in its place, told as two changes since the index stays.
-    SelectIndex(-1);
-    if (hold.Lives() && firstIndex < GetCount()) SelectIndex(firstIndex);
+  } else if (!m_SelectedItem) {
+    // The selected entry itself went: the index stays, so no event; the item now in its place (when
+    // realized) reads selected, as the item realized at the selected index does.
+    if (IListItem* item = GetItem(static_cast<unsigned>(firstIndex))) {
+      m_SelectedItem = item;
+      item->SetSelected(true);
+    }
   }
 }
 

@@ -864,12 +864,21 @@ template <class T>
 void SequentialItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
   Lifeline::Hold hold(m_Lifeline);
   const unsigned edit = ++m_CollectionEdits;
-  if (!m_RealizedItems.empty() && count > 0) RemoveFromRun(index, count, edit);
-  if (hold.Lives()) ItemsRemoved.Fire(index, count);
+  const int moved = !m_RealizedItems.empty() && count > 0 ? RemoveFromRun(index, count, edit) : -1;
+  if (!hold.Lives()) return;
+  // The selection moved to the record that took the removed one's place: its item, once the
+  // removed items are gone (and deselected), reads selected.
+  if (moved >= 0 && moved == m_SelectedIndex && !m_SelectedItem && moved < GetRealizedItemCount() &&
+      m_RealizedItems[moved].IsRealized) {
+    m_SelectedItem = m_RealizedItems[moved].Item;
+    m_SelectedItem->SetSelected(true);
+    if (!hold.Lives()) return;
+  }
+  ItemsRemoved.Fire(index, count);
 }
 
 template <class T>
-void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned edit) {
+int SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned edit) {
   // The hooks first: whether D, the first record after the removed entries among those the
   // cleanup keeps, gains or loses its header, asked on the new contents. Asked whenever the removed
   // entries end right before D's (its entry has another neighbour then), also when they took the
@@ -888,9 +897,12 @@ void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigne
     const bool boundary = entry == 0 || GroupBoundaryAt(entry, entry - 1);
     headerOfD = boundary && !after.IsHeader ? 1 : (!boundary && after.IsHeader ? -1 : 0);
   }
-  if (!Unedited(edit)) return;
+  if (!Unedited(edit)) return -1;
   Rearrangement rearrangement(*this);
   CleanupNow();
+  const bool selectionRemoved = m_SelectedIndex >= 0 && m_SelectedIndex < GetRealizedItemCount() &&
+                                m_RealizedItems[m_SelectedIndex].Index >= index &&
+                                m_RealizedItems[m_SelectedIndex].Index < index + count;
   int gapEnd = -1;  // where D stands once the removed records are gone
   for (int i = 0; i < GetRealizedItemCount();) {
     const int at = m_RealizedItems[i].Index;
@@ -925,6 +937,15 @@ void SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigne
     if (m_HeadIndex != 0) Assert(u"m_HeadIndex == 0", 1780);
     if (m_TailIndex != left - 1) Assert(u"m_TailIndex == m_RealizedItems.size() - 1", 1781);
   }
+  // A removed selection moves to the first item record after the gap, whose entry now stands where
+  // the removed one stood; with none, there is no selection.
+  if (!selectionRemoved || gapEnd < 0) return -1;
+  for (int i = gapEnd; i < left; ++i) {
+    if (m_RealizedItems[i].IsHeader) continue;
+    m_SelectedIndex = i;
+    return i;
+  }
+  return -1;
 }
 
 template <class T>

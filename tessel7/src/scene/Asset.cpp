@@ -395,8 +395,9 @@ bool Asset::RunScript() {
   if (!chunk.Empty()) {
     status = luart::LoadScript(L, chunk.Bytes(), chunk.Length(), "tessel7Script");
   } else {
+    // Named by its text, as Lua names a chunk loaded from a string.
     const std::string source = platform::Utf16ToUtf8(std::u16string_view(text.CStr(), text.length()));
-    status = luaL_loadstring(L, source.c_str());
+    status = luart::LoadText(L, source.c_str(), source.c_str());
   }
   if (status != 0) {
     const std::u16string message = luart::ToUtf16(L, -1).value_or(u"");

@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "luart/limits.h"
 #include "tessel7/LuaError.h"
 #include "tessel7/LuaLoadFile.h"
 #include "tessel7/NameHash.h"
@@ -28,8 +29,9 @@ bool Behavior::RunScriptFile() {
   if (L == nullptr) return false;
   GetScriptObject().SetGlobal(L, u"this");
   if (!LuaLoadFile(L, path.CStr())) return false;
-  // A plain protected call: the file's errors are reported here, and running it asks for no update.
-  if (lua_pcall(L, 0, 0, 0) != 0) {
+  // A plain protected call (within the runtime's limits): the file's errors are reported here, and
+  // running it asks for no update.
+  if (luart::ProtectedCall(L, 0, 0, 0) != 0) {
     LuaError(L);
     lua_pop(L, 1);
     return false;

@@ -33,10 +33,6 @@ int LuaError(lua_State* L) {
   LuaContext* context = LuaContext::Of(L);
   const std::u16string message = MessageOf(L);
   ProblemTally::Note(ProblemTally::kScriptError, message);
-  if (platform::EqualsNoCase(message, u"not enough memory")) {
-    if (context) context->pendingFailure = LuaContext::PendingFailure::OutOfMemory;
-    return 1;
-  }
 
   Debug::Trace(u"\n**Lua Error****************************\n");
   Debug::Trace(u"Error in lua code: %s\n", message.c_str());

@@ -1,9 +1,10 @@
 // LuaProtectedCall.cpp - every script call of the engine: handler below the function, protected
-// call, completion callback, then whatever the handler asked to raise.
+// call under the runtime's limits, completion callback, then whatever the handler asked to raise.
 #include "tessel7/LuaProtectedCall.h"
 
-#include <new>
 #include <stdexcept>
+
+#include "luart/limits.h"
 
 namespace {
 
@@ -37,17 +38,16 @@ int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
 
   const LuaContext::PendingFailure outer = context->pendingFailure;
   context->pendingFailure = LuaContext::PendingFailure::None;
-  const int status = lua_pcall(L, nargs, nresults, handler);
+  const int status = luart::ProtectedCall(L, nargs, nresults, handler);
+  // The runtime gives an allocation failure straight back, past the handler: it is reported here
+  // as any other script error, and the engine goes on.
+  if (status == LUA_ERRMEM && context->errorHandler) context->errorHandler(L);
   const LuaContext::PendingFailure pending = context->pendingFailure;
   context->pendingFailure = outer;
 
   if (handler) lua_remove(L, handler);
   if (context->completionCallback) context->completionCallback(context->callbackArgument);
 
-  if (status == LUA_ERRMEM || pending == LuaContext::PendingFailure::OutOfMemory) {
-    lua_pop(L, 1);
-    throw std::bad_alloc();
-  }
   if (pending == LuaContext::PendingFailure::LuaErrorException) {
     lua_pop(L, 1);
     throw std::runtime_error("Lua Error");

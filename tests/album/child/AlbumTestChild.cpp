@@ -5,6 +5,7 @@
 //   AlbumTestChild hold         takes the named mutex "PICTORIUM_MUTEX", says so by writing the file
 //                               "\held", and keeps it until the file "\release" is there (at most
 //                               a minute: a test that never writes it is broken anyway).
+//   AlbumTestChild sleep        waits a minute.
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     if (mutex.Lock() != platform::WaitResult::Acquired || !platform::files::WriteWholeFile(u"\\held", "", 0)) return 1;
     for (int waited = 0; waited < 60000 && !platform::files::Exists(u"\\release"); waited += 10) platform::Sleep(10);
     mutex.Unlock();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "sleep") == 0) {
+    platform::Sleep(60000);
     return 0;
   }
   if (argc < 2) return 2;
