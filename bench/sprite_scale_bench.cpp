@@ -6,7 +6,8 @@
 //   heap memory the loaded scene holds once it has drawn a frame (its sprites loaded into the clip,
 //   its pictures decoded, the drawing's arrays grown) over the sprites, and "loaded", the same
 //   before that frame. Heap memory is what the allocator counts in use, in its arenas and in
-//   blocks of their own, so that where a large block lies does not change it.
+//   blocks of their own, so that where a large block lies does not change it, and what the scene
+//   arenas hold for their objects.
 // - BM_SpriteScaleFrame/N: the movie's forced, drawn frame step with all N sprites on the screen
 //   (the update of every sprite, their drawing through the state cache, the stage's clear and
 //   present). Each sprite is 4 x 4 pixels, textured with one of eight 16 x 16 PNG pictures in turn,
@@ -29,13 +30,15 @@
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Lifecycle.h"
 #include "tessel7/Movie.h"
+#include "tessel7/SceneArena.h"
 
 namespace {
 
-// The bytes the allocator has handed out and not had back.
+// The bytes the allocator has handed out and not had back, and those the scene arenas hold for
+// their objects (a load's assets are made there).
 double HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
+  return static_cast<double>(info.uordblks + info.hblkhd + tessel7::SceneArena::BytesInUse());
 }
 
 constexpr int kWidth = 480;

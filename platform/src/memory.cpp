@@ -1,20 +1,47 @@
-// memory.cpp - large blocks from the heap, the huge-page sized ones aligned and advised with madvise.
+// memory.cpp - large blocks mapped from the system, the huge-page sized ones aligned to a huge page
+// and advised with madvise.
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
 
 namespace platform::memory {
 
+namespace {
+
+size_t RoundUp(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }
+
+// The size a block of `size` bytes is mapped with.
+size_t MappedSize(size_t size) {
+  return size < kHugePage ? RoundUp(size, static_cast<size_t>(::sysconf(_SC_PAGESIZE))) : RoundUp(size, kHugePage);
+}
+
+void* Map(size_t size) {
+  void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+}  // namespace
+
 void* AllocateBlock(size_t size) {
-  if (size < kHugePage) return std::malloc(size);
-  const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = std::aligned_alloc(kHugePage, rounded);
-  if (block) ::madvise(block, rounded, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
+  if (size == 0) return nullptr;
+  const size_t mapped = MappedSize(size);
+  if (size < kHugePage) return Map(mapped);
+  // One huge page more than the block, the ends past a boundary on either side given back.
+  auto* span = static_cast<char*>(Map(mapped + kHugePage));
+  if (!span) return nullptr;
+  char* block = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(span), kHugePage));
+  if (block > span) ::munmap(span, static_cast<size_t>(block - span));
+  const size_t after = static_cast<size_t>(span + mapped + kHugePage - (block + mapped));
+  if (after > 0) ::munmap(block + mapped, after);
+  ::madvise(block, mapped, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
   return block;
 }
 
-void FreeBlock(void* block) { std::free(block); }
+void FreeBlock(void* block, size_t size) {
+  if (block) ::munmap(block, MappedSize(size));
+}
 
 }  // namespace platform::memory

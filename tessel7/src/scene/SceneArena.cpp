@@ -65,7 +65,7 @@ struct KeptBlocks {
       }
     }
     ASAN_UNPOISON_MEMORY_REGION(memory, size);
-    platform::memory::FreeBlock(memory);
+    platform::memory::FreeBlock(memory, size);
   }
 };
 
