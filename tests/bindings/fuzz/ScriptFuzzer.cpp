@@ -3,7 +3,7 @@
 // can do to crash the engine. Script errors are the script's own and expected; a crash, a sanitizer
 // report or a statement that does not end is a fault of the engine.
 //
-//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]
+//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]
 //   script_fuzzer --replay FILE
 //
 // Each case loads the scene afresh, runs the prologue (the helpers, the scene's objects in the pool,
@@ -12,8 +12,10 @@
 // script held), then what the script disowned and nothing took is deleted, so that a leak the
 // sanitizer reports at exit is the engine's.
 // Every line is written to the log before it runs, so after a failure the log holds the failing
-// case up to the line that failed; --replay runs such a log again, line by line, in a new scene.
-// Without --cases or --seconds one case runs.
+// case up to the line that failed; --replay runs such a log again, line by line, in a new scene,
+// printing each script error as it comes.
+// Without --cases or --seconds one case runs. --shapes is the percent of statements made in the
+// shapes of lifetime faults (StatementMaker.h).
 #include <lua.hpp>
 
 #include <signal.h>
@@ -53,6 +55,7 @@ struct Options {
   long cases = 0;
   double seconds = 0;
   int steps = 300;
+  int shapes = StatementMaker::kShapes;
   std::string log = "script_fuzzer.log";
   std::string replay;
 };
@@ -95,6 +98,8 @@ bool Parse(int argc, char** argv, Options& options) {
       options.seconds = std::strtod(value, nullptr);
     else if (option == "--steps")
       options.steps = std::atoi(value);
+    else if (option == "--shapes")
+      options.shapes = std::atoi(value);
     else if (option == "--log")
       options.log = value;
     else if (option == "--replay")
@@ -107,7 +112,8 @@ bool Parse(int argc, char** argv, Options& options) {
 
 class Fuzzer {
  public:
-  explicit Fuzzer(t7test::ScenePlayer& player) : m_player(player) {}
+  // A fuzzer that prints its statements' script errors as they come (a replay's) or only counts them.
+  Fuzzer(t7test::ScenePlayer& player, bool printErrors) : m_player(player), m_printErrors(printErrors) {}
 
   bool Load() {
     if (m_player.Load(scriptfuzz::FuzzScene(m_player.Root()))) {
@@ -161,6 +167,7 @@ class Fuzzer {
       ++m_statements;
       const std::string error = m_player.Run(line);
       if (!error.empty()) ++m_errors[error.substr(0, 60)];
+      if (!error.empty() && m_printErrors) std::fprintf(stderr, "script_fuzzer: %s\n  -> %s\n", line.c_str(), error.c_str());
     }
     alarm(0);
   }
@@ -201,6 +208,7 @@ class Fuzzer {
   }
 
   t7test::ScenePlayer& m_player;
+  const bool m_printErrors;
   scriptfuzz::DisownedObjects m_disowned;
   long m_statements = 0;
   std::map<std::string, long> m_errors;
@@ -214,7 +222,7 @@ int Replay(const Options& options) {
   }
   std::snprintf(g_failure, sizeof g_failure, "script_fuzzer: the replay of %s failed\n", options.replay.c_str());
   t7test::ScenePlayer player;
-  Fuzzer fuzzer(player);
+  Fuzzer fuzzer(player, true);
   if (!fuzzer.Load()) return 1;
   for (std::string line; std::getline(file, line);) fuzzer.Line(line);
   fuzzer.EndCase();
@@ -230,7 +238,7 @@ int Fuzz(const Options& options) {
   std::printf("script_fuzzer: seed %llu\n", static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
   t7test::ScenePlayer player;
-  Fuzzer fuzzer(player);
+  Fuzzer fuzzer(player, false);
   long done = 0;
   for (; cases < 0 ? elapsed() < options.seconds : done < cases; ++done) {
     std::snprintf(g_failure, sizeof g_failure,
@@ -238,7 +246,7 @@ int Fuzz(const Options& options) {
                   "(replay: script_fuzzer --replay %s)\n",
                   done, static_cast<unsigned long long>(options.seed), options.log.c_str(), options.log.c_str());
     if (!fuzzer.Load()) return 1;
-    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done));
+    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done), options.shapes);
     std::ofstream log(options.log, std::ios::trunc);
     log << "-- script_fuzzer --seed " << options.seed << ", case " << done << "\n";
     const auto run = [&](const std::string& line) {
@@ -266,7 +274,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]\n"
+                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]\n"
                  "       script_fuzzer --replay FILE\n");
     return 2;
   }

@@ -64,7 +64,7 @@ std::string Named(const char* name) {
 
 }  // namespace
 
-StatementMaker::StatementMaker(lua_State* L, uint64_t seed) : m_random(seed) {
+StatementMaker::StatementMaker(lua_State* L, uint64_t seed, int shapes) : m_random(seed), m_shapes(shapes) {
   SwigModule* start = SwigGetModule(L);
   SwigModule* module = start;
   do {
@@ -140,7 +140,7 @@ std::vector<std::string> StatementMaker::Prologue() {
   lines.push_back(At(kPhysicsSlot) + " = CListViewScrollPhysics()");
   // Often the plain list starts out inside a component under a camera the script made, both the
   // script's to collect.
-  if (Chance(40))
+  if (m_shapes > 0 && Chance(40))
     lines.push_back(At(kCameraSlot) + " = " + Camera() + " _root:Attach(" + At(kCameraSlot) + ") " + At(kHolderSlot) +
                     " = Component() " + At(kCameraSlot) + ":Attach(" + At(kHolderSlot) + ") M(" + Named("list") +
                     ", " + At(kHolderSlot) + ")");
@@ -183,7 +183,7 @@ std::string StatementMaker::Next(lua_State* L) {
     return line;
   }
   if (Chance(20)) return Directive();
-  if (Chance(15)) return Shape();
+  if (Chance(m_shapes)) return Shape();
   return Statement(0);
 }
 

@@ -45,7 +45,10 @@ class StatementMaker {
   static constexpr int kFirstScratch = 29;
 
   // Reads the module's classes, module functions and constants from the state it is opened in.
-  StatementMaker(lua_State* L, uint64_t seed);
+  // `shapes` is the percent of statements (directives aside) made in the shapes of lifetime faults;
+  // with 0 the prologue makes none either.
+  StatementMaker(lua_State* L, uint64_t seed, int shapes = kShapes);
+  static constexpr int kShapes = 15;
 
   // The statements that set up the pool: the helpers the handlers use, the scene's objects, and a
   // list of each kind handed a collection, a generator and a layout.
@@ -116,6 +119,7 @@ class StatementMaker {
   lua_State* m_L = nullptr;  // the state of the statement being made
   std::deque<std::string> m_pending;  // the rest of a shape's lines
   std::mt19937_64 m_random;
+  int m_shapes;
   std::map<const SwigClassRecord*, ClassInfo> m_classes;
   std::vector<const ClassInfo*> m_constructible;
   std::vector<const ClassInfo*> m_withMembers;
