@@ -10,7 +10,7 @@ SHOT ?= $(BUILD)/screenshot.png
 ARGS ?=
 BENCH_REPETITIONS ?= 5
 
-.PHONY: all bootstrap configure build run test bench sanitize sanitize-threads clean
+.PHONY: all bootstrap configure build run test bench sanitize sanitize-threads fuzz-scripts clean
 
 all: build
 
@@ -88,6 +88,17 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization
 sanitize: bootstrap
 	@$(call sanitizer-build,$(SANITIZE_BUILD),address$(,)undefined)
 	@cd $(SANITIZE_BUILD) && LD_PRELOAD="$(MESA_LIBS)" $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 -LE fuzz
+
+# The script fuzzer (tests/bindings/fuzz) under AddressSanitizer, its leak check and
+# UndefinedBehaviorSanitizer, for SECONDS seconds from a random seed (or SEED=N to run one again).
+# It prints the seed first and, at the end, the cases and statements it ran; a finding stops it with
+# the case's lines in $(SANITIZE_BUILD)/script_fuzzer.log, which REPLAY=that-file runs again.
+SECONDS ?= 600
+fuzz-scripts: bootstrap
+	@$(call sanitizer-build,$(SANITIZE_BUILD),address$(,)undefined,--target script_fuzzer)
+	@cd $(SANITIZE_BUILD) && LD_PRELOAD="$(MESA_LIBS)" $(SANITIZER_ENV) bin/script_fuzzer $(if $(REPLAY),\
+	  --replay $(abspath $(REPLAY)),--seed $(or $(SEED),$(shell od -An -N4 -tu4 /dev/urandom)) --seconds $(SECONDS) \
+	  --log $(abspath $(SANITIZE_BUILD))/script_fuzzer.log)
 
 sanitize-threads: bootstrap
 	@$(call sanitizer-build,$(THREADS_BUILD),thread,--target platform_tests foundation_tests script_tests sqlite3x_tests lists_tests album_tests)

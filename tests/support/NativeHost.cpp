@@ -12,14 +12,24 @@ constexpr uint32_t kForwardedCommand = 0xBD11;
 constexpr uint32_t kForwardedColour = 0xBD33;
 
 intptr_t HostProcedure(window::Handle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  const auto control = reinterpret_cast<window::Handle>(lParam);
-  if (message == window::msg::kCommand && control) return window::Send(control, kForwardedCommand, wParam, lParam);
-  if (message == window::msg::kCtlColorEdit && control) return window::Send(control, kForwardedColour, wParam, lParam);
+  if (intptr_t result = 0; ForwardToControl(message, wParam, lParam, result)) return result;
   NativeHost::Received().push_back({hwnd, message, wParam, lParam, 0});
   return window::DefaultProcedure(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
+
+bool ForwardToControl(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+  const auto control = reinterpret_cast<window::Handle>(lParam);
+  if (control == nullptr) return false;
+  if (message == window::msg::kCommand)
+    result = window::Send(control, kForwardedCommand, wParam, lParam);
+  else if (message == window::msg::kCtlColorEdit)
+    result = window::Send(control, kForwardedColour, wParam, lParam);
+  else
+    return false;
+  return true;
+}
 
 std::vector<window::Message>& NativeHost::Received() {
   static std::vector<window::Message> received;

@@ -12,6 +12,11 @@
 
 namespace t7test {
 
+// What a host window's procedure does with what an edit control tells it: a change notification
+// (kCommand) is sent on to the control as 0xBD11, a colour request (kCtlColorEdit) as 0xBD33, and
+// `result` is the control's answer; false, for the procedure to answer itself, for anything else.
+bool ForwardToControl(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
+
 class NativeHost {
  public:
   NativeHost(int width, int height);

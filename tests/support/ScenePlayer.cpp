@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "support/MessagePump.h"
+#include "support/NativeHost.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/Movie.h"
@@ -18,6 +19,12 @@ namespace {
 
 constexpr char16_t kWindowClass[] = u"t7test.ScenePlayer";
 
+// The movie's window answers its edit boxes as the host's does, so their text changes reach them.
+intptr_t WindowProcedure(platform::window::Handle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (intptr_t result = 0; ForwardToControl(message, wParam, lParam, result)) return result;
+  return platform::window::DefaultProcedure(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 ScenePlayer::ScenePlayer(int32_t width, int32_t height) {
@@ -26,7 +33,7 @@ ScenePlayer::ScenePlayer(int32_t width, int32_t height) {
   m_previousScreen = {platform::process::GetMetric(platform::process::kScreenWidth),
                       platform::process::GetMetric(platform::process::kScreenHeight)};
   platform::process::SetScreenSize(width, height);
-  static const bool registered = platform::window::RegisterClass({kWindowClass, platform::window::DefaultProcedure, 0});
+  static const bool registered = platform::window::RegisterClass({kWindowClass, &WindowProcedure, 0});
   (void)registered;
   m_window = platform::window::Create(kWindowClass, u"scene", 0, 0, 0, width, height, nullptr, nullptr);
   m_context.GetSurfaceRect()->width = width;

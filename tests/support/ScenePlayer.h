@@ -44,6 +44,8 @@ class ScenePlayer {
   void Unload();
 
   tessel7::Movie& Movie() const { return *m_movie; }
+  // The window the movie plays in (its native child windows, an edit box's, hang below it).
+  platform::window::Handle Window() const { return m_window; }
   // The active scene's script state.
   lua_State* L() const;
   // Runs the text in the scene's state: "" when it ran, else the error.

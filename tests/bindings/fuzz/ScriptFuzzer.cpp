@@ -3,15 +3,19 @@
 // can do to crash the engine. Script errors are the script's own and expected; a crash, a sanitizer
 // report or a statement that does not end is a fault of the engine.
 //
-//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]
+//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]
 //   script_fuzzer --replay FILE
 //
 // Each case loads the scene afresh, runs the prologue (the helpers, the scene's objects in the pool,
 // a list of each kind set up) and then --steps statements and directives made from the seed and the
-// case's number, and ends the movie (its script state closes, collecting what the script held).
+// case's number, and ends (EndCase): the movie goes (its script state closes, collecting what the
+// script held), then what the script disowned and nothing took is deleted, so that a leak the
+// sanitizer reports at exit is the engine's.
 // Every line is written to the log before it runs, so after a failure the log holds the failing
-// case up to the line that failed; --replay runs such a log again, line by line, in a new scene.
-// Without --cases or --seconds one case runs.
+// case up to the line that failed; --replay runs such a log again, line by line, in a new scene,
+// printing each script error as it comes.
+// Without --cases or --seconds one case runs. --shapes is the percent of statements made in the
+// shapes of lifetime faults (StatementMaker.h).
 #include <lua.hpp>
 
 #include <signal.h>
@@ -28,8 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "DisownedObjects.h"
 #include "FuzzScene.h"
 #include "StatementMaker.h"
+#include "platform/edit.h"
+#include "platform/window.h"
 #include "support/ScenePlayer.h"
 #include "tessel7/Lifecycle.h"
 
@@ -48,6 +55,7 @@ struct Options {
   long cases = 0;
   double seconds = 0;
   int steps = 300;
+  int shapes = StatementMaker::kShapes;
   std::string log = "script_fuzzer.log";
   std::string replay;
 };
@@ -90,6 +98,8 @@ bool Parse(int argc, char** argv, Options& options) {
       options.seconds = std::strtod(value, nullptr);
     else if (option == "--steps")
       options.steps = std::atoi(value);
+    else if (option == "--shapes")
+      options.shapes = std::atoi(value);
     else if (option == "--log")
       options.log = value;
     else if (option == "--replay")
@@ -102,12 +112,23 @@ bool Parse(int argc, char** argv, Options& options) {
 
 class Fuzzer {
  public:
-  explicit Fuzzer(t7test::ScenePlayer& player) : m_player(player) {}
+  // A fuzzer that prints its statements' script errors as they come (a replay's) or only counts them.
+  Fuzzer(t7test::ScenePlayer& player, bool printErrors) : m_player(player), m_printErrors(printErrors) {}
 
   bool Load() {
-    if (m_player.Load(scriptfuzz::FuzzScene(m_player.Root()))) return true;
+    if (m_player.Load(scriptfuzz::FuzzScene(m_player.Root()))) {
+      m_disowned.Watch(m_player.L());
+      return true;
+    }
     std::fprintf(stderr, "script_fuzzer: the scene did not load\n");
     return false;
+  }
+
+  // The end of a case, one place for all that goes with it: the movie and its script state, then
+  // what the script disowned and nothing took.
+  void EndCase() {
+    m_player.Unload();
+    m_disowned.Free();
   }
 
   // Runs one line: a directive of the driver, a comment, or a statement.
@@ -138,15 +159,25 @@ class Fuzzer {
     } else if (word == "--@key") {
       words >> a;
       m_player.Key(static_cast<uint32_t>(a));
+    } else if (word == "--@type") {
+      std::string text;
+      words >> text;
+      Type(text);
     } else if (line.rfind("--", 0) != 0) {
       ++m_statements;
       const std::string error = m_player.Run(line);
       if (!error.empty()) ++m_errors[error.substr(0, 60)];
+      if (!error.empty() && m_printErrors) std::fprintf(stderr, "script_fuzzer: %s\n  -> %s\n", line.c_str(), error.c_str());
     }
     alarm(0);
   }
 
   long Statements() const { return m_statements; }
+  long Errors() const {
+    long errors = 0;
+    for (const auto& entry : m_errors) errors += entry.second;
+    return errors;
+  }
   // The script errors seen most often, as a line each.
   void PrintErrors(int most) const {
     std::multimap<long, std::string, std::greater<long>> byCount;
@@ -158,7 +189,27 @@ class Fuzzer {
   }
 
  private:
+  // Types the text into every edit box of the movie's window, as the keyboard would: one character
+  // message each, to the box's own window (hidden or shown), so its handlers run mid-typing.
+  void Type(const std::string& text) {
+    std::vector<platform::window::Handle> boxes;
+    std::vector<platform::window::Handle> windows = platform::window::Children(m_player.Window());
+    while (!windows.empty()) {
+      const platform::window::Handle window = windows.back();
+      windows.pop_back();
+      if (platform::window::ClassName(window) == platform::edit::kClassName) boxes.push_back(window);
+      for (platform::window::Handle child : platform::window::Children(window)) windows.push_back(child);
+    }
+    for (char c : text)
+      for (platform::window::Handle box : boxes)
+        // A handler may have destroyed the box (or all of them) at the character before.
+        if (platform::window::IsWindow(box))
+          platform::window::Send(box, platform::window::msg::kChar, static_cast<unsigned char>(c), 0);
+  }
+
   t7test::ScenePlayer& m_player;
+  const bool m_printErrors;
+  scriptfuzz::DisownedObjects m_disowned;
   long m_statements = 0;
   std::map<std::string, long> m_errors;
 };
@@ -171,10 +222,10 @@ int Replay(const Options& options) {
   }
   std::snprintf(g_failure, sizeof g_failure, "script_fuzzer: the replay of %s failed\n", options.replay.c_str());
   t7test::ScenePlayer player;
-  Fuzzer fuzzer(player);
+  Fuzzer fuzzer(player, true);
   if (!fuzzer.Load()) return 1;
   for (std::string line; std::getline(file, line);) fuzzer.Line(line);
-  player.Unload();
+  fuzzer.EndCase();
   std::printf("script_fuzzer: replayed %ld statements of %s\n", fuzzer.Statements(), options.replay.c_str());
   return 0;
 }
@@ -183,8 +234,11 @@ int Fuzz(const Options& options) {
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   const long cases = options.cases > 0 ? options.cases : options.seconds > 0 ? -1 : 1;
+  // First, so that a run that never ends its report can still be replayed.
+  std::printf("script_fuzzer: seed %llu\n", static_cast<unsigned long long>(options.seed));
+  std::fflush(stdout);
   t7test::ScenePlayer player;
-  Fuzzer fuzzer(player);
+  Fuzzer fuzzer(player, false);
   long done = 0;
   for (; cases < 0 ? elapsed() < options.seconds : done < cases; ++done) {
     std::snprintf(g_failure, sizeof g_failure,
@@ -192,7 +246,7 @@ int Fuzz(const Options& options) {
                   "(replay: script_fuzzer --replay %s)\n",
                   done, static_cast<unsigned long long>(options.seed), options.log.c_str(), options.log.c_str());
     if (!fuzzer.Load()) return 1;
-    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done));
+    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done), options.shapes);
     std::ofstream log(options.log, std::ios::trunc);
     log << "-- script_fuzzer --seed " << options.seed << ", case " << done << "\n";
     const auto run = [&](const std::string& line) {
@@ -201,10 +255,15 @@ int Fuzz(const Options& options) {
     };
     for (const std::string& line : maker.Prologue()) run(line);
     for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
-    player.Unload();
+    fuzzer.EndCase();
   }
-  std::printf("script_fuzzer: seed %llu, %ld cases, %ld statements in %.1f s; the script errors seen most:\n",
-              static_cast<unsigned long long>(options.seed), done, fuzzer.Statements(), elapsed());
+  // A report from here on (the leak check at exit) belongs to no one case.
+  std::snprintf(g_failure, sizeof g_failure,
+                "script_fuzzer: seed %llu failed at exit, after its %ld cases (a leak of one of them)\n",
+                static_cast<unsigned long long>(options.seed), done);
+  std::printf("script_fuzzer: seed %llu, %ld cases, %ld statements (%ld script errors) in %.1f s; the script "
+              "errors seen most:\n",
+              static_cast<unsigned long long>(options.seed), done, fuzzer.Statements(), fuzzer.Errors(), elapsed());
   fuzzer.PrintErrors(12);
   return 0;
 }
@@ -215,7 +274,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--log FILE]\n"
+                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]\n"
                  "       script_fuzzer --replay FILE\n");
     return 2;
   }

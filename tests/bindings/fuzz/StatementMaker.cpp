@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "FuzzScene.h"
@@ -38,11 +39,32 @@ const char* const kHelpers[] = {
     "end end return a ~= nil end",
     // Runs a handler's statement, protected: its errors are the script's own.
     "function S(f, ...) pcall(f, ...) end",
+    // Moves `o` under `to` (nil: out of the tree) from wherever it is.
+    "function M(o, to) local q = o:GetParent() if q ~= nil then q:Detach(o) end if to ~= nil then to:Attach(o) end end",
+    // What a handler does to its sender `o`, found under `p` and holding `c`, by `how`: 1 detaches
+    // it, 2 moves it back under `p`, 3 moves it under its own child `c`, 4 and 5 attach it to `p` or
+    // `c` as it is (while it is leaving, say), 6 drops it and `p` from the pool and collects them.
+    "function D(o, how, p, c) if o == nil then return end "
+    "if how == 1 then M(o, nil) elseif how == 2 then M(o, p) elseif how == 3 then M(o, c) "
+    "elseif how == 4 then p:Attach(o) elseif how == 5 then c:Attach(o) else K(o) if p ~= nil then K(p) end end end",
+    // A handler doing D to the objects, held weakly so that they may still be collected.
+    "function H(how, ...) local w = setmetatable({...}, {__mode = 'v'}) "
+    "return function() S(D, w[1], how, w[2], w[3]) end end",
 };
+
+// A pool slot as a script names it.
+std::string At(int slot) { return "P[" + std::to_string(slot) + "]"; }
+
+// The slot of the scene's node of that name.
+std::string Named(const char* name) {
+  for (int i = 0; i < kSceneNameCount; ++i)
+    if (std::strcmp(kSceneNames[i], name) == 0) return At(StatementMaker::kFirstSceneSlot + i);
+  return "nil";
+}
 
 }  // namespace
 
-StatementMaker::StatementMaker(lua_State* L, uint64_t seed) : m_random(seed) {
+StatementMaker::StatementMaker(lua_State* L, uint64_t seed, int shapes) : m_random(seed), m_shapes(shapes) {
   SwigModule* start = SwigGetModule(L);
   SwigModule* module = start;
   do {
@@ -95,22 +117,33 @@ std::vector<std::string> StatementMaker::Prologue() {
   lines.push_back("P[1] = _root P[2] = Mouse P[3] = Keyboard P[4] = Selection P[5] = Locale");
   std::string names = "local space = _root:GetNamespace()";
   for (int i = 0; i < kSceneNameCount; ++i)
-    names += " P[" + std::to_string(6 + i) + "] = space:FindName('" + kSceneNames[i] + "')";
+    names += " " + At(kFirstSceneSlot + i) + " = space:FindName('" + kSceneNames[i] + "')";
   lines.push_back(names);
-  // P[16] is the list view, P[17] the sequential one.
+  static_assert(kFirstSceneSlot + 15 <= kCameraSlot, "the scene's nodes come before the prologue's objects");
+  const std::string items = At(kItemsSlot), generator = At(kGeneratorSlot), layout = At(kLayoutSlot);
+  const std::string sequentialGenerator = At(kSequentialGeneratorSlot), sequentialLayout = At(kSequentialLayoutSlot);
   const int count = Chance(20) ? 0 : 1 + Below(200);
-  lines.push_back("P[22] = VectorNotifyint() for i = 1, " + std::to_string(count) + " do P[22]:push_back(i) end");
-  lines.push_back("P[23] = LibraryGeneratorint(P[22], _root:GetMovie(), 'main', " + std::to_string(1 + Below(2)) + ")");
-  lines.push_back(Chance(30) ? "P[24] = PathLayout() P[24]:SetItemSize(Vector3F(200, 30, 0))"
-                             : "P[24] = TileLayout() P[24]:SetItemSize(" + std::to_string(20 + Below(200)) + ", " +
-                                   std::to_string(10 + Below(60)) + ", 0)");
-  lines.push_back("P[16]:SetGenerator(P[23]) P[16]:SetLayout(P[24])");
-  lines.push_back("P[25] = SequentialLibraryGeneratorint(P[22], _root:GetMovie(), 'main', 1) "
-                  "P[25]:SetHeaderComponent(_root:GetMovie(), 'main', 'other')");
-  lines.push_back("P[26] = SequentialLayout() P[26]:SetItemSize(200, 30, 0) P[26]:SetHeaderSize(Vector3F(200, 20, 0))");
-  lines.push_back("P[17]:SetGenerator(P[25]) P[17]:SetLayout(P[26])");
-  lines.push_back("P[27] = CListViewScrollPhysics()");
-  static_assert(kFirstScratch == 28, "the prologue fills the slots before the scratch ones");
+  lines.push_back(items + " = VectorNotifyint() for i = 1, " + std::to_string(count) + " do " + items +
+                  ":push_back(i) end");
+  lines.push_back(generator + " = LibraryGeneratorint(" + items + ", _root:GetMovie(), 'main', " +
+                  std::to_string(1 + Below(2)) + ")");
+  lines.push_back(Chance(30) ? layout + " = PathLayout() " + layout + ":SetItemSize(Vector3F(200, 30, 0))"
+                             : layout + " = TileLayout() " + layout + ":SetItemSize(" + std::to_string(20 + Below(200)) +
+                                   ", " + std::to_string(10 + Below(60)) + ", 0)");
+  lines.push_back(Named("list") + ":SetGenerator(" + generator + ") " + Named("list") + ":SetLayout(" + layout + ")");
+  lines.push_back(sequentialGenerator + " = SequentialLibraryGeneratorint(" + items + ", _root:GetMovie(), 'main', 1) " +
+                  sequentialGenerator + ":SetHeaderComponent(_root:GetMovie(), 'main', 'other')");
+  lines.push_back(sequentialLayout + " = SequentialLayout() " + sequentialLayout + ":SetItemSize(200, 30, 0) " +
+                  sequentialLayout + ":SetHeaderSize(Vector3F(200, 20, 0))");
+  lines.push_back(Named("groups") + ":SetGenerator(" + sequentialGenerator + ") " + Named("groups") + ":SetLayout(" +
+                  sequentialLayout + ")");
+  lines.push_back(At(kPhysicsSlot) + " = CListViewScrollPhysics()");
+  // Often the plain list starts out inside a component under a camera the script made, both the
+  // script's to collect.
+  if (m_shapes > 0 && Chance(40))
+    lines.push_back(At(kCameraSlot) + " = " + Camera() + " _root:Attach(" + At(kCameraSlot) + ") " + At(kHolderSlot) +
+                    " = Component() " + At(kCameraSlot) + ":Attach(" + At(kHolderSlot) + ") M(" + Named("list") +
+                    ", " + At(kHolderSlot) + ")");
   return lines;
 }
 
@@ -144,7 +177,13 @@ std::string StatementMaker::ResultSlot() {
 
 std::string StatementMaker::Next(lua_State* L) {
   m_L = L;
+  if (!m_pending.empty()) {
+    std::string line = std::move(m_pending.front());
+    m_pending.pop_front();
+    return line;
+  }
   if (Chance(20)) return Directive();
+  if (Chance(m_shapes)) return Shape();
   return Statement(0);
 }
 
@@ -228,6 +267,244 @@ std::string StatementMaker::Directive() {
     default:
       return "--@key " + std::to_string(Pick(std::vector<int>{13, 37, 38, 39, 40, 0x70, 0x71, 230, 231}));
   }
+}
+
+std::string StatementMaker::Shape() {
+  const int roll = Below(100);
+  if (roll < 28) return SenderHandler();
+  if (roll < 40) return Rehoming();
+  if (roll < 54) return CameraMoves();
+  if (roll < 68) return FocusMoves();
+  if (roll < 82) return EditBoxText();
+  if (roll < 96) return ReplacedFromHandler();
+  return DeepChain();
+}
+
+std::string StatementMaker::Lines(std::vector<std::string> lines) {
+  m_pending.insert(m_pending.end(), std::make_move_iterator(lines.begin() + 1), std::make_move_iterator(lines.end()));
+  return std::move(lines.front());
+}
+
+std::string StatementMaker::Camera() { return Chance(60) ? "GLESOrthographicCamera()" : "GLESPerspectiveCamera()"; }
+
+int StatementMaker::AssetSlot() {
+  std::vector<int> slots;
+  for (int slot = 1; slot <= kPoolSize; ++slot)
+    if (const ClassInfo* info = ClassAt(slot))
+      if (std::find(info->methods.begin(), info->methods.end(), "Attach") != info->methods.end()) slots.push_back(slot);
+  return slots.empty() ? kFirstSceneSlot + Below(kSceneNameCount) : Pick(slots);
+}
+
+StatementMaker::ListSlots StatementMaker::AnyList() {
+  if (Chance(60)) return {Named("list"), At(kGeneratorSlot), At(kLayoutSlot), false};
+  return {Named("groups"), At(kSequentialGeneratorSlot), At(kSequentialLayoutSlot), true};
+}
+
+// A handler that detaches, moves or collects its sender: an asset's own events (its detaching,
+// loading, update, focus, taps, an edit box's text), or a list's (of the list, its generator or its
+// layout) moving the list or the node that holds it. The sender gets a child of its own first, so
+// that it can be moved under it.
+std::string StatementMaker::SenderHandler() {
+  const std::string how = std::to_string(1 + Below(6));
+  std::string sender, owner, event;
+  if (Chance(55)) {
+    sender = owner = At(AssetSlot());
+    event = Pick(std::vector<std::string>{"onDetached", "onDetached", "onLoad", "onUnload", "onUpdate", "onFocusIn",
+                                          "onFocusOut", "onPress", "onRelease", "onKeyDown", "OnTextChanged"});
+  } else {
+    const ListSlots list = AnyList();
+    sender = Chance(50) ? list.view : list.view + ":GetParent()";
+    const int which = Below(3);
+    owner = which == 0 ? list.view : which == 1 ? list.generator : list.layout;
+    event = which == 0   ? Pick(std::vector<std::string>{"OnIndicatorBarVisibility", "onDetached", "onUpdate"})
+            : which == 1 ? Pick(std::vector<std::string>{"ItemCreated", "ItemDestroyed", "SelectedIndexChanged",
+                                                         "HeaderCreated", "ItemsAdded"})
+                         : Pick(std::vector<std::string>{"onUpdateLayout", "onUpdateLayout", "onMomentumFinish",
+                                                         "onLowMomentum", "OnItemArranged"});
+  }
+  const std::string child = At(kFirstScratch + Below(kPoolSize - kFirstScratch + 1));
+  return "local o = " + sender + " local p, c = o:GetParent(), Node() " + child + " = c o:Attach(c) E(" + owner +
+         ", '" + event + "', H(" + how + ", o, p, c))";
+}
+
+// A list view, a component or another node of the scene moved under a container the script made
+// (attached somewhere, or never), which the script may then collect with all it holds.
+std::string StatementMaker::Rehoming() {
+  const std::string container = ResultSlot();
+  const std::string kind =
+      Pick(std::vector<std::string>{"Component()", "Group()", "Node()", "MovieClip()", "GLESSprite2D()", Camera()});
+  const std::string moved = Chance(50) ? AnyList().view : At(AssetSlot());
+  const std::string parent = Chance(15) ? "nil" : Chance(50) ? "_root" : At(AssetSlot());
+  std::vector<std::string> lines = {container + " = " + kind + " if " + parent + " ~= nil then " + parent +
+                                        ":Attach(" + container + ") end M(" + moved + ", " + container + ")",
+                                    "--@frames " + std::to_string(1 + Below(3))};
+  if (Chance(50)) lines.push_back(container + " = nil collectgarbage()");
+  return Lines(std::move(lines));
+}
+
+// A camera the script made, a list (or the component holding it) drawn under it for a few frames,
+// then moved out, and the camera detached or collected; then what reads the node's camera: a hit
+// test of the list, a tap, a frame.
+std::string StatementMaker::CameraMoves() {
+  const std::string camera = ResultSlot();
+  const ListSlots list = AnyList();
+  std::vector<std::string> lines = {camera + " = " + Camera() + " " +
+                                    (Chance(80) ? "_root" : At(AssetSlot())) + ":Attach(" + camera + ")"};
+  std::string moved = list.view;
+  if (Chance(60)) {
+    moved = At(kHolderSlot);
+    lines.push_back(moved + " = " + (Chance(70) ? "Component()" : "Group()") + " " + camera + ":Attach(" + moved +
+                    ") M(" + list.view + ", " + moved + ")");
+  } else {
+    lines.push_back("M(" + moved + ", " + camera + ")");
+  }
+  lines.push_back("--@frames " + std::to_string(1 + Below(3)));
+  const std::string away = Chance(70) ? "_root" : Chance(50) ? "nil" : At(AssetSlot());
+  const std::string gone = Chance(70) ? camera + " = nil collectgarbage()" : "M(" + camera + ", nil)";
+  if (Chance(50)) {
+    lines.push_back("M(" + moved + ", " + away + ")");
+    lines.push_back(gone);
+  } else {
+    lines.push_back(gone);
+    lines.push_back("M(" + moved + ", " + away + ")");
+  }
+  const int probes = 1 + Below(3);
+  for (int i = 0; i < probes; ++i) {
+    switch (Below(4)) {
+      case 0:
+        lines.push_back(list.view + ":GetIndexAtMousePoint(" + std::to_string(Below(240)) + ", " +
+                        std::to_string(Below(320)) + ")");
+        break;
+      case 1:
+        lines.push_back("--@tap " + std::to_string(Below(240)) + " " + std::to_string(Below(320)));
+        break;
+      case 2:
+        lines.push_back("--@frames 1");
+        break;
+      default:
+        lines.push_back("--@drag " + std::to_string(Below(240)) + " " + std::to_string(Below(320)) + " " +
+                        std::to_string(Below(240)) + " " + std::to_string(Below(320)));
+        break;
+    }
+  }
+  return Lines(std::move(lines));
+}
+
+// Focus given to a node the script made, attached or never attached, which then leaves the tree or
+// is collected while it holds the focus; keys and frames follow.
+std::string StatementMaker::FocusMoves() {
+  const std::string node = ResultSlot();
+  const std::string kind = Pick(
+      std::vector<std::string>{"Component()", "GLESSprite2D()", "SceneGraphObject()", "Node()", "CWindowSprite()"});
+  std::string make = node + " = " + kind + " " + node + ":SetFocusable(true)";
+  if (Chance(50)) make += " " + At(AssetSlot()) + ":Attach(" + node + ")";
+  std::vector<std::string> lines = {make, Chance(50) ? At(4) + ":Focus(" + node + ")" : node + ":Focus()"};
+  if (Chance(30)) lines.push_back("--@frames 1");
+  const int end = Below(4);
+  if (end == 0) lines.push_back(node + " = nil collectgarbage()");
+  if (end == 1) lines.push_back("M(" + node + ", nil)");
+  if (end == 2) lines.push_back("M(" + node + ", " + At(AssetSlot()) + ")");
+  lines.push_back("--@key " + std::to_string(Pick(std::vector<int>{13, 37, 38, 39, 40})));
+  if (Chance(50)) lines.push_back(At(4) + ":Focus(" + At(AssetSlot()) + ")");
+  return Lines(std::move(lines));
+}
+
+// An edit box (the scene's, or one the script made) whose text changes, by the script or by typing,
+// with a handler of its text change that detaches, moves or collects it.
+std::string StatementMaker::EditBoxText() {
+  std::vector<std::string> lines;
+  std::string box = Named("window");
+  if (Chance(40)) {
+    box = ResultSlot();
+    lines.push_back(box + " = CWindowSprite() " + (Chance(70) ? "_root" : At(AssetSlot())) + ":Attach(" + box + ")");
+    lines.push_back("--@frames 1");
+  }
+  if (Chance(70))
+    lines.push_back("local o = " + box + " E(o, 'OnTextChanged', H(" + std::to_string(1 + Below(6)) +
+                    ", o, o:GetParent(), nil))");
+  const std::string text = Pick(std::vector<std::string>{"a", "ok", "x y", "12345", ""});
+  switch (Below(4)) {
+    case 0:
+      lines.push_back(box + ":SetWindowText('" + text + "')");
+      break;
+    case 1:
+      lines.push_back(box + ".WindowText = '" + text + "'");
+      break;
+    default:
+      lines.push_back("--@type " + Pick(std::vector<std::string>{"a", "abc", "hello"}));
+      break;
+  }
+  if (Chance(50)) lines.push_back(box + ":SetWindowText('" + text + "')");
+  return Lines(std::move(lines));
+}
+
+// A list's generator or layout replaced (or the list reset) from a handler of its own events, or of
+// the collection it shows.
+std::string StatementMaker::ReplacedFromHandler() {
+  const ListSlots list = AnyList();
+  const int which = Below(3);
+  const std::string owner = which == 0 ? list.generator : which == 1 ? list.layout : At(kItemsSlot);
+  const std::string event =
+      which == 0   ? Pick(std::vector<std::string>{"ItemCreated", "ItemDestroyed", "SelectedIndexChanged", "HeaderCreated"})
+      : which == 1 ? Pick(std::vector<std::string>{"onUpdateLayout", "onMomentumFinish", "OnItemArranged"})
+                   : Pick(std::vector<std::string>{"ItemsAdded", "ItemsRemoved", "CollectionReset"});
+  const std::string generator = list.sequential ? "SequentialLibraryGeneratorint(" + At(kItemsSlot) +
+                                                      ", _root:GetMovie(), 'main', 1)"
+                                                : "LibraryGeneratorint(" + At(kItemsSlot) + ", _root:GetMovie(), 'main', 1)";
+  const std::string layout = list.sequential ? "SequentialLayout()"
+                                             : Chance(50) ? "TileLayout()" : "PathLayout()";
+  std::string action;
+  switch (Below(5)) {
+    case 0:
+      action = list.view + ":SetGenerator(" + generator + ")";
+      break;
+    case 1:
+      action = list.view + ":SetLayout(" + layout + ")";
+      break;
+    case 2:
+      action = list.view + ":Reset()";
+      break;
+    case 3:
+      action = list.view + ":SetGenerator(" + generator + ") " + list.view + ":SetLayout(" + layout + ")";
+      break;
+    default:
+      action = At(kItemsSlot) + ":clear()";
+      break;
+  }
+  std::vector<std::string> lines = {"E(" + owner + ", '" + event + "', function() S(function() " + action +
+                                    " end) end)"};
+  // Something that makes the list work: a change of what it shows, frames, a drag over it.
+  switch (Below(3)) {
+    case 0:
+      lines.push_back(At(kItemsSlot) + ":push_back(" + std::to_string(Below(50)) + ")");
+      break;
+    case 1:
+      lines.push_back("--@frames 2");
+      break;
+    default:
+      lines.push_back("--@drag 100 200 100 " + std::to_string(Below(320)));
+      break;
+  }
+  return Lines(std::move(lines));
+}
+
+// A chain of nested nodes thousands deep: grown under a node already in the tree (each attach
+// below all the others) or made apart and attached at once; kept by a table in the pool or given
+// up to the tree, then drawn and dropped.
+std::string StatementMaker::DeepChain() {
+  const int depth = Chance(15) ? 12000 : Pick(std::vector<int>{300, 1000, 2000, 4000});
+  const std::string slot = ResultSlot();
+  const std::string parent = Chance(70) ? "_root" : At(AssetSlot());
+  const bool keep = Chance(60);
+  const bool first = Chance(50);  // the chain's top joins the tree before it grows
+  std::string line = "local t = {Node()} " + slot + " = " + (keep ? "t" : "t[1]") + " ";
+  if (first) line += parent + ":Attach(t[1]) ";
+  line += "for i = 2, " + std::to_string(depth) + " do t[i] = Node() t[i - 1]:Attach(t[i]) " +
+          (keep ? "" : "swig_disown(t[i]) ") + "end";
+  if (!first) line += " " + parent + ":Attach(t[1])";
+  std::vector<std::string> lines = {line, "--@frames " + std::to_string(1 + Below(2))};
+  if (Chance(50)) lines.push_back(slot + " = nil collectgarbage()");
+  return Lines(std::move(lines));
 }
 
 std::string StatementMaker::Arguments(int count, int depth) {

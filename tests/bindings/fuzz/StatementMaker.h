@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -27,12 +28,27 @@ namespace scriptfuzz {
 
 class StatementMaker {
  public:
-  static constexpr int kPoolSize = 40;
+  // The pool's slots: the globals, the scene's nodes (kSceneNames, in order), what the prologue makes
+  // (a camera and a component holding the plain list, when made; the collection both lists show,
+  // the lists' generators and layouts, a scroll physics), then scratch.
+  static constexpr int kPoolSize = 41;
+  static constexpr int kFirstSceneSlot = 6;
+  static constexpr int kCameraSlot = 21;
+  static constexpr int kHolderSlot = 22;
+  static constexpr int kItemsSlot = 23;
+  static constexpr int kGeneratorSlot = 24;
+  static constexpr int kLayoutSlot = 25;
+  static constexpr int kSequentialGeneratorSlot = 26;
+  static constexpr int kSequentialLayoutSlot = 27;
+  static constexpr int kPhysicsSlot = 28;
   // Results go mostly to the slots from here on, so what the prologue set up stays a while.
-  static constexpr int kFirstScratch = 28;
+  static constexpr int kFirstScratch = 29;
 
   // Reads the module's classes, module functions and constants from the state it is opened in.
-  StatementMaker(lua_State* L, uint64_t seed);
+  // `shapes` is the percent of statements (directives aside) made in the shapes of lifetime faults;
+  // with 0 the prologue makes none either.
+  StatementMaker(lua_State* L, uint64_t seed, int shapes = kShapes);
+  static constexpr int kShapes = 15;
 
   // The statements that set up the pool: the helpers the handlers use, the scene's objects, and a
   // list of each kind handed a collection, a generator and a layout.
@@ -65,6 +81,28 @@ class StatementMaker {
   std::string Connection(int depth);
   std::string ModuleFunction(int depth);
   std::string Directive();
+  // The shapes of the faults of object lifetime: a few lines each, the first returned and the rest
+  // queued for the next calls.
+  std::string Shape();
+  std::string SenderHandler();
+  std::string Rehoming();
+  std::string CameraMoves();
+  std::string FocusMoves();
+  std::string EditBoxText();
+  std::string ReplacedFromHandler();
+  std::string DeepChain();
+  // Queues the lines after the first and returns it.
+  std::string Lines(std::vector<std::string> lines);
+  // A new camera of either kind, as an expression.
+  std::string Camera();
+  // A slot holding an asset (a class with Attach), else one of the scene's nodes.
+  int AssetSlot();
+  // One of the two list views, as a pool slot, with the slots of its generator and layout.
+  struct ListSlots {
+    std::string view, generator, layout;
+    bool sequential;
+  };
+  ListSlots AnyList();
   std::string Arguments(int count, int depth);
   std::string Argument(int depth);
   std::string Handler(int depth);
@@ -79,7 +117,9 @@ class StatementMaker {
   }
 
   lua_State* m_L = nullptr;  // the state of the statement being made
+  std::deque<std::string> m_pending;  // the rest of a shape's lines
   std::mt19937_64 m_random;
+  int m_shapes;
   std::map<const SwigClassRecord*, ClassInfo> m_classes;
   std::vector<const ClassInfo*> m_constructible;
   std::vector<const ClassInfo*> m_withMembers;
