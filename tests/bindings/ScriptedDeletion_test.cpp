@@ -2,7 +2,8 @@
 // its own work fires, played through whole frames: a node deleting itself (or its siblings, its
 // parent) from its onUpdate, its onLoad or the completion function of an animation; items a script
 // kept from ItemCreated after their generator went; a script-made selection node a tile layout
-// draws, collected. The frames go on with what is still alive.
+// draws, collected; a camera collected after the nodes it drew moved away; a focused object
+// collected; an onDetached handler attaching its node again. The frames go on with what is still alive.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,6 +119,63 @@ TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
                        "assert(layout:GetSelectionNode() == nil and list:GetParent() ~= nil)"),
             "");
   player.Frames(2);
+}
+
+TEST(ScriptedDeletion, ACameraCollectedAfterItsNodesMovedAwayLeavesThemWithoutOne) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  // "lv", for the name index takes "list" away while the list view is detached.
+  ASSERT_EQ(player.Run("lv = list cam = GLESOrthographicCamera() _root:Attach(cam)\n"
+                       "_root:Detach(lv) cam:Attach(lv)"),
+            "");
+  player.Frames(2);
+  // No frame in between: the list view still names the camera that drew it last.
+  ASSERT_EQ(player.Run("cam:Detach(lv) _root:Attach(lv) _root:Detach(cam) cam = nil collectgarbage()"), "");
+  EXPECT_EQ(player.Run("assert(lv:GetIndexAtMousePoint(10, 10) == -1)"), "");
+  player.Pointer(513, 10, 10);
+  player.Frames(2);
+}
+
+TEST(ScriptedDeletion, AnObjectCollectedWhileFocusedHoldsTheFocusNoMore) {
+  // Never attached, so no detaching takes the focus away from it.
+  for (const char* make : {"Node()", "Component()"}) {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run(std::string("n = ") + make + " n.Focusable = true assert(Selection:Focus(n))"), "") << make;
+    ASSERT_EQ(player.Run("n = nil collectgarbage()"), "");
+    player.Key(0x41);
+    EXPECT_EQ(player.Run("assert(Selection:GetFocus() == nil)"), "") << make;
+  }
+}
+
+TEST(ScriptedDeletion, AnOnDetachedHandlerCannotAttachItsNodeAgain) {
+  const struct {
+    const char* what;
+    const char* handler;
+  } cases[] = {
+      {"to the parent it leaves", "again = group:Attach(N[2])"},
+      {"under its own child", "again = below:Attach(N[2])"},
+      {"before its sibling", "again = group:Attach(N[2]) or group:AttachBefore(N[3], N[2])"},
+  };
+  for (const auto& c : cases) {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run(kSetUp), "");
+    ASSERT_EQ(player.Run(std::string("below = Node() N[2]:Attach(below)\n"
+                                     "N[2].onDetached:connect(function() ") +
+                             c.handler + " end)\n"
+                                         "assert(group:Detach(N[2]))"),
+              "")
+        << c.what;
+    EXPECT_EQ(player.Run("assert(not again) assert(N[2]:GetParent() == nil and count() == 5, count())\n"
+                         "assert(not N[2]:Attach(_root), 'a scene root is attached already')"),
+              "")
+        << c.what;
+    player.Frames(2);
+    EXPECT_EQ(player.Run("assert(group:Attach(N[2]) and N[2]:GetParent() == group and count() == 6)"), "") << c.what;
+    player.Frames(2);
+  }
 }
 
 }  // namespace

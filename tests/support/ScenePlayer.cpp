@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "support/MessagePump.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/Movie.h"
@@ -55,6 +56,7 @@ void ScenePlayer::Unload() {
   if (!m_movie) return;
   CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
   m_movie.reset();
+  ostrim::DeferredDelete::Flush();
   m_stage.reset();
   while (tessel7::Movie::DeleteQueuedTextures() != 0) {
   }
@@ -67,8 +69,10 @@ std::string ScenePlayer::Run(const std::string& code) const {
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
     std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error without a message)";
     lua_pop(L, 1);
+    ostrim::DeferredDelete::Flush();
     return message;
   }
+  ostrim::DeferredDelete::Flush();  // as the host frees what a call deleted once it returns
   return "";
 }
 

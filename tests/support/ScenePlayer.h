@@ -3,7 +3,8 @@
 // the scene file is loaded into a movie on a hidden window; a GL ES stage draws each frame for real,
 // headless; the clock is virtual and moves one frame's time per step; the movie's own dispatcher is
 // the UI thread's, and runs what was posted to it (timers, the generators' cleanup passes) in the
-// frame steps. Script text runs in the active scene's script state.
+// frame steps. Script text runs in the active scene's script state. What scripts delete is freed at
+// the host's safe points: as each frame step, input call and script text returns.
 #pragma once
 
 #include <memory>

@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/Point.h"
 
@@ -100,7 +101,7 @@ class TESSEL7_API CListViewScrollPhysics {
 
   ostrim::NotifyEvent OnGestureNotify;
   IQuenroScroll* m_Instance = nullptr;
-  ILayout* m_Layout = nullptr;
+  ostrim::WeakLink<ILayout> m_Layout;  // not owned: its list view deletes it when it drops it
   bool m_FlickInterrupted = false;
   bool m_Released = true;
   std::deque<Sample> m_PanHistory;

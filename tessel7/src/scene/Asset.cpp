@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "luart/boundary.h"
 #include "luart/loader.h"
@@ -57,7 +59,7 @@ Asset::Asset() {
   m_Properties.Add(kVisible, &m_Visible);
   m_Properties.Add(kInFrame, &m_InFrame);
   m_Properties.Add(kDuration, &m_Duration);
-  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
+  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(this, &m_Behaviors));
 }
 
 Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
@@ -84,9 +86,19 @@ IAssetList* Asset::ListFor(Asset* child) const {
   return nullptr;
 }
 
-bool Asset::MayHold(Asset* child) {
-  if (child == nullptr || child->m_pHoldingList != nullptr) return false;
-  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+Asset* Asset::Above() const {
+  // The list's owner first: a subtree that is loaded but not attached has no contexts. A component's
+  // clip is held by no list, but its context names the component.
+  return m_pHoldingList != nullptr ? m_pHoldingList->Owner() : m_Context.m_pParent;
+}
+
+bool Asset::MayHold(Asset* child) const {
+  // Held by a list, attached without one (a scene's root, a component's clip), being detached (its
+  // own onDetached handler) or retired: each would be left half in two places.
+  if (child == nullptr || child->m_pHoldingList != nullptr || child->m_bAttached || child->m_bDetaching ||
+      child->LifeEnded())
+    return false;
+  for (const Asset* asset = this; asset != nullptr; asset = asset->Above())
     if (asset == child) return false;
   return true;
 }
@@ -172,7 +184,27 @@ void Asset::DetachBeforeDestruction() {
   EndLife();
   m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
-  if (m_bAttached) OnDetached();
+  // A detach under way (a handler of it retired the asset) finishes by itself.
+  if (m_bAttached && !m_bDetaching) OnDetached();
+}
+
+void Asset::Retire() {
+  // An asset whose life ended with an ancestor's still leaves its list here: the one who retires it
+  // deletes it, and its old parent must not delete it again.
+  const bool living = !LifeEnded();
+  DetachBeforeDestruction();
+  if (living) EndSubtreeLives();
+}
+
+void Asset::EndSubtreeLives() {
+  std::vector<Asset*> stack;
+  for (const ListEntry& entry : m_AssetLists) entry.list->AppendElements(stack);
+  while (!stack.empty()) {
+    Asset* asset = stack.back();
+    stack.pop_back();
+    asset->EndLife();
+    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(stack);
+  }
 }
 
 void Asset::UnloadBeforeDestruction() {
@@ -190,35 +222,31 @@ int Asset::CurrentFrame() const {
 bool Asset::LoadOnce() {
   if (m_bLoaded) return true;
   OnLoad();
-  const ostrim::LifeRef alive = AliveFlag();
   RunLoadScripts();
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   m_bLoaded = true;
   return true;
 }
 
 bool Asset::UnloadOnce() {
   if (!m_bLoaded) return true;
-  const ostrim::LifeRef alive = AliveFlag();
   OnUnload();
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   m_bLoaded = false;
   return true;
 }
 
 bool Asset::FireOnUpdate() {
   if (m_OnUpdate.empty()) return true;
-  const ostrim::LifeRef alive = AliveFlag();
   m_OnUpdate.Fire(m_ScriptObject);
-  return static_cast<bool>(*alive);
+  return !LifeEnded();
 }
 
 void Asset::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   const int frame = CurrentFrame();
-  const ostrim::LifeRef alive = AliveFlag();
-  m_Properties.Update(context, frame);  // an animation's callback may delete the asset
-  if (!*alive) return;
+  m_Properties.Update(context, frame, this);  // an animation's callback may retire the asset
+  if (LifeEnded()) return;
   if (GetInFrame() <= frame && frame < EndFrame()) {
     UpdateContext::Frame* enclosing = context.m_pFrame;
     bool visible = GetVisible();
@@ -238,10 +266,9 @@ void Asset::PrefetchForUpdate() const {
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
-  const ostrim::LifeRef alive = AliveFlag();
   for (const ListEntry& entry : m_AssetLists) {
     entry.list->Update(context);
-    if (!*alive) return;  // a child's slot deleted this asset
+    if (LifeEnded()) return;  // a child's slot retired this asset
   }
 }
 
@@ -264,9 +291,8 @@ void Asset::Visit(IVisitor* visitor) {
 void Asset::OnLoad() {}
 
 void Asset::RunLoadScripts() {
-  const ostrim::LifeRef alive = AliveFlag();
   RunScript();
-  if (*alive) m_OnLoad_Script.Fire(m_ScriptObject);
+  if (!LifeEnded()) m_OnLoad_Script.Fire(m_ScriptObject);
 }
 
 void Asset::OnUnload() { m_OnUnload_Script.Fire(m_ScriptObject); }

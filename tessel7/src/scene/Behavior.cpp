@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LuaError.h"
 #include "tessel7/LuaLoadFile.h"
 #include "tessel7/NameHash.h"
@@ -29,6 +30,7 @@ bool Behavior::RunScriptFile() {
   GetScriptObject().SetGlobal(L, u"this");
   if (!LuaLoadFile(L, path.CStr())) return false;
   // A plain protected call: the file's errors are reported here, and running it asks for no update.
+  const ostrim::DeferredDelete::Hold hold;
   if (lua_pcall(L, 0, 0, 0) != 0) {
     LuaError(L);
     lua_pop(L, 1);
