@@ -260,6 +260,25 @@ TEST_F(WindowSpriteTest, ATextChangeHandlerThatDetachesTheBoxEndsTheChangeAndThe
   delete sprite;  // detached: nobody else owns it
 }
 
+// A slot of onLoad runs before the sprite's own loading, so what it sets makes the native window.
+TEST_F(WindowSpriteTest, WhatOnLoadSetsReachesTheNativeWindow) {
+  Sprite* transparent = AddBox(0, 0, 20, 20);
+  transparent->m_OnLoad_Script.ConnectMember(
+      transparent, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetTransparentBackground().Set(true); });
+  Sprite* other = AddBox(20, 0, 20, 20);
+  other->m_OnLoad_Script.ConnectMember(
+      other, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetWindowTypeProperty().Set(1); });
+  Sprite* lettered = AddBox(40, 0, 20, 20);
+  lettered->m_OnLoad_Script.ConnectMember(
+      lettered, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetFont().Set(u"/Fonts/fromOnLoad.ttf"); });
+  CapturedTrace trace;
+  Frame();
+  EXPECT_TRUE(trace.Contains("font path =/Fonts/fromOnLoad.ttf")) << "the box's font is loaded from the new path";
+  ASSERT_NE(transparent->GetImpl(), nullptr);
+  EXPECT_TRUE(transparent->GetImpl()->GetChildWindow()->IsTransparent());
+  EXPECT_EQ(Native(other), nullptr) << "no edit box is made for another window type";
+}
+
 TEST_F(WindowSpriteTest, UnloadedAndLoadedAgainItMakesANewRecordAndDraws) {
   Sprite* sprite = AddBox(4, 4, 40, 20);
   Frame();

@@ -8,9 +8,10 @@
 //
 // Life of an asset: created and loaded from its scene-file element (children included), attached
 // from the top (registers its name, attaches its children), updated every frame (it loads when its
-// clip's frame enters [In Frame, In Frame + Duration), which runs its inline script, and unloads
-// when the frame leaves it), detached (unloaded, children detached, name unregistered), destroyed.
-// An asset destroyed while attached detaches first, so no parent, name index or movie keeps a pointer to it. An asset also remembers
+// clip's frame enters [In Frame, In Frame + Duration), which runs its inline script and onLoad
+// handlers and then the class's own loading, and unloads when the frame leaves it), detached
+// (unloaded, children detached, name unregistered), destroyed. An asset destroyed while attached
+// detaches first, so no parent, name index or movie keeps a pointer to it. An asset also remembers
 // the child list that holds it (attached or not: a detached child stays in its parent's list until
 // the list lets it go), and leaving it takes it out of that list, so an asset that is deleted by
 // someone else than its parent (a script that owns it and collects it) is never deleted a second
@@ -95,7 +96,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // The visitor's visit of an asset with this one (nothing without a visitor).
   virtual void Visit(IVisitor* visitor);
 
-  // The class's own loading; the scripts follow it (RunLoadScripts).
+  // The class's own loading, after the scripts (RunLoadScripts); not run when they retired the
+  // asset.
   virtual void OnLoad();
   // The inline script, then the onLoad handlers.
   virtual void RunLoadScripts();
@@ -226,7 +228,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
   void PrefetchEffectiveVisibility() const { Prefetch(&m_bEffectiveVisibility); }
   // The update's steps that call out to scripts, each false when a script retired the asset on the
-  // way (the update then ends at once): loading when not loaded (OnLoad, then the scripts),
+  // way (the update then ends at once): loading when not loaded (the scripts, then OnLoad),
   // unloading when loaded, firing onUpdate.
   bool LoadOnce();
   bool UnloadOnce();

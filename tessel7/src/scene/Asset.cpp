@@ -221,8 +221,10 @@ int Asset::CurrentFrame() const {
 
 bool Asset::LoadOnce() {
   if (m_bLoaded) return true;
-  OnLoad();
+  // The scripts first, so that what they set reaches the class's loading.
   RunLoadScripts();
+  if (LifeEnded()) return false;
+  OnLoad();
   if (LifeEnded()) return false;
   m_bLoaded = true;
   return true;
