@@ -41,13 +41,16 @@ ScenePlayer::~ScenePlayer() {
   tessel7::Movie::g_dwThreadId = m_previousUiThread;
 }
 
-bool ScenePlayer::Load(const SceneWriter& scene) {
+bool ScenePlayer::Load(const SceneWriter& scene, bool binary) {
   Unload();
-  m_root.Write("Apps/main.t7", scene.Xml());
+  if (binary)
+    m_root.Write("Apps/main.tessel7", scene.Binary());
+  else
+    m_root.Write("Apps/main.t7", scene.Xml());
   m_movie = std::make_unique<tessel7::Movie>();
   m_movie->Initialize(m_window);
   CThreadDispatcher::RegisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
-  if (!m_movie->Load(u"\\Apps\\main.t7", u"en-us", false) || !m_movie->GetActiveScene()) return false;
+  if (!m_movie->Load(binary ? u"\\Apps\\main.tessel7" : u"\\Apps\\main.t7", u"en-us", false) || !m_movie->GetActiveScene()) return false;
   m_stage = std::make_unique<tessel7::GLESStage>();
   return m_stage->Initialize(m_window, false);
 }

@@ -37,8 +37,9 @@ class ScenePlayer {
   ScenePlayer& operator=(const ScenePlayer&) = delete;
 
   const TempDeviceRoot& Root() const { return m_root; }
-  // Writes the scene as "\Apps\main.t7" and loads it into a new movie (an earlier one goes first).
-  bool Load(const SceneWriter& scene);
+  // Writes the scene as "\Apps\main.t7" (binary: "\Apps\main.tessel7") and loads it into a new
+  // movie (an earlier one goes first).
+  bool Load(const SceneWriter& scene, bool binary = false);
   // Ends the movie: its scenes and their script states go.
   void Unload();
 

@@ -22,7 +22,10 @@
 // next safe point (DeferredDelete.h), the subtree by the retired asset's destruction. Script handles
 // of the asset and of what is reached through it (its properties, its events) fail from then on,
 // and a parent that deletes a child a script also owns leaves the script's handle nothing to delete.
-// UI thread only.
+//
+// Trees are at most kMaxDepth levels deep, so that every walk over one (attaching, updating,
+// drawing, destroying) stays within the stack: an attachment that would make one deeper is
+// refused, and a scene file's content below that depth is left out as it loads. UI thread only.
 #pragma once
 
 #include <algorithm>
@@ -69,12 +72,15 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   Asset& operator=(const Asset&) = delete;
   ~Asset() override;
 
+  // The most levels a tree may have, its root being the first.
+  static constexpr int kMaxDepth = 1000;
+
   // Children. A child goes into the first list (in type-name order) whose type it has; a child of
   // no list's type is refused (false), and so is one that a list holds already (attached to this
   // or another parent, or waiting to leave one) or that is attached without one (a scene's root, a
   // component's clip), one that is this asset or an ancestor of it (it would be held, and deleted,
   // twice, or hold itself: detach it first), one that is being detached (from its own onDetached
-  // handler) or has been retired.
+  // handler) or has been retired, and one that would make the tree deeper than kMaxDepth.
   virtual bool Attach(Asset* child);
   virtual bool AttachBefore(Asset* reference, Asset* child);
   virtual bool AttachAfter(Asset* reference, Asset* child);
@@ -145,6 +151,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // lives of the assets below it; for an asset whose deletion waits for a safe point. An asset
   // whose life ended with an ancestor's is still taken out of its list.
   void Retire() override;
+  // Whether attaching the child here would make the tree deeper than kMaxDepth.
+  bool TooDeepFor(Asset* child) const;
 
   PropertyList& GetPropertyList() { return m_Properties; }
   const char16_t* GetTypeName() const { return m_TypeName; }
@@ -254,6 +262,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   void ClearContext();
   // The asset above this one: the owner of the list that holds it, else its context's parent.
   Asset* Above() const;
+  // The number of levels from this asset down to its deepest descendant (1 without children).
+  int Height() const;
   // Ends the lives of every asset below this one.
   void EndSubtreeLives();
 

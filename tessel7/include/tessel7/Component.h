@@ -12,7 +12,8 @@
 // node. Replacing the character detaches and retires the old clip at once and frees it at the next
 // safe point (DeferredDelete.h), so a slot of one of its nodes may replace it. Components
 // nested inside each other's clips deeper than kMaxNesting levels (a character whose content names
-// itself) leave the deeper content out, with a trace. UI thread only.
+// itself) leave the deeper content out, with a trace, and so does a component whose content would
+// make the tree deeper than kMaxDepth. UI thread only.
 #pragma once
 
 #include <memory>

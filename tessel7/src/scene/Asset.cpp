@@ -92,6 +92,29 @@ Asset* Asset::Above() const {
   return m_pHoldingList != nullptr ? m_pHoldingList->Owner() : m_Context.m_pParent;
 }
 
+int Asset::Height() const {
+  // Iterative: a tree of any depth is measured without recursion.
+  int height = 0;
+  std::vector<std::pair<const Asset*, int>> stack{{this, 1}};
+  std::vector<Asset*> children;
+  while (!stack.empty()) {
+    const auto [asset, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    children.clear();
+    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(children);
+    for (Asset* child : children) stack.emplace_back(child, level + 1);
+  }
+  return height;
+}
+
+bool Asset::TooDeepFor(Asset* child) const {
+  if (child == nullptr) return false;
+  int depth = 1;
+  for (const Asset* asset = Above(); asset != nullptr && depth < kMaxDepth; asset = asset->Above()) ++depth;
+  return depth + child->Height() > kMaxDepth;
+}
+
 bool Asset::MayHold(Asset* child) const {
   // Held by a list, attached without one (a scene's root, a component's clip), being detached (its
   // own onDetached handler) or retired: each would be left half in two places.
@@ -100,6 +123,11 @@ bool Asset::MayHold(Asset* child) const {
     return false;
   for (const Asset* asset = this; asset != nullptr; asset = asset->Above())
     if (asset == child) return false;
+  if (TooDeepFor(child)) {
+    Debug::Trace(u"%s not attached under %s: the tree would be deeper than %d levels\n", child->GetTypeName(),
+                 GetTypeName(), kMaxDepth);
+    return false;
+  }
   return true;
 }
 
@@ -329,6 +357,18 @@ bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
 }
 
 bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
+  // The levels of a file's tree being loaded, this asset's included: deeper content is left out, so
+  // that neither the loading nor any later walk over the tree runs out of stack.
+  static thread_local int t_loadingLevels = 0;
+  if (t_loadingLevels + 2 > kMaxDepth) {
+    Debug::Trace(u"The children of %s are left out: the tree would be deeper than %d levels\n", GetTypeName(),
+                 kMaxDepth);
+    return true;
+  }
+  struct Level {
+    Level() { ++t_loadingLevels; }
+    ~Level() { --t_loadingLevels; }
+  } const level;
   return node->ForEachChild(kObject, [this, movie](DeserializerNodePtr& element) {
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);

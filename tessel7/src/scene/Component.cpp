@@ -99,6 +99,11 @@ void Component::AttachClip(ObjectContext context) {
   }
   MovieClip* clip = GetComponentClip();
   if (clip == nullptr) return;
+  if (TooDeepFor(clip)) {
+    Debug::Trace(u"Component %s: its content would make the tree deeper than %d levels and is left out\n",
+                 GetInstanceName().CStr(), kMaxDepth);
+    return;
+  }
   context.m_pParent = this;
   const NestingLevel level;
   clip->OnAttached(context);
