@@ -12,6 +12,7 @@
 
 #include "luart/boundary.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/Lifetime.h"
 #include "tessel7/fixed.h"
 
@@ -79,7 +80,8 @@ bool Gone(lua_State* L, int index, const SwigObject* object) {
 // The life that a handle of an object of this type holds of its own: the class's, if any.
 ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
   const SwigClassRecord* record = type ? type->classRecord : nullptr;
-  return record && record->life ? record->life(pointer) : nullptr;
+  ostrim::Lifetime* lifetime = record && record->lifetime ? record->lifetime(pointer) : nullptr;
+  return lifetime ? lifetime->Flag() : nullptr;
 }
 
 // Pushes the weak set of classless values, making it when missing.
@@ -540,10 +542,14 @@ int SwigClassCollect(lua_State* L) {
     return 0;
   }
   object->own = 0;
-  if (object->deleter)
-    object->deleter(object->deleterContext);
-  else if (object->type && object->type->classRecord && object->type->classRecord->destructor)
-    object->type->classRecord->destructor(object->ptr);
+  // The object goes at once for every holder; its memory when no engine code can be working on it.
+  if (object->deleter) {
+    ostrim::DeferredDelete::Run(object->deleterContext, object->deleter);
+  } else if (const SwigClassRecord* record = object->type ? object->type->classRecord : nullptr;
+             record && record->destructor) {
+    if (ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr) lifetime->Retire();
+    ostrim::DeferredDelete::Run(object->ptr, record->destructor);
+  }
   // A script may call "__gc" itself and keep the value: from now on it holds no object.
   object->ptr = nullptr;
   object->type = nullptr;

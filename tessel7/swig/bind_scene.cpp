@@ -5,8 +5,12 @@
 // assigning another property object copies its value in (the change event fires only on a change). Engine objects that the tree hands out
 // (parents, namespaces, events, found objects) are borrowed; objects made by the constructors are
 // the script's until it collects them, attached or not. A name lookup answers with the found
-// object's own script object, so a node comes back as its own class.
+// object's own script object, so a node comes back as its own class. Attaching a child that would
+// make the tree deeper than the engine walks is a script error.
 #include <lua.hpp>
+
+#include <stdexcept>
+#include <string>
 
 #include "PropertyAttribute.h"
 #include "Tessel7Module.h"
@@ -64,6 +68,12 @@ int FindName(lua_State* L) {
   return 1;
 }
 
+bool Attach(Asset& parent, Asset* child) {
+  if (parent.TooDeepFor(child))
+    throw std::length_error("Attach: the tree would be deeper than " + std::to_string(Asset::kMaxDepth) + " levels");
+  return parent.Attach(child);
+}
+
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }
 bool Focus(SceneGraphObject& object) { return object.Focus(); }
 bool DumpDataAtLevelZero(Node& node) { return node.DumpData(0); }
@@ -98,7 +108,7 @@ const bool kRegistered = [] {
   module.Add(ClassTable<Asset>(u"Asset", u"_p_tessel7__Asset", u"tessel7::Asset *")
                  .Constructors<Constructor<Asset>>()
                  .Methods({
-                     Method<&Asset::Attach>(u"Attach"),
+                     Method<&Attach>(u"Attach"),
                      Method<&Asset::Detach>(u"Detach"),
                      Method<&Asset::GetMovie>(u"GetMovie"),
                      Method<&Asset::GetMovieClip>(u"GetMovieClip"),

@@ -1,7 +1,8 @@
 // Tests of list handlers that change the list under the engine's own work, as a scene script
 // would: a generator or layout replaced or removed from a handler fired by its own pass, its items'
-// selection or its motion, and the collection edited from a handler while the list walks its items.
-// The list goes on with what is still there; nothing it let go or deleted is touched again.
+// selection or its motion, the collection edited from a handler while the list walks its items, and
+// the node holding the list view collected by a handler. The list goes on with what is still there;
+// nothing it let go or deleted is touched again, and it is freed once the engine's work is over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ModuleState.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/ListView.h"
 #include "tessel7/Movie.h"
 #include "tessel7/PathLayout.h"
@@ -32,6 +34,10 @@ class ListHandlers : public ::testing::Test {
                         "for i = 1, 20 do entries:push_back(i) end"),
               "");
   }
+
+  // What the handlers deleted and still waits (the frames below call the engine directly, as no host
+  // does) goes before the list view.
+  ~ListHandlers() override { ostrim::DeferredDelete::Flush(); }
 
   // One update of the list view: its layout pass, then its items.
   void Frame() {
@@ -211,6 +217,82 @@ TEST_F(SequentialListHandlers, ItemCreatedRemovingItsOwnEntryLeavesNoItemOutside
   lua_pop(state.L, 1);
   EXPECT_EQ(state.Run("list:SetGenerator(nil)"), "");
   EXPECT_EQ(Hosted(), 0u) << "no orphan item after the reset";
+}
+
+// ---- the list view's holder collected by a handler ------------------------------------------------
+
+// A sequential list view held by a node the script made and owns ("holder"), lent to scripts as
+// "lv", over the entries 1 to 20, with items of its own making; "drop" lets the holder go.
+struct HeldList {
+  HeldList() {
+    EXPECT_EQ(state.Run("holder = Node()"), "");
+    auto* holder = state.Object<tessel7::Node>("holder", state.Type(u"_p_tessel7__Node"));
+    state.Attach(*holder, &movie);
+    list = new tessel7::SequentialListView();
+    holder->Attach(list);
+    state.Lend(*list, u"lv");
+    life = list->AliveFlag();
+    EXPECT_EQ(state.Run("local v = Vector3Property() v.x = 40 v.y = 120 lv.Viewport = v\n"
+                        "entries = VectorNotifyint() for i = 1, 20 do entries:push_back(i) end\n"
+                        "function rows() local l = SequentialLayout() l.ItemSize = Vector3F(40, 40, 0) return l end\n"
+                        "function generator()\n"
+                        "  local g = LUASequentialGeneratorint(entries)\n"
+                        "  g.ExtendInternalCreateNode:connect(function(entry, item, handled)\n"
+                        "    item.value = ComponentListItem() handled.value = true\n"
+                        "  end)\n"
+                        "  return g\n"
+                        "end\n"
+                        "gen, layout = generator(), rows()\n"
+                        "lv:SetGenerator(gen) lv:SetLayout(layout)\n"
+                        "function drop() holder = nil collectgarbage() end"),
+              "");
+  }
+  // Frames below call the engine directly, as no host does: what waits goes before the movie.
+  ~HeldList() { ostrim::DeferredDelete::Flush(); }
+
+  // One update of the list view, while it lives.
+  void Frame() {
+    if (!*life) return;
+    tessel7::UpdateContext context;
+    context.BeginPass();
+    list->Update(context);
+  }
+
+  ModuleState state;
+  tessel7::Movie movie;
+  tessel7::SequentialListView* list = nullptr;
+  ostrim::LifeRef life;
+};
+
+TEST(HeldListHandlers, AHandlerOfTheListsOwnWorkMayCollectItsHolder) {
+  const struct {
+    const char* what;
+    int framesBefore;  // the items are there after one
+    const char* handler;
+    const char* work;  // a script's call, or null for a frame
+  } cases[] = {
+      {"onUpdateLayout, during the list's update", 0, "layout.onUpdateLayout:connect(drop)", nullptr},
+      {"ItemCreated, during the list's update", 0, "gen.ItemCreated:connect(drop)", nullptr},
+      {"onUpdateLayout, while the layout is forced", 0, "layout.onUpdateLayout:connect(drop)", "lv:ForceLayout()"},
+      {"ItemDestroyed, while the layout is replaced", 1, "gen.ItemDestroyed:connect(drop)", "lv:SetLayout(rows())"},
+      {"ItemDestroyed, while the generator is replaced", 1, "gen.ItemDestroyed:connect(drop)",
+       "lv:SetGenerator(generator())"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldList held;
+    for (int frame = 0; frame < c.framesBefore; ++frame) held.Frame();
+    ASSERT_TRUE(*held.life);
+    ASSERT_EQ(held.state.Run(c.handler), "");
+    if (c.work != nullptr)
+      ASSERT_EQ(held.state.Run(c.work), "");
+    else
+      held.Frame();
+    EXPECT_FALSE(*held.life) << "the list view went with its holder";
+    EXPECT_EQ(held.state.Run("assert(not pcall(lv.HasLayout, lv))"), "");
+    ostrim::DeferredDelete::Flush();
+    EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
+  }
 }
 
 }  // namespace

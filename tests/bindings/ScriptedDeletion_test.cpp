@@ -2,16 +2,20 @@
 // its own work fires, played through whole frames: a node deleting itself (or its siblings, its
 // parent) from its onUpdate, its onLoad or the completion function of an animation; items a script
 // kept from ItemCreated after their generator went; a script-made selection node a tile layout
-// draws, collected. The frames go on with what is still alive.
+// draws, collected; a camera collected after the nodes it drew moved away; a focused object
+// collected; an onDetached handler attaching its node again; chains of nodes deeper than the
+// engine walks. The frames go on with what is still alive.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
 
 namespace {
 
+using t7test::CapturedTrace;
 using t7test::SceneWriter;
 
 // A group of three sprites, and a list view of the "row" component (a sprite), 200 x 160 pixels.
@@ -118,6 +122,146 @@ TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
                        "assert(layout:GetSelectionNode() == nil and list:GetParent() ~= nil)"),
             "");
   player.Frames(2);
+}
+
+TEST(ScriptedDeletion, ACameraCollectedAfterItsNodesMovedAwayLeavesThemWithoutOne) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  // "lv", for the name index takes "list" away while the list view is detached.
+  ASSERT_EQ(player.Run("lv = list cam = GLESOrthographicCamera() _root:Attach(cam)\n"
+                       "_root:Detach(lv) cam:Attach(lv)"),
+            "");
+  player.Frames(2);
+  // No frame in between: the list view still names the camera that drew it last.
+  ASSERT_EQ(player.Run("cam:Detach(lv) _root:Attach(lv) _root:Detach(cam) cam = nil collectgarbage()"), "");
+  EXPECT_EQ(player.Run("assert(lv:GetIndexAtMousePoint(10, 10) == -1)"), "");
+  player.Pointer(513, 10, 10);
+  player.Frames(2);
+}
+
+TEST(ScriptedDeletion, AnObjectCollectedWhileFocusedHoldsTheFocusNoMore) {
+  // Never attached, so no detaching takes the focus away from it.
+  for (const char* make : {"Node()", "Component()"}) {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run(std::string("n = ") + make + " n.Focusable = true assert(Selection:Focus(n))"), "") << make;
+    ASSERT_EQ(player.Run("n = nil collectgarbage()"), "");
+    player.Key(0x41);
+    EXPECT_EQ(player.Run("assert(Selection:GetFocus() == nil)"), "") << make;
+  }
+}
+
+TEST(ScriptedDeletion, AnOnDetachedHandlerCannotAttachItsNodeAgain) {
+  const struct {
+    const char* what;
+    const char* handler;
+  } cases[] = {
+      {"to the parent it leaves", "again = group:Attach(N[2])"},
+      {"under its own child", "again = below:Attach(N[2])"},
+      {"before its sibling", "again = group:Attach(N[2]) or group:AttachBefore(N[3], N[2])"},
+  };
+  for (const auto& c : cases) {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run(kSetUp), "");
+    ASSERT_EQ(player.Run(std::string("below = Node() N[2]:Attach(below)\n"
+                                     "N[2].onDetached:connect(function() ") +
+                             c.handler + " end)\n"
+                                         "assert(group:Detach(N[2]))"),
+              "")
+        << c.what;
+    EXPECT_EQ(player.Run("assert(not again) assert(N[2]:GetParent() == nil and count() == 5, count())\n"
+                         "assert(not N[2]:Attach(_root), 'a scene root is attached already')"),
+              "")
+        << c.what;
+    player.Frames(2);
+    EXPECT_EQ(player.Run("assert(group:Attach(N[2]) and N[2]:GetParent() == group and count() == 6)"), "") << c.what;
+    player.Frames(2);
+  }
+}
+
+TEST(ScriptedDeletion, AChainOfNodesStopsAtTheDeepestTreeTheEngineWalks) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  // Under the group (the third level): each node under the last, until the tree would be too deep.
+  ASSERT_EQ(player.Run("top = Node() assert(group:Attach(top)) at, made = top, 0\n"
+                       "ok, message = pcall(function()\n"
+                       "  for i = 1, 30000 do\n"
+                       "    local n = Node() swig_disown(n) n.onPress:connect(function() end)\n"
+                       "    assert(at:Attach(n)) at, made = n, made + 1\n"
+                       "  end\n"
+                       "end)\n"
+                       "assert(not ok and message:find('deeper than 1000 levels'), message)\n"
+                       "assert(made == 1000 - 3, made)"),
+            "");
+  // Updated, drawn and offered taps from top to bottom, then deleted whole.
+  player.Frames(2);
+  player.Pointer(513, 5, 5);
+  player.Pointer(514, 5, 5);
+  EXPECT_EQ(player.Run("assert(group:Detach(top)) top, at = nil, nil collectgarbage()"), "");
+  player.Frames(1);
+  // Unattached, each node above the last: the chain's height counts as well.
+  EXPECT_EQ(player.Run("at, made = Node(), 1\n"
+                       "ok, message = pcall(function()\n"
+                       "  for i = 1, 30000 do\n"
+                       "    local n = Node() assert(n:Attach(at)) swig_disown(at) at, made = n, made + 1\n"
+                       "  end\n"
+                       "end)\n"
+                       "assert(not ok and message:find('deeper than 1000 levels'), message)\n"
+                       "assert(made == 1000, made)\n"
+                       "at = nil collectgarbage()"),
+            "");
+}
+
+TEST(ScriptedDeletion, AComponentsContentThatWouldMakeTheTreeTooDeepIsLeftOut) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  // A component of the "row" character (a clip holding a sprite: two levels), moved under a chain
+  // that starts under the group (the third level) and reaches the 997th.
+  ASSERT_EQ(player.Run("c = Component() assert(group:Attach(c)) assert(c:SetComponentClipCharacter('row'))\n"
+                       "top = Node() assert(group:Attach(top)) at = top\n"
+                       "for i = 4, 997 do local n = Node() swig_disown(n) assert(at:Attach(n)) at = n end\n"
+                       "function move(to) assert(c:GetParent():Detach(c)) assert(to:Attach(c)) end"),
+            "");
+  {
+    CapturedTrace trace;
+    ASSERT_EQ(player.Run("move(at)"), "");
+    EXPECT_FALSE(trace.Contains("is left out")) << "the sprite is on the 1000th level";
+  }
+  player.Frames(1);
+  CapturedTrace trace;
+  ASSERT_EQ(player.Run("move(group) deeper = Node() assert(at:Attach(deeper)) move(deeper)"), "");
+  EXPECT_TRUE(trace.Contains("its content would make the tree deeper than 1000 levels and is left out")) << trace.Text();
+  player.Frames(2);
+  player.Pointer(513, 5, 5);
+  player.Pointer(514, 5, 5);
+}
+
+TEST(ScriptedDeletion, ASceneFilesChainDeeperThanTheEngineWalksIsCutWhereItWouldBe) {
+  // A chain of 5000 nested sprites under the scene (the first level), named by their levels, in
+  // the binary encoding (the XML reader refuses elements nested this deep as it is).
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  movie.Property(u"Platform").String(u"Value", u"GLESPlatform");
+  movie.Add(u"LibraryManager").Add(u"Library");
+  SceneWriter::Element* children = &movie.Add(u"Scene").Add(u"Children");
+  for (int level = 2; level < 5002; ++level) {
+    const std::string name = "n" + std::to_string(level);
+    children = &children->ShownObject(u"GLESSprite2D", std::u16string(name.begin(), name.end())).Add(u"Children");
+  }
+  CapturedTrace trace;
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(writer, true));
+  EXPECT_TRUE(trace.Contains("GLESSprite2D are left out: the tree would be deeper than 1000 levels"));
+  EXPECT_EQ(player.Run("local space = _root:GetNamespace()\n"
+                       "assert(space:FindName('n1000') and not space:FindName('n1001'))"),
+            "");
+  player.Frames(2);
+  player.Pointer(513, 5, 5);
+  player.Pointer(514, 5, 5);
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, TheWindowFormMakesAnInstanceForTheList
     EXPECT_EQ(instance->TakeTold(), (std::vector<std::string>{"RegisterCallback", "SetLimits(1000,200,0)"}));
     EXPECT_EQ(layout.GetScrollInstance(), physics.m_Instance);
     EXPECT_EQ(layout.GetScrollWindow(), list);
-    EXPECT_EQ(physics.m_Layout, &layout);
+    EXPECT_EQ(physics.m_Layout.get(), &layout);
   }
   EXPECT_EQ(releases, 1) << "released through the library";
   EXPECT_EQ(layout.GetScrollInstance(), nullptr) << "and no longer the layout's";
@@ -301,7 +301,7 @@ TEST_F(CListViewScrollPhysicsLibraryTest, TheWindowFormMakesAnInstanceForTheList
   CListViewScrollPhysics gone(&name, &other);  // the window no longer exists
   EXPECT_EQ(gone.m_Instance, nullptr);
   EXPECT_EQ(other.GetScrollInstance(), nullptr);
-  EXPECT_EQ(gone.m_Layout, nullptr);
+  EXPECT_EQ(gone.m_Layout.get(), nullptr);
   EXPECT_EQ(output.Messages(), std::vector<std::u16string>{u"[CListViewScrollPhysics] HWND is invalid!\r\n"});
 }
 

@@ -15,6 +15,7 @@
 #include "StandInLayout.h"
 #include "render/SceneRenderTest.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/ListView.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ISequentialItemGenerator.h"
@@ -293,7 +294,7 @@ TEST_F(ListViewTest, AGeneratorOrLayoutOfAnotherListViewIsRefused) {
   EXPECT_EQ(*deletedLayouts, 1);
 }
 
-TEST_F(ListViewTest, AGeneratorReplacedFromItsOwnEventIsDeletedAfterTheEvent) {
+TEST_F(ListViewTest, AGeneratorReplacedFromItsOwnEventIsDeletedWhenTheEngineCallEnds) {
   CountedGenerator* first = nullptr;
   ListView* list = Ready(nullptr, &first);
   CountedGenerator* second = NewGenerator();
@@ -311,13 +312,16 @@ TEST_F(ListViewTest, AGeneratorReplacedFromItsOwnEventIsDeletedAfterTheEvent) {
   } replacer{list, second, deletedGenerators, 0, -1};
   first->SelectedIndexChanged.ConnectMember(&replacer, &Replacer::Changed);
 
-  first->SelectIndex(3);
-  EXPECT_EQ(replacer.calls, 2);
-  EXPECT_EQ(replacer.deletedInside, 0) << "not while its event runs";
-  EXPECT_EQ(list->GetGeneratorObject(), second);
-  EXPECT_EQ(*deletedGenerators, 0);
-  Frame();
-  EXPECT_EQ(*deletedGenerators, 1) << "deleted at the next update";
+  {
+    const ostrim::DeferredDelete::Scope call;  // the host's (or a script's) call into the engine
+    first->SelectIndex(3);
+    EXPECT_EQ(replacer.calls, 2);
+    EXPECT_EQ(replacer.deletedInside, 0) << "not while its event runs";
+    EXPECT_TRUE(first->LifeEnded()) << "gone at once";
+    EXPECT_EQ(list->GetGeneratorObject(), second);
+    EXPECT_EQ(*deletedGenerators, 0);
+  }
+  EXPECT_EQ(*deletedGenerators, 1) << "freed as the call returns";
   delete list;
   EXPECT_EQ(*deletedGenerators, 2);
 }

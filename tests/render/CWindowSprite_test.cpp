@@ -21,6 +21,7 @@
 #include "support/ScopedVirtualClock.h"
 #include "tessel7/CWSChildWnd.h"
 #include "tessel7/CWindowSprite.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/WindowSpriteSnapshot.h"
 
 namespace t7test {
@@ -37,13 +38,21 @@ constexpr Pixel kWhite{255, 255, 255, 255};
 constexpr Pixel kRed{255, 0, 0, 255};
 constexpr Pixel kBlack{0, 0, 0, 255};
 
-// Opens the node's pointer and key events to the tests.
+// Opens the node's pointer, key and load events to the tests.
 class Sprite : public CWindowSprite {
  public:
+  using Asset::m_OnLoad_Script;
   using Node::m_onKeyUp;
   using Node::m_onRelease;
   using Node::m_onReleaseOutside;
 };
+
+// Detaches the sprite as a script's handler does: inside the engine's call out to the script, so
+// that what the detach deletes waits for a safe point.
+void DetachAsAScriptDoes(Sprite* self) {
+  const ostrim::DeferredDelete::Hold script;
+  self->GetParent()->Detach(self);
+}
 
 struct Counter {
   int count = 0;
@@ -214,7 +223,8 @@ TEST_F(WindowSpriteTest, WithoutSlotsOnTheReleaseOrFocusEventsATapOpensNothing) 
 
 TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
   Sprite* sprite = AddBox(0, 0, 40, 20);
-  sprite->m_onRelease.ConnectMember(sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { delete self; });
+  sprite->m_onRelease.ConnectMember(
+      sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { ostrim::DeferredDelete::Discard(self); });
   Frame();
   const Point inside{10, 10};
   sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
@@ -222,6 +232,51 @@ TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
   EXPECT_TRUE(m_camera->GetChildren().empty());
   AdvanceWhilePumping(m_clock, 300, 10);
   Frame();
+}
+
+TEST_F(WindowSpriteTest, ATextChangeHandlerThatDetachesTheBoxEndsTheChangeAndTheTextSetterWithIt) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  sprite->OnTextChanged().ConnectMember(sprite, &DetachAsAScriptDoes);
+  Frame();
+  const window::Handle typedInto = Native(sprite);
+  window::Send(typedInto, window::msg::kChar, u'M', 0);
+  EXPECT_EQ(sprite->GetParent(), nullptr);
+  EXPECT_EQ(sprite->GetImpl(), nullptr);
+  ostrim::DeferredDelete::Flush();  // the host's, once the message is handled
+  EXPECT_FALSE(window::IsWindow(typedInto));
+
+  // Attached and loaded again, the box's text set from a script's call: the change it makes
+  // detaches the box, and the setter ends with the record gone.
+  ASSERT_TRUE(m_camera->Attach(sprite));
+  Frame();
+  const window::Handle set = Native(sprite);
+  ASSERT_NE(set, nullptr);
+  {
+    const ostrim::DeferredDelete::Scope call;
+    sprite->SetWindowTextW(u"M");
+    EXPECT_EQ(sprite->GetImpl(), nullptr);
+  }
+  EXPECT_FALSE(window::IsWindow(set));
+  delete sprite;  // detached: nobody else owns it
+}
+
+// A slot of onLoad runs before the sprite's own loading, so what it sets makes the native window.
+TEST_F(WindowSpriteTest, WhatOnLoadSetsReachesTheNativeWindow) {
+  Sprite* transparent = AddBox(0, 0, 20, 20);
+  transparent->m_OnLoad_Script.ConnectMember(
+      transparent, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetTransparentBackground().Set(true); });
+  Sprite* other = AddBox(20, 0, 20, 20);
+  other->m_OnLoad_Script.ConnectMember(
+      other, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetWindowTypeProperty().Set(1); });
+  Sprite* lettered = AddBox(40, 0, 20, 20);
+  lettered->m_OnLoad_Script.ConnectMember(
+      lettered, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetFont().Set(u"/Fonts/fromOnLoad.ttf"); });
+  CapturedTrace trace;
+  Frame();
+  EXPECT_TRUE(trace.Contains("font path =/Fonts/fromOnLoad.ttf")) << "the box's font is loaded from the new path";
+  ASSERT_NE(transparent->GetImpl(), nullptr);
+  EXPECT_TRUE(transparent->GetImpl()->GetChildWindow()->IsTransparent());
+  EXPECT_EQ(Native(other), nullptr) << "no edit box is made for another window type";
 }
 
 TEST_F(WindowSpriteTest, UnloadedAndLoadedAgainItMakesANewRecordAndDraws) {

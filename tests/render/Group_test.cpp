@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneRenderTest.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESSprite2D.h"
 #include "tessel7/Group.h"
 
@@ -130,10 +131,15 @@ TEST_F(GroupTest, ANodeTakenAwayAfterTheUpdateIsNotDrawnFromTheGroupsList) {
   m_group = Add<Group>();
   m_group->SetFBO(true);
   GLESSprite2D* doomed = AddSprite(m_group, 0, 0, 64, Color{0, 255, 0, 255});
+  GLESSprite2D* moved = AddSprite(m_group, 0, 0, 64, Color{0, 255, 0, 255});
+  // One frame step: what a script deletes meanwhile is freed once the step is over.
+  const ostrim::DeferredDelete::Scope frameStep;
   m_update.BeginPass();
   m_clip.Update(m_update);
-  ASSERT_EQ(m_group->GetGroupDisplayList().size(), 1u);
-  delete doomed;
+  ASSERT_EQ(m_group->GetGroupDisplayList().size(), 2u);
+  ostrim::DeferredDelete::Discard(doomed);
+  m_group->Detach(moved);
+  m_clip.Attach(moved);
   glClear(GL_COLOR_BUFFER_BIT);
   m_clip.Render(&m_context);
   glFinish();

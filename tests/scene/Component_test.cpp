@@ -25,6 +25,7 @@
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/ComponentClip.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/IVisitor.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
@@ -189,6 +190,8 @@ TEST_F(ComponentTest, ReplacingTheCharacterSwapsTheContentAndReportsWhatDidNotRe
   };
   for (size_t i = 0; i < std::size(failures); ++i) {
     SCOPED_TRACE(i);
+    // As a script's call: the old content is freed only as the call returns.
+    const ostrim::DeferredDelete::Scope call;
     ASSERT_TRUE(plain->SetComponentClipCharacter(u"other"));
     MovieClip* content = plain->GetComponentClip();
     tessel7::ComponentClipCharacter* character = plain->GetCharacter();

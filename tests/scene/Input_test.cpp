@@ -11,6 +11,7 @@
 #include "SceneTreeTest.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESBaseCamera.h"
 #include "tessel7/Selection.h"
 
@@ -109,7 +110,7 @@ class InputTest : public SceneTreeTest {
     for (Node* node : std::list<Node*>(m_movie.GetMouseListeners())) m_movie.RemoveMouseListener(node);
     for (Node* node : std::list<Node*>(m_movie.GetSwipeListeners())) m_movie.RemoveSwipeListener(node);
     for (Node* node : std::list<Node*>(m_movie.GetGestureListeners())) m_movie.RemoveGestureListener(node);
-    m_update.m_pCamera = &m_camera;
+    m_update.SetCamera(&m_camera);
     Update(m_clip);
   }
   void Lend(Node& node, const char16_t* name) { node.GetScriptObject().SetGlobal(m_state, name); }
@@ -245,7 +246,8 @@ TEST_F(InputTest, InputDisabledLetsGoOfTheCaptureAndHandlesNothing) {
 // Slots run while the movie walks its lists; the walk must survive what they do to the nodes.
 TEST_F(InputTest, ASlotThatDeletesItsOwnNodeDuringATapEndsOnlyThatNodesPart) {
   Button* top = m_top;
-  top->m_onPress.ConnectMember(top, +[](Button* self, ostrim::SwigScriptObject, out_param<bool>) { delete self; });
+  top->m_onPress.ConnectMember(
+      top, +[](Button* self, ostrim::SwigScriptObject, out_param<bool>) { ostrim::DeferredDelete::Discard(self); });
   EXPECT_FALSE(Tap(ButtonDown, kOverlap));
   EXPECT_EQ(TakeLog(), "top:MouseDown top:Press bottom:MouseDown bottom:Press");
   m_top = nullptr;
@@ -255,7 +257,8 @@ TEST_F(InputTest, ASlotThatDeletesItsOwnNodeDuringATapEndsOnlyThatNodesPart) {
   EXPECT_EQ(TakeLog(), "bottom:MouseUp bottom:Release");
 }
 
-void DeleteVictim(Button* victim, ostrim::SwigScriptObject) { delete victim; }
+// As a script deletes: the node goes at once, its memory once the dispatch is over.
+void DeleteVictim(Button* victim, ostrim::SwigScriptObject) { ostrim::DeferredDelete::Discard(victim); }
 void DetachVictim(Button* victim, ostrim::SwigScriptObject) { victim->GetParent()->Detach(victim); }
 
 TEST_F(InputTest, ASlotThatDeletesOrDetachesTheNextListenerIsNotFollowedByACallOnIt) {

@@ -14,6 +14,7 @@
 #include "tessel7/BinaryDeserializer.h"
 #include "tessel7/BoolProperty.h"
 #include "tessel7/ColorProperty.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/EnumProperty.h"
 #include "tessel7/FilepathProperty.h"
 #include "tessel7/FixedProperty.h"
@@ -198,33 +199,38 @@ TEST_F(Interpolation, ACopyCountsIntoNoList) {
   EXPECT_EQ(other.AnimationCount(), 0);
 }
 
-// A completion function that destroys the object owning the property and its list.
-struct Owner {
+// A completion function that deletes the object owning the property and its list, as a script
+// deletes: it is retired at once and freed at the next safe point.
+struct Owner final : ostrim::Lifetime {
   Owner() {
     properties.Add(NameHash(u"A"), &a);
     properties.Add(NameHash(u"B"), &b);
   }
+  ~Owner() { ++deleted; }
   PropertyList properties;
   FixedProperty a;
   FixedProperty b;
+  static inline int deleted = 0;
 };
 Owner* g_owner = nullptr;
 
-int DestroyOwner(lua_State*) {
-  delete g_owner;
-  g_owner = nullptr;
+int DeleteOwner(lua_State*) {
+  ostrim::DeferredDelete::Discard(g_owner);
   return 0;
 }
 
-TEST_F(Interpolation, ACompletionMayDestroyTheOwner) {
-  lua_pushcfunction(L, DestroyOwner);
-  lua_setglobal(L, "destroyOwner");
+TEST_F(Interpolation, ACompletionMayDeleteTheOwner) {
+  lua_pushcfunction(L, DeleteOwner);
+  lua_setglobal(L, "deleteOwner");
   g_owner = new Owner;
-  g_owner->a.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 0, 0, Interpolate_Linear, L.Global("destroyOwner"));
+  g_owner->a.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 0, 0, Interpolate_Linear, L.Global("deleteOwner"));
   g_owner->b.Interpolate(fixed::FromInt(0), fixed::FromInt(1), 5, 0, Interpolate_Linear);
   tessel7::UpdateContext context;
-  g_owner->properties.Update(context, 0);
-  EXPECT_EQ(g_owner, nullptr);
+  g_owner->properties.Update(context, 0, g_owner);
+  EXPECT_TRUE(g_owner->LifeEnded());
+  EXPECT_EQ(Owner::deleted, 0) << "freed only at a safe point";
+  ostrim::DeferredDelete::Flush();
+  EXPECT_EQ(Owner::deleted, 1);
 }
 
 TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {

@@ -92,6 +92,24 @@ TEST_F(SoundTest, PlaysWhileInItsFrameSpanAndRestartsWithANewFile) {
   EXPECT_TRUE(Calls().empty()) << "an unloaded sound does not follow its file";
 }
 
+// Opens the load event to the tests.
+class LoadWatchedSound : public Sound {
+ public:
+  using Asset::m_OnLoad_Script;
+};
+
+TEST_F(SoundTest, AFileSetByOnLoadIsTheOnlyOnePlayed) {
+  auto* node = new LoadWatchedSound();
+  node->GetSoundFile().Set(kA);
+  node->SetInFrame(2);
+  node->m_OnLoad_Script.ConnectMember(node, +[](LoadWatchedSound* self, ostrim::SwigScriptObject) {
+    self->GetSoundFile().Set(kB);
+  });
+  m_clip.Attach(node);
+  UpdateAt(2);
+  EXPECT_EQ(Calls(), (std::vector<Call>{{Action::kOpen, kB}, {Action::kPlay, kB}}));
+}
+
 TEST_F(SoundTest, EndsWhenDetachedOrDestroyedAndStaysSilentWhenHiddenOrUnplayable) {
   Sound* detached = AddSound(kA);
   Sound* destroyed = AddSound(kB);

@@ -7,6 +7,7 @@
 #include "platform/thread.h"
 #include "support/MessagePump.h"
 #include "support/NativeHost.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/Movie.h"
@@ -47,10 +48,13 @@ ScenePlayer::~ScenePlayer() {
   tessel7::Movie::g_dwThreadId = m_previousUiThread;
 }
 
-bool ScenePlayer::Load(const SceneWriter& scene) {
+bool ScenePlayer::Load(const SceneWriter& scene, bool binary) {
   Unload();
-  m_root.Write("Apps/main.t7", scene.Xml());
-  return Load(u"\\Apps\\main.t7");
+  if (binary)
+    m_root.Write("Apps/main.tessel7", scene.Binary());
+  else
+    m_root.Write("Apps/main.t7", scene.Xml());
+  return Load(binary ? u"\\Apps\\main.tessel7" : u"\\Apps\\main.t7");
 }
 
 bool ScenePlayer::Load(const std::u16string& scene) {
@@ -67,6 +71,7 @@ void ScenePlayer::Unload() {
   if (!m_movie) return;
   CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
   m_movie.reset();
+  ostrim::DeferredDelete::Flush();
   m_stage.reset();
   while (tessel7::Movie::DeleteQueuedTextures() != 0) {
   }
@@ -79,8 +84,10 @@ std::string ScenePlayer::Run(const std::string& code) const {
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
     std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error without a message)";
     lua_pop(L, 1);
+    ostrim::DeferredDelete::Flush();
     return message;
   }
+  ostrim::DeferredDelete::Flush();  // as the host frees what a call deleted once it returns
   return "";
 }
 

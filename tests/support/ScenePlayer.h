@@ -3,7 +3,8 @@
 // the scene file is loaded into a movie on a hidden window; a GL ES stage draws each frame for real,
 // headless; the clock is virtual and moves one frame's time per step; the movie's own dispatcher is
 // the UI thread's, and runs what was posted to it (timers, the generators' cleanup passes) in the
-// frame steps. Script text runs in the active scene's script state.
+// frame steps. Script text runs in the active scene's script state. What scripts delete is freed at
+// the host's safe points: as each frame step, input call and script text returns.
 #pragma once
 
 #include <memory>
@@ -36,8 +37,9 @@ class ScenePlayer {
   ScenePlayer& operator=(const ScenePlayer&) = delete;
 
   const TempDeviceRoot& Root() const { return m_root; }
-  // Writes the scene as "\Apps\main.t7" and loads it into a new movie (an earlier one goes first).
-  bool Load(const SceneWriter& scene);
+  // Writes the scene as "\Apps\main.t7" (binary: "\Apps\main.tessel7") and loads it into a new
+  // movie (an earlier one goes first).
+  bool Load(const SceneWriter& scene, bool binary = false);
   // Loads a scene file already under the root, by its device path.
   bool Load(const std::u16string& scene);
   // Ends the movie: its scenes and their script states go.

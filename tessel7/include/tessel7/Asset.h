@@ -8,16 +8,24 @@
 //
 // Life of an asset: created and loaded from its scene-file element (children included), attached
 // from the top (registers its name, attaches its children), updated every frame (it loads when its
-// clip's frame enters [In Frame, In Frame + Duration), which runs its inline script, and unloads
-// when the frame leaves it), detached (unloaded, children detached, name unregistered), destroyed.
-// An asset destroyed while attached detaches first, so no parent, name index or movie keeps a
-// pointer to it. An asset also remembers the child list that holds it (attached or not: a detached
-// child stays in its parent's list until the list lets it go), and its destruction takes it out of
-// that list, so an asset that is deleted by someone else than its parent (a script that owns it
-// and collects it) is never deleted a second time by the parent. Its life (Lifetime.h) ends when
-// its destruction begins, before it detaches: script handles of the asset and of what is reached
-// through it (its properties, its events) fail from then on, and a parent that deletes a child a
-// script also owns leaves the script's handle nothing to delete. UI thread only.
+// clip's frame enters [In Frame, In Frame + Duration), which runs its inline script and onLoad
+// handlers and then the class's own loading, and unloads when the frame leaves it), detached
+// (unloaded, children detached, name unregistered), destroyed. An asset destroyed while attached
+// detaches first, so no parent, name index or movie keeps a pointer to it. An asset also remembers
+// the child list that holds it (attached or not: a detached child stays in its parent's list until
+// the list lets it go), and leaving it takes it out of that list, so an asset that is deleted by
+// someone else than its parent (a script that owns it and collects it) is never deleted a second
+// time by the parent.
+//
+// An asset that a script deletes is retired at once (Retire, Lifetime.h): its life ends, it leaves
+// its list and detaches, and the lives of the assets below it end too; all of them are freed at the
+// next safe point (DeferredDelete.h), the subtree by the retired asset's destruction. Script handles
+// of the asset and of what is reached through it (its properties, its events) fail from then on,
+// and a parent that deletes a child a script also owns leaves the script's handle nothing to delete.
+//
+// Trees are at most kMaxDepth levels deep, so that every walk over one (attaching, updating,
+// drawing, destroying) stays within the stack: an attachment that would make one deeper is
+// refused, and a scene file's content below that depth is left out as it loads. UI thread only.
 #pragma once
 
 #include <algorithm>
@@ -72,10 +80,15 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   Asset& operator=(const Asset&) = delete;
   ~Asset() override;
 
+  // The most levels a tree may have, its root being the first.
+  static constexpr int kMaxDepth = 1000;
+
   // Children. A child goes into the first list (in type-name order) whose type it has; a child of
   // no list's type is refused (false), and so is one that a list holds already (attached to this
-  // or another parent, or waiting to leave one) and one that is this asset or an ancestor of it: it
-  // would be held, and deleted, twice, or hold itself. Detach it first.
+  // or another parent, or waiting to leave one) or that is attached without one (a scene's root, a
+  // component's clip), one that is this asset or an ancestor of it (it would be held, and deleted,
+  // twice, or hold itself: detach it first), one that is being detached (from its own onDetached
+  // handler) or has been retired, and one that would make the tree deeper than kMaxDepth.
   virtual bool Attach(Asset* child);
   virtual bool AttachBefore(Asset* reference, Asset* child);
   virtual bool AttachAfter(Asset* reference, Asset* child);
@@ -97,7 +110,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // The visitor's visit of an asset with this one (nothing without a visitor).
   virtual void Visit(IVisitor* visitor);
 
-  // The class's own loading; the scripts follow it (RunLoadScripts), for they may delete the asset.
+  // The class's own loading, after the scripts (RunLoadScripts); not run when they retired the
+  // asset.
   virtual void OnLoad();
   // The inline script, then the onLoad handlers.
   virtual void RunLoadScripts();
@@ -140,6 +154,13 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // its names leave the name index, its script objects and contexts go. For a child taken out of a
   // list after the list's update pass.
   void ReleaseAttachment();
+
+  // Ends the asset's life, takes it out of its list, detaches it (its handlers run) and ends the
+  // lives of the assets below it; for an asset whose deletion waits for a safe point. An asset
+  // whose life ended with an ancestor's is still taken out of its list.
+  void Retire() override;
+  // Whether attaching the child here would make the tree deeper than kMaxDepth.
+  bool TooDeepFor(Asset* child) const;
 
   PropertyList& GetPropertyList() { return m_Properties; }
   const char16_t* GetTypeName() const { return m_TypeName; }
@@ -195,11 +216,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // The list that holds children of the child's type, or null.
   IAssetList* ListFor(Asset* child) const;
   // Whether the child may join one of this asset's lists (see Attach).
-  bool MayHold(Asset* child);
+  bool MayHold(Asset* child) const;
   // The frame of the clip the asset belongs to (1 without one).
   int CurrentFrame() const;
   // For destructors: the asset's life ends, it leaves the list that holds it at once, and is
-  // detached when it is still attached.
+  // detached when it is still attached (and not detaching already).
   void DetachBeforeDestruction();
   // For destructors of classes that unload themselves: detaches as above, then unloads a loaded
   // asset through the OnUnload of the class being destroyed.
@@ -222,9 +243,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
   void PrefetchEffectiveVisibility() const { Prefetch(&m_bEffectiveVisibility); }
-  // The update's steps that call out to scripts, each false when a script deleted the asset on the
-  // way (the update then ends at once): loading when not loaded (OnLoad, which runs the inline
-  // script), unloading when loaded, firing onUpdate.
+  // The update's steps that call out to scripts, each false when a script retired the asset on the
+  // way (the update then ends at once): loading when not loaded (the scripts, then OnLoad),
+  // unloading when loaded, firing onUpdate.
   bool LoadOnce();
   bool UnloadOnce();
   bool FireOnUpdate();
@@ -247,6 +268,12 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool AttachNext(Asset* reference, Asset* child, bool before);
   bool FinishAttach(Asset* child);
   void ClearContext();
+  // The asset above this one: the owner of the list that holds it, else its context's parent.
+  Asset* Above() const;
+  // The number of levels from this asset down to its deepest descendant (1 without children).
+  int Height() const;
+  // Ends the lives of every asset below this one.
+  void EndSubtreeLives();
 
   StringProperty m_InstanceName;
   ScriptProperty m_Script;

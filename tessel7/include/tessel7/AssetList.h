@@ -6,13 +6,14 @@
 // whose removal is requested during a pass is still updated in it when it comes later. A removal
 // applied after the pass gets no OnDetached, but the element's attachment is released (its names
 // leave the name index, its context goes), so nothing finds it there any more and nothing of the
-// tree stays held by it. An element destroyed during a pass is taken out at once (Discard).
+// tree stays held by it. An element retired or destroyed during a pass is taken out at once
+// (Discard). A pass stops at once when a script run by it retired the list's owner; what was
+// recorded meanwhile is still applied, so elements added to the owner go with it.
 // Each element knows the list that holds it from the moment the list takes it (a pending addition
-// included) until the list lets it go, so its destruction can take it out (Asset.h).
+// included) until the list lets it go, so its retirement can take it out (Asset.h).
 #pragma once
 
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -26,14 +27,16 @@ template <class T>
 class AssetList : public IAssetList {
  public:
   // The vector stays the owner's.
-  explicit AssetList(std::vector<T*>* elements) : m_pElements(elements) {}
-  ~AssetList() override {
-    if (m_alive) *m_alive = false;
-  }
+  AssetList(Asset* owner, std::vector<T*>* elements) : m_pOwner(owner), m_pElements(elements) {}
   AssetList(const AssetList&) = delete;
   AssetList& operator=(const AssetList&) = delete;
 
   bool IsUpdating() const { return m_Updating; }
+
+  Asset* Owner() const override { return m_pOwner; }
+  void AppendElements(std::vector<Asset*>& out) const override {
+    out.insert(out.end(), m_pElements->begin(), m_pElements->end());
+  }
 
   bool Add(Asset* element) override {
     Hold(element);
@@ -109,15 +112,12 @@ class AssetList : public IAssetList {
     std::vector<T*> pass = *m_pElements;
     m_Updating = true;
     m_pPass = &pass;
-    // An element's update may destroy this list's owner.
-    if (!m_alive) m_alive = std::make_shared<bool>(true);
-    const std::shared_ptr<bool> alive = m_alive;
     for (size_t i = 0; i < pass.size(); ++i) {
       if (i + kPrefetchDistance < pass.size() && pass[i + kPrefetchDistance] != nullptr)
         pass[i + kPrefetchDistance]->PrefetchForUpdate();
       if (pass[i] == nullptr) continue;
       pass[i]->Update(context);
-      if (!*alive) return;
+      if (m_pOwner->LifeEnded()) break;  // an element's update retired this list's owner
     }
     m_pPass = previousPass;
     m_Updating = wasUpdating;
@@ -172,12 +172,12 @@ class AssetList : public IAssetList {
       if (Remove(element)) element->ReleaseAttachment();
   }
 
+  Asset* m_pOwner;
   std::vector<T*>* m_pElements;
   std::vector<T*>* m_pPass = nullptr;  // the elements of the pass under way
   bool m_Updating = false;
   std::vector<Pending> m_PendingAdditions;
   std::set<T*> m_PendingRemovals;  // applied in ascending pointer order
-  std::shared_ptr<bool> m_alive;  // turns false when the list goes; made by the first update
 };
 
 }  // namespace tessel7

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/ListEvents.h"
 #include "tessel7/Point.h"
 
@@ -102,7 +103,7 @@ class TESSEL7_API CListViewScrollPhysics {
 
   ostrim::NotifyEvent OnGestureNotify;
   IQuenroScroll* m_Instance = nullptr;
-  ILayout* m_Layout = nullptr;
+  ostrim::WeakLink<ILayout> m_Layout;  // not owned: its list view deletes it when it drops it
   bool m_FlickInterrupted = false;
   bool m_Released = true;
   std::deque<Sample> m_PanHistory;

@@ -43,7 +43,9 @@ class CWindowSprite;
 class CWSChildWnd;
 class MovieClip;
 
-// The window record of a window sprite: its captured texture and its native window.
+// The window record of a window sprite: its captured texture and its native window. A record the
+// sprite lets go of (unloading, detaching) is freed at the next safe point (DeferredDelete.h), after
+// the native window's handler that may have caused it.
 class TESSEL7_API WindowSpriteImpl {
  public:
   explicit WindowSpriteImpl(CWindowSprite* sprite);
@@ -54,7 +56,6 @@ class TESSEL7_API WindowSpriteImpl {
   CWSChildWnd* GetChildWindow() const { return m_pChildWindow.get(); }
   // Deletes the child window (and with it the native window) and makes a new one for the sprite.
   CWSChildWnd* ResetChildWindow();
-  void DeleteChildWindow();
   // Queues the texture for deletion and forgets it.
   void DeleteTexture();
   // Captures the native window into the texture.
@@ -237,7 +238,7 @@ class TESSEL7_API CWindowSprite : public Node {
   bool m_bForeground = true;
   bool m_bHasLastPosition = false;
   int m_LastX = 0, m_LastY = 0;
-  GLESBaseCamera* m_pConnectedCamera = nullptr;
+  ostrim::WeakLink<GLESBaseCamera> m_ConnectedCamera;  // whose "Position" slot is connected
 };
 
 }  // namespace tessel7

@@ -9,10 +9,11 @@
 // its clip, and focus inside the clip counts as the component's above it.
 //
 // Node is a virtual base, so that other node interfaces can be combined with a component over one
-// node. Replacing the character while the old clip is in use (a slot of one of its nodes replacing
-// it) detaches the old clip at once and deletes it at the component's next update. Components
+// node. Replacing the character detaches and retires the old clip at once and frees it at the next
+// safe point (DeferredDelete.h), so a slot of one of its nodes may replace it. Components
 // nested inside each other's clips deeper than kMaxNesting levels (a character whose content names
-// itself) leave the deeper content out, with a trace. UI thread only.
+// itself) leave the deeper content out, with a trace, and so does a component whose content would
+// make the tree deeper than kMaxDepth. UI thread only.
 #pragma once
 
 #include <memory>
@@ -47,6 +48,8 @@ class TESSEL7_API Component : public virtual Node {
   // The visitor's visit of a component.
   void Visit(IVisitor* visitor) override;
   bool InternalOnDetached() override;
+  // The component's retirement takes its clip along.
+  void Retire() override;
   // The character reference (required), then the properties and children.
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
   ostrim::SwigScriptObject CreateScriptObject() override;
@@ -111,7 +114,6 @@ class TESSEL7_API Component : public virtual Node {
   BoolProperty m_IndependentNamespace;
   CharacterReference<ComponentClipCharacter> m_ComponentClip;
   std::unique_ptr<ComponentClip> m_pClip;
-  std::vector<std::unique_ptr<ComponentClip>> m_RetiredClips;  // replaced, deleted at the next update
 };
 
 }  // namespace tessel7

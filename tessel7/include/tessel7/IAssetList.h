@@ -5,6 +5,8 @@
 // as one of its element type. AssetList.h implements it over a vector of the owner's.
 #pragma once
 
+#include <vector>
+
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
 #include "tessel7/ObjectContext.h"
@@ -17,6 +19,11 @@ class UpdateContext;
 class TESSEL7_API IAssetList {
  public:
   virtual ~IAssetList();
+
+  // The asset whose children the list holds.
+  virtual Asset* Owner() const = 0;
+  // Appends the elements, in order, to `out` (those waiting to be added after a pass not among them).
+  virtual void AppendElements(std::vector<Asset*>& out) const = 0;
 
   // Appends (deferred while the list updates); true.
   virtual bool Add(Asset* element) = 0;

@@ -5,9 +5,9 @@
 // MaximumItemsPendingCleanup waiting. HintDelayVirtualization holds the cleanup back until the
 // matching HintEnableVirtualization (they nest); ForceImmediateCleanup destroys at once. The list
 // view initializes a generator with itself as host, and finalizes it (which resets it) when it
-// drops it, and deletes it. Its operations that fire script handlers hold its lifeline, so that a
-// handler that finalizes or replaces it does not pull it away under them; its life (Lifetime.h)
-// tells the script handles that kept it once it is deleted. UI thread only.
+// drops it, and deletes it. Its operations that fire script handlers hold its lifeline, so that
+// they stop once a handler finalized, replaced or dropped it; its life (Lifetime.h) tells the
+// script handles that kept it once it is gone. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
@@ -38,10 +38,9 @@ class TESSEL7_API IGenerator : public ICollectionNotify, public ostrim::Lifetime
   virtual void Initialize(IItemHost* host, Platform* platform, Library* library) = 0;
   virtual void Finalize() = 0;
 
-  Lifeline& GetLifeline() { return m_Lifeline; }
-
  protected:
-  IGenerator() = default;
+  IGenerator() : m_Lifeline(*this) {}
+  IGenerator(const IGenerator& other) : ICollectionNotify(other), Lifetime(other), m_Lifeline(*this) {}
 
   Lifeline m_Lifeline;
 };

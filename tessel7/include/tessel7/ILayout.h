@@ -9,10 +9,10 @@
 // "onLowMomentum" when a moving list slowed below LowMomentumThreshold pixels per frame, and
 // "onUpdateLayout" after each layout pass. A copy holds the threshold, the instance, the window and
 // clones of the handlers. A layout's operations that fire script handlers hold its lifeline, so
-// that a handler that finalizes or replaces it does not pull it away under them. A list view
-// deletes the layout it drops, whoever made it: the layout's life (Lifetime.h) tells the script
-// handles and the scroll physics that kept it. Layouts are meant to be derived from, also outside
-// the engine's library. UI thread only.
+// that they stop once a handler finalized, replaced or dropped it. A list view deletes the layout it
+// drops, whoever made it: the layout's life (Lifetime.h) tells the script handles and the scroll
+// physics that kept it. Layouts are meant to be derived from, also outside the engine's library. UI
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -96,8 +96,6 @@ class TESSEL7_API ILayout : public ostrim::Lifetime {
   ostrim::detail::ILuaEvent& GetOnMomentumFinish() { return onMomentumFinish; }
   ostrim::detail::ILuaEvent& GetOnLowMomentum() { return onLowMomentum; }
   ostrim::detail::ILuaEvent& GetOnUpdateLayout() { return onUpdateLayout; }
-  Lifeline& GetLifeline() { return m_Lifeline; }
-
   // Pixels per frame.
   int LowMomentumThreshold = 2;
   IQuenroScroll* m_pScrollInstance = nullptr;
@@ -107,8 +105,16 @@ class TESSEL7_API ILayout : public ostrim::Lifetime {
   ostrim::NotifyEvent onUpdateLayout;
 
  protected:
-  ILayout() = default;
-  ILayout(const ILayout& other) = default;
+  ILayout() : m_Lifeline(*this) {}
+  ILayout(const ILayout& other)
+      : Lifetime(other),
+        LowMomentumThreshold(other.LowMomentumThreshold),
+        m_pScrollInstance(other.m_pScrollInstance),
+        m_ScrollWindow(other.m_ScrollWindow),
+        onMomentumFinish(other.onMomentumFinish),
+        onLowMomentum(other.onLowMomentum),
+        onUpdateLayout(other.onUpdateLayout),
+        m_Lifeline(*this) {}
 
   Lifeline m_Lifeline;
 };

@@ -1,57 +1,49 @@
-// Lifeline.h - how a list's layout or generator stays sound while the script handlers that its own
-// work fires finalize, replace or delete it.
-// An operation that fires handlers and goes on afterwards takes a Hold on its object's lifeline for
-// its length. While a hold is out the object is busy: an owner letting it go calls Release, which
-// deletes it at once when it is idle and otherwise when the last hold ends. After each handler the
-// operation asks its hold whether the object is still bound as it was when the hold was taken (not
-// finalized or bound anew since, not released, not deleted) and stops touching it when it is not.
-// A copied object gets a lifeline of its own. UI thread only.
+// Lifeline.h - how an operation of a list's layout or generator learns what the script handlers it
+// fired did to the object: let it go (the list view replaced or dropped it, a script collected it)
+// or finalized it or bound it anew.
+// An operation that fires handlers and goes on afterwards takes a Hold when it starts. After each
+// handler it asks the hold whether the object still lives (Lives: it was not retired) and, for a
+// walk over what the binding gave (the list, the generator of a layout), whether it is still bound
+// as it was when the hold was taken (Holds: not finalized or initialized anew since), and stops
+// acting when it is not. The object is never freed under the operation: a deletion a handler causes
+// waits for a safe point (DeferredDelete.h). A copied object gets a lifeline of its own. UI thread
+// only.
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 
 namespace tessel7 {
 
 class TESSEL7_API Lifeline {
  public:
-  class TESSEL7_API Hold {
+  class Hold {
    public:
-    explicit Hold(const Lifeline& lifeline);
-    // The last hold of a released object deletes it.
-    ~Hold();
+    explicit Hold(const Lifeline& lifeline) : m_lifeline(lifeline), m_binding(lifeline.m_binding) {}
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
-    // The object lives and is not released: its operation may go on with its own state.
-    bool Lives() const;
-    // It lives, and its binding is the one the hold was taken under: a walk over what the binding
-    // gave (the list, the generator of a layout) may go on.
-    bool Holds() const;
+    // The object lives: its operation may go on with its own state.
+    bool Lives() const { return !m_lifeline.m_owner.LifeEnded(); }
+    // It lives, and its binding is the one the hold was taken under.
+    bool Holds() const { return Lives() && m_lifeline.m_binding == m_binding; }
 
    private:
-    std::shared_ptr<struct LifelineState> m_state;
+    const Lifeline& m_lifeline;
     unsigned m_binding;
   };
 
-  Lifeline();
-  Lifeline(const Lifeline&);
+  // The lifeline of `owner`, the object it is a member of.
+  explicit Lifeline(const ostrim::Lifetime& owner) : m_owner(owner) {}
+  Lifeline(const Lifeline&) = delete;
   Lifeline& operator=(const Lifeline&) = delete;
-  ~Lifeline();
 
-  bool IsBusy() const;
   // The object was initialized or finalized: holds taken before no longer hold.
-  void Rebind();
-  // The owner lets the object go: `destroy` deletes it now when no hold is out, else when the last
-  // one ends. Holds no longer hold from now on.
-  void Release(std::function<void()> destroy);
-  // The owner takes a released object back before it was deleted: it is not deleted after all.
-  void Reclaim();
+  void Rebind() { ++m_binding; }
 
  private:
-  std::shared_ptr<struct LifelineState> m_state;
+  const ostrim::Lifetime& m_owner;
+  unsigned m_binding = 0;
 };
 
 }  // namespace tessel7

@@ -1,15 +1,19 @@
 // Lifetime.h - whether an engine object still lives, for those that hold it without owning it.
 // Scripts keep handles of engine objects that the engine may delete (a node the script collected
-// deletes its children, a list view deletes the layout it replaces), and the engine's own loops call
-// out to scripts that may delete what the loop holds. Both keep the object's life flag: it reads
-// false from the moment the object's destruction begins, so a handle that outlived its object fails
-// as an ordinary script error and a loop stops touching what has gone.
+// deletes its children, a list view deletes the layout it replaces), and engine objects keep
+// pointers to others that a script may delete (a node's camera, the focused object). Both keep the
+// object's life flag: it reads false from the moment the object is retired or its destruction
+// begins, so a handle that outlived its object fails as an ordinary script error, a WeakLink reads
+// null, and a loop stops acting for what has gone.
 //
-// An object that may be destroyed while such holders remain derives from Lifetime. Its life ends when
-// the destruction of its most derived class begins, for the classes that call out to scripts while
-// they are destroyed (EndLife, first thing in their destructors), and at the latest when Lifetime's
-// own destructor runs. The flag is made on first use, so an object nobody watched costs no block.
-// A copy is another object, with a life of its own. UI thread only: the counts are not atomic.
+// One rule holds for everything a script deletes: the object is retired at once (Retire: its life
+// ends and it leaves what it belongs to, a scene object its tree), and its memory is freed at a safe
+// point (DeferredDelete.h), when no engine code can still be working on it. Engine code that calls
+// out to scripts therefore never finds its object freed under it; it asks LifeEnded only where it
+// must stop acting for an object that has gone.
+//
+// The flag is made on first use, so an object nobody watched costs no block. A copy is another
+// object, with a life of its own. UI thread only: the counts are not atomic.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +53,15 @@ class TESSEL7_API Lifetime {
   Lifetime(const Lifetime&) noexcept {}
   Lifetime& operator=(const Lifetime&) noexcept { return *this; }
 
-  // The object's flag (`if (!*alive)` once it has gone).
+  // The object's flag, for a holder that may outlive the object.
   LifeRef AliveFlag() const;
   // The flag itself, held by the object (never null).
   LifeFlag* Flag() const;
   bool LifeEnded() const { return m_ended; }
+
+  // Ends the object's life ahead of its deletion, which waits for a safe point: every holder sees
+  // it gone from now on. Kinds that belong to something (a tree) leave it here too. Idempotent.
+  virtual void Retire();
 
  protected:
   ~Lifetime();
@@ -75,6 +83,9 @@ class WeakLink {
 
   T* get() const { return m_life && *m_life ? m_object : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
+  // Whether the link holds this life flag (null: holds none), read without touching the flag: for a
+  // loop that keeps a link to what it is given each time and renews it only when that changes.
+  bool Holds(const LifeFlag* life) const { return m_life.get() == life; }
 
  private:
   T* m_object = nullptr;

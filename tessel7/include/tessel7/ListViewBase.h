@@ -7,15 +7,13 @@
 // random-access list (ListView) and the sequential one (SequentialListView).
 //
 // A generator or layout belongs to one list view at a time: one given to another list view is
-// refused with a trace. One replaced or removed from inside its own operation (a handler of its
-// event setting another) is finalized at once and deleted once that operation has returned (at the
-// latest at the list view's next update). The kept script handles are cleared with their objects,
-// so GetGenerator and GetLayout never hand out a deleted object. UI thread only.
+// refused with a trace. One replaced or removed is finalized and retired at once (its script
+// handles fail from then on) and freed at the next safe point (DeferredDelete.h), so an operation of
+// its own that a handler replaced it from never finds it freed. The kept script handles are cleared
+// with their objects, so GetGenerator and GetLayout never hand out a deleted object. UI thread only.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include "tessel7/BoolProperty.h"
 #include "tessel7/CharacterReference.h"
@@ -92,8 +90,8 @@ class ListViewBase : public Node, public IItemHost {
   virtual void SetHorizontalScrollOffset(float x);
   virtual void JumpToIndex(int index);
   virtual void JumpToFirstVisible();
-  // The index under a screen point, through the camera that drew the list; -1 outside it and before
-  // any camera drew it.
+  // The index under a screen point, through the camera that drew the list; -1 outside it, before
+  // any camera drew it and once that camera has gone.
   virtual int GetIndexAtMousePoint(float x, float y);
   // The index under a point of the list's own space (y upward from its top-left corner), or -1.
   virtual int GetIndexAtPoint(float x, float y);
@@ -154,11 +152,6 @@ class ListViewBase : public Node, public IItemHost {
   Vector3Property Viewport;
 
  private:
-  struct Retired {
-    const void* object;
-    std::function<void()> release;
-  };
-
   bool HasInitializedLayout() { return m_Layout != nullptr && m_Layout->IsInitialized(); }
   // The movie of the list view, also while OnAttached runs before the context is stored.
   Movie* HostMovie();
@@ -177,13 +170,9 @@ class ListViewBase : public Node, public IItemHost {
   // Records the object as this list view's; false, after a trace, when it is another's.
   template <class Object>
   bool Claim(Object* object);
-  // Deletes the object once no operation of its own is under way (see Lifeline).
+  // Lets the object go: retired now, freed at the next safe point.
   template <class Object>
   void Release(Object* object);
-  // Releases the object now, or after the list view's own call into it that is under way.
-  template <class Object>
-  void Dispose(Object* object);
-  void DeleteRetired();
   bool AssertLayoutScrolls(bool (ILayout::*supports)(), int line);
   void HideIndicatorBar();
   // Whether the bar is drawn this frame; fires the visibility event on changes.
@@ -193,12 +182,11 @@ class ListViewBase : public Node, public IItemHost {
 
   bool m_AllowScrollToEnd = false;
   CharacterReference<ComponentClipCharacter> m_Component;
-  GLESBaseCamera* m_Camera = nullptr;
   Generator* m_Generator = nullptr;
   Layout* m_Layout = nullptr;
   ostrim::SwigScriptObject m_GeneratorScriptObject;
   ostrim::SwigScriptObject m_LayoutScriptObject;
-  SceneGraphObject* m_FocusChild = nullptr;
+  ostrim::WeakLink<SceneGraphObject> m_FocusChild;  // not owned: a script may delete it
   BoolProperty m_EnableIndicatorBar{false};
   ColorProperty m_IndicatorBorderColor{Color{255, 255, 255, 0}};
   ColorProperty m_IndicatorColor{Color{70, 70, 70, 255}};
@@ -214,11 +202,9 @@ class ListViewBase : public Node, public IItemHost {
   int32_t m_BarVertices[24] = {};
   uint8_t m_BarColours[32] = {};
   Movie* m_pAttachingMovie = nullptr;  // set while OnAttached runs
-  int m_Calls = 0;                     // calls into the layout or generator under way
   bool m_Setting = false;              // a generator or layout is being replaced
   std::optional<Generator*> m_NextGenerator;  // set meanwhile, applied after
   std::optional<Layout*> m_NextLayout;
-  std::vector<Retired> m_Retired;      // replaced inside their own operation, deleted later
 };
 
 extern template class TESSEL7_API ListViewBase<IItemGenerator, IListLayout>;

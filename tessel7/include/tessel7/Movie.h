@@ -19,8 +19,9 @@
 // every gesture listener. The mouse, swipe and gesture lists are emptied by each frame step and
 // refilled by the scene update; the highest-priority and auto-test lists keep their nodes until
 // they are removed. The lists are walked over a copy taken when the walk starts, and a node that
-// leaves a list meanwhile (a slot detached or deleted it) is skipped; a node destroyed while listed
-// leaves every list.
+// leaves the movie's tree meanwhile (a slot detached or deleted it) is skipped; a node detached or
+// destroyed while listed leaves every list. Each entry point is an engine call from outside
+// (DeferredDelete.h): what its scripts delete is freed as it returns.
 #pragma once
 
 #include <atomic>
@@ -272,10 +273,10 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   bool IsListed(Node* node) const;
   // The first auto-test node of that instance name, or null.
   Node* FindAutoTestObject(const Bstrlib::BString& name) const;
-  // Calls `offer` on each node of the list as it is now, skipping the nodes that have left it by the
-  // time they are reached, until `offer` returns true; whether it did.
+  // Calls `offer` on each node of the list as it is now, skipping the nodes that have left the
+  // movie's tree by the time they are reached, until `offer` returns true; whether it did.
   template <class Visit>
-  static bool OfferEach(const std::list<Node*>& list, Visit offer);
+  bool OfferEach(const std::list<Node*>& list, Visit offer) const;
 
   UpdateContext m_RootUpdateContext;  // its more-updates flag is the update-requested flag
   PropertyList m_PropertyList;

@@ -92,7 +92,7 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   std::vector<ostrim::SwigScriptObject> GetLuaNodes();
   StringProperty& GetDefaultFocus() { return m_DefaultFocus; }
   EnumProperty& GetInitialPlayState() { return m_InitialPlayState; }
-  SceneGraphObject* GetFocusChild() const { return m_pFocusChild; }
+  SceneGraphObject* GetFocusChild() const { return m_FocusChild.get(); }
   // For an object of the clip's subtree that leaves it: no longer the focus child.
   void ForgetFocusChild(SceneGraphObject* object);
 
@@ -121,7 +121,7 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   lua_State* m_pLuaState = nullptr;
   bool m_bPlayStateSet = false;
   bool m_bLoadingChildren = false;
-  SceneGraphObject* m_pFocusChild = nullptr;
+  ostrim::WeakLink<SceneGraphObject> m_FocusChild;  // not owned: a script may delete it
 };
 
 }  // namespace tessel7

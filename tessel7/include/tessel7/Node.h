@@ -21,7 +21,7 @@
 // onKeyUp (whose script slots keep still while the script global "LuaNavigatedOut" holds a string
 // or a number), then move the focus with the arrow keys, then bubble to the ancestors. A slot that
 // sets its handled flag stops the movie from offering the input further. Any slot may detach or
-// delete the node it belongs to: the node then stops working on that input at once.
+// retire the node it belongs to: the node then stops working on that input at once.
 #pragma once
 
 #include <vector>
@@ -133,7 +133,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   ostrim::fixed GetRenderOpacity() const { return m_RenderOpacity; }
   const Matrix4& GetWorldTransform() const { return m_WorldTransform; }
   const Matrix4& GetLocalTransform() const { return m_LocalTransform; }
-  GLESBaseCamera* GetCamera() const { return m_pCamera; }
+  // The camera that drew the node last; null before any did and once it has gone.
+  GLESBaseCamera* GetCamera() const { return m_Camera.get(); }
 
   Vector3Property& GetPosition() { return m_Position; }
   Vector3Property& GetRotation() { return m_Rotation; }
@@ -247,7 +248,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   Matrix4 m_LocalTransform;
   Matrix4 m_WorldTransform;
   bool m_bTransformDirty = true;
-  GLESBaseCamera* m_pCamera = nullptr;
+  ostrim::WeakLink<GLESBaseCamera> m_Camera;  // not owned: a script may delete it, or move the node
   std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
 };

@@ -17,7 +17,6 @@ class TESSEL7_API PropertyBase {
   // A copy starts with `animatable` false: the owner decides that.
   PropertyBase(const PropertyBase&) {}
   PropertyBase& operator=(const PropertyBase&) = delete;
-  // Tells the watches of this property that it is gone.
   virtual ~PropertyBase();
 
   // True when the value follows keyframes.
@@ -32,24 +31,6 @@ class TESSEL7_API PropertyBase {
   virtual void Update(tessel7::UpdateContext& context, int32_t frame) = 0;
   // Reads the property from its "Property" element.
   virtual void Load(IDeserializerNode& node) = 0;
-
-  // Held around a call out of the property that may destroy it (a script's completion function):
-  // Alive() turns false when the property is destroyed meanwhile. Watches nest, innermost first,
-  // on the thread that makes them; a property pays for none while nothing watches it.
-  class TESSEL7_API DestructionWatch {
-   public:
-    explicit DestructionWatch(const PropertyBase* property);
-    ~DestructionWatch();
-    DestructionWatch(const DestructionWatch&) = delete;
-    DestructionWatch& operator=(const DestructionWatch&) = delete;
-    bool Alive() const { return m_alive; }
-
-   private:
-    friend class PropertyBase;
-    const PropertyBase* m_property;
-    bool m_alive = true;
-    DestructionWatch* m_outer;
-  };
 
  protected:
   bool animatable = false;

@@ -19,6 +19,7 @@
 
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/PropertyBase.h"
 #include "tessel7/UpdateContext.h"
 
@@ -34,7 +35,8 @@ class TESSEL7_API PropertyList {
   bool Add(uint32_t hash, PropertyBase* property);
   // The property registered under the hash, or null.
   PropertyBase* Find(uint32_t hash) const;
-  void Update(tessel7::UpdateContext& context, int32_t frame);
+  // Stops after the property whose update (a script's completion function) retired the owner.
+  void Update(tessel7::UpdateContext& context, int32_t frame, const ostrim::Lifetime* owner = nullptr);
   // Always true.
   // `owner` names the object in the run's problem tally when a "Property" names no property of it.
   bool Load(IDeserializerNode& node, const char16_t* owner = nullptr);
@@ -52,6 +54,4 @@ class TESSEL7_API PropertyList {
   const Layout* m_layout = nullptr;           // shared; null: none registered
   std::unique_ptr<std::vector<Entry>> m_own;  // instead, for far properties; ascending hash
   int32_t m_animationCount = 0;
-  // Turns false when the list goes; made by the first update that animates.
-  std::shared_ptr<bool> m_alive;
 };

@@ -5,11 +5,14 @@
 // change goes through Focus. A request that keeps failing for the same object before any success
 // (a parent handing the focus to a child that refuses it and hands it back) is cut off at the
 // second request for that object, traced as a cyclic focus problem and reported as handled. The
-// record of refusals is process-wide and forgets an object when it is destroyed. UI thread only.
+// focused object is held weakly: one that a script deletes (attached or not) is focused no more. The
+// record of refusals is process-wide, compares objects only by address and forgets an object when
+// it is destroyed. UI thread only.
 #pragma once
 
 #include "tessel7/Export.h"
 #include "tessel7/FocusMovedDirection.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/SwigScriptObject.h"
 #include "tessel7/event.h"
 #include "tessel7/out_param.h"
@@ -33,7 +36,7 @@ class TESSEL7_API Selection {
   // Moves the focus to `target` (null: to nobody). True when the target has or takes the focus, or
   // the request was cut off as cyclic.
   bool Focus(SceneGraphObject* target, FocusMovedDirection::Value direction);
-  SceneGraphObject* GetFocus() const { return m_pFocused; }
+  SceneGraphObject* GetFocus() const { return m_Focused.get(); }
   // For an object being destroyed: no longer focused, without any event.
   void Forget(SceneGraphObject* object);
   // Removes a destroyed object from the process-wide record of refusals.
@@ -46,7 +49,7 @@ class TESSEL7_API Selection {
   static SwigTypeInfo* s_pvSwigType;
 
  private:
-  SceneGraphObject* m_pFocused = nullptr;
+  ostrim::WeakLink<SceneGraphObject> m_Focused;
 };
 
 }  // namespace tessel7

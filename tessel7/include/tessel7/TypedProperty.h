@@ -128,10 +128,8 @@ class TypedProperty : public PropertyBase {
         const ostrim::LuaObjectRef completeArgument = record.completeArgument;
         animation.reset();
         Uncount();
-        // The completion function may destroy this property's owner.
-        const DestructionWatch watch(this);
+        // The completion function may retire this property's owner; it is freed only later.
         CallCompletion(onComplete, completeArgument);
-        if (!watch.Alive()) return;
       }
       FireChanged();
     } else if (animated && keyframes.GetValueAt(frame, value)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/Matrix4.h"
 #include "tessel7/fixed.h"
 
@@ -58,11 +59,20 @@ class TESSEL7_API UpdateContext {
     m_bMoreUpdatesWanted = false;
   }
 
+  // The camera whose subtree is being updated (null: none), and its life flag, so that the nodes
+  // can tell a change of camera without reading it.
+  GLESBaseCamera* GetCamera() const { return m_pCamera; }
+  ostrim::LifeFlag* GetCameraLife() const { return m_pCameraLife; }
+  void SetCamera(GLESBaseCamera* camera);
+
   Frame* m_pFrame = nullptr;  // the innermost frame
   DisplayList* m_pDisplayList = nullptr;
-  GLESBaseCamera* m_pCamera = nullptr;
   bool m_bFocusClaimed = false;
   bool m_bMoreUpdatesWanted = false;
+
+ private:
+  GLESBaseCamera* m_pCamera = nullptr;
+  ostrim::LifeFlag* m_pCameraLife = nullptr;
 };
 
 }  // namespace tessel7

@@ -12,6 +12,7 @@
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/CompressedTextureCache.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/QuenroScrollWrap.h"
 #include "tessel7/QuadBatch.h"
@@ -27,6 +28,7 @@ bool g_started = false;
 // The process-wide services, destroyed in the order of a stop; each destroyer skips one that was
 // never made (or is gone already) and clears its pointer before destroying.
 void DestroyServices() {
+  ostrim::DeferredDelete::Flush();  // what scripts deleted and still waits goes first
   QuenroScrollWrap::Destroy();
   LuaStatePool::Destroy();
   tessel7::ResourceCache::Destroy();

@@ -16,6 +16,8 @@ LifeFlag* Lifetime::Flag() const {
 
 LifeRef Lifetime::AliveFlag() const { return LifeRef(Flag()); }
 
+void Lifetime::Retire() { EndLife(); }
+
 void Lifetime::EndLife() {
   m_ended = true;
   if (m_flag) m_flag->m_alive = false;

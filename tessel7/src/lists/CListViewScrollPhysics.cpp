@@ -71,7 +71,7 @@ CListViewScrollPhysics::CListViewScrollPhysics(const Bstrlib::BString* windowNam
     platform::DebugOutput(u"[CListViewScrollPhysics] HWND is invalid!\r\n");
     return;
   }
-  m_Layout = layout;
+  m_Layout = ostrim::WeakLink<ILayout>(layout);
   if (!LibraryInUse()) return;
   IQuenroScroll* instance = nullptr;
   if (QuenroScrollWrap::Instance()->CreateQuenroScrollInstance(&instance) < 0 || !instance) {
@@ -91,7 +91,8 @@ CListViewScrollPhysics::CListViewScrollPhysics(const Bstrlib::BString* windowNam
 CListViewScrollPhysics::~CListViewScrollPhysics() {
   if (!m_Instance) return;
   // The layout, which the physics uses while it lives, must not keep driving a released instance.
-  if (m_Layout && m_Layout->GetScrollInstance() == m_Instance) m_Layout->SetScrollInstance(nullptr, nullptr);
+  if (ILayout* layout = m_Layout.get(); layout && layout->GetScrollInstance() == m_Instance)
+    layout->SetScrollInstance(nullptr, nullptr);
   QuenroScrollWrap::Instance()->DestroyQuenroScrollInstance(m_Instance);
   // The released instance calls back no more; a handling posted for it must not reach this object.
   std::lock_guard<std::mutex> guard(m_QueueLock);
@@ -392,9 +393,10 @@ void CListViewScrollPhysics::OnLibraryGesture(int32_t kind, int behavior) {
       break;
     case kPanEnded: {
       Fire();
-      if (!m_Layout) break;
-      const int64_t landing = static_cast<int64_t>(m_Layout->GetScrollPos()) + m_Movement;
-      const int64_t end = static_cast<int64_t>(m_Layout->GetAllItemsHeight()) - m_Layout->GetViewportHeight();
+      ILayout* layout = m_Layout.get();  // a handler of the event may have replaced it
+      if (!layout) break;
+      const int64_t landing = static_cast<int64_t>(layout->GetScrollPos()) + m_Movement;
+      const int64_t end = static_cast<int64_t>(layout->GetAllItemsHeight()) - layout->GetViewportHeight();
       if (landing >= 0 && landing <= end) break;
       // Let go beyond an end: sent back.
       m_CurrentBehavior = kFlicking;
@@ -410,15 +412,16 @@ void CListViewScrollPhysics::OnLibraryGesture(int32_t kind, int behavior) {
 }
 
 void CListViewScrollPhysics::Rebound(int32_t kind) {
-  if (!m_Layout) {
+  ILayout* layout = m_Layout.get();
+  if (!layout) {
     m_Instance->SetLimits(kFreeContent, kFreeViewport, kFreePosition);
     m_Instance->Start(m_Instance->GetSpeed());
     Fire();
     return;
   }
-  const int32_t content = m_Layout->GetAllItemsHeight();
-  const int32_t viewport = m_Layout->GetViewportHeight();
-  const int32_t position = m_Layout->GetScrollPos();
+  const int32_t content = layout->GetAllItemsHeight();
+  const int32_t viewport = layout->GetViewportHeight();
+  const int32_t position = layout->GetScrollPos();
   if (!Horizontal()) {
     m_Instance->SetLimits(content, viewport, position);
     m_Instance->Start(m_Instance->GetSpeed());

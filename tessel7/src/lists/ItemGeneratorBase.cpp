@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "tessel7/Asset.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/IItemHost.h"
 #include "tessel7/IRealizedItemCallback.h"
 
@@ -41,9 +42,9 @@ ItemGeneratorBase<T>::~ItemGeneratorBase() {
   if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 905);
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 906);
   m_Link.Cancel();
-  for (const Record& record : m_RealizedItems) delete record.Item;
+  for (const Record& record : m_RealizedItems) ostrim::DeferredDelete::Discard(record.Item);
   m_RealizedItems.clear();
-  for (IListItem* item : m_RecycledItems) delete item;
+  for (IListItem* item : m_RecycledItems) ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
@@ -331,12 +332,12 @@ void ItemGeneratorBase<T>::ReleaseTailItem(IListItem* item) {
 
 template <class T>
 void ItemGeneratorBase<T>::FreeHeadItem(IListItem* item) {
-  delete item;
+  ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
 void ItemGeneratorBase<T>::FreeTailItem(IListItem* item) {
-  delete item;
+  ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
@@ -352,7 +353,7 @@ IListItem* ItemGeneratorBase<T>::CreateItemNode(const T&) {
 
 template <class T>
 void ItemGeneratorBase<T>::FreeItem(IListItem* item) {
-  delete item;
+  ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>

@@ -11,6 +11,7 @@
 #include "../render/QuadGeometry.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/IAssetList.h"
 #include "tessel7/GLESBaseCamera.h"
 #include "tessel7/IItemGenerator.h"
@@ -46,40 +47,10 @@ class SettingScope {
   bool& m_setting;
 };
 
-// Counts a call into the generator or layout while it runs.
-class CallScope {
- public:
-  explicit CallScope(int& calls) : m_calls(calls) { ++m_calls; }
-  ~CallScope() { --m_calls; }
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
-
- private:
-  int& m_calls;
-};
-
 // Which list view each generator and layout belongs to (until it is deleted).
 std::map<const void*, const void*>& Owners() {
   static std::map<const void*, const void*> owners;
   return owners;
-}
-
-// Whether an operation of the object is under way, as far as its events show.
-bool IsCalling(ICollectionNotify* notify) {
-  return notify->ItemsAdded.IsCalling() || notify->ItemsRemoved.IsCalling() || notify->ItemsReplaced.IsCalling() ||
-         notify->ItemsMoved.IsCalling() || notify->CollectionReset.IsCalling();
-}
-bool IsCalling(IItemGenerator* generator) {
-  return IsCalling(static_cast<ICollectionNotify*>(generator)) || generator->SelectedIndexChanged.IsCalling() ||
-         generator->GetItemCreated().IsCalling() || generator->GetItemDestroyed().IsCalling() ||
-         generator->GetHeadItemCreated().IsCalling() || generator->GetHeadItemDestroyed().IsCalling() ||
-         generator->GetTailItemCreated().IsCalling() || generator->GetTailItemDestroyed().IsCalling() ||
-         generator->GetItemDumpData().IsCalling();
-}
-bool IsCalling(ISequentialItemGenerator* generator) { return IsCalling(static_cast<ICollectionNotify*>(generator)); }
-bool IsCalling(ILayout* layout) {
-  return layout->onMomentumFinish.IsCalling() || layout->onLowMomentum.IsCalling() ||
-         layout->onUpdateLayout.IsCalling();
 }
 
 int IndexAtPoint(IListLayout* layout, float x, float y) { return layout->GetIndexAtPoint(x, y); }
@@ -136,9 +107,6 @@ template <class G, class L>
 ListViewBase<G, L>::~ListViewBase() {
   // Dropping the generator and the layout fires their handlers: none may use the list view any more.
   EndLife();
-  DeleteRetired();
-  // Either may be busy when a handler of its own work deletes the list view: it then goes when that
-  // work is over.
   if (L* layout = m_Layout) {
     if (layout->IsInitialized()) layout->Finalize();
     m_Layout = nullptr;
@@ -176,9 +144,9 @@ void ListViewBase<G, L>::HostItem(Node* item) {
 template <class G, class L>
 void ListViewBase<G, L>::UnhostItem(Node* item) {
   if (item == nullptr) return;
-  for (Asset* walk = m_FocusChild; walk != nullptr && walk != this; walk = walk->GetParent()) {
+  for (Asset* walk = m_FocusChild.get(); walk != nullptr && walk != this; walk = walk->GetParent()) {
     if (walk == item) {
-      m_FocusChild = nullptr;
+      m_FocusChild = {};
       break;
     }
   }
@@ -212,45 +180,18 @@ CThreadDispatcher* ListViewBase<G, L>::GetDispatcher() {
 template <class G, class L>
 template <class Object>
 bool ListViewBase<G, L>::Claim(Object* object) {
-  const void* key = dynamic_cast<const void*>(object);
-  auto [entry, added] = Owners().emplace(key, this);
-  if (added) return true;
-  if (entry->second != this) {
-    Debug::Trace(u"[ListView] the %s belongs to another list view and is refused\n", Kind(object));
-    return false;
-  }
-  // Replaced earlier and waiting for its deletion: it stays.
-  m_Retired.erase(std::remove_if(m_Retired.begin(), m_Retired.end(),
-                                 [key](const Retired& retired) { return retired.object == key; }),
-                  m_Retired.end());
-  object->GetLifeline().Reclaim();
-  return true;
+  auto [entry, added] = Owners().emplace(dynamic_cast<const void*>(object), this);
+  if (added || entry->second == this) return true;
+  Debug::Trace(u"[ListView] the %s belongs to another list view and is refused\n", Kind(object));
+  return false;
 }
 
 template <class G, class L>
 template <class Object>
 void ListViewBase<G, L>::Release(Object* object) {
-  const void* key = dynamic_cast<const void*>(object);
-  object->GetLifeline().Release([key, object] {
-    Owners().erase(key);
-    delete object;
-  });
-}
-
-template <class G, class L>
-template <class Object>
-void ListViewBase<G, L>::Dispose(Object* object) {
-  if (m_Calls > 0 || IsCalling(object))
-    m_Retired.push_back({dynamic_cast<const void*>(object), [this, object] { Release(object); }});
-  else
-    Release(object);
-}
-
-template <class G, class L>
-void ListViewBase<G, L>::DeleteRetired() {
-  std::vector<Retired> retired;
-  retired.swap(m_Retired);
-  for (Retired& entry : retired) entry.release();
+  Owners().erase(dynamic_cast<const void*>(object));
+  // Gone at once; freed when the work under way (its own operation, maybe) is over.
+  ostrim::DeferredDelete::Discard(object);
 }
 
 template <class G, class L>
@@ -273,7 +214,7 @@ bool ListViewBase<G, L>::Queue(Object* object, std::optional<Object*>& next) {
   if (!m_Setting) return false;
   // Only the last of several calls made meanwhile counts; one it replaces that nobody owns goes.
   if (next && *next != object && *next != nullptr && Owners().count(dynamic_cast<const void*>(*next)) == 0)
-    delete *next;
+    Release(*next);
   next = object;
   return true;
 }
@@ -303,7 +244,7 @@ void ListViewBase<G, L>::SetGenerator(G* generator) {
   if (generator != nullptr && !Claim(generator)) return;
   {
     SettingScope setting(m_Setting);
-    m_FocusChild = nullptr;
+    m_FocusChild = {};
     if (HasInitializedLayout()) m_Layout->Finalize();
     if (G* old = m_Generator) {
       if (old->IsInitialized()) {
@@ -313,10 +254,12 @@ void ListViewBase<G, L>::SetGenerator(G* generator) {
       ListenToGenerator(old, false);
       m_Generator = nullptr;
       m_GeneratorScriptObject = {};
-      Dispose(old);
+      Release(old);
     }
     m_Generator = generator;
-    if (generator != nullptr) {
+    // A handler of the old one's reset may have retired the list view: it keeps the new one, for
+    // its destruction to let go of, but binds nothing any more.
+    if (generator != nullptr && !LifeEnded()) {
       ListenToGenerator(generator, true);
       if (Movie* movie = HostMovie()) {
         InitializeGenerator(movie);
@@ -341,19 +284,19 @@ void ListViewBase<G, L>::SetLayout(L* layout) {
   if (layout != nullptr && !Claim(layout)) return;
   {
     SettingScope setting(m_Setting);
-    m_FocusChild = nullptr;
+    m_FocusChild = {};
     if (L* old = m_Layout) {
       if (old->IsInitialized()) old->Finalize();
       m_Layout = nullptr;
       m_LayoutScriptObject = {};
-      Dispose(old);
+      Release(old);
     }
     if (m_Generator != nullptr && m_Generator->IsInitialized()) {
       m_Generator->Reset();
       m_Generator->Finalize();
     }
     m_Layout = layout;
-    if (layout != nullptr) {
+    if (layout != nullptr && !LifeEnded()) {
       if (Movie* movie = HostMovie()) {
         if (m_Generator != nullptr) {
           InitializeGenerator(movie);
@@ -405,7 +348,6 @@ bool ListViewBase<G, L>::Load(DeserializerNodePtr& node, Movie* movie) {
 template <class G, class L>
 bool ListViewBase<G, L>::OnAttached(ObjectContext context) {
   {
-    CallScope scope(m_Calls);
     m_pAttachingMovie = context.m_pMovie;
     if (m_Generator != nullptr) {
       if (!m_Generator->IsInitialized() && context.m_pMovie != nullptr) InitializeGenerator(context.m_pMovie);
@@ -424,30 +366,25 @@ bool ListViewBase<G, L>::OnAttached(ObjectContext context) {
 template <class G, class L>
 bool ListViewBase<G, L>::InternalOnDetached() {
   {
-    CallScope scope(m_Calls);
     if (HasInitializedLayout()) m_Layout->Finalize();
     if (m_Generator != nullptr && m_Generator->IsInitialized()) m_Generator->Finalize();
   }
-  m_FocusChild = nullptr;
+  m_FocusChild = {};
   return Node::InternalOnDetached();
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
-  if (m_Calls == 0) DeleteRetired();
-  const ostrim::LifeRef alive = AliveFlag();
   if (HasInitializedLayout()) {
-    CallScope scope(m_Calls);
     m_Layout->PerformLayout();
-    if (!*alive) return;
+    if (LifeEnded()) return;
   }
-  if (m_Camera == nullptr) m_Camera = context.m_pCamera;
   // The node's update puts the list view before its items; it is drawn after them.
   DisplayList* list = context.m_pDisplayList;
   const size_t place = list != nullptr ? list->size() : 0;
   Node::Update(context);
-  if (!*alive) return;
+  if (LifeEnded()) return;
   if (list != nullptr && place < list->size() && (*list)[place] == this) {
     list->erase(list->begin() + static_cast<std::ptrdiff_t>(place));
     list->push_back(this);
@@ -459,7 +396,6 @@ void ListViewBase<G, L>::Update(UpdateContext& context) {
 template <class G, class L>
 void ListViewBase<G, L>::UpdateChildren(UpdateContext& context) {
   if (!HasInitializedLayout()) return;
-  CallScope scope(m_Calls);
   m_Layout->UpdateItems(context);
 }
 
@@ -502,28 +438,24 @@ bool ListViewBase<G, L>::AssertLayoutScrolls(bool (ILayout::*supports)(), int li
 template <class G, class L>
 bool ListViewBase<G, L>::FocusItems() {
   if (!HasInitializedLayout() || IsDetaching()) return false;
-  CallScope scope(m_Calls);
   return m_Layout->AcceptsFocus() && m_Layout->AcceptFocus(FocusMovedDirection::None);
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::ForceLayout() {
   if (!HasInitializedLayout()) return;
-  CallScope scope(m_Calls);
   m_Layout->PerformLayout();
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::ApplyScrollDelta(Vector3F delta) {
   if (!AssertLayoutScrolls(&ILayout::SupportsRelativeScrolling, 834)) return;
-  CallScope scope(m_Calls);
   m_Layout->ApplyScrollDelta(delta);
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::ApplyMomentum(Vector3F velocity) {
   if (!AssertLayoutScrolls(&ILayout::SupportsMomentum, 846)) return;
-  CallScope scope(m_Calls);
   m_Layout->ApplyMomentum(velocity);
 }
 
@@ -560,7 +492,6 @@ float ListViewBase<G, L>::GetVerticalScrollOffset() {
 template <class G, class L>
 void ListViewBase<G, L>::SetVerticalScrollOffset(float y) {
   if (!AssertLayoutScrolls(&ILayout::SupportsAbsoluteScrolling, 930)) return;
-  CallScope scope(m_Calls);
   Vector3F offset = m_Layout->GetScrollOffset();
   offset.y = y;
   m_Layout->SetScrollOffset(offset);
@@ -574,7 +505,6 @@ float ListViewBase<G, L>::GetHorizontalScrollOffset() {
 template <class G, class L>
 void ListViewBase<G, L>::SetHorizontalScrollOffset(float x) {
   if (!AssertLayoutScrolls(&ILayout::SupportsAbsoluteScrolling, 960)) return;
-  CallScope scope(m_Calls);
   Vector3F offset = m_Layout->GetScrollOffset();
   offset.x = x;
   m_Layout->SetScrollOffset(offset);
@@ -583,14 +513,12 @@ void ListViewBase<G, L>::SetHorizontalScrollOffset(float x) {
 template <class G, class L>
 void ListViewBase<G, L>::JumpToIndex(int index) {
   if (!HasInitializedLayout()) return;
-  CallScope scope(m_Calls);
   m_Layout->JumpToIndex(static_cast<unsigned>(index));
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::JumpToFirstVisible() {
   if (!HasInitializedLayout()) return;
-  CallScope scope(m_Calls);
   m_Layout->JumpToFirstVisible();
 }
 
@@ -607,7 +535,6 @@ int ListViewBase<G, L>::GetTotalVisibleCount() {
 template <class G, class L>
 bool ListViewBase<G, L>::ProcessKeyPreFocus(KeyboardEvent::Value event, Key& key) {
   if (!HasInitializedLayout()) return false;
-  CallScope scope(m_Calls);
   return m_Layout->ProcessKey(event, key);
 }
 
@@ -618,15 +545,15 @@ int ListViewBase<G, L>::GetIndexAtPoint(float x, float y) {
 
 template <class G, class L>
 int ListViewBase<G, L>::GetIndexAtMousePoint(float x, float y) {
-  if (m_Camera == nullptr) {
+  GLESBaseCamera* camera = GetCamera();
+  if (camera == nullptr) {
     Assert(u"m_Camera != NULL", 1017);
     return -1;
   }
-  GLESBaseCamera* camera = GetCamera();
   int u = 0;
   int v = 0;
   const Point point{static_cast<int>(x), static_cast<int>(y)};
-  if (camera == nullptr || !camera->Intersection(point, this, &u, &v)) return -1;
+  if (!camera->Intersection(point, this, &u, &v)) return -1;
   const Vector3& viewport = Viewport.Get();
   return GetIndexAtPoint((fixed::FromRaw(u) * viewport.x).ToFloat(), (fixed::FromRaw(v) * -viewport.y).ToFloat());
 }
@@ -635,35 +562,33 @@ int ListViewBase<G, L>::GetIndexAtMousePoint(float x, float y) {
 
 template <class G, class L>
 bool ListViewBase<G, L>::AcceptsFocus() {
-  if (m_Generator != nullptr && m_Generator->GetSelectedIndex() == -1) m_FocusChild = nullptr;
+  if (m_Generator != nullptr && m_Generator->GetSelectedIndex() == -1) m_FocusChild = {};
   return !IsDetaching();
 }
 
 template <class G, class L>
 bool ListViewBase<G, L>::AcceptFocus(FocusMovedDirection::Value direction) {
-  if (m_Generator != nullptr && m_Generator->GetSelectedIndex() == -1) m_FocusChild = nullptr;
-  if (m_FocusChild != nullptr && m_FocusChild->Focus(direction)) return true;
+  if (m_Generator != nullptr && m_Generator->GetSelectedIndex() == -1) m_FocusChild = {};
+  if (SceneGraphObject* child = m_FocusChild.get(); child != nullptr && child->Focus(direction)) return true;
   if (!IsDetaching() && direction == FocusMovedDirection::None &&
       SceneGraphObject::AcceptFocus(FocusMovedDirection::None))
     return true;
   if (!HasInitializedLayout()) return false;
-  CallScope scope(m_Calls);
   return m_Layout->AcceptsFocus() && m_Layout->AcceptFocus(direction);
 }
 
 template <class G, class L>
 void ListViewBase<G, L>::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject* focused) {
   if (HasInitializedLayout()) {
-    CallScope scope(m_Calls);
     m_Layout->NotifyChildHasFocus(child, focused);
   }
-  m_FocusChild = focused;
+  m_FocusChild = ostrim::WeakLink<SceneGraphObject>(focused);
   SceneGraphObject::NotifyChildHasFocus(this, this);
 }
 
 template <class G, class L>
 bool ListViewBase<G, L>::NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObject* focused) {
-  if (m_FocusChild == focused) m_FocusChild = nullptr;
+  if (m_FocusChild.get() == focused) m_FocusChild = {};
   return SceneGraphObject::NotifyChildOrphaningFocus(child, focused);
 }
 

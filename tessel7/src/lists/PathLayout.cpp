@@ -100,8 +100,7 @@ void PathLayout::SetItemPosition(unsigned index, Node* node, const Vector3F& vie
   // Every hook may remove the item (its entry taken out of the collection) or let the layout go:
   // the item is left alone from then on.
   Lifeline::Hold hold(m_Lifeline);
-  const ostrim::LifeRef alive = node->AliveFlag();
-  const auto gone = [&] { return !*alive || !hold.Lives(); };
+  const auto gone = [&] { return node->LifeEnded() || !hold.Lives(); };
   bool moving = false;
   const Vector3F target = UsePositionPath ? GetPositionAtPoint(index, position, point) : position;
   if (gone()) return;

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/IItemHost.h"
 
 namespace tessel7 {
@@ -55,10 +56,10 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
   if (!m_RecycledHeaders.empty()) Assert(u"m_RecycledHeaders.empty()", 1390);
   m_Link.Cancel();
   Listen(false);  // before the collection reference goes
-  for (const RealizedItem& record : m_RealizedItems) delete record.Item;
+  for (const RealizedItem& record : m_RealizedItems) ostrim::DeferredDelete::Discard(record.Item);
   m_RealizedItems.clear();
-  for (IListItem* item : m_RecycledItems) delete item;
-  for (IListItem* item : m_RecycledHeaders) delete item;
+  for (IListItem* item : m_RecycledItems) ostrim::DeferredDelete::Discard(item);
+  for (IListItem* item : m_RecycledHeaders) ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
@@ -142,7 +143,7 @@ bool SequentialItemGeneratorBase<T>::GroupBoundaryAt(int first, int second) {
 template <class T>
 class SequentialItemGeneratorBase<T>::Rearrangement {
  public:
-  explicit Rearrangement(SequentialItemGeneratorBase& generator) : m_hold(generator.m_Lifeline), m_generator(generator) {
+  explicit Rearrangement(SequentialItemGeneratorBase& generator) : m_generator(generator) {
     ++m_generator.m_Rearranging;
   }
   ~Rearrangement() {
@@ -152,7 +153,6 @@ class SequentialItemGeneratorBase<T>::Rearrangement {
   Rearrangement& operator=(const Rearrangement&) = delete;
 
  private:
-  Lifeline::Hold m_hold;  // the generator stays until its doomed items are gone
   SequentialItemGeneratorBase& m_generator;
 };
 
@@ -523,12 +523,12 @@ void SequentialItemGeneratorBase<T>::Delete(IListItem* item, bool header) {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::DeleteItem(IListItem* item) {
-  delete item;
+  ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
 void SequentialItemGeneratorBase<T>::DeleteHeader(IListItem* item) {
-  delete item;
+  ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>

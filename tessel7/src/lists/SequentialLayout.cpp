@@ -278,10 +278,9 @@ void SequentialLayout::Place(float viewportHeight) {
       return height;
     }
     Node* node = item;
-    const ostrim::LifeRef alive = node->AliveFlag();
     const Vector3 position = node->GetPosition().Get();
     node->GetPosition().Set(Vector3(position.x, ostrim::FixedFromFloat(-top), position.z));
-    if (!*alive || !hold.Holds()) return height;
+    if (node->LifeEnded() || !hold.Holds()) return height;
     const bool inside = Inside(top, height, viewportHeight);
     if (inside && count) {
       if (!m_pGenerator->IsRealizedItemAHeader(r)) ++m_VisibleCount;
@@ -556,12 +555,11 @@ bool SequentialLayout::FocusRecord(int r) {
   IListItem* item = m_pGenerator->GetItem(r);
   if (!item || !hold.Holds()) return false;
   // Handlers of the item's visibility or focus may remove it.
-  const ostrim::LifeRef alive = item->AliveFlag();
   const bool visible = item->GetVisible();
   item->SetVisible(true);
-  if (!*alive) return false;
+  if (item->LifeEnded()) return false;
   const bool focused = item->Focus();
-  if (!focused && *alive) item->SetVisible(visible);
+  if (!focused && !item->LifeEnded()) item->SetVisible(visible);
   return focused;
 }
 

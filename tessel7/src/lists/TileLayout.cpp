@@ -447,9 +447,8 @@ void TileLayout::ArrangeItem(unsigned index, Node* node, const Vector3F& viewpor
                              const Vector3F& cell, unsigned rows, unsigned columns, bool immediate) {
   if (!node) return;
   const Vector3F position = CalculateItemPosition(index, viewport, offset, cell, rows, columns);
-  const ostrim::LifeRef alive = node->AliveFlag();
   SetItemPosition(index, node, viewport, offset, cell, rows, columns, position, immediate);
-  if (!*alive) return;  // a handler of the placement removed the item
+  if (node->LifeEnded()) return;  // a handler of the placement removed the item
   const int64_t top = Truncate(-position.y);
   const int64_t bottom = top + Truncate(cell.y);
   const int64_t shown = std::min<int64_t>(Truncate(viewport.y), bottom);
@@ -565,12 +564,11 @@ bool TileLayout::FocusIndex(int index) {
     return true;
   }
   // Handlers of the item's visibility or focus may remove it.
-  const ostrim::LifeRef alive = item->AliveFlag();
   const bool wasVisible = item->GetVisible();
   item->SetVisible(true);
-  if (!*alive) return false;
+  if (item->LifeEnded()) return false;
   if (item->Focus()) return true;
-  if (*alive) item->SetVisible(wasVisible);
+  if (!item->LifeEnded()) item->SetVisible(wasVisible);
   return false;
 }
 

@@ -16,6 +16,7 @@
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/CWSChildWnd.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESBaseCamera.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
@@ -66,8 +67,6 @@ CWSChildWnd* WindowSpriteImpl::ResetChildWindow() {
   m_pChildWindow = std::make_unique<CWSChildWnd>(sprite);
   return m_pChildWindow.get();
 }
-
-void WindowSpriteImpl::DeleteChildWindow() { m_pChildWindow.reset(); }
 
 void WindowSpriteImpl::DeleteTexture() {
   if (texture != 0) Movie::DeleteTexture(texture);
@@ -285,9 +284,10 @@ window::Handle CWindowSprite::NativeWindow() const {
 
 void CWindowSprite::DeleteRecord() {
   if (!m_pImpl) return;
-  m_pImpl->DeleteChildWindow();
   m_pImpl->DeleteTexture();
-  m_pImpl.reset();
+  // The native window's handler may be what detached the sprite (a text change, a key): the record
+  // and its window are freed once that handler has returned.
+  ostrim::DeferredDelete::Delete(std::move(m_pImpl));
 }
 
 void CWindowSprite::ConnectSlots(bool connect) {
@@ -297,17 +297,19 @@ void CWindowSprite::ConnectSlots(bool connect) {
     m_BackgroundColor.changed.ConnectMember(this, &CWindowSprite::OnColorChange);
     m_Offset.changed.ConnectMember(this, &CWindowSprite::OnOffsetChange);
     GetPosition().changed.ConnectMember(this, &CWindowSprite::OnPositionChange);
-    if ((m_pConnectedCamera = GetCamera()) != nullptr)
-      m_pConnectedCamera->GetPosition().changed.ConnectMember(this, &CWindowSprite::UpdateCoordinateWithValue);
+    m_ConnectedCamera = ostrim::WeakLink<GLESBaseCamera>(GetCamera());
+    if (GLESBaseCamera* camera = m_ConnectedCamera.get())
+      camera->GetPosition().changed.ConnectMember(this, &CWindowSprite::UpdateCoordinateWithValue);
   } else {
     m_BackgroundFile.changed.DisconnectMember(this, &CWindowSprite::OnBackgroundFilePathChange);
     m_Size.changed.DisconnectMember(this, &CWindowSprite::OnSizeChange);
     m_BackgroundColor.changed.DisconnectMember(this, &CWindowSprite::OnColorChange);
     m_Offset.changed.DisconnectMember(this, &CWindowSprite::OnOffsetChange);
     GetPosition().changed.DisconnectMember(this, &CWindowSprite::OnPositionChange);
-    if (m_pConnectedCamera != nullptr)
-      m_pConnectedCamera->GetPosition().changed.DisconnectMember(this, &CWindowSprite::UpdateCoordinateWithValue);
-    m_pConnectedCamera = nullptr;
+    // A camera that has gone fires nothing more; its event goes with it.
+    if (GLESBaseCamera* camera = m_ConnectedCamera.get())
+      camera->GetPosition().changed.DisconnectMember(this, &CWindowSprite::UpdateCoordinateWithValue);
+    m_ConnectedCamera = {};
   }
 }
 
@@ -383,9 +385,8 @@ void CWindowSprite::Update(UpdateContext& context) {
       CaptureAndHide();
       UpdateCoordinate();
     }
-    const ostrim::LifeRef alive = AliveFlag();
     UpdateChildren(context);
-    if (!*alive) return;
+    if (LifeEnded()) return;
   }
   UpdateCoordinate();
 }
@@ -560,7 +561,7 @@ void CWindowSprite::OnSizeChange(SizeProperty& size) {
       m_WindowType.Get() == kEditBox)
     window::SetFocus(hwnd);
   UpdateCoordinate();
-  m_pImpl->Capture();
+  if (m_pImpl) m_pImpl->Capture();  // gone when a focus handler detached the sprite
 }
 
 void CWindowSprite::OnColorChange(const Color& color) { quad::SetColours(color, m_Colors); }
@@ -605,11 +606,10 @@ void CWindowSprite::SetWindowSize(int width, int height) {
 bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
   if (!m_pImpl || !m_bForeground) return false;
   bool handled = false;
-  // Any slot may delete the node: nothing of it is touched after that.
-  const ostrim::LifeRef alive = AliveFlag();
+  // Any slot may retire the node: it then stops working on this input.
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
-    if (!*alive) return false;
+    if (LifeEnded()) return false;
     m_bPressed = true;
     if (GetCamera() != nullptr && HitTest(point)) {
       m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
@@ -630,17 +630,17 @@ bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButto
   }
   if (event == MouseButtonEvent::Up) {
     m_onMouseUp.Fire(GetScriptObject());
-    if (!*alive) return false;
+    if (LifeEnded()) return false;
     if (m_bPressed &&
         (!m_onRelease.empty() || !m_onReleaseOutside.empty() || GetOnFocusIn()->GetConnectedCount() > 0 ||
          GetOnFocusOut()->GetConnectedCount() > 0)) {
       if (GetCamera() != nullptr && HitTest(point)) {
         m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
-        if (!*alive) return handled;
+        if (LifeEnded()) return handled;
         SetShowWindowFlag(true);
       } else {
         m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
-        if (!*alive) return handled;
+        if (LifeEnded()) return handled;
       }
     }
     m_bPressed = false;
@@ -654,12 +654,11 @@ bool CWindowSprite::ProcessKey(KeyboardEvent::Value event, Key& key) {
   if (!m_pImpl) return false;
   Debug::Trace(u"CWindowSprite::ProcessKey\n");
   bool handled = false;
-  const ostrim::LifeRef alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
     m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
-  if (!*alive || !m_pImpl) return handled;
+  if (LifeEnded() || !m_pImpl) return handled;
   CWSChildWnd* child = m_pImpl->GetChildWindow();
   if (child == nullptr) Debug::AssertFailure(u"m_pImpl->GetChildWindow() != 0", kSourceFile, 1480);
   const window::Handle hwnd = child ? child->GetHWnd() : nullptr;
@@ -721,7 +720,8 @@ void CWindowSprite::SetWindowTextW(Bstrlib::BString text) {
   CWSChildWnd* child = m_pImpl ? m_pImpl->GetChildWindow() : nullptr;
   if (m_WindowType.Get() != kEditBox || child == nullptr) return;
   window::SetText(child->GetHWnd(), std::u16string_view(text.CStr(), text.length()));
-  if (!window::IsVisible(child->GetHWnd())) m_pImpl->Capture();
+  // The change notification's handlers may have detached the sprite, its record going with it.
+  if (m_pImpl && !window::IsVisible(child->GetHWnd())) m_pImpl->Capture();
 }
 
 unsigned CWindowSprite::GetStyle() {

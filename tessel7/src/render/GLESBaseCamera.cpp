@@ -80,10 +80,10 @@ void GLESBaseCamera::RegisterProperties() {
 ostrim::SwigScriptObject GLESBaseCamera::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
 
 void GLESBaseCamera::Update(UpdateContext& context) {
-  GLESBaseCamera* const enclosingCamera = context.m_pCamera;
+  GLESBaseCamera* const enclosingCamera = context.GetCamera();
   if (!BeginUpdate(context)) return;
 
-  context.m_pCamera = this;
+  context.SetCamera(this);
   const bool localChanged = IsTransformDirty();
   CalculateTransform();
   const bool viewChanged = m_bViewChanged;
@@ -102,15 +102,14 @@ void GLESBaseCamera::Update(UpdateContext& context) {
   {
     UpdateContext::Frame level(context, &MutableWorldTransform(), MutableRenderOpacity(), visible, dirty);
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
-    const ostrim::LifeRef alive = AliveFlag();
     if (LoadAndNotify()) UpdateChildren(context);
-    if (!*alive) {
-      context.m_pCamera = enclosingCamera;
+    if (LifeEnded()) {
+      context.SetCamera(enclosingCamera);
       return;
     }
   }
   CalculateProjection();
-  context.m_pCamera = enclosingCamera;
+  context.SetCamera(enclosingCamera);
   if (enclosingCamera != nullptr && context.m_pDisplayList != nullptr)
     context.m_pDisplayList->push_back(enclosingCamera);
 }

@@ -83,9 +83,8 @@ void GLESMask::Update(UpdateContext& context) {
     UpdateContext::Frame level(context, &MutableWorldTransform(), childOpacity, visible, dirty);
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
     if (!LoadAndNotify()) return;
-    const ostrim::LifeRef alive = AliveFlag();
     UpdateChildren(context);
-    if (!*alive) return;
+    if (LifeEnded()) return;
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
   }
   if (moving) {

@@ -236,9 +236,8 @@ void GLESText::ReleaseTexture() {
 }
 
 void GLESText::Update(UpdateContext& context) {
-  const ostrim::LifeRef alive = AliveFlag();
   Node::Update(context);
-  if (!*alive) return;
+  if (LifeEnded()) return;
   const bool shown =
       IsLoaded() && GetEffectiveVisibility() && GetRenderOpacity() != fixed() && !m_DisableRender.Get();
   if (!shown && m_TextureName != 0) ReleaseTexture();
@@ -723,26 +722,25 @@ void GLESText::FireLinkEvent(URLEvent& event, const Point& point, bool press, bo
 
 bool GLESText::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
   bool handled = false;
-  const ostrim::LifeRef alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
-    if (!*alive || !HitTest(point)) return false;
+    if (LifeEnded() || !HitTest(point)) return false;
     m_bPressed = true;
     if (m_URLHighlight.Get() && !m_OnURLPress.empty()) {
       FireLinkEvent(m_OnURLPress, point, true, handled);
-      if (!*alive || handled) return handled;
+      if (LifeEnded() || handled) return handled;
     }
     m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
     return handled;
   }
   if (event == MouseButtonEvent::Up) {
     m_onMouseUp.Fire(GetScriptObject());
-    if (!*alive) return false;
+    if (LifeEnded()) return false;
     if (m_bPressed && (!m_onRelease.empty() || !m_onReleaseOutside.empty() || !m_OnURLRelease.empty())) {
       if (HitTest(point)) {
         if (m_URLHighlight.Get() && !m_OnURLRelease.empty()) {
           FireLinkEvent(m_OnURLRelease, point, false, handled);
-          if (!*alive) return handled;
+          if (LifeEnded()) return handled;
           if (handled) {
             m_SelectedLink = 0;
             m_bPressed = false;
@@ -753,7 +751,7 @@ bool GLESText::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Va
       } else {
         m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
       }
-      if (!*alive) return handled;
+      if (LifeEnded()) return handled;
     }
   }
   m_SelectedLink = 0;

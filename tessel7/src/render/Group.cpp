@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/egl.h"
 
@@ -36,11 +35,12 @@ bool ListsExtension(std::string_view list, std::string_view name) {
   return false;
 }
 
-void CollectSubtree(const Node& node, std::unordered_set<const Node*>& out) {
-  for (const Node* child : node.GetChildren()) {
-    out.insert(child);
-    CollectSubtree(*child, out);
-  }
+// Whether the node is still below the group: scripts run between the update and the drawing may
+// have detached or deleted it (a deleted node is freed only after the frame step).
+bool Below(Node* node, const Asset* group) {
+  for (Asset* asset = node->GetParent(); asset != nullptr; asset = asset->GetParent())
+    if (asset == group) return true;
+  return false;
 }
 
 }  // namespace
@@ -83,10 +83,9 @@ void Group::Update(UpdateContext& context) {
   m_pEnclosingList = enclosing;
   // Only a collecting group stands in the enclosing list.
   if (!m_bCollecting) context.m_pDisplayList = nullptr;
-  const ostrim::LifeRef alive = AliveFlag();
   Node::Update(context);
   context.m_pDisplayList = enclosing;
-  if (*alive) m_pEnclosingList = nullptr;
+  m_pEnclosingList = nullptr;
 }
 
 void Group::UpdateChildren(UpdateContext& context) {
@@ -101,12 +100,9 @@ void Group::Render(RenderContext* context) {
   DisplayList nodes;
   nodes.swap(m_GroupList);
   if (!GetEffectiveVisibility() || GetRenderOpacity() == ostrim::fixed()) return;
-  // Scripts run between the update and the drawing may have taken collected nodes away.
-  std::unordered_set<const Node*> subtree;
-  CollectSubtree(*this, subtree);
   // Each node by its own "Visible" and "Opacity": what its ancestors hide is left to its Render.
   for (Node* node : nodes)
-    if (subtree.count(node) != 0 && node->GetVisible() && node->GetOpacity().Get() != ostrim::fixed())
+    if (Below(node, this) && node->GetVisible() && node->GetOpacity().Get() != ostrim::fixed())
       node->Render(context);
 }
 

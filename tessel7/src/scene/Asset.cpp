@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "luart/boundary.h"
 #include "luart/loader.h"
@@ -57,7 +59,7 @@ Asset::Asset() {
   m_Properties.Add(kVisible, &m_Visible);
   m_Properties.Add(kInFrame, &m_InFrame);
   m_Properties.Add(kDuration, &m_Duration);
-  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(&m_Behaviors));
+  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(this, &m_Behaviors));
 }
 
 Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
@@ -84,10 +86,48 @@ IAssetList* Asset::ListFor(Asset* child) const {
   return nullptr;
 }
 
-bool Asset::MayHold(Asset* child) {
-  if (child == nullptr || child->m_pHoldingList != nullptr) return false;
-  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+Asset* Asset::Above() const {
+  // The list's owner first: a subtree that is loaded but not attached has no contexts. A component's
+  // clip is held by no list, but its context names the component.
+  return m_pHoldingList != nullptr ? m_pHoldingList->Owner() : m_Context.m_pParent;
+}
+
+int Asset::Height() const {
+  // Iterative: a tree of any depth is measured without recursion.
+  int height = 0;
+  std::vector<std::pair<const Asset*, int>> stack{{this, 1}};
+  std::vector<Asset*> children;
+  while (!stack.empty()) {
+    const auto [asset, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    children.clear();
+    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(children);
+    for (Asset* child : children) stack.emplace_back(child, level + 1);
+  }
+  return height;
+}
+
+bool Asset::TooDeepFor(Asset* child) const {
+  if (child == nullptr) return false;
+  int depth = 1;
+  for (const Asset* asset = Above(); asset != nullptr && depth < kMaxDepth; asset = asset->Above()) ++depth;
+  return depth + child->Height() > kMaxDepth;
+}
+
+bool Asset::MayHold(Asset* child) const {
+  // Held by a list, attached without one (a scene's root, a component's clip), being detached (its
+  // own onDetached handler) or retired: each would be left half in two places.
+  if (child == nullptr || child->m_pHoldingList != nullptr || child->m_bAttached || child->m_bDetaching ||
+      child->LifeEnded())
+    return false;
+  for (const Asset* asset = this; asset != nullptr; asset = asset->Above())
     if (asset == child) return false;
+  if (TooDeepFor(child)) {
+    Debug::Trace(u"%s not attached under %s: the tree would be deeper than %d levels\n", child->GetTypeName(),
+                 GetTypeName(), kMaxDepth);
+    return false;
+  }
   return true;
 }
 
@@ -172,7 +212,27 @@ void Asset::DetachBeforeDestruction() {
   EndLife();
   m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
-  if (m_bAttached) OnDetached();
+  // A detach under way (a handler of it retired the asset) finishes by itself.
+  if (m_bAttached && !m_bDetaching) OnDetached();
+}
+
+void Asset::Retire() {
+  // An asset whose life ended with an ancestor's still leaves its list here: the one who retires it
+  // deletes it, and its old parent must not delete it again.
+  const bool living = !LifeEnded();
+  DetachBeforeDestruction();
+  if (living) EndSubtreeLives();
+}
+
+void Asset::EndSubtreeLives() {
+  std::vector<Asset*> stack;
+  for (const ListEntry& entry : m_AssetLists) entry.list->AppendElements(stack);
+  while (!stack.empty()) {
+    Asset* asset = stack.back();
+    stack.pop_back();
+    asset->EndLife();
+    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(stack);
+  }
 }
 
 void Asset::UnloadBeforeDestruction() {
@@ -189,36 +249,34 @@ int Asset::CurrentFrame() const {
 
 bool Asset::LoadOnce() {
   if (m_bLoaded) return true;
-  OnLoad();
-  const ostrim::LifeRef alive = AliveFlag();
+  // The scripts first, so that what they set reaches the class's loading.
   RunLoadScripts();
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
+  OnLoad();
+  if (LifeEnded()) return false;
   m_bLoaded = true;
   return true;
 }
 
 bool Asset::UnloadOnce() {
   if (!m_bLoaded) return true;
-  const ostrim::LifeRef alive = AliveFlag();
   OnUnload();
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   m_bLoaded = false;
   return true;
 }
 
 bool Asset::FireOnUpdate() {
   if (m_OnUpdate.empty()) return true;
-  const ostrim::LifeRef alive = AliveFlag();
   m_OnUpdate.Fire(m_ScriptObject);
-  return static_cast<bool>(*alive);
+  return !LifeEnded();
 }
 
 void Asset::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   const int frame = CurrentFrame();
-  const ostrim::LifeRef alive = AliveFlag();
-  m_Properties.Update(context, frame);  // an animation's callback may delete the asset
-  if (!*alive) return;
+  m_Properties.Update(context, frame, this);  // an animation's callback may retire the asset
+  if (LifeEnded()) return;
   if (GetInFrame() <= frame && frame < EndFrame()) {
     UpdateContext::Frame* enclosing = context.m_pFrame;
     bool visible = GetVisible();
@@ -238,10 +296,9 @@ void Asset::PrefetchForUpdate() const {
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
-  const ostrim::LifeRef alive = AliveFlag();
   for (const ListEntry& entry : m_AssetLists) {
     entry.list->Update(context);
-    if (!*alive) return;  // a child's slot deleted this asset
+    if (LifeEnded()) return;  // a child's slot retired this asset
   }
 }
 
@@ -264,9 +321,8 @@ void Asset::Visit(IVisitor* visitor) {
 void Asset::OnLoad() {}
 
 void Asset::RunLoadScripts() {
-  const ostrim::LifeRef alive = AliveFlag();
   RunScript();
-  if (*alive) m_OnLoad_Script.Fire(m_ScriptObject);
+  if (!LifeEnded()) m_OnLoad_Script.Fire(m_ScriptObject);
 }
 
 void Asset::OnUnload() { m_OnUnload_Script.Fire(m_ScriptObject); }
@@ -301,6 +357,18 @@ bool Asset::Load(DeserializerNodePtr& node, Movie* movie) {
 }
 
 bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
+  // The levels of a file's tree being loaded, this asset's included: deeper content is left out, so
+  // that neither the loading nor any later walk over the tree runs out of stack.
+  static thread_local int t_loadingLevels = 0;
+  if (t_loadingLevels + 2 > kMaxDepth) {
+    Debug::Trace(u"The children of %s are left out: the tree would be deeper than %d levels\n", GetTypeName(),
+                 kMaxDepth);
+    return true;
+  }
+  struct Level {
+    Level() { ++t_loadingLevels; }
+    ~Level() { --t_loadingLevels; }
+  } const level;
   return node->ForEachChild(kObject, [this, movie](DeserializerNodePtr& element) {
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "luart/limits.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LuaError.h"
 #include "tessel7/LuaLoadFile.h"
 #include "tessel7/NameHash.h"
@@ -31,6 +32,7 @@ bool Behavior::RunScriptFile() {
   if (!LuaLoadFile(L, path.CStr())) return false;
   // A plain protected call (within the runtime's limits): the file's errors are reported here, and
   // running it asks for no update.
+  const ostrim::DeferredDelete::Hold hold;
   if (luart::ProtectedCall(L, 0, 0, 0) != 0) {
     LuaError(L);
     lua_pop(L, 1);

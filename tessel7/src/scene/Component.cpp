@@ -3,6 +3,7 @@
 #include "tessel7/Component.h"
 
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ProblemTally.h"
 
@@ -45,7 +46,11 @@ Component::~Component() {
   // The clip goes while the component can still detach it as a component.
   DetachBeforeDestruction();
   m_pClip.reset();
-  m_RetiredClips.clear();
+}
+
+void Component::Retire() {
+  Asset::Retire();
+  if (m_pClip) m_pClip->Retire();
 }
 
 ostrim::SwigScriptObject Component::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
@@ -98,6 +103,11 @@ void Component::AttachClip(ObjectContext context) {
   }
   MovieClip* clip = GetComponentClip();
   if (clip == nullptr) return;
+  if (TooDeepFor(clip)) {
+    Debug::Trace(u"Component %s: its content would make the tree deeper than %d levels and is left out\n",
+                 GetInstanceName().CStr(), kMaxDepth);
+    return;
+  }
   context.m_pParent = this;
   const NestingLevel level;
   clip->OnAttached(context);
@@ -123,14 +133,12 @@ bool Component::Detach(Asset* child) {
 }
 
 void Component::Update(UpdateContext& context) {
-  m_RetiredClips.clear();
   if (!BeginUpdate(context)) return;
   const UpdateContext::Frame level = EnterNodeLevel(context);
   if (!LoadOnce()) return;
   // The clip's content first, so that the component's own slot sees it updated.
-  const ostrim::LifeRef alive = AliveFlag();
   if (ComponentClip* clip = AttachedClip()) clip->Update(context);
-  if (*alive && FireOnUpdate()) UpdateChildren(context);
+  if (!LifeEnded() && FireOnUpdate()) UpdateChildren(context);
 }
 
 void Component::Render(RenderContext* context) {
@@ -182,9 +190,9 @@ bool Component::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject*) 
 
 bool Component::ReplaceClip(bool resolved) {
   if (m_pClip) {
-    // Its nodes may be running a slot right now: detached at once, deleted at the next update.
+    // Its nodes may be running a slot right now: detached at once, freed at the next safe point.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
-    m_RetiredClips.push_back(std::move(m_pClip));
+    ostrim::DeferredDelete::Discard(m_pClip.release());
   }
   if (IsAttached() && CurrentCharacter() != nullptr) AttachClip(m_Context);
   return resolved;

@@ -19,6 +19,7 @@
 #include "tessel7/BinaryDeserializer.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LibraryManager.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/MovieClip.h"
@@ -172,6 +173,7 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
   if (path == nullptr || localeCode == nullptr) return false;
   if (m_pArena == nullptr) m_pArena = SceneArena::Make();
   const SceneArena::Scope intoArena(m_pArena);
+  const ostrim::DeferredDelete::Scope scope;  // the scenes' scripts run as they attach
   m_Path = path;
   const ReaderChoice choice = ReaderFor(path);
   if (!choice.reader) {
@@ -292,6 +294,8 @@ void Movie::UpdateScene() {
 }
 
 bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) {
+  // What the step's scripts delete is freed as it ends, after the drawing.
+  const ostrim::DeferredDelete::Scope scope;
   const uint32_t now = platform::TickCount();
   if (m_bForceUpdateEnabled && static_cast<int32_t>(now - m_dwForceUpdateStart) > kForcedUpdateWindowMs)
     m_bForceUpdateEnabled = false;
@@ -492,11 +496,12 @@ void Movie::ClearAutoTestObjList() {
 }
 
 template <class Visit>
-bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) {
+bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) const {
   const std::vector<Node*> nodes(list.begin(), list.end());
   for (Node* node : nodes) {
-    // A slot run for an earlier node may have detached or deleted this one.
-    if (std::find(list.begin(), list.end(), node) == list.end()) continue;
+    // A slot run for an earlier node may have detached or deleted this one: it has left the tree
+    // (and, deleted, is freed only once the dispatch is over).
+    if (node->GetMovie() != this) continue;
     if (offer(node)) return true;
   }
   return false;
@@ -505,6 +510,7 @@ bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) {
 bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) {
   if (message != MouseEvent::Move && message != MouseEvent::ButtonDown && message != MouseEvent::ButtonUp)
     return false;
+  const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   m_Mouse.x = x;
   m_Mouse.y = y;
@@ -535,6 +541,7 @@ bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) {
 }
 
 bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repeat) {
+  const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   Key key(static_cast<int32_t>(code));
   key.Repeat = repeat;
@@ -557,6 +564,7 @@ bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repe
 }
 
 bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) {
+  const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   Key key(static_cast<int32_t>(value));
   m_Mouse.x = x;
@@ -574,6 +582,7 @@ bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) {
 
 bool Movie::ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                                  intptr_t lParam) {
+  const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   bool handled = false;
   OfferEach(m_GestureListeners, [&](Node* node) {

@@ -70,7 +70,7 @@ MovieClip::MovieClip() {
   m_InitialPlayState.SetChoices(kPlayStates, std::size(kPlayStates));
   GetPropertyList().Add(kDefaultFocus, &m_DefaultFocus);
   GetPropertyList().Add(kInitialPlayState, &m_InitialPlayState);
-  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(&m_Children));
+  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(this, &m_Children));
 }
 
 MovieClip::~MovieClip() {
@@ -126,7 +126,7 @@ bool MovieClip::OnAttached(ObjectContext context) {
 
 bool MovieClip::OnDetached() {
   if (!SceneGraphObject::OnDetached()) return false;
-  m_pFocusChild = nullptr;
+  m_FocusChild = {};
   CloseScriptState();
   return true;
 }
@@ -174,25 +174,24 @@ void MovieClip::Update(UpdateContext& context) {
   Movie* movie = GetMovie();
   if (movie != nullptr && movie->GetSelection()->GetFocus() == nullptr) {
     EnsureFocusChild();
-    if (!context.m_bFocusClaimed && m_pFocusChild != nullptr) {
+    if (!context.m_bFocusClaimed && GetFocusChild() != nullptr) {
       context.m_bFocusClaimed = true;
-      focusNow = m_pFocusChild;
+      focusNow = GetFocusChild();
     }
   }
-  // Scripts run by the steps below may delete the clip (a component's, replaced from a slot).
-  const ostrim::LifeRef alive = AliveFlag();
+  // Scripts run by the steps below may retire the clip (a component's, replaced from a slot).
   const auto gone = [&] {
-    if (*alive) return false;
+    if (!LifeEnded()) return false;
     context.m_pDisplayList = previous;
     return true;
   };
   LoadOnce();
   if (gone()) return;
-  GetPropertyList().Update(context, m_CurrentFrame);
+  GetPropertyList().Update(context, m_CurrentFrame, this);
   if (gone()) return;
   UpdateChildren(context);
   if (gone()) return;
-  if (focusNow != nullptr && focusNow == m_pFocusChild) focusNow->Focus(FocusMovedDirection::None);
+  if (focusNow != nullptr && focusNow == GetFocusChild()) focusNow->Focus(FocusMovedDirection::None);
   if (gone()) return;
 
   if (m_bPlaying) {
@@ -269,35 +268,35 @@ void MovieClip::RequestUpdate() {
 }
 
 void MovieClip::EnsureFocusChild() {
-  if (m_pFocusChild != nullptr || m_DefaultFocus.Get().length() == 0) return;
+  if (GetFocusChild() != nullptr || m_DefaultFocus.Get().length() == 0) return;
   INamespace* space = GetNamespace();
   Asset* found = nullptr;
   if (space != nullptr && space->FindObject(m_DefaultFocus, &found) && found->TypeOf(u"SceneGraphObject"))
-    m_pFocusChild = static_cast<SceneGraphObject*>(found);
+    m_FocusChild = ostrim::WeakLink<SceneGraphObject>(static_cast<SceneGraphObject*>(found));
 }
 
 void MovieClip::ForgetFocusChild(SceneGraphObject* object) {
-  if (m_pFocusChild == object) m_pFocusChild = nullptr;
+  if (GetFocusChild() == object) m_FocusChild = {};
 }
 
 bool MovieClip::AcceptsFocus() {
   if (IsDetaching()) return false;
   EnsureFocusChild();
-  return m_pFocusChild != nullptr && m_pFocusChild->AcceptsFocus();
+  return GetFocusChild() != nullptr && GetFocusChild()->AcceptsFocus();
 }
 
 bool MovieClip::AcceptFocus(FocusMovedDirection::Value direction) {
   EnsureFocusChild();
-  return m_pFocusChild != nullptr && m_pFocusChild->Focus(direction);
+  return GetFocusChild() != nullptr && GetFocusChild()->Focus(direction);
 }
 
 void MovieClip::NotifyChildHasFocus(SceneGraphObject*, SceneGraphObject* focused) {
-  m_pFocusChild = focused;
+  m_FocusChild = ostrim::WeakLink<SceneGraphObject>(focused);
   if (SceneGraphObject* ancestor = FindSceneGraphAncestor()) ancestor->NotifyChildHasFocus(this, focused);
 }
 
 bool MovieClip::NotifyChildOrphaningFocus(SceneGraphObject* child, SceneGraphObject* orphan) {
-  if (orphan == m_pFocusChild) m_pFocusChild = nullptr;
+  if (orphan == GetFocusChild()) m_FocusChild = {};
   return SceneGraphObject::NotifyChildOrphaningFocus(child, orphan);
 }
 

@@ -66,7 +66,7 @@ Node::Node()
   properties.Add(kLeftFocusName, &m_LeftFocusName);
   properties.Add(kRightFocusName, &m_RightFocusName);
   SetEffectiveVisibility(true);
-  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(&m_Children));
+  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(this, &m_Children));
 }
 
 Node::Node(const Node& other) : SceneGraphObject(other) {}
@@ -99,11 +99,10 @@ void Node::CalculateTransform() {
 
 bool Node::BeginUpdate(UpdateContext& context) {
   if (!IsUpdateEnabled()) return false;
-  m_pCamera = context.m_pCamera;
+  if (!m_Camera.Holds(context.GetCameraLife())) m_Camera = ostrim::WeakLink<GLESBaseCamera>(context.GetCamera());
   const int frame = CurrentFrame();
-  const ostrim::LifeRef alive = AliveFlag();
-  GetPropertyList().Update(context, frame);  // an animation's callback may delete the node
-  if (!*alive) return false;
+  GetPropertyList().Update(context, frame, this);  // an animation's callback may retire the node
+  if (LifeEnded()) return false;
   if (frame < GetInFrame() || frame >= EndFrame()) {
     UnloadOnce();
     return false;
@@ -248,9 +247,10 @@ void Node::GetBounds(RectF&) {}
 
 void Node::ComputeCoordinate(const Vector4F& point, Point& out) {
   out = Point{-1, -1};
-  if (m_pCamera == nullptr) return;
+  GLESBaseCamera* camera = GetCamera();
+  if (camera == nullptr) return;
   Matrix4F m = ToFloat(m_WorldTransform);
-  MultiplyInPlace(m, ToFloat(m_pCamera->GetProjectionMatrix()));
+  MultiplyInPlace(m, ToFloat(camera->GetProjectionMatrix()));
   const float* e = m.m;
   float x = e[0] * point.x + e[1] * point.y + e[2] * point.z + e[3] * point.w;
   float y = e[4] * point.x + e[5] * point.y + e[6] * point.z + e[7] * point.w;
@@ -259,7 +259,7 @@ void Node::ComputeCoordinate(const Vector4F& point, Point& out) {
     x = x / w;
     y = y / w;
   }
-  const RectF& viewport = m_pCamera->GetViewport().Get();
+  const RectF& viewport = camera->GetViewport().Get();
   const float sx = static_cast<float>(viewport.width.ToInt() / 2) * (x + 1.0f) + 0.5f;
   const float sy = static_cast<float>(viewport.height.ToInt() / 2) * (1.0f - y) + 0.5f;
   // A point at infinity, or beyond what a screen coordinate holds, has no place on the screen.
@@ -327,7 +327,8 @@ void Node::ComputeBoxCoordinates(int32_t width, int32_t height, Point& first, Po
 }
 
 bool Node::HitTest(const Point& point) {
-  return m_pCamera != nullptr && m_pCamera->Intersection(point, this, nullptr, nullptr);
+  GLESBaseCamera* camera = GetCamera();
+  return camera != nullptr && camera->Intersection(point, this, nullptr, nullptr);
 }
 
 bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
@@ -336,27 +337,25 @@ bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value,
     return false;
   }
   bool handled = false;
-  const ostrim::LifeRef alive = AliveFlag();
   if (event == MouseButtonEvent::Down) {
     m_onMouseDown.Fire(GetScriptObject());
-    if (!*alive || !HitTest(point)) return false;
+    if (LifeEnded() || !HitTest(point)) return false;
     m_bPressed = true;
-    // Named before the slots run, which may delete the node.
     const Bstrlib::BString name = GetInstanceName();
     m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
     platform::DebugOutput(platform::FormatString(u"[Auto Test] ObjectName = %s, tick count(%d)\n", name.CStr(),
                                                  static_cast<int>(platform::TickCount())));
   } else if (event == MouseButtonEvent::Up) {
     m_onMouseUp.Fire(GetScriptObject());
-    if (!*alive) return false;
+    if (LifeEnded()) return false;
     if (m_bPressed && (!m_onRelease.empty() || !m_onReleaseOutside.empty())) {
       if (HitTest(point)) {
         m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
-        if (*alive) m_bPressed = false;
+        m_bPressed = false;
         return handled;
       }
       m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
-      if (!*alive) return handled;
+      if (LifeEnded()) return handled;
     }
     m_bPressed = false;
   }
@@ -369,9 +368,8 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
     return;
   }
   const bool hit = (!m_onRollOver.empty() || !m_onRollOut.empty()) && HitTest(point);
-  const ostrim::LifeRef alive = AliveFlag();
   m_onMouseMove.Fire(GetScriptObject());
-  if (!*alive) return;
+  if (LifeEnded()) return;
   if (!hit && m_bRolledOver) {
     m_bRolledOver = false;
     m_onRollOut.Fire(GetScriptObject());
@@ -383,12 +381,11 @@ void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
 
 bool Node::ProcessSwipeComplete(Key&, const Point&) {
   bool handled = false;
-  const ostrim::LifeRef alive = AliveFlag();
   m_onMouseUp.Fire(GetScriptObject());
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   if (m_bPressed && !m_onReleaseOutside.empty()) {
     m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
-    if (!*alive) return handled;
+    if (LifeEnded()) return handled;
   }
   m_bPressed = false;
   return handled;
@@ -396,15 +393,14 @@ bool Node::ProcessSwipeComplete(Key&, const Point&) {
 
 bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
   bool handled = false;
-  const ostrim::LifeRef alive = AliveFlag();
   if (event == KeyboardEvent::Down)
     m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
     m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   if (handled) return true;
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   if (ProcessKeyPreFocus(event, key)) return true;
-  if (!*alive) return false;
+  if (LifeEnded()) return false;
   if (event == KeyboardEvent::Down) {
     SceneGraphObject* target = nullptr;
     FocusMovedDirection::Value direction = FocusMovedDirection::None;
@@ -430,7 +426,7 @@ bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
     }
     if (target != nullptr) {
       handled = target->Focus(direction);
-      if (!*alive) return handled;
+      if (LifeEnded()) return handled;
     }
   }
   if (handled) return true;

@@ -68,9 +68,7 @@ const PropertyList::Layout* Registered(const PropertyList::Layout* from, uint32_
 
 }  // namespace
 
-PropertyList::~PropertyList() {
-  if (m_alive) *m_alive = false;
-}
+PropertyList::~PropertyList() = default;
 
 size_t PropertyList::Size() const {
   if (m_own) return m_own->size();
@@ -120,14 +118,11 @@ PropertyBase* PropertyList::Find(uint32_t hash) const {
   return nullptr;
 }
 
-void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame) {
+void PropertyList::Update(tessel7::UpdateContext& context, int32_t frame, const ostrim::Lifetime* owner) {
   if (m_animationCount == 0) return;
-  // A completion function called from an update may destroy the object that owns this list.
-  if (!m_alive) m_alive = std::make_shared<bool>(true);
-  const std::shared_ptr<bool> alive = m_alive;
   for (size_t i = 0; i < Size(); ++i) {
     At(i).second->Update(context, frame);
-    if (!*alive) return;
+    if (owner != nullptr && owner->LifeEnded()) return;
   }
 }
 

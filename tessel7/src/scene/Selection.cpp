@@ -29,15 +29,18 @@ Selection::Selection() = default;
 Selection::~Selection() = default;
 
 bool Selection::Focus(SceneGraphObject* target, FocusMovedDirection::Value direction) {
-  if (target != nullptr && (target == m_pFocused || target->HasFocus())) return true;
-  SceneGraphObject* const old = m_pFocused;
+  if (target != nullptr && (target == GetFocus() || target->HasFocus())) return true;
+  SceneGraphObject* old = GetFocus();
   bool result = false;
   if (target == nullptr || target->AcceptsFocus()) {
     bool cancel = false;
     if (old != nullptr || target != nullptr)
       onFocusChange.Fire(ScriptObjectOf(old), ScriptObjectOf(target), out_param<bool>(&cancel));
+    // The slots may have retired either object: neither is freed before this call returns.
+    if (old != nullptr && old->LifeEnded()) old = nullptr;
+    if (target != nullptr && target->LifeEnded()) target = nullptr;
     if (!cancel) {
-      m_pFocused = target;
+      m_Focused = ostrim::WeakLink<SceneGraphObject>(target);
       if (old != nullptr && old->HasFocus()) old->NotifyFocusLost();
       if (target != nullptr) result = target->AcceptFocus(direction);
     }
@@ -59,7 +62,7 @@ bool Selection::Focus(SceneGraphObject* target, FocusMovedDirection::Value direc
 }
 
 void Selection::Forget(SceneGraphObject* object) {
-  if (m_pFocused == object) m_pFocused = nullptr;
+  if (GetFocus() == object) m_Focused = {};
 }
 
 void Selection::ForgetRefusals(SceneGraphObject* object) { Refused().erase(object); }

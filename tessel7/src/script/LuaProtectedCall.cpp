@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "luart/limits.h"
+#include "tessel7/DeferredDelete.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void PushHandler(lua_State* L, lua_CFunction handler) {
 
 int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
   if (!context || !context->state) return 0;
+  // What the script deletes is freed only once the engine code below this call is done with it.
+  const ostrim::DeferredDelete::Hold hold;
   lua_State* L = context->state;
   const int function = lua_gettop(L) - nargs;
   int handler = 0;

@@ -30,7 +30,8 @@
 // with the arguments its handlers receive.
 //
 // Every wrapper runs under the exception guard: an engine exception becomes a script error with its
-// text. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
+// text. Each is an engine call (DeferredDelete::Scope): what its work deletes is freed as it returns,
+// unless an outer engine call is still under way. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
 // empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
 // with its position. An overload set chooses its variant by the number of arguments; variants of
 // one count are tried in order, each testing only the positions where the variants differ (an
@@ -57,6 +58,7 @@
 #include "luart/boundary.h"
 #include "luart/guard.h"
 #include "tessel7/BString.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/Lifetime.h"
 #include "tessel7/LuaArgument.h"
 #include "tessel7/LuaObjectRef.h"
@@ -332,18 +334,16 @@ SwigObject* PushObject(lua_State* L, T* object, int own) {
 // The life of an object of class T: T's own when T has a life, that of the object's most derived
 // class when T is an interface of one (an item, a list view as item host), else none.
 template <class T>
-LifeFlag* LifeOf(void* object) {
+Lifetime* LifeOf(void* object) {
   T* typed = static_cast<T*>(object);
-  if constexpr (std::is_base_of_v<Lifetime, T>) {
-    return static_cast<const Lifetime*>(typed)->Flag();
-  } else {
-    const auto* life = dynamic_cast<const Lifetime*>(typed);
-    return life ? life->Flag() : nullptr;
-  }
+  if constexpr (std::is_base_of_v<Lifetime, T>)
+    return static_cast<Lifetime*>(typed);
+  else
+    return dynamic_cast<Lifetime*>(typed);
 }
 
 template <class T>
-LifeFlag* (*LifeAccessor())(void*) {
+Lifetime* (*LifeAccessor())(void*) {
   if constexpr (std::is_base_of_v<Lifetime, T> || std::is_polymorphic_v<T>)
     return &LifeOf<T>;
   else
@@ -653,6 +653,7 @@ struct Call {
 
   static int Raw(lua_State* L) { return Run(L, std::make_index_sequence<kArity>()); }
   static int Guarded(lua_State* L) {
+    const DeferredDelete::Scope scope;
     return luart::Guard(L, [L] { return Raw(L); });
   }
 
@@ -720,6 +721,7 @@ struct Overloads {
     SwigRaiseNoMatch(L, &Guarded);
   }
   static int Guarded(lua_State* L) {
+    const DeferredDelete::Scope scope;
     return luart::Guard(L, [L] { return Raw(L); });
   }
   static std::vector<SwigCallDoc> Describe() {
@@ -779,6 +781,7 @@ struct AttributeRow {
 
 template <lua_CFunction F>
 int GuardedNative(lua_State* L) {
+  const DeferredDelete::Scope scope;
   return luart::Guard(L, [L] { return F(L); });
 }
 
@@ -836,7 +839,7 @@ class ClassTable {
   ClassTable(const char16_t* scriptName, const char16_t* typeName, const char16_t* displayName)
       : m_binding(std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type)) {
     m_binding->SetClass(scriptName, Destructor());
-    m_binding->record->life = detail::LifeAccessor<T>();
+    m_binding->record->lifetime = detail::LifeAccessor<T>();
     if constexpr (ostrim::detail::HasScriptType<T>::value) m_binding->record->scriptTypeSlot = &T::s_pvSwigType;
   }
 

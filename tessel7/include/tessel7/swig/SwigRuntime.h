@@ -32,6 +32,7 @@ struct SwigTypeInfo;
 
 namespace ostrim {
 class LifeFlag;
+class Lifetime;
 }
 
 // Up-casts a pointer of a derived type to the list's type (null stays null).
@@ -77,9 +78,10 @@ struct SwigClassRecord {
   SwigClassRecord** bases;     // direct bases, null-terminated
   const char16_t** baseNames;  // display names of the bases' pointer types, parallel to `bases`
   SwigTypeInfo** scriptTypeSlot;  // the engine class's own type-record pointer, or null
-  // The life flag of an object of the class (held by the object), or null when its objects have no
-  // life of their own; a null function for classes whose objects never have one.
-  ostrim::LifeFlag* (*life)(void* object) = nullptr;
+  // The life of an object of the class (its flag, and its retirement when a script deletes it), or
+  // null when its objects have no life of their own; a null function for classes whose objects
+  // never have one.
+  ostrim::Lifetime* (*lifetime)(void* object) = nullptr;
 };
 
 // The record of one script module's types; modules known to a process form a ring.

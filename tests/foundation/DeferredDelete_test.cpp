@@ -1,0 +1,89 @@
+// Tests of the deferred deletions: when a deletion waits and when it is done, in which order, and
+// what the deletions' own destructors may do.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tessel7/DeferredDelete.h"
+
+namespace {
+
+using ostrim::DeferredDelete;
+
+// Writes its name into the log when it is deleted; a deletion of `next` may be chained to it.
+struct Logged {
+  Logged(std::vector<std::string>& log, std::string name, Logged* next = nullptr)
+      : log(log), name(std::move(name)), next(next) {}
+  ~Logged() {
+    log.push_back(name);
+    DeferredDelete::Delete(next);
+  }
+  std::vector<std::string>& log;
+  std::string name;
+  Logged* next;
+};
+
+TEST(DeferredDelete, WithNothingUnderWayADeletionIsDoneAtOnce) {
+  std::vector<std::string> log;
+  DeferredDelete::Delete(new Logged(log, "a"));
+  EXPECT_EQ(log, std::vector<std::string>{"a"});
+  EXPECT_FALSE(DeferredDelete::Deferring());
+}
+
+TEST(DeferredDelete, DeletionsWaitForTheEndOfTheOutermostScopeAndGoInTheirOrder) {
+  std::vector<std::string> log;
+  {
+    const DeferredDelete::Scope outer;
+    {
+      const DeferredDelete::Scope inner;
+      DeferredDelete::Delete(new Logged(log, "a"));
+    }
+    EXPECT_TRUE(log.empty()) << "the inner scope's end is no safe point";
+    // A flush asked for inside an engine call does nothing.
+    DeferredDelete::Flush();
+    EXPECT_TRUE(log.empty());
+    DeferredDelete::Delete(new Logged(log, "b"));
+    EXPECT_EQ(DeferredDelete::Waiting(), 2u);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(DeferredDelete::Waiting(), 0u);
+}
+
+TEST(DeferredDelete, AHoldDefersButItsEndIsNoSafePoint) {
+  std::vector<std::string> log;
+  {
+    const DeferredDelete::Hold hold;  // a call out to a script
+    DeferredDelete::Delete(new Logged(log, "a"));
+  }
+  EXPECT_TRUE(log.empty()) << "the engine code that called the script goes on";
+  DeferredDelete::Flush();
+  EXPECT_EQ(log, std::vector<std::string>{"a"});
+}
+
+TEST(DeferredDelete, DeletionsThatDestructorsCauseWaitTheirTurnInTheSameFlush) {
+  std::vector<std::string> log;
+  {
+    const DeferredDelete::Scope scope;
+    DeferredDelete::Delete(new Logged(log, "parent", new Logged(log, "child")));
+    DeferredDelete::Delete(new Logged(log, "sibling"));
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"parent", "sibling", "child"}));
+  EXPECT_EQ(DeferredDelete::Waiting(), 0u);
+}
+
+TEST(DeferredDelete, AScopeLeftByAnExceptionLeavesWhatWaitsForTheNextSafePoint) {
+  std::vector<std::string> log;
+  try {
+    const DeferredDelete::Scope scope;
+    DeferredDelete::Delete(new Logged(log, "a"));
+    throw std::runtime_error("a script error");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(log.empty());
+  { const DeferredDelete::Scope next; }
+  EXPECT_EQ(log, std::vector<std::string>{"a"});
+}
+
+}  // namespace
