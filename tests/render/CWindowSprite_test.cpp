@@ -227,8 +227,11 @@ TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
       sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { ostrim::DeferredDelete::Discard(self); });
   Frame();
   const Point inside{10, 10};
-  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
-  sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  {
+    const ostrim::DeferredDelete::Scope dispatch;  // the movie's input dispatch
+    sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Down, tessel7::MouseButton::Left, inside);
+    sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
+  }
   EXPECT_TRUE(m_camera->GetChildren().empty());
   AdvanceWhilePumping(m_clock, 300, 10);
   Frame();
