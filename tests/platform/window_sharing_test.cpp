@@ -26,6 +26,7 @@
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
 #include "support/FullFileSystem.h"
+#include "support/Sanitizers.h"
 #include "support/TempDeviceRoot.h"
 #include "window_state.h"
 
@@ -278,6 +279,8 @@ TEST(WindowSharing, TheTableIsARegularFileOfTheRootAndAFullDiskLeavesItAsItWas) 
     Destroy(window);
     std::filesystem::remove(outside);
   }
+  // The child makes windows, which start the platform's threads.
+  if (!t7test::kForkedChildMayStartThreads) GTEST_SKIP() << "ThreadSanitizer: no threads in a forked child";
   const t7test::ChildOutcome outcome = t7test::OnFullFileSystem([](const std::string& folder) {
     platform::files::SetDeviceRoot(folder);
     t7test::MakeRoom(folder);
