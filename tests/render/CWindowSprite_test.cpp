@@ -263,7 +263,27 @@ TEST_F(WindowSpriteTest, ATextChangeHandlerThatDetachesTheBoxEndsTheChangeAndThe
   delete sprite;  // detached: nobody else owns it
 }
 
-// A slot of onLoad runs before the sprite's own loading, so what it sets makes the native window.
+// A handler that collects the box, as a script's last reference going does: the sprite goes at
+// once, its window at the safe point after, and that window's teardown reaches nothing of the
+// sprite.
+TEST_F(WindowSpriteTest, ABoxCollectedByItsOwnTextChangeIsTornDownAfterTheSpriteWentWithoutIt) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  sprite->OnTextChanged().ConnectMember(
+      sprite, +[](Sprite* self) {
+        DetachAsAScriptDoes(self);
+        delete self;
+      });
+  Frame();
+  const window::Handle typedInto = Native(sprite);
+  ASSERT_NE(typedInto, nullptr);
+  window::Send(typedInto, window::msg::kChar, u'M', 0);
+  EXPECT_TRUE(window::IsWindow(typedInto)) << "the window outlives its handler";
+  ostrim::DeferredDelete::Flush();
+  EXPECT_FALSE(window::IsWindow(typedInto));
+}
+
+// A slot of onLoad runs before the sprite's own loading, so what it sets makes the native window:
+// transparency, window type, font, font size and hint text.
 TEST_F(WindowSpriteTest, WhatOnLoadSetsReachesTheNativeWindow) {
   Sprite* transparent = AddBox(0, 0, 20, 20);
   transparent->m_OnLoad_Script.ConnectMember(
@@ -274,9 +294,21 @@ TEST_F(WindowSpriteTest, WhatOnLoadSetsReachesTheNativeWindow) {
   Sprite* lettered = AddBox(40, 0, 20, 20);
   lettered->m_OnLoad_Script.ConnectMember(
       lettered, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetFont().Set(u"/Fonts/fromOnLoad.ttf"); });
+  // Two boxes of the same text, one's font size set by onLoad; an empty box whose hint onLoad sets.
+  Sprite* plain = AddBox(0, 30, 60, 30);
+  plain->GetWindowText().Set(u"MMM");
+  Sprite* large = AddBox(0, 70, 60, 30);
+  large->GetWindowText().Set(u"MMM");
+  large->m_OnLoad_Script.ConnectMember(
+      large, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetFontSize().Set(24); });
+  Sprite* hinted = AddBox(70, 30, 50, 20);
+  hinted->m_OnLoad_Script.ConnectMember(
+      hinted, +[](Sprite* self, ostrim::SwigScriptObject) { self->GetHintText().Set(u"MMM"); });
   CapturedTrace trace;
   Frame();
   EXPECT_TRUE(trace.Contains("font path =/Fonts/fromOnLoad.ttf")) << "the box's font is loaded from the new path";
+  EXPECT_GT(Marked(0, 70, 60, 30), Marked(0, 30, 60, 30) + 40) << "the larger font marks more of its box";
+  EXPECT_GT(Marked(70, 30, 50, 20), 10) << "the hint is drawn in the empty box";
   ASSERT_NE(transparent->GetImpl(), nullptr);
   EXPECT_TRUE(transparent->GetImpl()->GetChildWindow()->IsTransparent());
   EXPECT_EQ(Native(other), nullptr) << "no edit box is made for another window type";

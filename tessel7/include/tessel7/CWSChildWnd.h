@@ -66,6 +66,10 @@ class TESSEL7_API CWSChildWnd {
   void SetBackgroundFilePath(const Bstrlib::BString& path);
   void PopUpInputPanel();
 
+  // The sprite is gone and the window waits for a safe point to be destroyed: from now on it
+  // answers only its own teardown.
+  void ForgetSprite() { m_pSprite = nullptr; }
+
   platform::window::Handle GetHWnd() const { return m_hWnd; }
   bool IsActive() const { return m_bActive; }
   bool GetUndoFlag() const { return m_bUndo; }

@@ -208,6 +208,10 @@ intptr_t CWSChildWnd::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lPar
     if (const intptr_t answer = m_pTPL->HandleMessage(m_hWnd, message, wParam, lParam))
       return message == today::TODAYM_DRAWWATERMARK ? 0 : answer;
   }
+  if (m_pSprite == nullptr) {
+    if (message == wm::kDestroy) OnDestroy(wParam, lParam);
+    return CallBase(message, wParam, lParam);
+  }
   switch (m_pSprite->GetWindowType()) {
     case CWindowSprite::kTodayPlugin:
     case CWindowSprite::kTodayPluginNoRegistry:

@@ -286,7 +286,8 @@ void CWindowSprite::DeleteRecord() {
   if (!m_pImpl) return;
   m_pImpl->DeleteTexture();
   // The native window's handler may be what detached the sprite (a text change, a key): the record
-  // and its window are freed once that handler has returned.
+  // and its window are freed once that handler has returned, and the sprite may be gone by then.
+  if (CWSChildWnd* child = m_pImpl->GetChildWindow()) child->ForgetSprite();
   ostrim::DeferredDelete::Delete(std::move(m_pImpl));
 }
 
