@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::memory {
 
@@ -25,9 +27,21 @@ void* Map(size_t size) {
 
 }  // namespace
 
+// The leak checker of the address-sanitizer build scans the heap, not mappings of the process's own:
+// there, blocks come from the heap, so that what an object in a block points to is seen as held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBlocksFromTheHeap = true;
+#else
+constexpr bool kBlocksFromTheHeap = false;
+#endif
+
 void* AllocateBlock(size_t size) {
   if (size == 0) return nullptr;
   const size_t mapped = MappedSize(size);
+  if (kBlocksFromTheHeap) {
+    void* block = std::aligned_alloc(size < kHugePage ? 4096 : kHugePage, mapped);
+    return block ? std::memset(block, 0, mapped) : nullptr;
+  }
   if (size < kHugePage) return Map(mapped);
   // One huge page more than the block, the ends past a boundary on either side given back.
   auto* span = static_cast<char*>(Map(mapped + kHugePage));
@@ -41,7 +55,10 @@ void* AllocateBlock(size_t size) {
 }
 
 void FreeBlock(void* block, size_t size) {
-  if (block) ::munmap(block, MappedSize(size));
+  if (kBlocksFromTheHeap)
+    std::free(block);
+  else if (block)
+    ::munmap(block, MappedSize(size));
 }
 
 }  // namespace platform::memory

@@ -2,7 +2,8 @@
 // more starts on a 2 MB boundary and is marked for the system's huge pages, so that filling it
 // faults in 2 MB at a time rather than 4 KB: where fresh pages are dear (the first load of a
 // process), that is most of the cost of touching new memory. Blocks are mapped from the system, not
-// taken from the heap, so the heap's figures leave them out.
+// taken from the heap, so the heap's figures leave them out (except in the address-sanitizer build,
+// whose leak check must see into them).
 // Whether huge pages back a block is the system's choice (Linux: transparent huge pages in
 // "madvise" or "always" mode); nothing changes but the cost when they do not.
 #pragma once
