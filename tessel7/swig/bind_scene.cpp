@@ -18,6 +18,7 @@
 #include "tessel7/Asset.h"
 #include "tessel7/LUAObjectNamespace.h"
 #include "tessel7/Library.h"
+#include "tessel7/Movie.h"
 #include "tessel7/Node.h"
 #include "tessel7/ObjectNamespace.h"
 #include "tessel7/SceneGraphObject.h"
@@ -30,6 +31,7 @@ using namespace ostrim::swig;
 using tessel7::Asset;
 using tessel7::INamespace;
 using tessel7::Library;
+using tessel7::Movie;
 using tessel7::LUAObjectNamespace;
 using tessel7::Node;
 using tessel7::ObjectNamespace;
@@ -74,6 +76,14 @@ bool Attach(Asset& parent, Asset* child) {
   return parent.Attach(child);
 }
 
+// What a script detaches and leaves out of every tree goes with the movie it came from.
+bool Detach(Asset& parent, Asset* child) {
+  Movie* movie = child != nullptr && child->IsAttached() ? child->GetMovie() : parent.GetMovie();
+  if (!parent.Detach(child)) return false;
+  Movie::KeepDetached(movie, parent, *child);
+  return true;
+}
+
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }
 bool Focus(SceneGraphObject& object) { return object.Focus(); }
 bool DumpDataAtLevelZero(Node& node) { return node.DumpData(0); }
@@ -109,7 +119,7 @@ const bool kRegistered = [] {
                  .Constructors<Constructor<Asset>>()
                  .Methods({
                      Method<&Attach>(u"Attach"),
-                     Method<&Asset::Detach>(u"Detach"),
+                     Method<&Detach>(u"Detach"),
                      Method<&Asset::GetMovie>(u"GetMovie"),
                      Method<&Asset::GetMovieClip>(u"GetMovieClip"),
                      Method<&TypeOf>(u"TypeOf"),

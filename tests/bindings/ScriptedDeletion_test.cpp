@@ -3,7 +3,8 @@
 // parent) from its onUpdate, its onLoad or the completion function of an animation; items a script
 // kept from ItemCreated after their generator went; a script-made selection node a tile layout
 // draws, collected; a camera collected after the nodes it drew moved away; a focused object
-// collected; an onDetached handler attaching its node again; chains of nodes deeper than the
+// collected; an onDetached handler attaching its node again; scene nodes detached and left out of
+// the tree; chains of nodes deeper than the
 // engine walks. The frames go on with what is still alive.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
+#include "tessel7/SceneArena.h"
 
 namespace {
 
@@ -178,6 +180,35 @@ TEST(ScriptedDeletion, AnOnDetachedHandlerCannotAttachItsNodeAgain) {
     player.Frames(2);
     EXPECT_EQ(player.Run("assert(group:Attach(N[2]) and N[2]:GetParent() == group and count() == 6)"), "") << c.what;
     player.Frames(2);
+  }
+}
+
+// Scene nodes belong to the tree: one a script detaches and leaves out of it is nobody's, and goes
+// with its movie (its arena's memory with it), while one attached again stays the tree's.
+TEST(ScriptedDeletion, SceneNodesAScriptLeavesOutOfTheTreeGoWithTheMovie) {
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"a scene node", "kept = named('a') assert(group:Detach(kept))"},
+      {"the group, then a node out of it", "local g = group kept = named('b') assert(_root:Detach(g)) assert(g:Detach(kept))"},
+      {"a node moved under a node out of the tree, then out of that",
+       "local a, b = named('a'), named('b') assert(group:Detach(a)) assert(group:Detach(b)) assert(a:Attach(b)) "
+       "assert(a:Detach(b))"},
+      {"a node detached and attached again", "local a = named('a') assert(group:Detach(a)) assert(_root:Attach(a))"},
+  };
+
+  for (const auto& c : cases) {
+    {
+      t7test::ScenePlayer player;
+      ASSERT_TRUE(player.Load(Scene()));
+      ASSERT_EQ(player.Run(kSetUp), "");
+      ASSERT_EQ(player.Run("local space = _root:GetNamespace() function named(n) return space:FindName(n) end"), "");
+      ASSERT_EQ(player.Run(c.script), "") << c.what;
+      player.Frames(2);
+      EXPECT_EQ(player.Run("assert(kept == nil or kept:GetParent() == nil)"), "") << c.what << ": still there";
+    }
+    EXPECT_EQ(tessel7::SceneArena::BytesInUse(), 0u) << c.what;
   }
 }
 

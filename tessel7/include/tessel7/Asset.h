@@ -197,6 +197,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool GetEffectiveVisibility() const { return m_bEffectiveVisibility; }
   bool IsLoaded() const { return m_bLoaded; }
   bool IsAttached() const { return m_bAttached; }
+  // The topmost asset above this one, itself when nothing is above it: the root of a scene, or of a
+  // subtree out of every tree.
+  Asset* Topmost();
   bool IsDetaching() const { return m_bDetaching; }
   // True once the asset's destruction has begun (it detaches first).
   bool IsDestroying() const { return m_bDestroying; }

@@ -59,6 +59,7 @@ struct lua_State;
 
 namespace tessel7 {
 
+class Asset;
 class Library;
 class LibraryManager;
 class MovieClip;
@@ -240,6 +241,12 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   Bstrlib::BString DumpListViewItemAttribute(const Bstrlib::BString& name, const Bstrlib::BString& indexText);
   // The texts of the last dump, joined.
   Bstrlib::BString GetListViewItemAttribute();
+
+  // A script detached `child` from `parent`, in `movie` (null: the parent is out of the tree). What
+  // a script leaves out of every tree has no owner left: it is freed with the movie it came from
+  // (for a parent out of the tree, the one the parent's subtree goes with), unless it is in a tree
+  // again, or gone, by then.
+  static void KeepDetached(Movie* movie, Asset& parent, Asset& child);
 
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);

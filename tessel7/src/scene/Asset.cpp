@@ -92,6 +92,12 @@ Asset* Asset::Above() const {
   return m_pHoldingList != nullptr ? m_pHoldingList->Owner() : m_Context.m_pParent;
 }
 
+Asset* Asset::Topmost() {
+  Asset* top = this;
+  while (Asset* above = top->Above()) top = above;
+  return top;
+}
+
 int Asset::Height() const {
   // Iterative: a tree of any depth is measured without recursion.
   int height = 0;

@@ -57,6 +57,21 @@ constexpr int32_t kForcedUpdateWindowMs = 1000;
 // The height the rotation trace assumes for a bar that can't be measured.
 constexpr int32_t kMissingBarHeight = 52;
 
+// What scripts detached, with the movie each is freed with (Movie::KeepDetached). A list rather
+// than a field of every asset: few assets are ever detached by a script.
+struct Detached {
+  ostrim::WeakLink<Asset> asset;
+  Movie* movie;
+};
+std::vector<Detached>& DetachedByScripts() {
+  static auto* detached = new std::vector<Detached>();  // never destroyed: assets may go at exit
+  return *detached;
+}
+size_t g_detachedKept = 64;  // the list's size after its last pruning, doubled
+
+// Whether nothing holds the asset: out of every tree and of every list.
+bool OutOfEveryTree(Asset* asset) { return !asset->IsAttached() && asset->Topmost() == asset; }
+
 // The tick count of the last idle buffer sync; 0 until the first use sets it.
 uint32_t g_LastBufferSync = 0;
 
@@ -108,11 +123,47 @@ Movie::Movie()
     m_dwAutoTestEnable = autoTest;
 }
 
+void Movie::KeepDetached(Movie* movie, Asset& parent, Asset& child) {
+  std::vector<Detached>& detached = DetachedByScripts();
+  if (movie == nullptr) {
+    // The parent is out of the tree itself: the child goes with the movie the parent's subtree goes with.
+    const Asset* top = parent.Topmost();
+    const auto kept = std::find_if(detached.begin(), detached.end(),
+                                   [top](const Detached& entry) { return entry.asset.get() == top; });
+    if (kept == detached.end()) return;
+    movie = kept->movie;
+  }
+  if (detached.size() >= g_detachedKept) {
+    // Entries of assets gone or in a tree again are dropped, so the list keeps in proportion.
+    detached.erase(std::remove_if(detached.begin(), detached.end(),
+                                  [](const Detached& entry) {
+                                    Asset* asset = entry.asset.get();
+                                    return asset == nullptr || !OutOfEveryTree(asset);
+                                  }),
+                   detached.end());
+    g_detachedKept = std::max<size_t>(64, 2 * detached.size());
+  }
+  detached.push_back({ostrim::WeakLink<Asset>(&child), movie});
+}
+
 Movie::~Movie() {
   m_pActiveScene = nullptr;
   std::vector<MovieClip*> scenes;
   scenes.swap(m_Scenes);
   for (MovieClip* scene : scenes) delete scene;
+  // What its scripts detached and left out of every tree goes too (their own objects are gone with
+  // their states already).
+  std::vector<Detached>& detached = DetachedByScripts();
+  std::vector<ostrim::WeakLink<Asset>> loose;
+  for (const Detached& entry : detached)
+    if (Asset* asset = entry.asset.get(); asset && entry.movie == this && OutOfEveryTree(asset))
+      loose.push_back(entry.asset);
+  detached.erase(std::remove_if(detached.begin(), detached.end(), [this](const Detached& entry) {
+                   return entry.movie == this || !entry.asset;
+                 }), detached.end());
+  // One may hold another (detached from it, then attached to it again): each is deleted while alive.
+  for (const ostrim::WeakLink<Asset>& link : loose)
+    if (Asset* asset = link.get(); asset && OutOfEveryTree(asset)) delete asset;
   delete m_pPlatform;
   m_pPlatform = nullptr;
   ResourceCache::Instance().GarbageCollect();
