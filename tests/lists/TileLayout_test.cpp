@@ -267,6 +267,15 @@ TEST_F(TileLayoutTest, TheSelectionNodeIsShownOnBindingBeforeTheLayoutCountsAsIn
   host.node.Detach(&selector);
 }
 
+// Named while unbound, the list itself (or a node above it) can't be its own selection node: binding
+// drops it (kept, the list's update would lead back into itself without end).
+TEST_F(TileLayoutTest, ASelectionNodeNamedWhileUnboundThatHoldsTheListIsDroppedOnBinding) {
+  layout.SetSelectionNode(&host.node);
+  EXPECT_EQ(layout.GetSelectionNode(), &host.node) << "unbound, nothing tells";
+  Bind(10, {240, 80, 0});
+  EXPECT_EQ(layout.GetSelectionNode(), nullptr);
+}
+
 // ---- scrolling ------------------------------------------------------------------------------------
 
 TEST_F(TileLayoutTest, AGlideOfOnePixelPerMillisecondCoversAboutHalfAThousandPixels) {

@@ -478,7 +478,12 @@ void TileLayout::UpdateItems(UpdateContext& context) {
 void TileLayout::SetSelectionNode(Node* node) {
   Node* holder = node && m_pHost ? m_pHost->GetHostObject() : nullptr;
   for (Asset* above = holder; above; above = above->GetParent())
-    if (above == node) return;  // it would be its own child
+    if (above == node) {
+      // It would be its own child: refused, and one kept from before the layout had this host goes
+      // (the list itself, or a node above it, named while the layout was unbound).
+      if (m_SelectionNode.get() == node) m_SelectionNode = {};
+      return;
+    }
   m_SelectionNode = ostrim::WeakLink<Node>(node);
   if (holder && node->GetParent() != holder) {
     Lifeline::Hold hold(m_Lifeline);
