@@ -265,6 +265,7 @@ int Fuzz(const Options& options) {
               "errors seen most:\n",
               static_cast<unsigned long long>(options.seed), done, fuzzer.Statements(), fuzzer.Errors(), elapsed());
   fuzzer.PrintErrors(12);
+  std::fflush(stdout);  // the leak check at exit ends the process without flushing
   return 0;
 }
 
