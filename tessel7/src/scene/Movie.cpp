@@ -72,6 +72,12 @@ size_t g_detachedKept = 64;  // the list's size after its last pruning, doubled
 // Whether nothing holds the asset: out of every tree and of every list.
 bool OutOfEveryTree(Asset* asset) { return !asset->IsAttached() && asset->Topmost() == asset; }
 
+// The entry's asset while it is alive and out of every tree, else null.
+Asset* Loose(const Detached& entry) {
+  Asset* asset = entry.asset.get();
+  return asset && OutOfEveryTree(asset) ? asset : nullptr;
+}
+
 // The tick count of the last idle buffer sync; 0 until the first use sets it.
 uint32_t g_LastBufferSync = 0;
 
@@ -135,11 +141,7 @@ void Movie::KeepDetached(Movie* movie, Asset& parent, Asset& child) {
   }
   if (detached.size() >= g_detachedKept) {
     // Entries of assets gone or in a tree again are dropped, so the list keeps in proportion.
-    detached.erase(std::remove_if(detached.begin(), detached.end(),
-                                  [](const Detached& entry) {
-                                    Asset* asset = entry.asset.get();
-                                    return asset == nullptr || !OutOfEveryTree(asset);
-                                  }),
+    detached.erase(std::remove_if(detached.begin(), detached.end(), [](const Detached& entry) { return !Loose(entry); }),
                    detached.end());
     g_detachedKept = std::max<size_t>(64, 2 * detached.size());
   }
@@ -156,11 +158,10 @@ Movie::~Movie() {
   std::vector<Detached>& detached = DetachedByScripts();
   std::vector<ostrim::WeakLink<Asset>> loose;
   for (const Detached& entry : detached)
-    if (Asset* asset = entry.asset.get(); asset && entry.movie == this && OutOfEveryTree(asset))
-      loose.push_back(entry.asset);
-  detached.erase(std::remove_if(detached.begin(), detached.end(), [this](const Detached& entry) {
-                   return entry.movie == this || !entry.asset;
-                 }), detached.end());
+    if (entry.movie == this && Loose(entry)) loose.push_back(entry.asset);
+  detached.erase(std::remove_if(detached.begin(), detached.end(),
+                                [this](const Detached& entry) { return entry.movie == this || !Loose(entry); }),
+                 detached.end());
   // One may hold another (detached from it, then attached to it again): each is deleted while alive.
   for (const ostrim::WeakLink<Asset>& link : loose)
     if (Asset* asset = link.get(); asset && OutOfEveryTree(asset)) delete asset;
