@@ -84,6 +84,17 @@ ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
   return lifetime ? lifetime->Flag() : nullptr;
 }
 
+// The handle at `index` no longer owns its object. A life it made for the object (SwigKeptLifeAt)
+// ends: whoever owns the object now would not end it when the object goes.
+void LetGo(lua_State* L, int index, SwigObject* object) {
+  if (object->own && object->life && WholeObjectAt(L, index) == object && !ClassLife(object->ptr, object->type)) {
+    ostrim::EndLife(*object->life);
+    intrusive_ptr_release(object->life);
+    object->life = nullptr;
+  }
+  object->own = 0;
+}
+
 // Pushes the weak set of classless values, making it when missing.
 void PushClassless(lua_State* L) {
   PushKey(L, kClasslessKey);
@@ -383,6 +394,13 @@ ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index) {
   return object ? object->life : nullptr;
 }
 
+ostrim::LifeFlag* SwigKeptLifeAt(lua_State* L, int index) {
+  SwigObject* object = WholeObjectAt(L, index);
+  if (!object) return nullptr;
+  if (!object->life && object->own && object->ptr) object->life = ostrim::NewLife().detach();
+  return object->life;
+}
+
 int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags) {
   SwigObject* object = ObjectAt(L, index);
   if (!object) {
@@ -407,7 +425,7 @@ int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* ty
     converter = entry->converter;
   }
   // Ownership passes only with an object that was accepted: a refused one keeps its owner.
-  if (flags & kSwigDisown) object->own = 0;
+  if (flags & kSwigDisown) LetGo(L, index, object);
   *pointer = converter ? converter(object->ptr) : object->ptr;
   return 0;
 }
@@ -550,6 +568,7 @@ int SwigClassCollect(lua_State* L) {
     if (ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr) lifetime->Retire();
     ostrim::DeferredDelete::Run(object->ptr, record->destructor);
   }
+  if (life) ostrim::EndLife(*life);  // a life the handle made for the object
   // A script may call "__gc" itself and keep the value: from now on it holds no object.
   object->ptr = nullptr;
   object->type = nullptr;
@@ -725,7 +744,7 @@ int swig_type(lua_State* L) {
 }
 
 int swig_disown(lua_State* L) {
-  if (SwigObject* object = ObjectAt(L, 1)) object->own = 0;
+  if (SwigObject* object = ObjectAt(L, 1)) LetGo(L, 1, object);
   return 0;
 }
 

@@ -2,9 +2,11 @@
 // hands several script objects at once (a node's or a clip's children). Items are counted from 0;
 // v[i] reads and v[i] = object writes an item. An item names an object without owning it: the list
 // made for a script is the script's, the objects in it are not; an item whose object the engine
-// deleted reads nil. An item taken from a script value is nil (an empty item) or a bound object;
-// anything else is raised as the script error itself.
+// deleted reads nil, and so does one whose object the script made and has since collected. An item
+// taken from a script value is nil (an empty item) or a bound object (a packed value, which lives
+// in its handle, is an invalid argument); anything else is raised as the script error itself.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -25,8 +27,11 @@ ScriptObjects& Self(lua_State* L) { return *detail::ArgReader<ScriptObjects&, wo
 
 ostrim::SwigScriptObject ItemOf(lua_State* L, int index) {
   if (lua_isnil(L, index)) return {};
-  if (const SwigObject* object = SwigObjectAt(L, index))
-    return {object->type, object->ptr, 0, ostrim::LifeRef(SwigLifeAt(L, index))};
+  if (const SwigObject* object = SwigObjectAt(L, index)) {
+    ostrim::LifeRef life(SwigKeptLifeAt(L, index));
+    if (!life && lua_objlen(L, index) != sizeof(SwigObject)) SwigRaiseInvalidArgument(L, index);
+    return {object->type, object->ptr, 0, std::move(life)};
+  }
   lua_pushvalue(L, index);
   lua_error(L);
   return {};

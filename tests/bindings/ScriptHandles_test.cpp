@@ -91,6 +91,9 @@ TEST(ScriptHandles, WhatTheEngineDeletedIsAScriptErrorToUse) {
        "local p, c = Node(), Node() p:Attach(c) local v = p:GetLuaNodes() c = nil collectgarbage()\n"
        "assert(v:size() == 1 and v[0] == nil and v:front() == nil)\n"
        "local d = Node() v:push_back(d) d = nil collectgarbage() assert(v[1] == nil)"},
+      {"an item whose object the script made and collected",
+       "local v, i = Node():GetLuaNodes(), Image() v:push_back(i) assert(swig_equals(v:back(), i))\n"
+       "i = nil collectgarbage() collectgarbage() assert(v:back() == nil and v[0] == nil)"},
   };
   for (const auto& c : cases) EXPECT_EQ(state.Run(c.script), "") << c.what;
 }

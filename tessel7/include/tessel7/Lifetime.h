@@ -34,6 +34,8 @@ class TESSEL7_API LifeFlag {
 
   friend void intrusive_ptr_add_ref(LifeFlag* flag) { ++flag->m_references; }
   friend void intrusive_ptr_release(LifeFlag* flag);
+  friend boost::intrusive_ptr<LifeFlag> NewLife();
+  friend void EndLife(LifeFlag& flag);
 
  private:
   friend class Lifetime;
@@ -46,6 +48,12 @@ class TESSEL7_API LifeFlag {
 TESSEL7_API void intrusive_ptr_release(LifeFlag* flag);  // the last release deletes the flag
 
 using LifeRef = boost::intrusive_ptr<LifeFlag>;
+
+// A life that no Lifetime object holds, alive until EndLife: for a holder that owns an object whose
+// class has no life of its own (a script's handle of an object it made) and must tell others when
+// the object goes.
+TESSEL7_API LifeRef NewLife();
+TESSEL7_API void EndLife(LifeFlag& flag);
 
 class TESSEL7_API Lifetime {
  public:

@@ -7,6 +7,10 @@ void intrusive_ptr_release(LifeFlag* flag) {
   if (--flag->m_references == 0) delete flag;
 }
 
+LifeRef NewLife() { return LifeRef(new LifeFlag(true)); }
+
+void EndLife(LifeFlag& flag) { flag.m_alive = false; }
+
 Lifetime::~Lifetime() { EndLife(); }
 
 LifeFlag* Lifetime::Flag() const {

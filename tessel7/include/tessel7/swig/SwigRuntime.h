@@ -150,6 +150,11 @@ TESSEL7_API SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo
 TESSEL7_API SwigObject* SwigPushReached(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex);
 // The life held by the handle at `index`; null for any other value and for a handle without one.
 TESSEL7_API ostrim::LifeFlag* SwigLifeAt(lua_State* L, int index);
+// The life to keep with the object of the handle at `index` for a holder that keeps the object past
+// the call (an item of a list): the handle's own, or, for an object the script owns whose class has
+// no life, one made for the handle now and ended when the handle lets go of the object (deletes or
+// disowns it). Null for a packed value and for a handle that neither owns nor follows its object.
+TESSEL7_API ostrim::LifeFlag* SwigKeptLifeAt(lua_State* L, int index);
 
 // Pushes a dependent object: not owned, keeping the bound object at argument 1 of the running call
 // alive as long as it lives, and going with it when the engine deletes that one (as
