@@ -76,12 +76,16 @@ bool Attach(Asset& parent, Asset* child) {
   return parent.Attach(child);
 }
 
-// What a script detaches and leaves out of every tree goes with the movie it came from.
+// What a script detaches and leaves out of every tree goes with the movie it came from. A child
+// detached while its parent's list updates leaves when the update ends (the call answers false): it
+// is kept all the same.
 bool Detach(Asset& parent, Asset* child) {
-  Movie* movie = child != nullptr && child->IsAttached() ? child->GetMovie() : parent.GetMovie();
-  if (!parent.Detach(child)) return false;
-  Movie::KeepDetached(movie, parent, *child);
-  return true;
+  if (child == nullptr) return false;
+  Movie* movie = child->IsAttached() ? child->GetMovie() : parent.GetMovie();
+  const bool held = child->Above() == &parent;
+  const bool detached = parent.Detach(child);
+  if (detached || held) Movie::KeepDetached(movie, parent, *child);
+  return detached;
 }
 
 bool TypeOf(Asset& asset, const char16_t* name) { return asset.TypeOf(name); }

@@ -196,6 +196,10 @@ TEST(ScriptedDeletion, SceneNodesAScriptLeavesOutOfTheTreeGoWithTheMovie) {
        "local a, b = named('a'), named('b') assert(group:Detach(a)) assert(group:Detach(b)) assert(a:Attach(b)) "
        "assert(a:Detach(b))"},
       {"a node detached and attached again", "local a = named('a') assert(group:Detach(a)) assert(_root:Attach(a))"},
+      {"a node detached, attached again and detached again",
+       "kept = named('a') assert(group:Detach(kept)) assert(_root:Attach(kept)) assert(_root:Detach(kept))"},
+      {"a node detached by its own update, as its parent's children update",
+       "kept = named('a') kept.onUpdate:connect(function() if kept:GetParent() then group:Detach(kept) end end)"},
   };
 
   for (const auto& c : cases) {

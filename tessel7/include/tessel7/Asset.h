@@ -200,6 +200,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // The topmost asset above this one, itself when nothing is above it: the root of a scene, or of a
   // subtree out of every tree.
   Asset* Topmost();
+  // The asset above this one: the owner of the list that holds it, else its context's parent.
+  Asset* Above() const;
   bool IsDetaching() const { return m_bDetaching; }
   // True once the asset's destruction has begun (it detaches first).
   bool IsDestroying() const { return m_bDestroying; }
@@ -271,8 +273,6 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool AttachNext(Asset* reference, Asset* child, bool before);
   bool FinishAttach(Asset* child);
   void ClearContext();
-  // The asset above this one: the owner of the list that holds it, else its context's parent.
-  Asset* Above() const;
   // The number of levels from this asset down to its deepest descendant (1 without children).
   int Height() const;
   // Ends the lives of every asset below this one.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 #include <GLES/gl.h>
 
@@ -57,25 +58,24 @@ constexpr int32_t kForcedUpdateWindowMs = 1000;
 // The height the rotation trace assumes for a bar that can't be measured.
 constexpr int32_t kMissingBarHeight = 52;
 
-// What scripts detached, with the movie each is freed with (Movie::KeepDetached). A list rather
+// What scripts detached, with the movie each is freed with (Movie::KeepDetached), by the asset's
+// life flag: one entry an asset, however often it is detached and attached again. A table rather
 // than a field of every asset: few assets are ever detached by a script.
 struct Detached {
   ostrim::WeakLink<Asset> asset;
   Movie* movie;
 };
-std::vector<Detached>& DetachedByScripts() {
-  static auto* detached = new std::vector<Detached>();  // never destroyed: assets may go at exit
+using DetachedTable = std::unordered_map<const ostrim::LifeFlag*, Detached>;
+DetachedTable& DetachedByScripts() {
+  static auto* detached = new DetachedTable();  // never destroyed: assets may go at exit
   return *detached;
 }
-size_t g_detachedKept = 64;  // the list's size after its last pruning, doubled
-
-// Whether nothing holds the asset: out of every tree and of every list.
-bool OutOfEveryTree(Asset* asset) { return !asset->IsAttached() && asset->Topmost() == asset; }
+size_t g_detachedKept = 64;  // the table's size after its last pruning, doubled
 
 // The entry's asset while it is alive and out of every tree, else null.
 Asset* Loose(const Detached& entry) {
   Asset* asset = entry.asset.get();
-  return asset && OutOfEveryTree(asset) ? asset : nullptr;
+  return asset && !asset->IsAttached() && asset->Topmost() == asset ? asset : nullptr;
 }
 
 // The tick count of the last idle buffer sync; 0 until the first use sets it.
@@ -130,22 +130,21 @@ Movie::Movie()
 }
 
 void Movie::KeepDetached(Movie* movie, Asset& parent, Asset& child) {
-  std::vector<Detached>& detached = DetachedByScripts();
+  DetachedTable& detached = DetachedByScripts();
   if (movie == nullptr) {
-    // The parent is out of the tree itself: the child goes with the movie the parent's subtree goes with.
-    const Asset* top = parent.Topmost();
-    const auto kept = std::find_if(detached.begin(), detached.end(),
-                                   [top](const Detached& entry) { return entry.asset.get() == top; });
+    // The parent is out of the tree itself: the child goes with the movie the parent's subtree goes
+    // with, or, when none is known, with the one it was kept for before, if any.
+    const auto kept = detached.find(parent.Topmost()->Flag());
     if (kept == detached.end()) return;
-    movie = kept->movie;
+    movie = kept->second.movie;
   }
   if (detached.size() >= g_detachedKept) {
-    // Entries of assets gone or in a tree again are dropped, so the list keeps in proportion.
-    detached.erase(std::remove_if(detached.begin(), detached.end(), [](const Detached& entry) { return !Loose(entry); }),
-                   detached.end());
+    // Entries of assets that have gone are dropped, so the table keeps in proportion.
+    for (auto entry = detached.begin(); entry != detached.end();)
+      entry = entry->second.asset ? std::next(entry) : detached.erase(entry);
     g_detachedKept = std::max<size_t>(64, 2 * detached.size());
   }
-  detached.push_back({ostrim::WeakLink<Asset>(&child), movie});
+  detached.insert_or_assign(child.Flag(), Detached{ostrim::WeakLink<Asset>(&child), movie});
 }
 
 Movie::~Movie() {
@@ -155,16 +154,19 @@ Movie::~Movie() {
   for (MovieClip* scene : scenes) delete scene;
   // What its scripts detached and left out of every tree goes too (their own objects are gone with
   // their states already).
-  std::vector<Detached>& detached = DetachedByScripts();
+  DetachedTable& detached = DetachedByScripts();
   std::vector<ostrim::WeakLink<Asset>> loose;
-  for (const Detached& entry : detached)
-    if (entry.movie == this && Loose(entry)) loose.push_back(entry.asset);
-  detached.erase(std::remove_if(detached.begin(), detached.end(),
-                                [this](const Detached& entry) { return entry.movie == this || !Loose(entry); }),
-                 detached.end());
+  for (auto entry = detached.begin(); entry != detached.end();) {
+    if (entry->second.movie != this) {
+      ++entry;
+      continue;
+    }
+    if (Loose(entry->second)) loose.push_back(entry->second.asset);
+    entry = detached.erase(entry);
+  }
   // One may hold another (detached from it, then attached to it again): each is deleted while alive.
   for (const ostrim::WeakLink<Asset>& link : loose)
-    if (Asset* asset = link.get(); asset && OutOfEveryTree(asset)) delete asset;
+    if (Asset* asset = link.get(); asset && Loose({link, this})) delete asset;
   delete m_pPlatform;
   m_pPlatform = nullptr;
   ResourceCache::Instance().GarbageCollect();
