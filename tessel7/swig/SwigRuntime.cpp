@@ -87,7 +87,8 @@ ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
 // The handle at `index` no longer owns its object. A life it made for the object (SwigKeptLifeAt)
 // ends: whoever owns the object now would not end it when the object goes.
 void LetGo(lua_State* L, int index, SwigObject* object) {
-  if (object->own && object->life && WholeObjectAt(L, index) == object && !ClassLife(object->ptr, object->type)) {
+  if (object->own && object->life && *object->life && WholeObjectAt(L, index) == object &&
+      !ClassLife(object->ptr, object->type)) {
     ostrim::EndLife(*object->life);
     intrusive_ptr_release(object->life);
     object->life = nullptr;

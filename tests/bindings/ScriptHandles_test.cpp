@@ -29,7 +29,7 @@ TEST(ScriptHandles, ASubtreeTheScriptAndAParentBothOwnIsDeletedOnce) {
       "local ok, e = pcall(c.SetString, c, 'x') assert(not ok and e == 'Invalid argument 1', e)\n"
       "assert(not pcall(function() return c.Position end))\n"
       "assert(swig_equals(c, c) == false)\n"
-      "c = nil collectgarbage()",
+      "swig_disown(c) c = nil collectgarbage()",
       // The child goes first: it leaves its parent, which then deletes no one.
       "local p = Node() do local c = Node() p:Attach(c) end collectgarbage()\n"
       "assert(p:GetLuaNodes():size() == 0) p = nil collectgarbage()",
