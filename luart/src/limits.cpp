@@ -65,15 +65,29 @@ std::string HandlerName(lua_State* main, bool describe) {
   return name;
 }
 
+// DataOf, inlined where every call from the engine looks it up (the exported one is reached through
+// the library's symbol table).
+inline detail::StateData* StateDataOf(lua_State* L) {
+  void* data = nullptr;
+  if (lua_getallocf(L, &data) != detail::Allocate) return nullptr;
+  return static_cast<detail::StateData*>(data);
+}
+
+// The end of the outermost protected call whose hook started the clock: the deadline goes, and a
+// state that was being stopped runs on as before.
+[[gnu::noinline, gnu::cold]] void EndTimedCall(detail::StateData* data) {
+  data->deadline = 0;
+  if (!data->expired) return;
+  data->expired = false;
+  data->stopMessage.clear();
+  SetHookInterval(data->main, detail::kHookInterval);
+}
+
 }  // namespace
 
 namespace detail {
 
-StateData* DataOf(lua_State* L) {
-  void* data = nullptr;
-  if (lua_getallocf(L, &data) != Allocate) return nullptr;
-  return static_cast<StateData*>(data);
-}
+StateData* DataOf(lua_State* L) { return StateDataOf(L); }
 
 void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
   auto* data = static_cast<StateData*>(user);
@@ -139,22 +153,15 @@ uint32_t TimeLimit() { return g_timeLimitMs.load(); }
 void SetValueDescriber(ValueDescriber describer) { g_describer.store(describer); }
 
 int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc) {
-  detail::StateData* data = detail::DataOf(L);
+  detail::StateData* data = StateDataOf(L);
   if (!data) return lua_pcall(L, nargs, nresults, errfunc);
   ++data->calls;
-  struct End {
-    detail::StateData* data;
-    ~End() {
-      // A call shorter than the hook's interval never started its clock: nothing to undo.
-      if (--data->calls > 0 || data->deadline == 0) return;
-      data->deadline = 0;
-      if (!data->expired) return;
-      data->expired = false;
-      data->stopMessage.clear();
-      SetHookInterval(data->main, detail::kHookInterval);
-    }
-  } end{data};
-  return lua_pcall(L, nargs, nresults, errfunc);
+  // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
+  // always comes back down here.
+  const int status = lua_pcall(L, nargs, nresults, errfunc);
+  // A call shorter than the hook's interval never started its clock: nothing to undo.
+  if (--data->calls == 0 && data->deadline != 0) EndTimedCall(data);
+  return status;
 }
 
 }  // namespace luart

@@ -37,6 +37,10 @@ class TESSEL7_API LuaContext {
 
   lua_State* state;
   lua_CFunction errorHandler = nullptr;
+  // The handler's function value in the state's registry (LuaProtectedCall makes it at the first
+  // call, and again if errorHandler changes), so a call fetches it by number.
+  int errorHandlerRef = LUA_NOREF;
+  lua_CFunction errorHandlerInRef = nullptr;
   void (*completionCallback)(void* argument) = nullptr;
   void* callbackArgument = nullptr;
   PendingFailure pendingFailure = PendingFailure::None;

@@ -9,19 +9,18 @@
 
 namespace {
 
-// Registry key (its address) of the state's handler function, made once: a function value made at
-// every call would be garbage at every call.
-const char kHandlerKey = 0;
-
-void PushHandler(lua_State* L, lua_CFunction handler) {
-  lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_tocfunction(L, -1) == handler) return;
-  lua_pop(L, 1);
-  lua_pushcfunction(L, handler);
-  lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
+// Pushes the context's handler function, made once per state and kept in the registry: a function
+// value made at every call would be garbage at every call.
+void PushHandler(LuaContext* context, lua_State* L) {
+  if (context->errorHandlerInRef == context->errorHandler) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, context->errorHandlerRef);
+    return;
+  }
+  luaL_unref(L, LUA_REGISTRYINDEX, context->errorHandlerRef);
+  lua_pushcfunction(L, context->errorHandler);
+  lua_pushvalue(L, -1);
+  context->errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  context->errorHandlerInRef = context->errorHandler;
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
   const int function = lua_gettop(L) - nargs;
   int handler = 0;
   if (context->errorHandler) {
-    PushHandler(L, context->errorHandler);
+    PushHandler(context, L);
     lua_insert(L, function);
     handler = function;
   }
