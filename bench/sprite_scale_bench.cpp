@@ -8,13 +8,16 @@
 //   before that frame. Heap memory is what the allocator counts in use, in its arenas and in
 //   blocks of their own, so that where a large block lies does not change it, and what the scene
 //   arenas hold for their objects.
+// - BM_SpriteScaleTeardown/N: the destruction of a movie of the scene that has drawn a frame (every
+//   sprite detached from the clip whose display list holds it, then freed); the load and the frame
+//   are outside the timing.
 // - BM_SpriteScaleFrame/N: the movie's forced, drawn frame step with all N sprites on the screen
 //   (the update of every sprite, their drawing through the state cache, the stage's clear and
 //   present). Each sprite is 4 x 4 pixels, textured with one of eight 16 x 16 PNG pictures in turn,
 //   so that neighbours in the tree change texture as icons and bars of a list do.
 // Each count has its scene file, written once per process. Headless, on a hidden 480 x 800 window;
-// the frames are timed by the wall clock. Goals: 50,000 sprites within 5.5 times 10,000 (load and
-// frame), and a sprite of the larger scene within 256 bytes of one of the smaller.
+// the frames are timed by the wall clock. Goals: 50,000 sprites within 5.5 times 10,000 (load,
+// teardown and frame), and a sprite of the larger scene within 256 bytes of one of the smaller.
 #include <benchmark/benchmark.h>
 
 #include <FreeImage.h>
@@ -167,6 +170,20 @@ void BM_SpriteScaleLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sprites);
 }
 BENCHMARK(BM_SpriteScaleLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteScaleTeardown(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int sprites = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<tessel7::Movie> movie = f.Load(sprites);
+    f.Frame(*movie);  // the clip's display list filled
+    state.ResumeTiming();
+    movie.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * sprites);
+}
+BENCHMARK(BM_SpriteScaleTeardown)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_SpriteScaleFrame(benchmark::State& state) {
   Fixture& f = TheFixture();

@@ -1,11 +1,14 @@
 // Tests of movie clips: the timeline (frames, wrap, play state at load, stored frames), whether a
 // playing clip keeps the movie updating, scene states taken for top-level clips and shared by
-// nested ones, and the default focus.
+// nested ones, the default focus, and the display list as nodes leave it between updates.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "SceneTreeTest.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LuaStatePool.h"
 #include "tessel7/Scene.h"
 #include "tessel7/Selection.h"
@@ -162,6 +165,70 @@ TEST_F(MovieClipTest, TheDefaultFocusChildTakesTheFocusAtTheFirstUpdateAndIsForg
   delete second;
   EXPECT_EQ(clip.GetFocusChild(), nullptr);
   EXPECT_FALSE(clip.AcceptsFocus());
+}
+
+// Nodes leave outside the update (a script detaches, moves or collects them): their entries go when
+// the list is next read, and one that came back to the clip keeps its place, once.
+TEST_F(MovieClipTest, NodesThatLeftSinceTheUpdateAreOutOfTheDisplayListUnlessTheyCameBack) {
+  MovieClip clip, other;
+  auto* kept = new Node();
+  auto* back = new Node();
+  auto* backChild = new Node();
+  back->Attach(backChild);
+  auto* moved = new Node();
+  auto* detached = new Node();
+  auto* retired = new Node();
+  auto* backAndGone = new Node();
+  for (Node* node : {kept, back, moved, detached, retired, backAndGone}) clip.Attach(node);
+  AttachScene(clip);
+  AttachScene(other);
+  Update(clip);
+  ASSERT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{kept, back, backChild, moved, detached, retired, backAndGone}));
+
+  clip.Detach(back);
+  clip.Attach(back);
+  clip.Detach(moved);
+  other.Attach(moved);
+  clip.Detach(detached);
+  clip.Detach(backAndGone);
+  clip.Attach(backAndGone);
+  clip.Detach(backAndGone);
+  {
+    ostrim::DeferredDelete::Scope call;  // its memory waits for the call's end
+    ostrim::DeferredDelete::Discard(retired);
+    EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{kept, back, backChild}))
+        << "the node back in the clip stays where it was drawn, with its child";
+  }
+  Update(clip);
+  EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{kept, back, backChild}));
+
+  clip.OnDetached();
+  EXPECT_TRUE(clip.GetDisplayList().empty()) << "a detached clip draws nothing until its next update";
+  delete detached;
+  delete backAndGone;
+}
+
+// The entry of a node that left and was freed is dropped, not taken for a new node that was made
+// at the same address and added to the clip before the list was read.
+TEST_F(MovieClipTest, ANewNodeAtTheAddressOfOneThatLeftAndWasFreedIsNotInTheDisplayListBeforeItsUpdate) {
+  MovieClip clip;
+  const auto storage = std::make_unique<std::aligned_storage_t<sizeof(Node), alignof(Node)>>();
+  Node* first = ::new (storage.get()) Node();
+  auto* sibling = new Node();
+  clip.Attach(first);
+  clip.Attach(sibling);
+  AttachScene(clip);
+  Update(clip);
+  ASSERT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{first, sibling}));
+
+  first->~Node();  // leaves the clip and is gone
+  Node* second = ::new (storage.get()) Node();
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+  clip.AttachBefore(sibling, second);
+  EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{sibling})) << "the new node has not been updated";
+  Update(clip);
+  EXPECT_EQ(clip.GetDisplayList(), (tessel7::DisplayList{second, sibling}));
+  second->~Node();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the scene arena: what a scope's thread makes goes into the arena and nothing else does,
 // objects are destroyed alone in any order across several blocks, and an object that outlives the
-// arena's maker keeps its memory until it goes (the address sanitizer's runs see any early free).
+// arena's maker keeps its memory until it goes (the address sanitizer's runs see any early free),
+// and the blocks kept for later arenas are bounded by what the arena that went last held.
 #include "tessel7/SceneArena.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,36 @@ TEST(SceneArena, AnArenaMadeAfterAnotherWentFillsTheBlocksItLeft) {
     }
     for (Asset* asset : made) delete asset;
   }
+}
+
+// Objects of 40 MB each (blocks of their own, mapped and never touched past their headers) stand in
+// for a large scene.
+TEST(SceneArena, TheBlocksOfALargeArenaAreKeptForTheNextUntilASmallerOneGoes) {
+  constexpr size_t kObject = size_t{40} << 20;
+  std::vector<void*> first;
+  for (int round = 0; round < 2; ++round) {
+    SceneArena* arena = SceneArena::Make();
+    std::vector<void*> made;
+    {
+      const SceneArena::Scope scope(arena);
+      for (int i = 0; i < 3; ++i) made.push_back(SceneArena::Allocate(kObject));
+    }
+    arena->Release();
+    for (void* object : made) SceneArena::Free(object);
+    EXPECT_GE(SceneArena::KeptBytes(), 3 * kObject) << "all of its blocks wait for the next arena";
+    if (round == 0)
+      first = made;
+    else
+      EXPECT_TRUE(std::is_permutation(made.begin(), made.end(), first.begin())) << "loaded again, nothing fresh";
+  }
+
+  SceneArena* small = SceneArena::Make();
+  {
+    const SceneArena::Scope scope(small);
+    SceneArena::Free(SceneArena::Allocate(64));
+  }
+  small->Release();
+  EXPECT_LE(SceneArena::KeptBytes(), SceneArena::kKeptBytes) << "what only the large arena needed is given back";
 }
 
 }  // namespace

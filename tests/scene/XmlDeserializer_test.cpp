@@ -329,6 +329,24 @@ TEST(XmlDeserializer, AFileReadInPiecesKeepsCharactersAcrossTheirEnds) {
   }
 }
 
+// A text of a few megabytes is converted into a block of its own (laid out for huge pages): read from
+// the device or from memory, it is whole to its last characters.
+TEST(XmlDeserializer, ATextLargerThanAHugePageIsWholeFromTheDeviceAndFromMemory) {
+  t7test::TempDeviceRoot root;
+  const std::u16string value = std::u16string(size_t{1} << 20, u'a') + u"\u00E9\U0001F600z";
+  const std::string bytes = Utf16(u"<Movie V=\"" + value + u"\"/>");
+  root.Write("huge.t7", bytes);
+  for (const bool fromDevice : {true, false}) {
+    XmlDeserializer reader;
+    ASSERT_TRUE(fromDevice ? reader.Load(u"\\huge.t7") : Load(reader, bytes)) << fromDevice;
+    DeserializerNodePtr movie;
+    ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+    const char16_t* text = nullptr;
+    ASSERT_TRUE(movie->GetAttributeText(H(u"V"), text));
+    EXPECT_TRUE(std::u16string(text) == value) << "from the device: " << fromDevice;
+  }
+}
+
 TEST(XmlDeserializer, TheRootHasNoNameOrAttributes) {
   XmlDeserializer reader;
   ASSERT_TRUE(Load(reader, Utf16(u"<?xml version=\"1.0\"?><!-- note --><Movie/><Movie/>")));

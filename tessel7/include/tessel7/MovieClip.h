@@ -18,6 +18,7 @@
 // the subtree attaches. Detaching, and destroying, closes a state the clip took. UI thread only.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "tessel7/EnumProperty.h"
@@ -45,6 +46,9 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
 
   bool OnAttached(ObjectContext context) override;
   bool OnDetached() override;
+  // A detached clip draws nothing until its next update: its display list is emptied before its
+  // subtree leaves, so the nodes leaving have no entry to take out.
+  bool InternalOnDetached() override;
   void Update(UpdateContext& context) override;
   void OnLoad() override;
   bool OnChildAttached(Asset* child) override;
@@ -86,7 +90,12 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   bool GetPlaying() const { return m_bPlaying; }
   // The state the clip took for itself; null when it shares an enclosing one or is not attached.
   lua_State* GetLuaState() const { return m_pLuaState; }
-  DisplayList& GetDisplayList() { return m_DisplayList; }
+  // The nodes the last update put in drawing order, without those that left the clip since.
+  DisplayList& GetDisplayList();
+  // For a node of the clip that leaves it: its entries go before the display list is read again.
+  // Outside the update, the node is noted with its life flag and every leaver's entries go in one
+  // pass at the next read, so a clip whose many children leave takes time in proportion to them.
+  void LeaveDisplayList(Node* node);
   const std::vector<Node*>& GetChildren() const { return m_Children; }
   // The timeline children's script objects, in order.
   std::vector<ostrim::SwigScriptObject> GetLuaNodes();
@@ -117,7 +126,17 @@ class TESSEL7_API MovieClip : public SceneGraphObject {
   int m_MaxTime = 0;
   bool m_bPlaying = true;
   int m_TotalFrames = 0;
+  // Drops from the display list the entries of the nodes that left since the update and are not
+  // back in the clip, and forgets them.
+  void PurgeDisplayList();
+
   DisplayList m_DisplayList;
+  // The nodes that left since the update filled the list, by the address their entries hold: the
+  // first node noted for an address is the one whose entries those are (another node can take the
+  // address only once that one has gone, and no entry is added outside the update), and its link
+  // tells whether it has gone since, or came back.
+  std::unordered_map<const Node*, ostrim::WeakLink<Node>> m_LeftDisplayList;
+  bool m_bFillingDisplayList = false;  // the update is putting nodes in the list
   lua_State* m_pLuaState = nullptr;
   bool m_bPlayStateSet = false;
   bool m_bLoadingChildren = false;

@@ -6,8 +6,11 @@
 // platform/memory.h), filled one object after another. An object in an arena is destroyed alone
 // like any other (its memory is kept, not reused), and the blocks go when the arena's maker has let
 // go of it and its last object is gone, so an object that outlives its movie (a script holds it)
-// stays valid. Blocks that go are kept for the next arena, up to kKeptBytes, so a scene loaded
-// again, or the next one, starts on memory the process has already touched.
+// stays valid. Blocks that go are kept for the next arena, so a scene loaded again, or the next
+// one, starts on memory the process has already touched: up to what the arena that went last held
+// (a scene as large as it needs no fresh memory when it is loaded again), at least kKeptBytes and
+// at most kMostKeptBytes. When a smaller arena goes, what is kept beyond its size is given back, so
+// the memory a large scene needed is not held idle once smaller scenes follow it.
 #pragma once
 
 #include <atomic>
@@ -21,8 +24,10 @@ namespace tessel7 {
 
 class TESSEL7_API SceneArena {
  public:
-  // Blocks kept for later arenas, at most.
+  // Blocks kept for later arenas: at most the larger of kKeptBytes and what the arena that went
+  // last held, and never more than kMostKeptBytes.
   static constexpr size_t kKeptBytes = size_t{64} << 20;
+  static constexpr size_t kMostKeptBytes = size_t{256} << 20;
 
   // A new arena, held by its maker until Release.
   static SceneArena* Make();
@@ -51,6 +56,8 @@ class TESSEL7_API SceneArena {
 
   // What the arenas of the process hold for their live objects, in bytes.
   static size_t BytesInUse();
+  // What the blocks kept for later arenas hold, in bytes.
+  static size_t KeptBytes();
 
   SceneArena(const SceneArena&) = delete;
   SceneArena& operator=(const SceneArena&) = delete;

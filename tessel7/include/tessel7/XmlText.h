@@ -19,18 +19,27 @@ enum class XmlTextResult {
   BigEndian,   // the signature says big-endian, which the engine does not read
 };
 
+// The UTF-8 text of a file. A large one is a block of its own mapped from the system
+// (platform/memory.h), laid out for huge pages, so that converting it touches fresh memory 2 MB at
+// a time rather than a page at a time; a small one is heap memory.
+struct TESSEL7_API XmlTextFree {
+  size_t size = 0;  // the block's
+  void operator()(char* text) const;
+};
+using XmlTextBuffer = std::unique_ptr<char[], XmlTextFree>;
+
 // Converts the bytes of a little-endian UTF-16 file, signature first, to UTF-8 followed by one 0
 // byte (`size` counts the text without it). The text ends at its first 0 unit; a lone trailing
 // byte is ignored; unpaired surrogates become U+FFFD. `text` and `size` are replaced only on
 // success.
-TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text,
+TESSEL7_API XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, XmlTextBuffer& text,
                                           size_t& size);
 // The same for a file of `length` bytes read a piece at a time, so that only one piece of its
 // bytes is held: `read` fills up to `count` bytes at `into` and answers how many it read; the text
 // ends where it answers fewer than asked.
 TESSEL7_API XmlTextResult Utf16FileToUtf8(size_t length,
                                           const std::function<size_t(uint8_t* into, size_t count)>& read,
-                                          std::unique_ptr<char[]>& text, size_t& size);
+                                          XmlTextBuffer& text, size_t& size);
 
 // Why bytes with that result are refused, for a trace line; null for Ok.
 TESSEL7_API const char16_t* XmlTextRefusal(XmlTextResult result);

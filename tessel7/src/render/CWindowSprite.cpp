@@ -354,10 +354,6 @@ bool CWindowSprite::InternalOnDetached() {
     movie->RemoveHighestPriorityMouseListener(this);
     m_pImpl->listening = false;
   }
-  if (MovieClip* clip = GetMovieClip()) {
-    DisplayList& list = clip->GetDisplayList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
   DeleteRecord();
   return Node::InternalOnDetached();
 }

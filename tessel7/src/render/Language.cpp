@@ -70,7 +70,7 @@ bool Language::Load(const char16_t* path) {
   try {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) return false;
-    std::unique_ptr<char[]> text;
+    XmlTextBuffer text;
     size_t size = 0;
     const XmlTextResult converted = Utf16FileToUtf8(bytes.data(), bytes.size(), text, size);
     if (converted != XmlTextResult::Ok) {

@@ -124,6 +124,12 @@ bool MovieClip::OnAttached(ObjectContext context) {
   return SceneGraphObject::OnAttached(context);
 }
 
+bool MovieClip::InternalOnDetached() {
+  m_DisplayList.clear();
+  m_LeftDisplayList.clear();
+  return SceneGraphObject::InternalOnDetached();
+}
+
 bool MovieClip::OnDetached() {
   if (!SceneGraphObject::OnDetached()) return false;
   m_FocusChild = {};
@@ -164,9 +170,40 @@ void MovieClip::UpdatePackagePath(lua_State* L, Movie* movie) {
   lua_pop(L, 1);
 }
 
+DisplayList& MovieClip::GetDisplayList() {
+  PurgeDisplayList();
+  return m_DisplayList;
+}
+
+void MovieClip::LeaveDisplayList(Node* node) {
+  if (m_DisplayList.empty()) return;
+  // While the update fills the list, a node that leaves may come back and be put in again later
+  // in the same pass: only the entries it has now go.
+  if (m_bFillingDisplayList)
+    m_DisplayList.erase(std::remove(m_DisplayList.begin(), m_DisplayList.end(), node), m_DisplayList.end());
+  else
+    m_LeftDisplayList.try_emplace(node, node);
+}
+
+void MovieClip::PurgeDisplayList() {
+  if (m_LeftDisplayList.empty()) return;
+  const auto left = [this](const Node* entry) {
+    const auto noted = m_LeftDisplayList.find(entry);
+    if (noted == m_LeftDisplayList.end()) return false;
+    // The entry's node lives (the link reads null once it is retired or destroyed): it stays drawn
+    // where it was if it is back in this clip.
+    const Node* node = noted->second.get();
+    return node == nullptr || !node->IsAttached() || node->IsDetaching() || node->GetMovieClip() != this;
+  };
+  m_DisplayList.erase(std::remove_if(m_DisplayList.begin(), m_DisplayList.end(), left), m_DisplayList.end());
+  m_LeftDisplayList.clear();
+}
+
 void MovieClip::Update(UpdateContext& context) {
   if (!IsUpdateEnabled()) return;
   m_DisplayList.clear();
+  m_LeftDisplayList.clear();
+  m_bFillingDisplayList = true;
   DisplayList* const previous = context.m_pDisplayList;
   context.m_pDisplayList = &m_DisplayList;
 
@@ -182,6 +219,7 @@ void MovieClip::Update(UpdateContext& context) {
   // Scripts run by the steps below may retire the clip (a component's, replaced from a slot).
   const auto gone = [&] {
     if (!LifeEnded()) return false;
+    m_bFillingDisplayList = false;
     context.m_pDisplayList = previous;
     return true;
   };
@@ -198,10 +236,12 @@ void MovieClip::Update(UpdateContext& context) {
     m_CurrentFrame = m_CurrentFrame < m_TotalFrames - 1 ? m_CurrentFrame + 1 : 1;  // no overflow at the int's end
     context.m_bMoreUpdatesWanted = true;
   }
+  m_bFillingDisplayList = false;
   context.m_pDisplayList = previous;
 }
 
 void MovieClip::Render(RenderContext* context) {
+  PurgeDisplayList();
   for (size_t i = 0; i < m_DisplayList.size(); ++i) {
     if (i + kPrefetchDistance < m_DisplayList.size()) m_DisplayList[i + kPrefetchDistance]->PrefetchForRender();
     Node* node = m_DisplayList[i];

@@ -197,10 +197,7 @@ bool Node::InternalOnDetached() {
     movie->RemoveGestureListener(this);
     movie->RemoveAutoTestObjList(this);
   }
-  if (MovieClip* clip = GetMovieClip()) {
-    DisplayList& list = clip->GetDisplayList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  if (MovieClip* clip = GetMovieClip()) clip->LeaveDisplayList(this);
   return SceneGraphObject::InternalOnDetached();
 }
 

@@ -54,18 +54,25 @@ struct KeptBlocks {
     return {memory, memory ? wanted : 0};
   }
 
-  void Give(void* memory, size_t size) {
-    ASAN_POISON_MEMORY_REGION(memory, size);
+  // Keeps the blocks of an arena that went, which held `held` bytes in all: the kept blocks are
+  // bounded by that (at least kKeptBytes, at most kMostKeptBytes), the older ones given back first.
+  void Give(const std::vector<std::pair<void*, size_t>>& given, size_t held) {
+    const size_t bound = std::clamp(held, SceneArena::kKeptBytes, SceneArena::kMostKeptBytes);
+    for (const auto& [memory, size] : given) ASAN_POISON_MEMORY_REGION(memory, size);
+    std::vector<std::pair<void*, size_t>> freed;
     {
       std::lock_guard<std::mutex> hold(lock);
-      if (bytes + size <= SceneArena::kKeptBytes) {
-        blocks.emplace_back(memory, size);
-        bytes += size;
-        return;
-      }
+      blocks.insert(blocks.end(), given.begin(), given.end());
+      for (const auto& block : given) bytes += block.second;
+      size_t first = 0;
+      for (; first < blocks.size() && bytes > bound; ++first) bytes -= blocks[first].second;
+      freed.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
+      blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
     }
-    ASAN_UNPOISON_MEMORY_REGION(memory, size);
-    platform::memory::FreeBlock(memory, size);
+    for (const auto& [memory, size] : freed) {
+      ASAN_UNPOISON_MEMORY_REGION(memory, size);
+      platform::memory::FreeBlock(memory, size);
+    }
   }
 };
 
@@ -88,7 +95,10 @@ SceneArena* SceneArena::Make() { return new SceneArena(); }
 void SceneArena::Release() { Unreference(); }
 
 SceneArena::~SceneArena() {
-  for (const Block& block : m_blocks) Kept().Give(block.memory, block.size);
+  std::vector<std::pair<void*, size_t>> blocks;
+  blocks.reserve(m_blocks.size());
+  for (const Block& block : m_blocks) blocks.emplace_back(block.memory, block.size);
+  Kept().Give(blocks, m_reserved);
 }
 
 void SceneArena::Unreference() {
@@ -149,5 +159,10 @@ void SceneArena::Free(void* object) noexcept {
 }
 
 size_t SceneArena::BytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
+
+size_t SceneArena::KeptBytes() {
+  std::lock_guard<std::mutex> hold(Kept().lock);
+  return Kept().bytes;
+}
 
 }  // namespace tessel7

@@ -41,7 +41,7 @@ class Tessel7DeserializerXml : public CountedObject {
   bool ParseText(XmlTextResult converted, const char16_t* name,
                  const std::function<std::u16string(const char* what, ptrdiff_t offset)>& failure);
 
-  std::unique_ptr<char[]> m_text;
+  XmlTextBuffer m_text;
   size_t m_size = 0;
   // By the UTF-8 text, which lies in m_text.
   std::unordered_map<std::string_view, std::u16string> m_values;

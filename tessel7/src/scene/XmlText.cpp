@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/memory.h"
 #include "platform/text.h"
 #include "tessel7/NameHash.h"
 
@@ -30,6 +31,13 @@ char16_t UnitAt(const uint8_t* bytes, size_t i) {
   char16_t u;
   std::memcpy(&u, bytes + 2 * i, 2);
   return u;
+}
+
+// Room for the UTF-8 text of `units` UTF-16 units and its 0; null when it can't be had.
+XmlTextBuffer TextFor(size_t units) {
+  const size_t size = units * 3 + 1;
+  if (size < platform::memory::kHugePage) return XmlTextBuffer(new char[size], XmlTextFree{size});
+  return XmlTextBuffer(static_cast<char*>(platform::memory::AllocateBlock(size)), XmlTextFree{size});
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -90,13 +98,21 @@ bool ConvertUnits(const uint8_t* bytes, size_t units, char*& p) {
 
 }  // namespace
 
-XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_ptr<char[]>& text, size_t& size) {
+void XmlTextFree::operator()(char* text) const {
+  if (size < platform::memory::kHugePage)
+    delete[] text;
+  else
+    platform::memory::FreeBlock(text, size);
+}
+
+XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, XmlTextBuffer& text, size_t& size) {
   if (bytes == nullptr || length < 2) return XmlTextResult::Empty;
   if (const XmlTextResult signature = SignatureResult(bytes); signature != XmlTextResult::Ok) return signature;
   const size_t units = (length - 2) / 2;
   if (units == 0 || UnitAt(bytes + 2, 0) == 0) return XmlTextResult::Empty;
 
-  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  XmlTextBuffer out = TextFor(units);
+  if (!out) throw std::bad_alloc();
   char* p = out.get();
   ConvertUnits(bytes + 2, units, p);
   *p = '\0';
@@ -106,14 +122,15 @@ XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, std::unique_p
 }
 
 XmlTextResult Utf16FileToUtf8(size_t length, const std::function<size_t(uint8_t* into, size_t count)>& read,
-                              std::unique_ptr<char[]>& text, size_t& size) {
+                              XmlTextBuffer& text, size_t& size) {
   uint8_t signature[2];
   if (length < 2 || read(signature, 2) != 2) return XmlTextResult::Empty;
   if (const XmlTextResult result = SignatureResult(signature); result != XmlTextResult::Ok) return result;
   const size_t units = (length - 2) / 2;
   if (units == 0) return XmlTextResult::Empty;
 
-  std::unique_ptr<char[]> out(new char[units * 3 + 1]);
+  XmlTextBuffer out = TextFor(units);
+  if (!out) throw std::bad_alloc();
   std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece + 2]);
   char* p = out.get();
   size_t left = units * 2;  // bytes of whole units not read yet
@@ -153,7 +170,7 @@ const char16_t* XmlTextRefusal(XmlTextResult result) {
 std::u16string XmlParseFailure(const char* what, const uint8_t* bytes, size_t length, ptrdiff_t offset,
                                const char16_t* name) {
   std::u16string failure = platform::Utf8ToUtf16(what);
-  std::unique_ptr<char[]> text;
+  XmlTextBuffer text;
   size_t size = 0;
   if (offset >= 0 && Utf16FileToUtf8(bytes, length, text, size) == XmlTextResult::Ok &&
       static_cast<size_t>(offset) <= size) {
