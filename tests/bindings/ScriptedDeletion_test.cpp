@@ -103,6 +103,32 @@ TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {
             "");
 }
 
+// A list's items are its generator's: a script may take one out of the list, but no node of its own
+// may hold it, so collecting that node can't take the item along while the generator still has it.
+TEST(ScriptedDeletion, AListItemGoesUnderNoNodeButItsList) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run(kSetUp), "");
+  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
+                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
+                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
+                       "list:SetGenerator(generator) list:SetLayout(layout)"),
+            "");
+  player.Frames(2);
+  ASSERT_EQ(player.Run("local item = generator:GetItem(0) assert(item:TypeOf('ComponentListItem'))\n"
+                       "assert(list:Detach(item))\n"
+                       "local holder = Node() assert(not holder:Attach(item)) assert(not group:Attach(item))\n"
+                       "holder = nil collectgarbage()\n"
+                       "assert(list:Attach(item))"),
+            "");
+  player.Frames(2);
+  player.Pointer(513, 100, 60);
+  for (int i = 0; i < 4; ++i) player.Pointer(512, 100, 60 - 10 * i);
+  player.Pointer(514, 100, 20);
+  player.Frames(2);
+  EXPECT_EQ(player.Run("assert(generator:GetItem(0):TypeOf('ComponentListItem'))"), "");
+}
+
 TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
   t7test::ScenePlayer player;
   ASSERT_TRUE(player.Load(Scene()));

@@ -222,6 +222,10 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   IAssetList* ListFor(Asset* child) const;
   // Whether the child may join one of this asset's lists (see Attach).
   bool MayHold(Asset* child) const;
+  // Whether the asset may be held by `parent`: an asset that belongs to an owner outside the tree (a
+  // list's item, its generator's) goes only where its owner puts it, so that no other parent takes
+  // it along when that parent is deleted.
+  virtual bool MayBeHeldBy(const Asset* parent) const;
   // The frame of the clip the asset belongs to (1 without one).
   int CurrentFrame() const;
   // For destructors: the asset's life ends, it leaves the list that holds it at once, and is

@@ -23,6 +23,11 @@ class TESSEL7_API IListItem : public virtual Node {
   // Fires exactly one of the two events per change of the state, after it changed.
   virtual void SetSelected(bool selected) = 0;
 
+  // The list view that hosts the item from now on: the item's generator owns it, so no other
+  // parent may hold it (a script's node would take it along when it goes).
+  void SetHost(Asset* host) { m_Host = ostrim::WeakLink<Asset>(host); m_bHosted = true; }
+  bool MayBeHeldBy(const Asset* parent) const override { return !m_bHosted || m_Host.get() == parent; }
+
   ostrim::detail::ILuaEvent& GetOnSelected() { return OnSelected; }
   ostrim::detail::ILuaEvent& GetOnDeselected() { return OnDeselected; }
 
@@ -35,6 +40,10 @@ class TESSEL7_API IListItem : public virtual Node {
  protected:
   IListItem();
   IListItem(const IListItem& other);
+
+ private:
+  ostrim::WeakLink<Asset> m_Host;
+  bool m_bHosted = false;  // once hosted, held by its host only (by nobody once the host has gone)
 };
 
 }  // namespace tessel7

@@ -15,6 +15,7 @@
 #include "tessel7/IAssetList.h"
 #include "tessel7/GLESBaseCamera.h"
 #include "tessel7/IItemGenerator.h"
+#include "tessel7/IListItem.h"
 #include "tessel7/IListLayout.h"
 #include "tessel7/ISequentialItemGenerator.h"
 #include "tessel7/ISequentialListLayout.h"
@@ -130,6 +131,7 @@ ostrim::SwigScriptObject ListViewBase<G, L>::CreateScriptObject() {
 
 template <class G, class L>
 void ListViewBase<G, L>::HostItem(Node* item) {
+  if (auto* listItem = dynamic_cast<IListItem*>(item)) listItem->SetHost(this);
   if (!MayHold(item)) return;
   IAssetList* list = ListFor(item);
   if (list == nullptr) return;

@@ -121,11 +121,13 @@ bool Asset::TooDeepFor(Asset* child) const {
   return depth + child->Height() > kMaxDepth;
 }
 
+bool Asset::MayBeHeldBy(const Asset*) const { return true; }
+
 bool Asset::MayHold(Asset* child) const {
   // Held by a list, attached without one (a scene's root, a component's clip), being detached (its
   // own onDetached handler) or retired: each would be left half in two places.
   if (child == nullptr || child->m_pHoldingList != nullptr || child->m_bAttached || child->m_bDetaching ||
-      child->LifeEnded())
+      child->LifeEnded() || !child->MayBeHeldBy(this))
     return false;
   for (const Asset* asset = this; asset != nullptr; asset = asset->Above())
     if (asset == child) return false;
