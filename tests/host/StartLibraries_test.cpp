@@ -3,7 +3,9 @@
 // with the thumbnailing library, loaded when the first video thumbnail is asked for); and over a
 // headless run of the Hello sample, as the player's own memory map shows at its end, the player
 // maps neither the image library with its codecs (Hello's pictures are PNG textures, which the
-// engine decodes with libpng) nor the SQL library.
+// engine decodes with libpng), nor the SQL library, nor ICU's internationalisation library (the
+// links of Hello's texts are found with PCRE2, which needs no other library; Mesa maps ICU's
+// common library itself).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,7 +55,8 @@ TEST(StartLibraries, AHeadlessHelloRunMapsNeitherTheImageLibraryNorTheSqlLibrary
   ASSERT_NE(mapped.find("libtessel7.so"), std::string::npos) << mapped;
   const char* kUnused[] = {"libfreeimage", "libjxrglue", "libjpegxr", "libopenjp2", "libraw.", "libtiff",
                            "libwebp",      "libOpenEXR", "libIex",    "libImath",   "libIlmThread", "liblcms2",
-                           "libLerc",      "libjbig",    "libdeflate", "libjpeg.",  "libsqlite3"};
+                           "libLerc",      "libjbig",    "libdeflate", "libjpeg.",  "libsqlite3",
+                           "libicui18n",   "libboost_regex"};
   for (const char* library : kUnused) EXPECT_EQ(mapped.find(library), std::string::npos) << library;
 }
 

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         LinkCase{"MailInsideAWebAddressIsNotTakenTwice", u"http://a.example.com/x@y.z", -1,
                  {{0, u"http://a.example.com/x@y.z", 2}},
+                 {}},
+        LinkCase{"OffsetsCountUnitsPastAPairAndABrokenSurrogate", u"\U0001F600 \xD800 mail bob@example.com", -1,
+                 {{10, u"bob@example.com", 3}},
                  {}}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
@@ -136,6 +139,26 @@ int ProtocolsAndABrokenMailPattern() {
 TEST(LinkFinder, RegisteredProtocolsAndAnInvalidPattern) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ProtocolsAndABrokenMailPattern()), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in a child with its own settings: a web pattern that backtracks without end on a text it
+// nearly matches gives up within its limits, is traced, and leaves the other kinds of link found.
+int ARunawayWebPattern() {
+  t7test::SeededRegistry registry;
+  registry.SetString(reg::kCurrentUser, u"Software\\Quenro\\Orvanta", u"HTTPParser", u"(a+)+b");
+  t7test::CapturedTrace trace;
+  FoundLinks links;
+  std::vector<uint8_t> matchData;
+  LinkFinder::Find(std::u16string(40, u'a') + u" bob@example.com", -1, links, matchData);
+  FoundLinks expected{{41, {u"bob@example.com", 3}}};
+  int failures = links == expected ? 0 : 1;
+  if (!trace.Contains("(a+)+b")) failures += 2;
+  return failures;
+}
+
+TEST(LinkFinder, ARunawayPatternGivesUpWithinItsLimits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ARunawayWebPattern()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

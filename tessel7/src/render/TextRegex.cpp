@@ -1,65 +1,67 @@
-// TextRegex.cpp - the UTF-16 to wchar_t copy, the compiled expression and the search loop.
+// TextRegex.cpp - the compiled expression, its limits and the search loop, over PCRE2's 16-bit
+// library.
 #include "TextRegex.h"
 
-#include <boost/regex.hpp>
-#include <locale>
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <algorithm>
 #include <string>
 
-#include "platform/text.h"
 #include "tessel7/Debug.h"
 
 namespace tessel7 {
 
 namespace {
 
-using Traits = boost::regex_traits<wchar_t, boost::cpp_regex_traits<wchar_t>>;
-using WideExpression = boost::basic_regex<wchar_t, Traits>;
+// The most backtracking steps, and the deepest nesting of backtracking, one search may take: far
+// more than a link pattern needs on the longest text, far less than would stall a frame or the stack.
+constexpr uint32_t kMatchLimit = 1'000'000;
+constexpr uint32_t kDepthLimit = 10'000;
 
-// The text as code points, and for each of them (and the end) its offset in UTF-16 units.
-struct Wide {
-  std::wstring text;
-  std::vector<size_t> offsets;
-};
+PCRE2_SPTR16 Units(std::u16string_view text) { return reinterpret_cast<PCRE2_SPTR16>(text.data()); }
 
-Wide ToWide(std::u16string_view text) {
-  Wide wide;
-  wide.text.reserve(text.size());
-  wide.offsets.reserve(text.size() + 1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    wide.offsets.push_back(i);
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      wide.text.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
-      ++i;
-    } else {
-      wide.text.push_back(static_cast<wchar_t>(c));
-    }
-  }
-  wide.offsets.push_back(text.size());
-  return wide;
-}
-
-void TraceFailure(const char16_t* what, std::u16string_view pattern, const std::exception& error) {
-  Debug::Trace(u"TextRegex: %s \"%s\": %hs\n", what, std::u16string(pattern).c_str(), error.what());
+void TraceFailure(const char16_t* what, std::u16string_view pattern, int error) {
+  PCRE2_UCHAR16 message[256];
+  if (pcre2_get_error_message(error, message, sizeof message / sizeof message[0]) < 0) message[0] = 0;
+  Debug::Trace(u"TextRegex: %s \"%s\": %s\n", what, std::u16string(pattern).c_str(),
+               reinterpret_cast<const char16_t*>(message));
 }
 
 }  // namespace
 
 struct TextRegex::Compiled {
-  WideExpression expression;
+  ~Compiled() {
+    pcre2_match_data_free(data);
+    pcre2_match_context_free(context);
+    pcre2_code_free(code);
+  }
+  pcre2_code* code = nullptr;
+  pcre2_match_context* context = nullptr;
+  pcre2_match_data* data = nullptr;
   std::u16string pattern;
 };
 
 TextRegex::TextRegex(std::u16string_view pattern) {
-  try {
-    auto compiled = std::make_unique<Compiled>();
-    compiled->expression.imbue(std::locale::classic());
-    compiled->expression.assign(ToWide(pattern).text, boost::regex_constants::perl);
-    compiled->pattern = pattern;
-    m_compiled = std::move(compiled);
-  } catch (const std::exception& error) {
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  auto compiled = std::make_unique<Compiled>();
+  compiled->code = pcre2_compile(Units(pattern), pattern.size(), PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error,
+                                 &offset, nullptr);
+  if (compiled->code == nullptr) {
     TraceFailure(u"invalid pattern", pattern, error);
+    return;
   }
+  compiled->context = pcre2_match_context_create(nullptr);
+  compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+  if (compiled->context == nullptr || compiled->data == nullptr) {
+    TraceFailure(u"no memory for", pattern, PCRE2_ERROR_NOMEMORY);
+    return;
+  }
+  pcre2_set_match_limit(compiled->context, kMatchLimit);
+  pcre2_set_depth_limit(compiled->context, kDepthLimit);
+  compiled->pattern = pattern;
+  m_compiled = std::move(compiled);
 }
 
 TextRegex::~TextRegex() = default;
@@ -67,22 +69,29 @@ TextRegex::~TextRegex() = default;
 std::vector<TextRegex::Match> TextRegex::Search(std::u16string_view text, size_t limit) const {
   std::vector<Match> matches;
   if (!m_compiled) return matches;
-  const Wide wide = ToWide(text);
-  const std::wstring& w = wide.text;
-  try {
-    auto from = w.begin();
-    boost::match_results<std::wstring::const_iterator> found;
-    while (matches.size() < limit && from <= w.end()) {
-      const auto flags = from == w.begin() ? boost::match_default : boost::match_default | boost::match_prev_avail;
-      if (!boost::regex_search(from, w.end(), found, m_compiled->expression, flags)) break;
-      const size_t begin = static_cast<size_t>(found[0].first - w.begin());
-      const size_t end = static_cast<size_t>(found[0].second - w.begin());
-      matches.push_back({wide.offsets[begin], wide.offsets[end] - wide.offsets[begin]});
-      if (end == w.size() && begin == end) break;
-      from = w.begin() + static_cast<std::ptrdiff_t>(end == begin ? end + 1 : end);
+  size_t from = 0;
+  while (matches.size() < limit && from <= text.size()) {
+    const int found = pcre2_match(m_compiled->code, Units(text), text.size(), from, 0, m_compiled->data,
+                                  m_compiled->context);
+    if (found == PCRE2_ERROR_NOMATCH) break;
+    if (found < 0) {
+      TraceFailure(u"search abandoned for", m_compiled->pattern, found);
+      break;
     }
-  } catch (const std::exception& error) {
-    TraceFailure(u"search abandoned for", m_compiled->pattern, error);
+    const PCRE2_SIZE* range = pcre2_get_ovector_pointer(m_compiled->data);
+    const size_t begin = range[0];
+    // A match that ends before it begins (\K in a lookahead) is taken as empty.
+    const size_t end = std::max<size_t>(range[1], begin);
+    matches.push_back({begin, end - begin});
+    if (end > begin) {
+      from = end;
+    } else {
+      // After an empty match, one character on: both units of a surrogate pair.
+      from = end + 1;
+      if (end < text.size() && text[end] >= 0xD800 && text[end] < 0xDC00 && from < text.size() &&
+          text[from] >= 0xDC00 && text[from] < 0xE000)
+        ++from;
+    }
   }
   return matches;
 }

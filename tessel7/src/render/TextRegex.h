@@ -1,9 +1,10 @@
-// TextRegex.h - a regular expression (boost's perl syntax) searched in UTF-16 text.
-// Boost's wide expressions work on wchar_t, which is 32 bits here, so the pattern and each searched
-// text are copied into a buffer of wchar_t used for nothing else, and every match is given back in
-// UTF-16 units. Character classes ("\w", "\d", "\s") are those of the classic locale, whatever the
-// process's locale. A pattern that does not compile finds nothing; so does a search the engine
-// abandons as too complex. Both are traced, and no exception leaves this class.
+// TextRegex.h - a regular expression (Perl syntax) searched in UTF-16 text.
+// PCRE2's 16-bit library reads the pattern and the text as they are, so matches come back in UTF-16
+// units with no copy of the text. Character classes ("\w", "\d", "\s") are ASCII's, whatever the
+// process's locale; a text with broken surrogates is searched all the same (they match nothing). A
+// pattern that does not compile finds nothing; a search that passes the limits of its work (the
+// pattern's backtracking and nesting on that text) ends with the matches found so far. Both are
+// traced, and no exception leaves this class.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,8 @@ class TextRegex {
   TextRegex& operator=(const TextRegex&) = delete;
 
   bool IsValid() const { return m_compiled != nullptr; }
-  // At most `limit` matches, each search starting where the previous match ended (one unit later
-  // after an empty match).
+  // At most `limit` matches, each search starting where the previous match ended (one character
+  // later after an empty match).
   std::vector<Match> Search(std::u16string_view text, size_t limit) const;
 
  private:
