@@ -4,6 +4,8 @@
 // follows the scroll library's stand-in (snapping, jumps, range correction).
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -274,6 +276,28 @@ TEST_F(TileLayoutTest, ASelectionNodeNamedWhileUnboundThatHoldsTheListIsDroppedO
   EXPECT_EQ(layout.GetSelectionNode(), &host.node) << "unbound, nothing tells";
   Bind(10, {240, 80, 0});
   EXPECT_EQ(layout.GetSelectionNode(), nullptr);
+}
+
+// A handler of the generator's reset that binds the layout anew while it unbinds (a list attached
+// again as it leaves the tree) does not leave it listening: Finalize ends with the layout unbound
+// and deaf to the generator, which its owner may outlive it with.
+TEST_F(TileLayoutTest, ALayoutBoundAgainWhileItUnbindsEndsUnboundAndDeaf) {
+  const int listening = generator.SelectedIndexChanged.GetConnectedCount();
+  Bind(10, {240, 80, 0});
+  layout.PerformLayout();
+  struct Rebind {
+    TileLayout* layout;
+    IItemGenerator* generator;
+    IItemHost* host;
+    bool done;
+  } rebind{&layout, &generator, &host, false};
+  generator.ItemDestroyed.ConnectMember(&rebind, +[](Rebind* r, IListItem*) {
+    if (!std::exchange(r->done, true)) r->layout->Initialize(r->generator, r->host);
+  });
+  layout.Finalize();
+  EXPECT_TRUE(rebind.done);
+  EXPECT_FALSE(layout.IsInitialized());
+  EXPECT_EQ(generator.SelectedIndexChanged.GetConnectedCount(), listening);
 }
 
 // ---- scrolling ------------------------------------------------------------------------------------

@@ -109,6 +109,9 @@ void TileLayout::Finalize() {
   DisconnectGeneratorEvents(m_pGenerator);
   m_pGenerator->Reset();
   RequestLayout();
+  // The reset's handlers may have bound the layout anew (its list attached again as it leaves): it
+  // ends unbound all the same, listening to no generator.
+  DisconnectGeneratorEvents(m_pGenerator);
   m_pGenerator = nullptr;
   m_pHost = nullptr;
   m_VirtualizationDelayed = false;
