@@ -49,6 +49,13 @@ constexpr char kSetUp[] =
     "function drop(i) N[i] = nil collectgarbage() end\n"
     "function count() return group:GetLuaNodes():size() end";
 
+// A tile layout over a generator of 30 entries of the "row" component, neither yet given to the list:
+// the globals "generator" and "layout".
+constexpr char kTileList[] =
+    "local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
+    "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
+    "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n";
+
 TEST(ScriptedDeletion, ANodeMayDeleteItselfOrItsNeighboursFromTheHandlersOfItsUpdate) {
   const struct {
     const char* what;
@@ -84,10 +91,8 @@ TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {
   t7test::ScenePlayer player;
   ASSERT_TRUE(player.Load(Scene()));
   ASSERT_EQ(player.Run(kSetUp), "");
-  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
-                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
+  ASSERT_EQ(player.Run(std::string(kTileList) +
                        "kept = {} generator.ItemCreated:connect(function(entry, item) kept[#kept + 1] = item end)\n"
-                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
                        "list:SetGenerator(generator) list:SetLayout(layout)"),
             "");
   player.Frames(2);
@@ -109,10 +114,7 @@ TEST(ScriptedDeletion, AListItemGoesUnderNoNodeButItsList) {
   t7test::ScenePlayer player;
   ASSERT_TRUE(player.Load(Scene()));
   ASSERT_EQ(player.Run(kSetUp), "");
-  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
-                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
-                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
-                       "list:SetGenerator(generator) list:SetLayout(layout)"),
+  ASSERT_EQ(player.Run(std::string(kTileList) + "list:SetGenerator(generator) list:SetLayout(layout)"),
             "");
   player.Frames(2);
   ASSERT_EQ(player.Run("local item = generator:GetItem(0) assert(item:TypeOf('ComponentListItem'))\n"
@@ -133,9 +135,7 @@ TEST(ScriptedDeletion, ACollectedSelectionNodeLeavesTheTileLayout) {
   t7test::ScenePlayer player;
   ASSERT_TRUE(player.Load(Scene()));
   ASSERT_EQ(player.Run(kSetUp), "");
-  ASSERT_EQ(player.Run("local entries = VectorNotifyint() for i = 1, 30 do entries:push_back(i) end\n"
-                       "generator = LibraryGeneratorint(entries, _root:GetMovie(), 'main', 1)\n"
-                       "layout = TileLayout() layout:SetItemSize(200, 40, 0)\n"
+  ASSERT_EQ(player.Run(std::string(kTileList) +
                        "list:SetGenerator(generator) list:SetLayout(layout)\n"
                        "layout:SetSelectionNode(Node()) generator.SelectedIndex = 1"),
             "");
