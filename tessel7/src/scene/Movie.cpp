@@ -72,9 +72,9 @@ DetachedTable& DetachedByScripts() {
 }
 size_t g_detachedKept = 64;  // the table's size after its last pruning, doubled
 
-// The entry's asset while it is alive and out of every tree, else null.
-Asset* Loose(const Detached& entry) {
-  Asset* asset = entry.asset.get();
+// The linked asset while it is alive and out of every tree, else null.
+Asset* Loose(const ostrim::WeakLink<Asset>& link) {
+  Asset* asset = link.get();
   return asset && !asset->IsAttached() && asset->Topmost() == asset ? asset : nullptr;
 }
 
@@ -161,12 +161,12 @@ Movie::~Movie() {
       ++entry;
       continue;
     }
-    if (Loose(entry->second)) loose.push_back(entry->second.asset);
+    if (Loose(entry->second.asset)) loose.push_back(entry->second.asset);
     entry = detached.erase(entry);
   }
   // One may hold another (detached from it, then attached to it again): each is deleted while alive.
   for (const ostrim::WeakLink<Asset>& link : loose)
-    if (Asset* asset = link.get(); asset && Loose({link, this})) delete asset;
+    if (Asset* asset = Loose(link)) delete asset;
   delete m_pPlatform;
   m_pPlatform = nullptr;
   ResourceCache::Instance().GarbageCollect();
