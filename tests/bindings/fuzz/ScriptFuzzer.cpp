@@ -3,14 +3,15 @@
 // can do to crash the engine. Script errors are the script's own and expected; a crash, a sanitizer
 // report or a statement that does not end is a fault of the engine.
 //
-//   script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]
+//   script_fuzzer [--seed N] [--first N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]
 //   script_fuzzer --replay FILE
 //
 // Each case loads the scene afresh, runs the prologue (the helpers, the scene's objects in the pool,
 // a list of each kind set up) and then --steps statements and directives made from the seed and the
 // case's number, and ends (EndCase): the movie goes (its script state closes, collecting what the
-// script held), then what the script disowned and nothing took is deleted, so that a leak the
-// sanitizer reports at exit is the engine's.
+// script held), then what the script disowned and nothing took is deleted, so that a leak is the
+// engine's. Under the leak sanitizer every case ends with a leak check, so a leak names its case;
+// --first N starts at case N of the seed, to run that case alone.
 // Every line is written to the log before it runs, so after a failure the log holds the failing
 // case up to the line that failed; --replay runs such a log again, line by line, in a new scene,
 // printing each script error as it comes.
@@ -42,6 +43,8 @@
 
 // The sanitizers' common hook, called before they end the process on a report (any of them).
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+// The leak sanitizer's check on demand: nonzero when it found (and reported) a leak.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -52,6 +55,7 @@ constexpr unsigned kLineSeconds = 120;
 
 struct Options {
   uint64_t seed = 1;
+  long first = 0;
   long cases = 0;
   double seconds = 0;
   int steps = 300;
@@ -92,6 +96,8 @@ bool Parse(int argc, char** argv, Options& options) {
     ++i;
     if (option == "--seed")
       options.seed = std::strtoull(value, nullptr, 10);
+    else if (option == "--first")
+      options.first = std::strtol(value, nullptr, 10);
     else if (option == "--cases")
       options.cases = std::strtol(value, nullptr, 10);
     else if (option == "--seconds")
@@ -241,14 +247,15 @@ int Fuzz(const Options& options) {
   Fuzzer fuzzer(player, false);
   long done = 0;
   for (; cases < 0 ? elapsed() < options.seconds : done < cases; ++done) {
+    const long number = options.first + done;
     std::snprintf(g_failure, sizeof g_failure,
                   "script_fuzzer: case %ld of seed %llu failed; its lines up to the failing one are in %s "
                   "(replay: script_fuzzer --replay %s)\n",
-                  done, static_cast<unsigned long long>(options.seed), options.log.c_str(), options.log.c_str());
+                  number, static_cast<unsigned long long>(options.seed), options.log.c_str(), options.log.c_str());
     if (!fuzzer.Load()) return 1;
-    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(done), options.shapes);
+    StatementMaker maker(player.L(), options.seed * 1000003u + static_cast<uint64_t>(number), options.shapes);
     std::ofstream log(options.log, std::ios::trunc);
-    log << "-- script_fuzzer --seed " << options.seed << ", case " << done << "\n";
+    log << "-- script_fuzzer --seed " << options.seed << ", case " << number << "\n";
     const auto run = [&](const std::string& line) {
       log << line << std::endl;  // on disk before it runs
       fuzzer.Line(line);
@@ -256,6 +263,11 @@ int Fuzz(const Options& options) {
     for (const std::string& line : maker.Prologue()) run(line);
     for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
     fuzzer.EndCase();
+    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {
+      std::fprintf(stderr, "script_fuzzer: case %ld of seed %llu leaked (run it alone: script_fuzzer --seed %llu --first %ld --cases 1)\n",
+                   number, static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.seed), number);
+      return 1;
+    }
   }
   // A report from here on (the leak check at exit) belongs to no one case.
   std::snprintf(g_failure, sizeof g_failure,
@@ -275,7 +287,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: script_fuzzer [--seed N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]\n"
+                 "usage: script_fuzzer [--seed N] [--first N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]\n"
                  "       script_fuzzer --replay FILE\n");
     return 2;
   }
