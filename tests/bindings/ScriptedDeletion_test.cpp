@@ -226,6 +226,10 @@ TEST(ScriptedDeletion, SceneNodesAScriptLeavesOutOfTheTreeGoWithTheMovie) {
        "kept = named('a') assert(group:Detach(kept)) assert(_root:Attach(kept)) assert(_root:Detach(kept))"},
       {"a node detached by its own update, as its parent's children update",
        "kept = named('a') kept.onUpdate:connect(function() if kept:GetParent() then group:Detach(kept) end end)"},
+      {"a node detached by its own update from a parent the script then lets go",
+       "local a, holder = named('a'), Node() assert(_root:Attach(holder)) assert(group:Detach(a)) "
+       "assert(holder:Attach(a)) a.onUpdate:connect(function() if holder then holder:Detach(a) holder = nil "
+       "collectgarbage() end end)"},
   };
 
   for (const auto& c : cases) {

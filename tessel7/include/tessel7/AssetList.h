@@ -6,7 +6,7 @@
 // whose removal is requested during a pass is still updated in it when it comes later. A removal
 // applied after the pass gets no OnDetached, but the element's attachment is released (its names
 // leave the name index, its context goes), so nothing finds it there any more and nothing of the
-// tree stays held by it. An element retired or destroyed during a pass is taken out at once
+// tree stays held by it; one whose life ended meanwhile (an ancestor was retired) is not applied. An element retired or destroyed during a pass is taken out at once
 // (Discard). A pass stops at once when a script run by it retired the list's owner; what was
 // recorded meanwhile is still applied, so elements added to the owner go with it.
 // Each element knows the list that holds it from the moment the list takes it (a pending addition
@@ -168,8 +168,10 @@ class AssetList : public IAssetList {
     m_PendingRemovals.clear();
     for (const Pending& p : additions)
       if (p.reference == nullptr || !Insert(p.reference, p.element, p.before)) m_pElements->push_back(p.element);
+    // An element whose life ended while its removal waited went with an ancestor that a script
+    // retired meanwhile: it stays, so that the ancestor's deletion deletes it.
     for (T* element : removals)
-      if (Remove(element)) element->ReleaseAttachment();
+      if (!element->LifeEnded() && Remove(element)) element->ReleaseAttachment();
   }
 
   Asset* m_pOwner;
