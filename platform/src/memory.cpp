@@ -1,5 +1,5 @@
 // memory.cpp - large blocks mapped from the system, the huge-page sized ones aligned to a huge page
-// and advised with madvise.
+// and advised with madvise; blocks offered back are advised as free (MADV_FREE).
 #include "platform/memory.h"
 
 #include <sys/mman.h>
@@ -52,6 +52,10 @@ void* AllocateBlock(size_t size) {
   if (after > 0) ::munmap(block + mapped, after);
   ::madvise(block, mapped, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
   return block;
+}
+
+void OfferBlock(void* block, size_t size) {
+  if (!kBlocksFromTheHeap && block) ::madvise(block, MappedSize(size), MADV_FREE);
 }
 
 void FreeBlock(void* block, size_t size) {

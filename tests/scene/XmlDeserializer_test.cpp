@@ -329,22 +329,44 @@ TEST(XmlDeserializer, AFileReadInPiecesKeepsCharactersAcrossTheirEnds) {
   }
 }
 
-// A text of a few megabytes is converted into a block of its own (laid out for huge pages): read from
-// the device or from memory, it is whole to its last characters.
+// A text of a few megabytes is converted into a block of its own (laid out for huge pages), which is
+// kept for the next large text that fits in it: read from the device or from memory, after a longer
+// text or before one, each is whole to its last characters and holds nothing of the text before.
 TEST(XmlDeserializer, ATextLargerThanAHugePageIsWholeFromTheDeviceAndFromMemory) {
   t7test::TempDeviceRoot root;
-  const std::u16string value = std::u16string(size_t{1} << 20, u'a') + u"\u00E9\U0001F600z";
-  const std::string bytes = Utf16(u"<Movie V=\"" + value + u"\"/>");
-  root.Write("huge.t7", bytes);
-  for (const bool fromDevice : {true, false}) {
-    XmlDeserializer reader;
-    ASSERT_TRUE(fromDevice ? reader.Load(u"\\huge.t7") : Load(reader, bytes)) << fromDevice;
-    DeserializerNodePtr movie;
-    ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
-    const char16_t* text = nullptr;
-    ASSERT_TRUE(movie->GetAttributeText(H(u"V"), text));
-    EXPECT_TRUE(std::u16string(text) == value) << "from the device: " << fromDevice;
+  for (const size_t length : {size_t{1} << 20, size_t{1} << 19, size_t{3} << 20}) {
+    const std::u16string value = std::u16string(length, length == size_t{1} << 19 ? u'b' : u'a') + u"\u00E9\U0001F600z";
+    const std::string bytes = Utf16(u"<Movie V=\"" + value + u"\"/>");
+    root.Write("huge.t7", bytes);
+    for (const bool fromDevice : {true, false}) {
+      XmlDeserializer reader;
+      ASSERT_TRUE(fromDevice ? reader.Load(u"\\huge.t7") : Load(reader, bytes)) << fromDevice;
+      DeserializerNodePtr movie;
+      ASSERT_TRUE(reader.GetChild(H(u"Movie"), movie));
+      const char16_t* text = nullptr;
+      ASSERT_TRUE(movie->GetAttributeText(H(u"V"), text));
+      EXPECT_TRUE(std::u16string(text) == value) << "from the device: " << fromDevice << ", length " << length;
+    }
   }
+}
+
+// The block of a large text that went is the next one's when it fits, so a scene loaded again is
+// converted into memory already touched.
+TEST(XmlDeserializer, ALargeTextGoesIntoTheBlockOfTheLastOne) {
+  const std::string bytes = Utf16(u"<Movie V=\"" + std::u16string(size_t{1} << 20, u'a') + u"\"/>");
+  const auto convert = [&bytes](XmlTextBuffer& text) {
+    size_t size = 0;
+    EXPECT_EQ(XmlTextResult::Ok, Utf16FileToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text, size));
+    EXPECT_EQ(bytes.size() / 2 - 1, size);
+    return static_cast<const void*>(text.get());
+  };
+  XmlTextBuffer first;
+  const void* block = convert(first);
+  first.reset();
+  XmlTextBuffer again;
+  EXPECT_EQ(block, convert(again));
+  XmlTextBuffer meanwhile;  // the kept block is taken: another text has one of its own
+  EXPECT_NE(block, convert(meanwhile));
 }
 
 TEST(XmlDeserializer, TheRootHasNoNameOrAttributes) {

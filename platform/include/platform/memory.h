@@ -21,5 +21,9 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // zero; null when it can't be had. Freed with FreeBlock, given the same size.
 PLATFORM_API void* AllocateBlock(size_t size);
 PLATFORM_API void FreeBlock(void* block, size_t size);
+// Lets the system take back the pages of a block that is kept for later use but not in use now,
+// when it runs short of memory: until it does, writing the block again costs no fresh pages. Its
+// content is then unspecified (what was there, or zero) until written again.
+PLATFORM_API void OfferBlock(void* block, size_t size);
 
 }  // namespace platform::memory

@@ -21,7 +21,8 @@ enum class XmlTextResult {
 
 // The UTF-8 text of a file. A large one is a block of its own mapped from the system
 // (platform/memory.h), laid out for huge pages, so that converting it touches fresh memory 2 MB at
-// a time rather than a page at a time; a small one is heap memory.
+// a time rather than a page at a time, and kept once the text goes for the next large text that
+// fits in it; a small one is heap memory.
 struct TESSEL7_API XmlTextFree {
   size_t size = 0;  // the block's
   void operator()(char* text) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -33,11 +34,56 @@ char16_t UnitAt(const uint8_t* bytes, size_t i) {
   return u;
 }
 
+// The block of the last large text that went, kept for the next one that fits in it: a scene loaded
+// again is converted into memory the process has touched, where a fresh block's pages must each be
+// cleared by the system first (at tens of megabytes, most of the cost of converting). While it
+// waits, the system may take its pages back when it runs short. A block larger than kMostKept is not
+// kept.
+class KeptText {
+ public:
+  static constexpr size_t kMostKept = size_t{128} << 20;
+
+  // A block of at least `size` bytes: the kept one, or a new one; its size in `size`.
+  char* Take(size_t& size) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_block && m_size >= size) {
+        size = m_size;
+        return std::exchange(m_block, nullptr);
+      }
+    }
+    return static_cast<char*>(platform::memory::AllocateBlock(size));
+  }
+
+  void Give(char* block, size_t size) {
+    if (size > kMostKept) {
+      platform::memory::FreeBlock(block, size);
+      return;
+    }
+    platform::memory::OfferBlock(block, size);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_block) platform::memory::FreeBlock(m_block, m_size);
+    m_block = block;
+    m_size = size;
+  }
+
+ private:
+  std::mutex m_lock;
+  char* m_block = nullptr;
+  size_t m_size = 0;
+};
+
+KeptText& Kept() {
+  static KeptText* kept = new KeptText();  // never destroyed: a text may go at exit
+  return *kept;
+}
+
 // Room for the UTF-8 text of `units` UTF-16 units and its 0; null when it can't be had.
 XmlTextBuffer TextFor(size_t units) {
-  const size_t size = units * 3 + 1;
+  size_t size = units * 3 + 1;
   if (size < platform::memory::kHugePage) return XmlTextBuffer(new char[size], XmlTextFree{size});
-  return XmlTextBuffer(static_cast<char*>(platform::memory::AllocateBlock(size)), XmlTextFree{size});
+  char* block = Kept().Take(size);
+  return XmlTextBuffer(block, XmlTextFree{size});
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -102,7 +148,7 @@ void XmlTextFree::operator()(char* text) const {
   if (size < platform::memory::kHugePage)
     delete[] text;
   else
-    platform::memory::FreeBlock(text, size);
+    Kept().Give(text, size);
 }
 
 XmlTextResult Utf16FileToUtf8(const uint8_t* bytes, size_t length, XmlTextBuffer& text, size_t& size) {
