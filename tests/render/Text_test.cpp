@@ -51,7 +51,6 @@ constexpr Pixel kGrey{128, 128, 128, 255};
 constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
 const fixed kOneHalf = fixed::FromRaw(0x8000);
 
-int g_quads = 0;     // whole-text draws
 int g_segments = 0;  // highlight draws
 
 std::string FileBytes(const char* path) {
@@ -66,12 +65,9 @@ class TextTest : public SceneRenderTest {
   TextTest() {
     m_registry.Root().Write("windows/DejaVuSansMono.ttf",
                             FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-    g_quads = g_segments = 0;
+    g_segments = 0;
     m_previousCalls = GLESText::SetDrawCalls(
-        {[](unsigned mode, int first, int count) {
-           ++g_quads;
-           glDrawArrays(mode, first, count);
-         },
+        {[](unsigned mode, int first, int count) { glDrawArrays(mode, first, count); },
          [](unsigned mode, int count, unsigned type, const void* indices) {
            ++g_segments;
            glDrawElements(mode, count, type, indices);
@@ -94,6 +90,12 @@ class TextTest : public SceneRenderTest {
     node->SetFontSize(24);
     node->SetBold(true);
     return node;
+  }
+  // A frame, and the draw calls that reached GL in it.
+  uint64_t DrawnFrame() {
+    const uint64_t before = CGLESStateMachine::Instance().DrawCalls();
+    Frame();
+    return CGLESStateMachine::Instance().DrawCalls() - before;
   }
   void Background(const Color& colour) {
     GLESSprite2D* sprite = Add<GLESSprite2D>();
@@ -137,8 +139,8 @@ TEST_P(TextPassTest, DrawsInItsPassesAndOnlyInsideItsBox) {
   const PassCase& c = GetParam();
   Background(Color{128, 128, 128, 255});
   GLESText* text = AddText(4, 10, 56, 30, u"HIH", c.colour);
-  Frame();
-  EXPECT_EQ(g_quads, c.passes);
+  // The background's draw, then one for each pass (each blends in its own way).
+  EXPECT_EQ(DrawnFrame(), 1u + c.passes);
   EXPECT_NE(text->GetTextureName(), 0u);
   const Coverage changed = Changed(kGrey);
   EXPECT_TRUE(Inside(changed, 4, 10, 56, 30)) << ::testing::PrintToString(changed);
@@ -185,11 +187,10 @@ TEST_F(TextTest, EmptyTextOrABoxBelowAPixelDrawsNothingAndMakesNoFont) {
     text->GetSize().Set(Size{ostrim::FixedFromFloat(static_cast<float>(c.width)),
                              ostrim::FixedFromFloat(static_cast<float>(c.height))});
     const uint64_t drawn = gdi::TextDrawCount();
-    Frame();
+    EXPECT_EQ(DrawnFrame(), 0u);
     EXPECT_EQ(text->GetFont(), nullptr);
     EXPECT_EQ(text->GetTextureName(), 0u);
     EXPECT_EQ(gdi::TextDrawCount(), drawn);
-    EXPECT_EQ(g_quads, 0);
     EXPECT_EQ(Changed(kBlack).count, 0);
     m_camera->Detach(text);
     delete text;
@@ -382,10 +383,9 @@ TEST_F(TextTest, AnInvalidPatternHighlightsNothing) {
   CapturedTrace trace;
   GLESText* text = AddText(2, 10, 60, 30, u"ab 12", Color{255, 255, 255, 255});
   text->SetHLRegex(u"([0-9");
-  Frame();
+  EXPECT_EQ(DrawnFrame(), 1u);
   EXPECT_TRUE(text->GetHighlight().Empty());
   EXPECT_TRUE(trace.Contains("([0-9"));
-  EXPECT_EQ(g_quads, 1);
   EXPECT_GT(Changed(kBlack).count, 0);
 }
 

@@ -1,7 +1,8 @@
 // QuadBatch.h - the frame's quads on their way to GL, gathered so that quads drawn one after another
 // with the same GL state go to GL as one draw.
-// While the scene tree is drawn (the state cache's rendering pass), sprites and window sprites add
-// their quads here instead of drawing each with a draw call of its own: the quad is transformed on
+// While the scene tree is drawn (the state cache's rendering pass), sprites, window sprites and texts
+// (each pass of a text without highlights) add their quads here instead of drawing each with a draw
+// call of its own: the quad is transformed on
 // the CPU by the node's world matrix (which the quad's own drawing would have loaded into GL), its
 // texture coordinates mapped into its atlas cell when its picture lies in one, and it waits in one
 // vertex array with the quads before it. They are drawn, in the order they came, as one draw when

@@ -24,6 +24,7 @@
 #include "tessel7/NodeTransform.h"
 #include "tessel7/FontResource.h"
 #include "tessel7/ProblemTally.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/TextCache.h"
 
 namespace tessel7 {
@@ -527,34 +528,58 @@ void GLESText::Render(RenderContext*) {
     UpdateText();
   }
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  cache.glMatrixMode(GL_MODELVIEW);
-  quad::LoadWorldMatrix(GetWorldTransform());
+  const Matrix4& world = GetWorldTransform();
+  QuadBatch& batch = QuadBatch::Instance();
+  // A text with highlights draws on its own; a plain one's passes join the frame's batch.
+  const bool batched = m_Highlight.Empty() && batch.Takes(world);
+  if (!batched) {
+    cache.glMatrixMode(GL_MODELVIEW);
+    quad::LoadWorldMatrix(world);
+  }
   if (m_TextureName == 0) return;
 
-  quad::PointVerticesAt(m_Vertices);
-  cache.glEnableColorArray(false);
   cache.glDepthFunc(false, -1);
   cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (!batched) {
+    quad::PointVerticesAt(m_Vertices);
+    cache.glEnableColorArray(false);
+  }
   if (!m_Highlight.Empty()) {
     DrawWithHighlights();
     return;
   }
   cache.glEnableTexture(true, 0);
   cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
-  quad::PointTexCoordsAt(m_TexCoords);
-  cache.glEnableTextureCoordinateArray(true, 0);
+  if (!batched) {
+    quad::PointTexCoordsAt(m_TexCoords);
+    cache.glEnableTextureCoordinateArray(true, 0);
+  }
+  // The text darkens what is under it by its coverage, then adds its colour by it; a black text
+  // needs only the first pass, a white one only the second.
   const int32_t o = opacity.raw();
   const bool black = m_ColorValues[0] == 0 && m_ColorValues[1] == 0 && m_ColorValues[2] == 0;
   const bool white = m_ColorValues[0] == 0xFFFF && m_ColorValues[1] == 0xFFFF && m_ColorValues[2] == 0xFFFF;
+  const auto pass = [&](int32_t red, int32_t green, int32_t blue, int32_t alpha) {
+    if (!batched) {
+      glColor4x(red, green, blue, alpha);
+      DrawQuad();
+      return;
+    }
+    int32_t colours[16] = {};  // each alpha is the batch's to set
+    for (int corner = 0; corner < 4; ++corner) {
+      colours[4 * corner] = red;
+      colours[4 * corner + 1] = green;
+      colours[4 * corner + 2] = blue;
+    }
+    batch.Add(world, m_Vertices, colours, alpha, m_TexCoords, nullptr);
+  };
   if (!white) {
-    glColor4x(o, o, o, kOne);
     cache.glEnableBlend(true, GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-    DrawQuad();
+    pass(o, o, o, kOne);
   }
   if (!black) {
-    glColor4x(m_ColorValues[0], m_ColorValues[1], m_ColorValues[2], o);
     cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE);
-    DrawQuad();
+    pass(m_ColorValues[0], m_ColorValues[1], m_ColorValues[2], o);
   }
 }
 
