@@ -6,9 +6,10 @@
 // whose removal is requested during a pass is still updated in it when it comes later. A removal
 // applied after the pass gets no OnDetached, but the element's attachment is released (its names
 // leave the name index, its context goes), so nothing finds it there any more and nothing of the
-// tree stays held by it; one whose life ended meanwhile (an ancestor was retired) is not applied. An element retired or destroyed during a pass is taken out at once
-// (Discard). A pass stops at once when a script run by it retired the list's owner; what was
-// recorded meanwhile is still applied, so elements added to the owner go with it.
+// tree stays held by it; one whose life ended meanwhile (an ancestor was retired) is not applied.
+// An element retired or destroyed during a pass is taken out at once (Discard). A pass stops at
+// once when a script run by it retired the list's owner; what was recorded meanwhile is still
+// applied, so elements added to the owner go with it.
 // Each element knows the list that holds it from the moment the list takes it (a pending addition
 // included) until the list lets it go, so its retirement can take it out (Asset.h).
 #pragma once

@@ -1,14 +1,14 @@
 // QuadBatch.h - the frame's quads on their way to GL, gathered so that quads drawn one after another
 // with the same GL state go to GL as one draw.
-// While the scene tree is drawn (the state cache's rendering pass), sprites, window sprites and texts
-// (each pass of a text without highlights) add their quads here instead of drawing each with a draw
-// call of its own: the quad is transformed on
-// the CPU by the node's world matrix (which the quad's own drawing would have loaded into GL), its
-// texture coordinates mapped into its atlas cell when its picture lies in one, and it waits in one
-// vertex array with the quads before it. They are drawn, in the order they came, as one draw when
-// the GL state is about to change under them (every change of the state cache reaches GL only after
-// them), when anything draws on its own (its world matrix loaded through quad::LoadWorldMatrix, a
-// mask's scissor, a camera's projection), when the array is full, and when the rendering pass ends.
+// While the scene tree is drawn (the state cache's rendering pass), sprites, window sprites and
+// texts (each pass of a text without highlights) add their quads here instead of drawing each with
+// a draw call of its own: the quad is transformed on the CPU by the node's world matrix (which the
+// quad's own drawing would have loaded into GL), its texture coordinates mapped into its atlas cell
+// when its picture lies in one, and it waits in one vertex array with the quads before it. They are
+// drawn, in the order they came, as one draw when the GL state is about to change under them (every
+// change of the state cache reaches GL only after them), when anything draws on its own (its world
+// matrix loaded through quad::LoadWorldMatrix, a mask's scissor, a camera's projection), when the
+// array is full, and when the rendering pass ends.
 // A quad without a picture draws with the white block of an atlas page when one is at hand, so that
 // a bar between two icons of one page joins their draw; white modulated by its colour is its colour.
 // Batching can be switched off (tests compare both ways): every quad is then drawn on its own, each
