@@ -3,7 +3,8 @@
 // can do to crash the engine. Script errors are the script's own and expected; a crash, a sanitizer
 // report or a statement that does not end is a fault of the engine.
 //
-//   script_fuzzer [--seed N] [--first N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT] [--log FILE]
+//   script_fuzzer [--seed N] [--first N] [--cases N | --seconds S] [--steps N] [--shapes PERCENT]
+//                 [--log FILE]
 //   script_fuzzer --replay FILE
 //
 // Each case loads the scene afresh, runs the prologue (the helpers, the scene's objects in the pool,
@@ -264,8 +265,11 @@ int Fuzz(const Options& options) {
     for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
     fuzzer.EndCase();
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {
-      std::fprintf(stderr, "script_fuzzer: case %ld of seed %llu leaked (run it alone: script_fuzzer --seed %llu --first %ld --cases 1)\n",
-                   number, static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.seed), number);
+      const unsigned long long seed = options.seed;
+      std::fprintf(stderr,
+                   "script_fuzzer: case %ld of seed %llu leaked (run it alone: script_fuzzer --seed %llu --first %ld "
+                   "--cases 1)\n",
+                   number, seed, seed, number);
       return 1;
     }
   }
