@@ -83,6 +83,7 @@ TEST_P(WrittenTreeTest, LoadsAndAttachesWithItsNames) {
   EXPECT_EQ(header->GetPosition().Get().x.ToInt(), 10);
   EXPECT_FALSE(list->GetVisible());
   EXPECT_EQ(nullptr, header->GetNamespace()) << "loading attaches nothing";
+  EXPECT_EQ(clip->CountNamed(), 3u) << "the names a new name index makes room for";
 
   AttachScene(*clip);
   EXPECT_EQ(Find(*clip, u"header"), header);

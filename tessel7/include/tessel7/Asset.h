@@ -161,6 +161,10 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   void Retire() override;
   // Whether attaching the child here would make the tree deeper than kMaxDepth.
   bool TooDeepFor(Asset* child) const;
+  // The assets of the subtree, this one included, that hold an instance name (an empty one still
+  // counts if it was set): at least as many as will register a name, what a name index about to
+  // take the subtree's names makes room for. Only the assets are read, not the names' text.
+  size_t CountNamed() const;
 
   PropertyList& GetPropertyList() { return m_Properties; }
   const char16_t* GetTypeName() const { return m_TypeName; }
@@ -281,6 +285,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   int Height() const;
   // Ends the lives of every asset below this one.
   void EndSubtreeLives();
+  // Calls `step` on every asset below this one, depth first, without recursion (Asset.cpp).
+  template <class Step>
+  void ForEachBelow(Step step) const;
 
   StringProperty m_InstanceName;
   ScriptProperty m_Script;

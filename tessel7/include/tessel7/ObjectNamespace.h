@@ -32,6 +32,9 @@ class TESSEL7_API ObjectNamespace : public INamespace {
   ostrim::SwigScriptObject FindName(uint32_t hash) override;
 
   size_t Size() const { return m_Entries.size(); }
+  // Makes room for `names` entries in all, so that registering up to that many does not grow the
+  // table again and again (a scene's tree registers all its names as it attaches).
+  void Reserve(size_t names) { m_Entries.reserve(names); }
 
   static SwigTypeInfo* s_pvSwigType;
 

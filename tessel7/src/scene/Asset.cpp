@@ -98,6 +98,18 @@ Asset* Asset::Topmost() {
   return top;
 }
 
+template <class Step>
+void Asset::ForEachBelow(Step step) const {
+  std::vector<Asset*> stack;
+  for (const ListEntry& entry : m_AssetLists) entry.list->AppendElements(stack);
+  while (!stack.empty()) {
+    Asset* asset = stack.back();
+    stack.pop_back();
+    step(asset);
+    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(stack);
+  }
+}
+
 int Asset::Height() const {
   // Iterative: a tree of any depth is measured without recursion.
   int height = 0;
@@ -119,6 +131,13 @@ bool Asset::TooDeepFor(Asset* child) const {
   int depth = 1;
   for (const Asset* asset = Above(); asset != nullptr && depth < kMaxDepth; asset = asset->Above()) ++depth;
   return depth + child->Height() > kMaxDepth;
+}
+
+size_t Asset::CountNamed() const {
+  const auto holdsName = [](const Asset* asset) { return asset->m_InstanceName.Get().record() != nullptr; };
+  size_t named = holdsName(this) ? 1 : 0;
+  ForEachBelow([&](const Asset* asset) { named += holdsName(asset) ? 1 : 0; });
+  return named;
 }
 
 bool Asset::MayBeHeldBy(const Asset*) const { return true; }
@@ -233,14 +252,7 @@ void Asset::Retire() {
 }
 
 void Asset::EndSubtreeLives() {
-  std::vector<Asset*> stack;
-  for (const ListEntry& entry : m_AssetLists) entry.list->AppendElements(stack);
-  while (!stack.empty()) {
-    Asset* asset = stack.back();
-    stack.pop_back();
-    asset->EndLife();
-    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(stack);
-  }
+  ForEachBelow([](Asset* asset) { asset->EndLife(); });
 }
 
 void Asset::UnloadBeforeDestruction() {

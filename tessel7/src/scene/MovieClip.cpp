@@ -119,7 +119,11 @@ void MovieClip::CloseScriptState() {
 
 bool MovieClip::OnAttached(ObjectContext context) {
   if (context.m_pState == nullptr && !TakeScriptState(context)) return false;
-  if (!context.m_pNamespace) context.m_pNamespace = new LUAObjectNamespace(context.m_pState);
+  if (!context.m_pNamespace) {
+    auto* names = new LUAObjectNamespace(context.m_pState);
+    names->Reserve(CountNamed());  // the tree about to attach registers its names at once
+    context.m_pNamespace = names;
+  }
   context.m_pMovieClip = this;
   return SceneGraphObject::OnAttached(context);
 }
