@@ -52,6 +52,7 @@ constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
 const fixed kOneHalf = fixed::FromRaw(0x8000);
 
 int g_segments = 0;  // highlight draws
+GLESText::DrawCalls g_engineCalls{};  // the engine's own, which the tests' table passes the draws on to
 
 std::string FileBytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,15 +67,14 @@ class TextTest : public SceneRenderTest {
     m_registry.Root().Write("windows/DejaVuSansMono.ttf",
                             FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
     g_segments = 0;
-    m_previousCalls = GLESText::SetDrawCalls(
-        {[](unsigned mode, int first, int count) { glDrawArrays(mode, first, count); },
-         [](unsigned mode, int count, unsigned type, const void* indices) {
-           ++g_segments;
-           glDrawElements(mode, count, type, indices);
-         }});
+    g_engineCalls = GLESText::SetDrawCalls({});
+    GLESText::SetDrawCalls({g_engineCalls.DrawArrays, [](unsigned mode, int count, unsigned type, const void* indices) {
+                              ++g_segments;
+                              g_engineCalls.DrawElements(mode, count, type, indices);
+                            }});
   }
   ~TextTest() override {
-    GLESText::SetDrawCalls(m_previousCalls);
+    GLESText::SetDrawCalls(g_engineCalls);
     tessel7::TextCache::Destroy();
   }
 
@@ -121,7 +121,6 @@ class TextTest : public SceneRenderTest {
   }
 
   SeededRegistry m_registry;
-  GLESText::DrawCalls m_previousCalls{};
 };
 
 struct PassCase {
