@@ -42,6 +42,27 @@ TEST_F(EventFixture, ConnectingAnEqualLiveSlotTwiceIsRefused) {
   EXPECT_EQ(event.GetConnectedCount(), 2);
 }
 
+// The event keeps its first engine slot in place; once that slot goes, the next one takes its room.
+TEST_F(EventFixture, SlotsComeAndGoInAnyOrderAndFireInConnectionOrder) {
+  event.ConnectMember(&a, &Recorder::OnFire);
+  event.ConnectMember(&b, &Recorder::OnFire);
+  event.DisconnectMember(&a, &Recorder::OnFire);
+  event.ConnectMember(&c, &Recorder::OnFire);
+  event.ConnectMember(&a, &Recorder::OnFireNoArguments);
+  event.Fire(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"b:1", "c:1", "a"}));
+
+  event.DisconnectAll();
+  event.ConnectMember(&c, &Recorder::OnFireNoArguments);
+  log.clear();
+  event.Fire(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"c"}));
+  IntEvent copy(event);  // its own slot, not the one in the original's room
+  event.DisconnectAll();
+  copy.Fire(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"c", "c"}));
+}
+
 TEST_F(EventFixture, FiringWithoutSlotsChangesNothing) {
   event.Fire(1);
   EXPECT_FALSE(event.IsCalling());

@@ -19,12 +19,12 @@
 
 #include <atomic>
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <boost/smart_ptr/intrusive_ref_counter.hpp>
 
@@ -55,7 +55,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     if (!other.m_state) return;
     if (other.m_state->lock) m_state.reset(new State(other.m_state->lock));
     for (const Listed& listed : other.m_state->slots)
-      if (listed.live) Append(EnsureState(), std::unique_ptr<Slot>(listed.slot->clone()));
+      if (listed.live) Append(EnsureState(), Owned(listed.slot->clone()));
   }
   event& operator=(const event&) = delete;
 
@@ -72,14 +72,7 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   // Adds the slot and takes it over, or refuses it (false) when an equal live slot is there; the
   // caller then still owns it.
   bool Connect(Slot* slot) {
-    auto guard = Lock();
-    State& state = EnsureState();
-    for (const Listed& existing : state.slots)
-      if (existing.live && existing.slot->equals(*slot)) return false;
-    if (state.depth > 0) platform::DebugOutput(u"[Orvanta] connect event when calling\n");
-    Append(state, std::unique_ptr<Slot>(slot));
-    NotifyCount();
-    return true;
+    return Add(*slot, [slot](State&) { return Owned(slot); });
   }
 
   // Removes the first slot equal to `slot` (which stays the caller's).
@@ -117,10 +110,8 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   // or a function taking the object and the event's arguments.
   template <class Object, class Target>
   bool ConnectMember(Object* object, Target target) {
-    std::unique_ptr<Slot> slot(new MemberSlot<Signature, Object, Target>(object, target));
-    if (!Connect(slot.get())) return false;
-    slot.release();
-    return true;
+    const MemberSlot<Signature, Object, Target> member(object, target);
+    return Add(member, [&member](State& state) { return MakeCopy(state, member); });
   }
   template <class Object, class Target>
   void DisconnectMember(Object* object, Target target) {
@@ -192,26 +183,44 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
   }
 
  private:
+  // Frees a slot the list owns. One made in its state's room is only destroyed, and the room is
+  // free again.
+  struct SlotDelete {
+    bool* roomTaken = nullptr;
+    void operator()(Slot* slot) const {
+      if (!roomTaken) {
+        delete slot;
+        return;
+      }
+      slot->~Slot();
+      *roomTaken = false;
+    }
+  };
+  using Owned = std::unique_ptr<Slot, SlotDelete>;
+
   // A slot of the list, live while it is connected; one disconnected while the event fires stays
   // listed, not live, until the firing ends.
   struct Listed {
-    std::unique_ptr<Slot> slot;
+    Owned slot;
     bool live;
   };
 
   // Everything but the event's faces lives here, made at the first connection (at once for an
-  // event with a lock), so that an event nothing listens to is two interfaces and a pointer.
+  // event with a lock), so that an event nothing listens to is two interfaces and a pointer. Most
+  // events have one slot, an engine one: the state holds it in place, in its list and its room.
   struct State : boost::intrusive_ref_counter<State, boost::thread_safe_counter> {
     explicit State(std::recursive_mutex* lock) : lock(lock) {}
     std::recursive_mutex* const lock;
     std::unique_ptr<CountCallback> countCallback;
-    std::list<Listed> slots;
-    std::atomic<size_t> listed{0};  // nodes in `slots`, for the lock-free empty test
+    alignas(std::max_align_t) unsigned char room[4 * sizeof(void*)];  // before `slots`, which frees into it
+    bool roomTaken = false;
+    boost::container::small_vector<Listed, 1> slots;
+    std::atomic<size_t> listed{0};  // entries of `slots`, for the lock-free empty test
     int depth = 0;                  // firings under way (a slot may fire again)
     bool needsCleanup = false;      // slots were disconnected during a firing
   };
 
-  using Iterator = typename std::list<Listed>::iterator;
+  using Iterator = typename decltype(State::slots)::iterator;
 
   // Counts a firing; the outermost one removes what was disconnected under it.
   class Firing {
@@ -237,7 +246,35 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     return *m_state;
   }
 
-  static void Append(State& state, std::unique_ptr<Slot> slot) {
+  // Appends the slot `make` gives for the state unless a live slot equals `slot`. The list has room
+  // for it before the slot is taken over, so a failed allocation leaves the slot to the caller.
+  template <class Make>
+  bool Add(const Slot& slot, Make make) {
+    auto guard = Lock();
+    State& state = EnsureState();
+    for (const Listed& existing : state.slots)
+      if (existing.live && existing.slot->equals(slot)) return false;
+    if (state.depth > 0) platform::DebugOutput(u"[Orvanta] connect event when calling\n");
+    if (state.slots.size() == state.slots.capacity()) state.slots.reserve(2 * state.slots.capacity());
+    Append(state, make(state));
+    NotifyCount();
+    return true;
+  }
+
+  // A copy of `slot` for the list, in the state's room when it fits there and the room is free.
+  template <class Made>
+  static Owned MakeCopy(State& state, const Made& slot) {
+    if constexpr (sizeof(Made) <= sizeof(State::room) && alignof(Made) <= alignof(std::max_align_t)) {
+      if (!state.roomTaken) {
+        Slot* made = new (state.room) Made(slot);
+        state.roomTaken = true;
+        return Owned(made, SlotDelete{&state.roomTaken});
+      }
+    }
+    return Owned(new Made(slot));
+  }
+
+  static void Append(State& state, Owned slot) {
     state.slots.push_back(Listed{std::move(slot), true});
     state.listed.fetch_add(1, std::memory_order_relaxed);
   }
@@ -271,20 +308,23 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     const boost::intrusive_ptr<State> keep = m_state;
     State& state = *keep;
     Firing firing(state);
-    for (auto it = state.slots.begin(); it != state.slots.end();) {
-      Slot* slot = it->slot.get();
-      if (it->live) {
+    // By index: a slot connected by a call may move the list, and is reached as the size is read
+    // after each call.
+    for (size_t i = 0; i < state.slots.size();) {
+      Listed& listed = state.slots[i];
+      if (listed.live) {
+        Slot* slot = listed.slot.get();  // the slot itself stays put while the list moves
         if constexpr (std::is_void_v<R>) {
           slot->invoke(args...);
         } else {
           const R value = slot->invoke(args...);
           if (result) *result = value;
         }
-        ++it;  // read after the call: slots appended by it are reached
+        ++i;
       } else if (state.depth == 1) {
-        it = Erase(state, it);  // no other walk holds this node
+        Erase(state, state.slots.begin() + i);  // no other walk is in the list
       } else {
-        ++it;
+        ++i;
       }
     }
   }
