@@ -58,7 +58,7 @@ test: build
 # noisy.
 bench: build
 	@rm -rf $(BUILD)/bench-results && mkdir -p $(BUILD)/bench-results
-	@for b in $(BUILD)/bin/bench_*; do \
+	@for b in $$(cat $(BUILD)/bench-programs.txt); do \
 	  echo "== $$b"; \
 	  $$b --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	    --benchmark_display_aggregates_only=true \
