@@ -17,6 +17,7 @@
 // lock: every operation of such an event holds it, and its slots run one at a time.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -284,8 +285,11 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     return state.slots.erase(it);
   }
 
+  // One pass, however many went: the live slots close up in their order.
   static void RemoveDead(State& state) {
-    for (auto it = state.slots.begin(); it != state.slots.end();) it = it->live ? std::next(it) : Erase(state, it);
+    const auto dead = std::remove_if(state.slots.begin(), state.slots.end(), [](const Listed& listed) { return !listed.live; });
+    state.listed.fetch_sub(static_cast<size_t>(state.slots.end() - dead), std::memory_order_relaxed);
+    state.slots.erase(dead, state.slots.end());
     state.needsCleanup = false;
   }
 
@@ -309,22 +313,16 @@ class event<R (*)(Args...), Tag, ScriptSlot> : public detail::ISlot<R (*)(Args..
     State& state = *keep;
     Firing firing(state);
     // By index: a slot connected by a call may move the list, and is reached as the size is read
-    // after each call.
-    for (size_t i = 0; i < state.slots.size();) {
-      Listed& listed = state.slots[i];
-      if (listed.live) {
-        Slot* slot = listed.slot.get();  // the slot itself stays put while the list moves
-        if constexpr (std::is_void_v<R>) {
-          slot->invoke(args...);
-        } else {
-          const R value = slot->invoke(args...);
-          if (result) *result = value;
-        }
-        ++i;
-      } else if (state.depth == 1) {
-        Erase(state, state.slots.begin() + i);  // no other walk is in the list
+    // after each call. Slots disconnected meanwhile stay listed until the firing ends.
+    for (size_t i = 0; i < state.slots.size(); ++i) {
+      const Listed& listed = state.slots[i];
+      if (!listed.live) continue;
+      Slot* slot = listed.slot.get();  // the slot itself stays put while the list moves
+      if constexpr (std::is_void_v<R>) {
+        slot->invoke(args...);
       } else {
-        ++i;
+        const R value = slot->invoke(args...);
+        if (result) *result = value;
       }
     }
   }
