@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "tessel7/BString.h"
@@ -46,7 +47,7 @@ class TESSEL7_API ObjectNamespace : public INamespace {
   };
   using Entries = std::unordered_multimap<uint32_t, Entry>;
   // The entry of exactly this name, or end(). Entries of deleted objects met on the way go.
-  Entries::iterator Find(const Bstrlib::BString& name, uint32_t hash);
+  Entries::iterator Find(std::u16string_view name, uint32_t hash);
   // The first entry of the hash, or end(), likewise.
   Entries::iterator Find(uint32_t hash);
 

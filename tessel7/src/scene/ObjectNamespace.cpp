@@ -16,12 +16,12 @@ SwigTypeInfo* ObjectNamespace::s_pvSwigType = nullptr;
 ObjectNamespace::ObjectNamespace() = default;
 ObjectNamespace::~ObjectNamespace() = default;
 
-ObjectNamespace::Entries::iterator ObjectNamespace::Find(const BString& name, uint32_t hash) {
+ObjectNamespace::Entries::iterator ObjectNamespace::Find(std::u16string_view name, uint32_t hash) {
   auto [it, last] = m_Entries.equal_range(hash);
   while (it != last) {
     if (!*it->second.life)
       it = m_Entries.erase(it);
-    else if (it->second.name == name)
+    else if (std::u16string_view(it->second.name.CStr(), static_cast<size_t>(it->second.name.length())) == name)
       return it;
     else
       ++it;
@@ -37,18 +37,20 @@ ObjectNamespace::Entries::iterator ObjectNamespace::Find(uint32_t hash) {
 
 bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
   if (name == nullptr || object == nullptr) return false;
+  const std::u16string_view view(name);
+  const uint32_t hash = NameHash(view);
+  if (Find(view, hash) != m_Entries.end()) return false;
   // Nearly always the object's own instance name: its text is shared rather than copied.
   BString text = object->GetInstanceName();
-  if (std::u16string_view(text.CStr(), static_cast<size_t>(text.length())) != name) text = BString(name);
-  const uint32_t hash = NameHash(name);
-  if (Find(text, hash) != m_Entries.end()) return false;
+  if (std::u16string_view(text.CStr(), static_cast<size_t>(text.length())) != view) text = BString(name);
   m_Entries.emplace(hash, Entry{text, object, object->AliveFlag()});
   return true;
 }
 
 bool ObjectNamespace::UnregisterName(const char16_t* name, Asset* object) {
   if (name == nullptr) return false;
-  auto found = Find(BString(name), NameHash(name));
+  const std::u16string_view view(name);
+  auto found = Find(view, NameHash(view));
   if (found == m_Entries.end() || found->second.object != object) return false;
   m_Entries.erase(found);
   return true;
@@ -65,7 +67,7 @@ bool ObjectNamespace::FindObject(uint32_t hash, Asset** out) {
 bool ObjectNamespace::FindObject(const char16_t* characters, int length, Asset** out) {
   if (characters == nullptr || out == nullptr || length < 0) return false;
   const std::u16string_view name(characters, static_cast<size_t>(length));
-  auto found = Find(BString(characters, length), NameHash(name));
+  auto found = Find(name, NameHash(name));
   if (found == m_Entries.end()) return false;
   *out = found->second.object;
   return true;
