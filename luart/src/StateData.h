@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -21,6 +22,8 @@ struct StateData {
   int64_t deadline = 0;        // when the outermost of them must end; 0 until its hook first runs
   bool expired = false;        // that time has passed: the calls are being stopped
   std::string stopMessage;     // the error they are stopped with
+  bool closing = false;        // marked closing (globals.h): globals cleared between calls wait
+  std::vector<std::string> notedGlobals;  // the globals waiting to be cleared, UTF-8
 };
 
 // Every how many instructions the count hook looks at the clock.
@@ -35,5 +38,8 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 // The count hook of every state NewState makes (each coroutine takes it from the thread that
 // makes it): stops a protected call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
+
+// Clears the globals noted in a closing state (globals.h).
+void ClearNotedGlobals(lua_State* L, StateData* data);
 
 }  // namespace luart::detail

@@ -155,6 +155,8 @@ void SetValueDescriber(ValueDescriber describer) { g_describer.store(describer);
 int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc) {
   detail::StateData* data = StateDataOf(L);
   if (!data) return lua_pcall(L, nargs, nresults, errfunc);
+  // Globals cleared late (globals.h) are cleared before any script runs.
+  if (!data->notedGlobals.empty()) detail::ClearNotedGlobals(L, data);
   ++data->calls;
   // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
   // always comes back down here.

@@ -4,8 +4,8 @@
 // kept from ItemCreated after their generator went; a script-made selection node a tile layout
 // draws, collected; a camera collected after the nodes it drew moved away; a focused object
 // collected; an onDetached handler attaching its node again; scene nodes detached and left out of
-// the tree; chains of nodes deeper than the
-// engine walks. The frames go on with what is still alive.
+// the tree; the names of nodes gone before an unload handler, as the movie goes; chains of nodes
+// deeper than the engine walks. The frames go on with what is still alive.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -244,6 +244,25 @@ TEST(ScriptedDeletion, SceneNodesAScriptLeavesOutOfTheTreeGoWithTheMovie) {
     }
     EXPECT_EQ(tessel7::SceneArena::BytesInUse(), 0u) << c.what;
   }
+}
+
+// The tree goes node by node, each unloading before its name goes: a handler finds the nodes gone
+// before it nil, and its own and later ones still there.
+TEST(ScriptedDeletion, AsTheMovieGoesEachUnloadHandlerFindsTheNodesGoneBeforeItsOwnAsNil) {
+  CapturedTrace trace;
+  {
+    t7test::ScenePlayer player;
+    ASSERT_TRUE(player.Load(Scene()));
+    ASSERT_EQ(player.Run("for _, n in ipairs({'a', 'b', 'c'}) do\n"
+                         "  _G[n].onUnload:connect(function()\n"
+                         "    trace(n .. ':' .. tostring(a ~= nil) .. tostring(b ~= nil) .. tostring(c ~= nil))\n"
+                         "  end)\n"
+                         "end"),
+              "");
+    player.Frames(2);
+  }
+  for (const char* line : {"a:truetruetrue", "b:falsetruetrue", "c:falsefalsetrue"})
+    EXPECT_TRUE(trace.Contains(line)) << line << " in " << trace.Text();
 }
 
 TEST(ScriptedDeletion, AChainOfNodesStopsAtTheDeepestTreeTheEngineWalks) {

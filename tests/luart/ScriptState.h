@@ -1,9 +1,10 @@
-// ScriptState.h - a state made by the runtime for the life of a test, and a way to run script text
-// in it.
+// ScriptState.h - a state made by the runtime for the life of a test, and ways to run script text
+// in it: as a test (Run) and as one call of the engine (Call).
 #pragma once
 
 #include <string>
 
+#include "luart/limits.h"
 #include "luart/state.h"
 
 namespace luarttest {
@@ -35,5 +36,16 @@ class ScriptState {
  private:
   lua_State* m_state;
 };
+
+// Runs `code` as one call of the engine (ProtectedCall); "" on success, else the error message.
+inline std::string Call(lua_State* L, const std::string& code) {
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || luart::ProtectedCall(L, 0, 0, 0) != 0) {
+    const char* message = lua_tostring(L, -1);
+    std::string text = message ? message : "(not a string)";
+    lua_pop(L, 1);
+    return text;
+  }
+  return "";
+}
 
 }  // namespace luarttest

@@ -14,18 +14,8 @@
 
 namespace {
 
+using luarttest::Call;
 using luarttest::ScriptState;
-
-// Runs `code` as one call of the engine; "" on success, else the error message.
-std::string Call(lua_State* L, const std::string& code) {
-  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || luart::ProtectedCall(L, 0, 0, 0) != 0) {
-    const char* message = lua_tostring(L, -1);
-    std::string text = message ? message : "(not a string)";
-    lua_pop(L, 1);
-    return text;
-  }
-  return "";
-}
 
 // Calls the global function `name`, with `argument` (a light userdata) when it is not null.
 std::string CallGlobal(lua_State* L, const char* name, void* argument = nullptr) {

@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-#include "luart/boundary.h"
+#include "luart/globals.h"
 #include "tessel7/Asset.h"
 
 namespace tessel7 {
@@ -21,13 +21,7 @@ bool LUAObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
 
 bool LUAObjectNamespace::UnregisterName(const char16_t* name, Asset* object) {
   if (!ObjectNamespace::UnregisterName(name, object)) return false;
-  if (m_pState == nullptr) return true;
-  lua_State* L = m_pState;
-  const int top = lua_gettop(L);
-  luart::PushUtf16(L, name);
-  lua_pushnil(L);
-  lua_rawset(L, LUA_GLOBALSINDEX);
-  lua_settop(L, top);
+  if (m_pState != nullptr) luart::ClearGlobal(m_pState, name);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "luart/boundary.h"
+#include "luart/globals.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/Debug.h"
 #include "tessel7/Keyboard.h"
@@ -135,6 +136,8 @@ bool MovieClip::InternalOnDetached() {
 }
 
 bool MovieClip::OnDetached() {
+  // The tree detaching below clears its names by the thousand; the state closes after it.
+  if (m_pLuaState != nullptr) luart::MarkClosing(m_pLuaState);
   if (!SceneGraphObject::OnDetached()) return false;
   m_FocusChild = {};
   CloseScriptState();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "luart/boundary.h"
+#include "luart/globals.h"
 #include "luart/state.h"
 #include "platform/debug.h"
 #include "platform/text.h"
@@ -13,21 +14,13 @@ LuaContext::LuaContext(lua_State* L) : state(L), ownerThread(std::this_thread::g
 LuaContext* LuaContext::Of(lua_State* L) { return L ? static_cast<LuaContext*>(lua_getawesomedata(L)) : nullptr; }
 
 void LuaContext::SetGlobalFunction(LuaContext* context, const char16_t* name, lua_CFunction function) {
-  lua_State* L = context->state;
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  luart::PushUtf16(L, name);
-  lua_pushcfunction(L, function);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  lua_pushcfunction(context->state, function);
+  luart::SetGlobal(context->state, name);
 }
 
 void LuaContext::SetGlobalString(LuaContext* context, const char16_t* name, const char16_t* value) {
-  lua_State* L = context->state;
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  luart::PushUtf16(L, name);
-  luart::PushUtf16(L, value);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  luart::PushUtf16(context->state, value);
+  luart::SetGlobal(context->state, name);
 }
 
 bool LuaContext::IsNavigatedOut(LuaContext* context) {

@@ -2,7 +2,7 @@
 #include "tessel7/SwigScriptObject.h"
 
 #include "tessel7/swig/SwigRuntime.h"
-#include "luart/boundary.h"
+#include "luart/globals.h"
 
 namespace ostrim {
 
@@ -16,11 +16,8 @@ void SwigScriptObject::Push(lua_State* L) const {
 }
 
 void SwigScriptObject::SetGlobal(lua_State* L, const char16_t* name) const {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  luart::PushUtf16(L, name);
   Push(L);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  luart::SetGlobal(L, name);
 }
 
 }  // namespace ostrim
