@@ -15,6 +15,10 @@
 //   (the update of every sprite, their drawing through the state cache, the stage's clear and
 //   present). Each sprite is 4 x 4 pixels, textured with one of eight 16 x 16 PNG pictures in turn,
 //   so that neighbours in the tree change texture as icons and bars of a list do.
+// - BM_SpriteScaleStraightGL/N: the same N quads (place, size, colour) drawn straight with GL the
+//   cheapest way, in draws of 16,384 quads from one array textured with one 16 x 16 picture, between
+//   the stage's clear and present: how the rasteriser itself scales from 10,000 to 50,000 quads on
+//   the machine, beside the engine's frame (reported without a goal).
 // Each count has its scene file, written once per process. Headless, on a hidden 480 x 800 window;
 // the frames are timed by the wall clock. Goals: 50,000 sprites within 5.5 times 10,000 (load,
 // teardown and frame), and a sprite of the larger scene within 256 bytes of one of the smaller.
@@ -27,8 +31,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HeadlessStage.h"
+#include "QuadArray.h"
+#include "StraightQuads.h"
 #include "platform/text.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Lifecycle.h"
@@ -194,5 +201,41 @@ void BM_SpriteScaleFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sprites);
 }
 BENCHMARK(BM_SpriteScaleFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpriteScaleStraightGL(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int sprites = static_cast<int>(state.range(0));
+  const StraightQuads quads(kWidth, kHeight, kSide, kSide);
+  // One picture of stripes, as the scene's are.
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  std::vector<uint32_t> texels(16 * 16);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | ((i % 16 + i / 16) % 4 * 60) << 8 | 0xC0;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  constexpr int kChunk = 16384;
+  QuadArray array(kChunk);
+  for (auto _ : state) {
+    f.stage.BeginScene(&f.context);
+    quads.Begin(texture);
+    array.Clear();
+    for (int i = 0; i < sprites; ++i) {
+      // The scene's place and colour (each 8-bit channel as 16.16, 255 being 1).
+      const GLfixed colour[4] = {(i % 256) * 257, 120 * 257, 200 * 257, 0x10000};
+      array.Add(static_cast<float>(i * 37 % (kWidth - kSide)), static_cast<float>(i * 53 % (kHeight - kSide)), kSide,
+                kSide, colour, 0, 0, 1, 1);
+      if ((i + 1) % kChunk == 0 || i + 1 == sprites) {
+        array.Draw();
+        array.Clear();
+      }
+    }
+    f.stage.EndScene();
+  }
+  glDeleteTextures(1, &texture);
+  state.SetItemsProcessed(state.iterations() * sprites);
+}
+BENCHMARK(BM_SpriteScaleStraightGL)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
