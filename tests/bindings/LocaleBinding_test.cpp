@@ -30,7 +30,7 @@ struct LocaleBindings : ::testing::Test {
   std::string Run(const std::string& code) { return L.Run(code); }
   std::u16string Get(const char16_t* id) {
     const BString text = locale.GetString(BString(id));
-    return std::u16string(text.CStr(), static_cast<size_t>(text.length()));
+    return std::u16string(text.View());
   }
 
   t7test::TempDeviceRoot root;

@@ -16,7 +16,7 @@ using Bstrlib::tagbstring;
 
 namespace {
 
-std::u16string Text(const BString& s) { return std::u16string(s.CStr(), static_cast<size_t>(s.length())); }
+std::u16string Text(const BString& s) { return std::u16string(s.View()); }
 
 tagbstring Record(const std::u16string& s) {
   return tagbstring{static_cast<int>(s.size()) + 1, static_cast<int>(s.size()), const_cast<char16_t*>(s.c_str()), 0};
@@ -28,6 +28,8 @@ TEST(BStringRecord, NullStringReadsAsEmpty) {
   BString s;
   EXPECT_EQ(s.length(), 0);
   EXPECT_EQ(s.record(), nullptr);  // length() makes no record
+  EXPECT_TRUE(s.View().empty());
+  EXPECT_EQ(s.record(), nullptr);  // nor does View()
   EXPECT_EQ(std::u16string(s.CStr()), u"");
   ASSERT_NE(s.record(), nullptr);  // CStr() does
   EXPECT_EQ(s.record()->capacity, 8);

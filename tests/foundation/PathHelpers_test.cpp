@@ -14,7 +14,7 @@ using Bstrlib::BString;
 
 namespace {
 
-std::u16string Text(const BString& s) { return std::u16string(s.CStr(), static_cast<size_t>(s.length())); }
+std::u16string Text(const BString& s) { return std::u16string(s.View()); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ using ostrim::WebURL;
 
 namespace {
 
-std::u16string Text(const BString& s) { return std::u16string(s.CStr(), static_cast<size_t>(s.length())); }
+std::u16string Text(const BString& s) { return std::u16string(s.View()); }
 
 BString B(const std::u16string& s) { return BString(s.data(), static_cast<int>(s.size())); }
 

@@ -22,7 +22,7 @@ using tessel7::Language;
 std::u16string Text(const Language& language, const char16_t* id) {
   BString text;
   if (!language.GetString(BString(id), text)) return u"<none>";
-  return std::u16string(text.CStr(), static_cast<size_t>(text.length()));
+  return std::u16string(text.View());
 }
 
 struct LanguageFileTest : ::testing::Test {

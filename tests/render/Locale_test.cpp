@@ -28,7 +28,7 @@ using tessel7::Locale;
 
 constexpr const char16_t* kMoviePath = u"\\Program Files\\Shell\\home.t7";
 
-std::u16string U16(const BString& text) { return std::u16string(text.CStr(), static_cast<size_t>(text.length())); }
+std::u16string U16(const BString& text) { return std::u16string(text.View()); }
 
 std::u16string Get(const Locale& locale, const char16_t* id) { return U16(locale.GetString(BString(id))); }
 

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tessel7/Export.h"
@@ -64,6 +65,8 @@ class TESSEL7_API BString {
   // Reading. Every reading operation except length() gives a null string an empty record first.
   int length() const;
   const char16_t* CStr() const;
+  // The text as a view, without a terminator; a null string's is empty and gets no record.
+  std::u16string_view View() const;
   char16_t charAt(int index) const;
   CharRef character(int index) const;
   std::optional<long> parseLong() const;

@@ -87,7 +87,7 @@ struct LuaArgument<const char16_t*> {
 template <>
 struct LuaArgument<Bstrlib::BString> {
   static int Push(lua_State* L, const Bstrlib::BString& text) {
-    luart::PushUtf16(L, std::u16string_view(text.CStr(), static_cast<size_t>(text.length())));
+    luart::PushUtf16(L, text.View());
     return 1;
   }
 };

@@ -101,7 +101,7 @@ class CharSet {
 };
 
 // A temporary record over units owned by someone else.
-tagbstring View(const char16_t* units, int count) {
+tagbstring Borrowed(const char16_t* units, int count) {
   return tagbstring{count + 1, count, const_cast<char16_t*>(units), 0};
 }
 
@@ -324,6 +324,11 @@ const char16_t* BString::CStr() const {
   return r->data != nullptr ? r->data : u"";
 }
 
+std::u16string_view BString::View() const {
+  if (m_record == nullptr || m_record->data == nullptr) return {};
+  return {m_record->data, static_cast<size_t>(m_record->length)};
+}
+
 char16_t BString::charAt(int index) const {
   const tagbstring* r = readable();
   if (r->data == nullptr || index < 0 || index >= r->length) return 0;
@@ -424,7 +429,7 @@ int BString::caselessEqual(const BString& other) const {
 int BString::findString(const char16_t* text, int start) const {
   const tagbstring* r = readable();
   if (text == nullptr) return -1;
-  const tagbstring other = View(text, static_cast<int>(platform::Length(text)));
+  const tagbstring other = Borrowed(text, static_cast<int>(platform::Length(text)));
   return tagbstring_find(r, start, &other);
 }
 

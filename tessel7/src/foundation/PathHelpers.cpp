@@ -33,8 +33,6 @@ bool MakeFolder(std::u16string_view path) {
   return files::CreateDirectory(path) || files::LastError() == files::kAlreadyExists;
 }
 
-std::u16string_view View(const Bstrlib::BString& s) { return std::u16string_view(s.CStr(), static_cast<size_t>(s.length())); }
-
 }  // namespace
 
 bool ResolveFilePath(Bstrlib::BString& path) {
@@ -130,19 +128,19 @@ bool CreateDirectoryRecursive(const char16_t* filePath) {
   Bstrlib::BString folder;
   if (!RemoveFileSpec(filePath, folder)) return false;
   if (folder.length() == 0) return true;
-  if (MakeFolder(View(folder))) return true;
+  if (MakeFolder(folder.View())) return true;
   // Every prefix of the path that ends with '\', shortest first.
   const std::u16string_view path(filePath);
   for (size_t i = path.find(u'\\'); i != std::u16string_view::npos; i = path.find(u'\\', i + 1))
     files::CreateDirectory(path.substr(0, i + 1));
-  return IsFolder(View(folder));
+  return IsFolder(folder.View());
 }
 
 bool CreateDirectoryRecursive(const Bstrlib::BString& filePath, const Bstrlib::BString& root) {
   const Bstrlib::BString folderString = GetPathFolder(filePath.CStr());
-  const std::u16string_view folder = View(folderString);
+  const std::u16string_view folder = folderString.View();
   if (folder.empty()) return false;
-  std::u16string current(View(root));
+  std::u16string current(root.View());
   if (!current.empty()) {
     while (!current.empty() && current.back() == u'\\') current.pop_back();
     current += u'\\';

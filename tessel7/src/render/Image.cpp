@@ -175,7 +175,7 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
 
 // Whether the path names a PNG file by its extension, as the image library names it.
 bool NamedPng(const BString& path) {
-  const std::u16string_view name(path.CStr(), static_cast<size_t>(path.length()));
+  const std::u16string_view name = path.View();
   const size_t dot = name.rfind(u'.');
   if (dot == std::u16string_view::npos || name.size() - dot != 4) return false;
   const std::u16string_view extension = name.substr(dot + 1);
@@ -186,7 +186,7 @@ bool NamedPng(const BString& path) {
 
 // The content of a picture file through the platform layer (its header first), or nothing.
 std::optional<std::vector<uint8_t>> ReadFile(const BString& path, int qtcFormat) {
-  return PictureFile::Read(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())), qtcFormat);
+  return PictureFile::Read(path.View(), qtcFormat);
 }
 
 }  // namespace

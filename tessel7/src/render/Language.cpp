@@ -51,7 +51,7 @@ bool ReadFile(const char16_t* path, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 size_t Language::IdHash::operator()(const BString& id) const {
-  return NameHash(std::u16string_view(id.CStr(), static_cast<size_t>(id.length())));
+  return NameHash(id.View());
 }
 
 boost::shared_ptr<Language> Language::Create(const char16_t* path) {

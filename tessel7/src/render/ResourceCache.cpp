@@ -18,7 +18,7 @@ namespace tessel7 {
 boost::scoped_ptr<ResourceCache> ResourceCache::m_Instance;
 
 size_t ResourceCache::PathHash::operator()(const BString& path) const {
-  return NameHash(std::u16string_view(path.CStr(), static_cast<size_t>(path.length())));
+  return NameHash(path.View());
 }
 
 ResourceCache::ResourceCache() : m_textures(100), m_placed(100), m_atlas(std::make_shared<TextureAtlas>()) {
@@ -41,7 +41,7 @@ bool ResourceCache::FileStamp::operator==(const FileStamp& other) const {
 
 ResourceCache::FileStamp ResourceCache::FileStamp::Of(const BString& path) {
   FileStamp stamp;
-  const std::u16string_view devicePath(path.CStr(), static_cast<size_t>(path.length()));
+  const std::u16string_view devicePath = path.View();
   if (const auto info = platform::files::GetFileInfo(devicePath)) {
     stamp.exists = true;
     stamp.size = info->size;
@@ -56,7 +56,7 @@ bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>&
 
 ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture,
                                                   Placement placement) {
-  const std::u16string asWritten(path.CStr(), static_cast<size_t>(path.length()));
+  const std::u16string asWritten(path.View());
   path.toupper();
   const bool atlas = placement == Placement::Atlas && QuadBatch::IsEnabled();
   Table& table = atlas ? m_placed : m_textures;

@@ -98,7 +98,7 @@ void Component::AttachClip(ObjectContext context) {
     Debug::Trace(u"Component %s: components nest more than %d deep; its content is left out\n", name.CStr(),
                  kMaxNesting);
     ProblemTally::Note(ProblemTally::kComponentTooDeep,
-                       std::u16string_view(name.CStr(), static_cast<size_t>(name.length())));
+                       name.View());
     return;
   }
   MovieClip* clip = GetComponentClip();

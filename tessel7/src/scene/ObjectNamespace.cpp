@@ -21,7 +21,7 @@ ObjectNamespace::Entries::iterator ObjectNamespace::Find(std::u16string_view nam
   while (it != last) {
     if (!*it->second.life)
       it = m_Entries.erase(it);
-    else if (std::u16string_view(it->second.name.CStr(), static_cast<size_t>(it->second.name.length())) == name)
+    else if (it->second.name.View() == name)
       return it;
     else
       ++it;
@@ -42,7 +42,7 @@ bool ObjectNamespace::RegisterName(const char16_t* name, Asset* object) {
   if (Find(view, hash) != m_Entries.end()) return false;
   // Nearly always the object's own instance name: its text is shared rather than copied.
   BString text = object->GetInstanceName();
-  if (std::u16string_view(text.CStr(), static_cast<size_t>(text.length())) != view) text = BString(name);
+  if (text.View() != view) text = BString(name);
   m_Entries.emplace(hash, Entry{text, object, object->AliveFlag()});
   return true;
 }

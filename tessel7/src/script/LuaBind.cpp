@@ -42,6 +42,6 @@ int LuaBind::MakeTexturePath(lua_State* L) {
     Debug::Trace(u"LuaMakeTexturePath failed\n");
     return 0;
   }
-  luart::PushUtf16(L, std::u16string_view(result.CStr(), static_cast<size_t>(result.length())));
+  luart::PushUtf16(L, result.View());
   return 1;
 }

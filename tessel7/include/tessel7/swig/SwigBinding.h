@@ -239,7 +239,7 @@ struct ArgReader<P, word::String> {
     if constexpr (std::is_pointer_v<Plain<P>>)
       return value.CStr();
     else if constexpr (std::is_same_v<Plain<P>, std::u16string>)
-      return std::u16string(value.CStr(), static_cast<size_t>(value.length()));
+      return std::u16string(value.View());
     else
       return value;
   }
@@ -395,7 +395,7 @@ template <class R>
 struct ResultPusher<R, word::String> {
   static int Push(lua_State* L, const Plain<R>& text) {
     if constexpr (std::is_same_v<Plain<R>, Bstrlib::BString>)
-      luart::PushUtf16(L, std::u16string_view(text.CStr(), static_cast<size_t>(text.length())));
+      luart::PushUtf16(L, text.View());
     else
       luart::PushUtf16(L, text);
     return 1;
