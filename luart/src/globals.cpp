@@ -25,7 +25,8 @@ void ClearNotedGlobals(lua_State* L, StateData* data) {
 
 void SetGlobal(lua_State* L, std::u16string_view name) {
   detail::StateData* data = detail::DataOf(L);
-  if (data && !data->notedGlobals.empty()) detail::ClearNotedGlobals(L, data);  // before, not over, this one
+  // The noted clears go first, so that none of them clears a name set again here.
+  if (data && !data->notedGlobals.empty()) detail::ClearNotedGlobals(L, data);
   PushUtf16(L, name);
   lua_insert(L, -2);
   lua_rawset(L, LUA_GLOBALSINDEX);
