@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "tessel7/BString.h"
 #include "tessel7/BoolProperty.h"
 #include "tessel7/Export.h"
@@ -217,9 +219,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // Runs the inline script with the global "this" set to the asset; true when it ran or there is
   // none.
   bool RunScript();
-  // Adds a child list for the type name (a name with static storage, such as a class's GetType());
-  // refused (false) when the name has one already. The lists are kept in the order of their names.
-  bool RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list);
+  // Adds a child list over `elements`, a vector the calling class owns, for the type name (a name
+  // with static storage, such as a class's GetType()); refused (false) when the name has one
+  // already. The lists are kept in the order of their names. Defined in AssetList.h.
+  template <class T>
+  bool RegisterAssetList(const char16_t* typeName, std::vector<T*>* elements);
   // The most derived class's name, set by each constructor that names one.
   void SetTypeName(const char16_t* name) { m_TypeName = name; }
   // The list that holds children of the child's type, or null.
@@ -273,11 +277,16 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   template <class T>
   friend class AssetList;
 
+  // A child list and, beside it, what the frame's walk reads of it: whether the owner's vector of
+  // its elements is empty (the list itself, elsewhere in memory, is then not touched).
   struct ListEntry {
     const char16_t* name;
     uint32_t hash;
-    std::shared_ptr<IAssetList> list;
+    const void* elements;
+    bool (*empty)(const void* elements);
+    std::unique_ptr<IAssetList> list;
   };
+  bool AddAssetList(ListEntry entry);
   bool AttachNext(Asset* reference, Asset* child, bool before);
   bool FinishAttach(Asset* child);
   void ClearContext();
@@ -296,7 +305,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   BoolProperty m_Visible{true};
   IntProperty m_InFrame{1};
   IntProperty m_Duration{40};
-  std::vector<ListEntry> m_AssetLists;  // ascending name
+  // Ascending name. Held in the asset, which the walk reads anyway: a sprite has three lists.
+  boost::container::small_vector<ListEntry, 3> m_AssetLists;
   std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
   PropertyList m_Properties;
   bool m_bLoaded = false;

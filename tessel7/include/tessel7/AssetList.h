@@ -10,11 +10,13 @@
 // An element retired or destroyed during a pass is taken out at once (Discard). A pass stops at
 // once when a script run by it retired the list's owner; what was recorded meanwhile is still
 // applied, so elements added to the owner go with it.
+// An asset makes its lists with RegisterAssetList (defined at the end of this file).
 // Each element knows the list that holds it from the moment the list takes it (a pending addition
 // included) until the list lets it go, so its retirement can take it out (Asset.h).
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -182,5 +184,11 @@ class AssetList : public IAssetList {
   std::vector<Pending> m_PendingAdditions;
   std::set<T*> m_PendingRemovals;  // applied in ascending pointer order
 };
+
+template <class T>
+bool Asset::RegisterAssetList(const char16_t* typeName, std::vector<T*>* elements) {
+  const auto empty = [](const void* vector) { return static_cast<const std::vector<T*>*>(vector)->empty(); };
+  return AddAssetList(ListEntry{typeName, 0, elements, empty, std::make_unique<AssetList<T>>(this, elements)});
+}
 
 }  // namespace tessel7

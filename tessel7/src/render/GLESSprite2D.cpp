@@ -103,7 +103,7 @@ GLESSprite2D::GLESSprite2D()
   properties.Add(kCullFace, &m_CullFace);
   properties.Add(kSourceBlendFactor, &m_SourceBlend);
   properties.Add(kDestBlendFactor, &m_DestBlend);
-  RegisterAssetList(GLESTexture::GetType(), std::make_shared<AssetList<GLESTexture>>(this, &m_Stages));
+  RegisterAssetList(GLESTexture::GetType(), &m_Stages);
   OnUVChange(m_UV);
   OnSizeChange(m_Size);
   OnColorChange(m_Color.Get());

@@ -52,14 +52,13 @@ Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) 
 SwigTypeInfo* Asset::s_pvSwigType = nullptr;
 
 Asset::Asset() {
-  m_AssetLists.reserve(3);  // the asset's own list, a node's and one of its class
   AddTypeTag(*this, u"Asset");
   m_Properties.Add(kInstanceName, &m_InstanceName);
   m_Properties.Add(kScript, &m_Script);
   m_Properties.Add(kVisible, &m_Visible);
   m_Properties.Add(kInFrame, &m_InFrame);
   m_Properties.Add(kDuration, &m_Duration);
-  RegisterAssetList(u"Behavior", std::make_shared<AssetList<Asset>>(this, &m_Behaviors));
+  RegisterAssetList(u"Behavior", &m_Behaviors);
 }
 
 Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
@@ -70,13 +69,14 @@ Asset::~Asset() {
   UnregisterScriptInstance();
 }
 
-bool Asset::RegisterAssetList(const char16_t* typeName, std::shared_ptr<IAssetList> list) {
-  if (typeName == nullptr) return false;
-  const std::u16string_view name(typeName);
+bool Asset::AddAssetList(ListEntry entry) {
+  if (entry.name == nullptr) return false;
+  const std::u16string_view name(entry.name);
   const auto at = std::lower_bound(m_AssetLists.begin(), m_AssetLists.end(), name,
-                                   [](const ListEntry& entry, std::u16string_view n) { return std::u16string_view(entry.name) < n; });
+                                   [](const ListEntry& e, std::u16string_view n) { return std::u16string_view(e.name) < n; });
   if (at != m_AssetLists.end() && std::u16string_view(at->name) == name) return false;
-  m_AssetLists.insert(at, ListEntry{typeName, NameHash(typeName), std::move(list)});
+  entry.hash = NameHash(entry.name);
+  m_AssetLists.insert(at, std::move(entry));
   return true;
 }
 
@@ -311,12 +311,15 @@ void Asset::Update(UpdateContext& context) {
 }
 
 void Asset::PrefetchForUpdate() const {
-  Prefetch(this, &m_OnUpdate, &m_Context, &m_Visible.value, &m_InFrame.value, &m_Duration.value, &m_AssetLists,
-           &m_Properties, &m_bLoaded);
+  const char* lists = reinterpret_cast<const char*>(&m_AssetLists);  // a few lines long
+  Prefetch(this, &m_OnUpdate, &m_Context, &m_Visible.value, &m_InFrame.value, &m_Duration.value, lists,
+           lists + sizeof(m_AssetLists) / 2, lists + sizeof(m_AssetLists) - 1, &m_Properties, &m_bLoaded);
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
   for (const ListEntry& entry : m_AssetLists) {
+    // An empty list has nothing pending either: what a pass defers is applied when it ends.
+    if (entry.empty(entry.elements)) continue;
     entry.list->Update(context);
     if (LifeEnded()) return;  // a child's slot retired this asset
   }

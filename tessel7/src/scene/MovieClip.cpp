@@ -71,7 +71,7 @@ MovieClip::MovieClip() {
   m_InitialPlayState.SetChoices(kPlayStates, std::size(kPlayStates));
   GetPropertyList().Add(kDefaultFocus, &m_DefaultFocus);
   GetPropertyList().Add(kInitialPlayState, &m_InitialPlayState);
-  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(this, &m_Children));
+  RegisterAssetList(u"Node", &m_Children);
 }
 
 MovieClip::~MovieClip() {

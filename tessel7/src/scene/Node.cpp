@@ -66,7 +66,7 @@ Node::Node()
   properties.Add(kLeftFocusName, &m_LeftFocusName);
   properties.Add(kRightFocusName, &m_RightFocusName);
   SetEffectiveVisibility(true);
-  RegisterAssetList(u"Node", std::make_shared<AssetList<Node>>(this, &m_Children));
+  RegisterAssetList(u"Node", &m_Children);
 }
 
 Node::Node(const Node& other) : SceneGraphObject(other) {}
