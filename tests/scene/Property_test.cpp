@@ -1,11 +1,13 @@
 // Tests of properties and property lists: change events, script-started interpolations with their
 // timing, counting and completion calls, keyframed properties, loading every kind of property from
-// both scene-file encodings, file paths and scripts, and copies; what loading notes for the run's
+// both scene-file encodings, file paths and scripts, and copies; copies of values kept up to date
+// with every way of changing them; what loading notes for the run's
 // problem line (names an object does not have, booleans written neither "True" nor "False").
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/PooledState.h"
@@ -19,6 +21,7 @@
 #include "tessel7/FilepathProperty.h"
 #include "tessel7/FixedProperty.h"
 #include "tessel7/IntProperty.h"
+#include "tessel7/MirroredProperty.h"
 #include "platform/text.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/PropertyList.h"
@@ -260,6 +263,50 @@ TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
   for (int32_t frame : {1, 1, 9}) list.Update(context, frame);
   EXPECT_EQ(recorder.ints, (std::vector<int32_t>{0, 10, 10, 40}));
   EXPECT_FALSE(context.m_bMoreUpdatesWanted);  // keyframes follow the clip's frames
+}
+
+// Whatever changes the value (the load, a keyframe or interpolation step, Set, a script's write
+// through the binding), the owner's copy holds it before the change event fires.
+TEST(Property, AMirroredValueIsCopiedBeforeEveryChangeEvent) {
+  PropertyList list;
+  tessel7::MirroredProperty<EnumProperty, int32_t> blend(7);
+  blend.SetAnimatable(true);
+  list.Add(NameHash(u"Blend"), &blend);
+  int32_t copy = 0;
+  blend.MirrorInto(&copy);
+  EXPECT_EQ(copy, 7);
+  // What each change event carried, and the copy as the event found it.
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  struct Watcher {
+    void OnChange(const int32_t& value) { seen->emplace_back(value, *copy); }
+    std::vector<std::pair<int32_t, int32_t>>* seen;
+    const int32_t* copy;
+  } watcher{&seen, &copy};
+  blend.changed.ConnectMember(&watcher, &Watcher::OnChange);
+
+  t7test::SceneWriter writer;
+  auto& keys =
+      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Blend").Bool(u"Animated", true).Add(u"Keyframes");
+  keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 1);
+  keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", 5);
+  XmlDeserializer reader;
+  const std::string bytes = writer.Xml();
+  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
+  DeserializerNodePtr object;
+  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
+  ASSERT_TRUE(list.Load(*object));
+  tessel7::UpdateContext context;
+  list.Update(context, 9);
+  blend.Set(2);
+  blend.value = 3;  // as the script binding writes it
+  blend.FireChanged();
+  blend.animated = false;
+  blend.Interpolate(0, 4, 1, 0, Interpolate_Linear);
+  for (int step = 0; step < 3; ++step) list.Update(context, 9);  // the start, the end, then done
+  ASSERT_EQ(seen.size(), 7u);  // the load, a keyframe, Set, the binding's write, three steps
+  for (const auto& [value, copied] : seen) EXPECT_EQ(copied, value);
+  EXPECT_EQ(seen[1].first, 5);
+  EXPECT_EQ(copy, blend.Get());
 }
 
 // One "Object" holding a "Property" element for every kind, read in both encodings.

@@ -27,6 +27,7 @@
 #include "tessel7/FilepathProperty.h"
 #include "tessel7/FixedProperty.h"
 #include "tessel7/GLESTextureCharacter.h"
+#include "tessel7/MirroredProperty.h"
 #include "tessel7/Node.h"
 #include "tessel7/RectFProperty.h"
 #include "tessel7/ResourceCache.h"
@@ -123,18 +124,28 @@ class TESSEL7_API GLESSprite2D : public Node {
   RectFProperty m_UV;
   SizeProperty m_Size;
   ColorProperty m_Color;
-  BoolProperty m_DisableRender;
-  BoolProperty m_MultiSampling;
-  EnumProperty m_DepthWrite;
-  EnumProperty m_CullFace;
-  EnumProperty m_SourceBlend;
-  EnumProperty m_DestBlend;
+  // Render reads these each frame through their copies in m_Draw.
+  MirroredProperty<BoolProperty, bool> m_DisableRender;
+  MirroredProperty<BoolProperty, bool> m_MultiSampling;
+  MirroredProperty<EnumProperty, int32_t> m_DepthWrite;
+  MirroredProperty<EnumProperty, int32_t> m_CullFace;
+  MirroredProperty<EnumProperty, int32_t> m_SourceBlend;
+  MirroredProperty<EnumProperty, int32_t> m_DestBlend;
   FixedProperty m_OverDrawingOffset;
   FixedProperty m_OverDrawingOffsetInc;
   FixedProperty m_OverDrawingUShrink;
   FixedProperty m_OverDrawingVShrink;
   CharacterReference<GLESTextureCharacter> m_TextureCharacter;
   boost::shared_ptr<TextureResource> m_pTexture;
+  // The draw settings, side by side beside the texture (see MirroredProperty.h).
+  struct DrawSettings {
+    int32_t depth = 0;
+    int32_t cull = 0;
+    int32_t source = 0;
+    int32_t destination = 0;
+    bool disabled = false;
+    bool outline = false;
+  } m_Draw;
   std::vector<GLESTexture*> m_Stages;  // the GLESTexture children; owned
   int32_t m_Vertices[12] = {};
   int32_t m_TexCoords[8] = {};

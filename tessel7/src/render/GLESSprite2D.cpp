@@ -92,6 +92,12 @@ GLESSprite2D::GLESSprite2D()
   Choose(m_CullFace, kCullFaces, 0);
   Choose(m_SourceBlend, kSourceFactors, GL_SRC_ALPHA);
   Choose(m_DestBlend, kDestFactors, GL_ONE_MINUS_SRC_ALPHA);
+  m_DisableRender.MirrorInto(&m_Draw.disabled);
+  m_MultiSampling.MirrorInto(&m_Draw.outline);
+  m_DepthWrite.MirrorInto(&m_Draw.depth);
+  m_CullFace.MirrorInto(&m_Draw.cull);
+  m_SourceBlend.MirrorInto(&m_Draw.source);
+  m_DestBlend.MirrorInto(&m_Draw.destination);
   PropertyList& properties = GetPropertyList();
   properties.Add(kTexturePath, &m_TexturePath);
   properties.Add(kUV, &m_UV);
@@ -238,8 +244,7 @@ void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
 
 void GLESSprite2D::PrefetchForRender() const {
   Node::PrefetchForRender();
-  Prefetch(&m_DisableRender.value, &m_MultiSampling.value, &m_DepthWrite.value, &m_CullFace.value,
-           &m_SourceBlend.value, &m_DestBlend.value, &m_pTexture, m_Vertices, m_TexCoords, m_Colors, &m_Colors[15]);
+  Prefetch(&m_pTexture, &m_Draw, m_Vertices, m_TexCoords, m_Colors, &m_Colors[15]);
 }
 
 void GLESSprite2D::PrefetchForUpdate() const {
@@ -269,7 +274,7 @@ void GLESSprite2D::RenderStages(RenderContext* context) {
 
 void GLESSprite2D::Render(RenderContext* context) {
   const fixed opacity = GetRenderOpacity();
-  if (!GetEffectiveVisibility() || opacity == fixed() || m_DisableRender.Get()) return;
+  if (!GetEffectiveVisibility() || opacity == fixed() || m_Draw.disabled) return;
 
   if (!m_pTexture && m_TexturePath.Get().length() != 0) {
     MovieClip* clip = GetMovieClip();
@@ -295,7 +300,7 @@ void GLESSprite2D::Render(RenderContext* context) {
   const Matrix4& world = GetWorldTransform();
   QuadBatch& batch = QuadBatch::Instance();
   // Quads with outline passes or texture stages draw on their own.
-  const bool batched = !m_MultiSampling.Get() && (m_pTexture || m_Stages.empty()) && batch.Takes(world);
+  const bool batched = !m_Draw.outline && (m_pTexture || m_Stages.empty()) && batch.Takes(world);
   int32_t(*colours)[16] = nullptr;
   if (!batched) {
     cache.glMatrixMode(GL_MODELVIEW);
@@ -305,12 +310,12 @@ void GLESSprite2D::Render(RenderContext* context) {
     cache.glEnableColorArray(true);
   }
 
-  const int32_t depth = m_DepthWrite.Get();
+  const int32_t depth = m_Draw.depth;
   cache.glDepthFunc(depth != 0, depth != 0 ? depth : -1);
-  const int32_t cull = m_CullFace.Get();
+  const int32_t cull = m_Draw.cull;
   cache.glCullFace(cull != 0, cull != 0 ? cull : -1);
-  const int32_t source = m_SourceBlend.Get();
-  const int32_t destination = m_DestBlend.Get();
+  const int32_t source = m_Draw.source;
+  const int32_t destination = m_Draw.destination;
   if (source == GL_ZERO && destination == GL_ZERO)
     cache.glEnableBlend(false, -1, -1);
   else
@@ -342,7 +347,7 @@ void GLESSprite2D::Render(RenderContext* context) {
       return;
     }
     DrawStrip();
-    if (m_MultiSampling.Get()) DrawOutline(*colours);
+    if (m_Draw.outline) DrawOutline(*colours);
   } else if (m_Stages.empty()) {
     if (batched) {
       batch.AddUntextured(world, m_Vertices, m_Colors, opacity.raw());
@@ -350,7 +355,7 @@ void GLESSprite2D::Render(RenderContext* context) {
     }
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
-    const bool outline = m_MultiSampling.Get();
+    const bool outline = m_Draw.outline;
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
