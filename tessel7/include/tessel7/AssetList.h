@@ -116,8 +116,7 @@ class AssetList : public IAssetList {
     m_Updating = true;
     m_pPass = &pass;
     for (size_t i = 0; i < pass.size(); ++i) {
-      if (i + kPrefetchDistance < pass.size() && pass[i + kPrefetchDistance] != nullptr)
-        pass[i + kPrefetchDistance]->PrefetchForUpdate();
+      PrefetchAhead(pass, i, [](const T& element) { element.PrefetchForUpdate(); });
       if (pass[i] == nullptr) continue;
       pass[i]->Update(context);
       if (m_pOwner->LifeEnded()) break;  // an element's update retired this list's owner

@@ -18,4 +18,15 @@ inline void Prefetch(const T*... addresses) {
 // turn, near enough that they are still in the cache then.
 inline constexpr size_t kPrefetchDistance = 2;
 
+// One step of a loop over `objects` (pointers, some of which may be null) at `i`: asks for the
+// first line of the object twice the distance ahead, which holds what finds its class's functions,
+// and has `prefetch` ask for the lines the loop reads of the object at the distance. Without the
+// first, the call to the object's own prefetch waits for that line itself.
+template <class Objects, class Step>
+inline void PrefetchAhead(const Objects& objects, size_t i, Step prefetch) {
+  if (i + 2 * kPrefetchDistance < objects.size()) Prefetch(objects[i + 2 * kPrefetchDistance]);
+  if (i + kPrefetchDistance < objects.size() && objects[i + kPrefetchDistance] != nullptr)
+    prefetch(*objects[i + kPrefetchDistance]);
+}
+
 }  // namespace tessel7

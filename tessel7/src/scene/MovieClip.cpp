@@ -250,7 +250,7 @@ void MovieClip::Update(UpdateContext& context) {
 void MovieClip::Render(RenderContext* context) {
   PurgeDisplayList();
   for (size_t i = 0; i < m_DisplayList.size(); ++i) {
-    if (i + kPrefetchDistance < m_DisplayList.size()) m_DisplayList[i + kPrefetchDistance]->PrefetchForRender();
+    PrefetchAhead(m_DisplayList, i, [](const Node& node) { node.PrefetchForRender(); });
     Node* node = m_DisplayList[i];
     if (node->GetEffectiveVisibility() && node->GetRenderOpacity() != ostrim::fixed()) node->Render(context);
   }
