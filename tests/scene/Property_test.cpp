@@ -236,25 +236,27 @@ TEST_F(Interpolation, ACompletionMayDeleteTheOwner) {
   EXPECT_EQ(Owner::deleted, 1);
 }
 
+// Loads into `list` its property `name`, animated from `first` at frame 0 to `last` at frame 4.
+bool LoadKeyframes(PropertyList& list, const char16_t* name, int32_t first, int32_t last) {
+  t7test::SceneWriter writer;
+  auto& keys = writer.Add(u"Object").Add(u"Property").String(u"Name", name).Bool(u"Animated", true).Add(u"Keyframes");
+  keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", first);
+  keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", last);
+  XmlDeserializer reader;
+  const std::string bytes = writer.Xml();
+  DeserializerNodePtr object;
+  return reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())) &&
+         reader.GetChild(NameHash(u"Object"), object) && list.Load(*object);
+}
+
 TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
   PropertyList list;
   IntProperty count;
   count.SetAnimatable(true);
   list.Add(NameHash(u"Count"), &count);
-  t7test::SceneWriter writer;
-  auto& keys =
-      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Bool(u"Animated", true).Add(u"Keyframes");
-  keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 0);
-  keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", 40);
-  XmlDeserializer reader;
-  const std::string bytes = writer.Xml();
-  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
-  DeserializerNodePtr object;
-  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
-
   Recorder recorder;
   count.changed.ConnectMember(&recorder, &Recorder::OnInt);
-  EXPECT_TRUE(list.Load(*object));
+  EXPECT_TRUE(LoadKeyframes(list, u"Count", 0, 40));
   EXPECT_TRUE(count.IsAnimated());
   EXPECT_EQ(list.AnimationCount(), 1);
   EXPECT_EQ(recorder.ints, std::vector<int32_t>{0});  // the load fires once
@@ -284,17 +286,7 @@ TEST(Property, AMirroredValueIsCopiedBeforeEveryChangeEvent) {
   } watcher{&seen, &copy};
   blend.changed.ConnectMember(&watcher, &Watcher::OnChange);
 
-  t7test::SceneWriter writer;
-  auto& keys =
-      writer.Add(u"Object").Add(u"Property").String(u"Name", u"Blend").Bool(u"Animated", true).Add(u"Keyframes");
-  keys.Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 1);
-  keys.Add(u"Keyframe").Int(u"Frame", 4).Int(u"Value", 5);
-  XmlDeserializer reader;
-  const std::string bytes = writer.Xml();
-  ASSERT_TRUE(reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size())));
-  DeserializerNodePtr object;
-  ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
-  ASSERT_TRUE(list.Load(*object));
+  ASSERT_TRUE(LoadKeyframes(list, u"Blend", 1, 5));
   tessel7::UpdateContext context;
   list.Update(context, 9);
   blend.Set(2);
