@@ -43,6 +43,7 @@
 #include "tessel7/IntProperty.h"
 #include "tessel7/Lifetime.h"
 #include "tessel7/LuaObjectRef.h"
+#include "tessel7/MirroredProperty.h"
 #include "tessel7/ObjectContext.h"
 #include "tessel7/Prefetch.h"
 #include "tessel7/PropertyList.h"
@@ -172,11 +173,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   const char16_t* GetTypeName() const { return m_TypeName; }
   Bstrlib::BString GetInstanceName() const { return m_InstanceName.Get(); }
   void SetInstanceName(const Bstrlib::BString& name) { m_InstanceName.Set(name); }
-  bool GetVisible() const { return m_Visible.Get(); }
+  bool GetVisible() const { return m_VisibleValue; }
   void SetVisible(bool visible) { m_Visible.Set(visible); }
-  int GetInFrame() const { return m_InFrame.Get(); }
+  int GetInFrame() const { return m_InFrameValue; }
   void SetInFrame(int frame) { m_InFrame.Set(frame); }
-  int GetDuration() const { return m_Duration.Get(); }
+  int GetDuration() const { return m_DurationValue; }
   void SetDuration(int frames) { m_Duration.Set(frames); }
   // The frame after the asset's last (InFrame + Duration), counted wide: both may be any int.
   int64_t EndFrame() const { return int64_t{GetInFrame()} + GetDuration(); }
@@ -287,6 +288,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
     std::unique_ptr<IAssetList> list;
   };
   bool AddAssetList(ListEntry entry);
+  void MirrorProperties();
   bool AttachNext(Asset* reference, Asset* child, bool before);
   bool FinishAttach(Asset* child);
   void ClearContext();
@@ -298,14 +300,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   template <class Step>
   void ForEachBelow(Step step) const;
 
-  StringProperty m_InstanceName;
-  ScriptProperty m_Script;
-  ostrim::LuaObjectRef m_Tag;
-  const char16_t* m_TypeName = u"Asset";
-  BoolProperty m_Visible{true};
-  IntProperty m_InFrame{1};
-  IntProperty m_Duration{40};
-  // Ascending name. Held in the asset, which the walk reads anyway: a sprite has three lists.
+  // First, side by side, what every frame's update reads of each asset (PrefetchForUpdate asks
+  // for them as one block). The lists' table is ordered by name, and held here rather than on the
+  // heap: a sprite has three lists.
   boost::container::small_vector<ListEntry, 3> m_AssetLists;
   std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
   PropertyList m_Properties;
@@ -317,8 +314,20 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool m_bInputEnabled = true;
   bool m_bUpdateEnabled = true;
   bool m_bAttached = false;
-  ostrim::SwigScriptObject m_ScriptObject;
+  // The values of "Visible", "InFrame" and "Duration", kept by their properties (MirroredProperty.h).
+  bool m_VisibleValue = true;
+  int32_t m_InFrameValue = 1;
+  int32_t m_DurationValue = 40;
   IAssetList* m_pHoldingList = nullptr;  // the child list this asset is in (or waits to enter)
+
+  StringProperty m_InstanceName;
+  ScriptProperty m_Script;
+  ostrim::LuaObjectRef m_Tag;
+  const char16_t* m_TypeName = u"Asset";
+  MirroredProperty<BoolProperty, bool> m_Visible{true};
+  MirroredProperty<IntProperty, int32_t> m_InFrame{1};
+  MirroredProperty<IntProperty, int32_t> m_Duration{40};
+  ostrim::SwigScriptObject m_ScriptObject;
 };
 
 }  // namespace tessel7

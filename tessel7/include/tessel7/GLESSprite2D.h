@@ -120,24 +120,10 @@ class TESSEL7_API GLESSprite2D : public Node {
   void DrawOutline(int32_t (&colours)[16]);
   void RenderStages(RenderContext* context);
 
-  FilepathProperty m_TexturePath;
-  RectFProperty m_UV;
-  SizeProperty m_Size;
-  ColorProperty m_Color;
-  // Render reads these each frame through their copies in m_Draw.
-  MirroredProperty<BoolProperty, bool> m_DisableRender;
-  MirroredProperty<BoolProperty, bool> m_MultiSampling;
-  MirroredProperty<EnumProperty, int32_t> m_DepthWrite;
-  MirroredProperty<EnumProperty, int32_t> m_CullFace;
-  MirroredProperty<EnumProperty, int32_t> m_SourceBlend;
-  MirroredProperty<EnumProperty, int32_t> m_DestBlend;
-  FixedProperty m_OverDrawingOffset;
-  FixedProperty m_OverDrawingOffsetInc;
-  FixedProperty m_OverDrawingUShrink;
-  FixedProperty m_OverDrawingVShrink;
-  CharacterReference<GLESTextureCharacter> m_TextureCharacter;
+  // First, side by side, what drawing the sprite reads each frame (PrefetchForRender asks for them
+  // as one block), the draw settings among them as copies the properties below keep
+  // (MirroredProperty.h).
   boost::shared_ptr<TextureResource> m_pTexture;
-  // The draw settings, side by side beside the texture (see MirroredProperty.h).
   struct DrawSettings {
     int32_t depth = 0;
     int32_t cull = 0;
@@ -150,6 +136,22 @@ class TESSEL7_API GLESSprite2D : public Node {
   int32_t m_Vertices[12] = {};
   int32_t m_TexCoords[8] = {};
   int32_t m_Colors[16] = {};
+
+  FilepathProperty m_TexturePath;
+  RectFProperty m_UV;
+  SizeProperty m_Size;
+  ColorProperty m_Color;
+  MirroredProperty<BoolProperty, bool> m_DisableRender;
+  MirroredProperty<BoolProperty, bool> m_MultiSampling;
+  MirroredProperty<EnumProperty, int32_t> m_DepthWrite;
+  MirroredProperty<EnumProperty, int32_t> m_CullFace;
+  MirroredProperty<EnumProperty, int32_t> m_SourceBlend;
+  MirroredProperty<EnumProperty, int32_t> m_DestBlend;
+  FixedProperty m_OverDrawingOffset;
+  FixedProperty m_OverDrawingOffsetInc;
+  FixedProperty m_OverDrawingUShrink;
+  FixedProperty m_OverDrawingVShrink;
+  CharacterReference<GLESTextureCharacter> m_TextureCharacter;
 };
 
 }  // namespace tessel7

@@ -12,6 +12,7 @@ template <class P, class Copy>
 class MirroredProperty : public P {
  public:
   using P::P;
+  MirroredProperty() = default;
   MirroredProperty(const MirroredProperty&) = delete;
   MirroredProperty& operator=(const MirroredProperty&) = delete;
 

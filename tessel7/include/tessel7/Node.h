@@ -33,6 +33,7 @@
 #include "tessel7/KeyboardEvent.h"
 #include "tessel7/LuaSlot.h"
 #include "tessel7/Matrix4.h"
+#include "tessel7/MirroredProperty.h"
 #include "tessel7/MouseButton.h"
 #include "tessel7/MouseButtonEvent.h"
 #include "tessel7/Point.h"
@@ -233,23 +234,27 @@ class TESSEL7_API Node : public SceneGraphObject {
   void DisconnectTransformSlots();
   SceneGraphObject* FindNeighbour(const StringProperty& name);
 
+  // First, right after the events above, what every frame's update and drawing read of each node
+  // (PrefetchForUpdate and PrefetchForRender ask for them as one block).
+  ostrim::fixed m_RenderOpacity;
+  ostrim::fixed m_OpacityValue;  // kept by m_Opacity (MirroredProperty.h)
+  bool m_bTransformDirty = true;
+  ostrim::WeakLink<GLESBaseCamera> m_Camera;  // not owned: a script may delete it, or move the node
+  std::vector<Node*> m_Children;
+  Matrix4 m_WorldTransform;
+
   Vector3Property m_Position;
   Vector3Property m_Rotation;
   Vector3Property m_Scale;
   Vector3Property m_Center;
-  FixedProperty m_Opacity;
+  MirroredProperty<FixedProperty, ostrim::fixed> m_Opacity;
   BoolProperty m_PositionCentering;
   BoolProperty m_Focusable;
   StringProperty m_UpFocusName;
   StringProperty m_DownFocusName;
   StringProperty m_LeftFocusName;
   StringProperty m_RightFocusName;
-  ostrim::fixed m_RenderOpacity;
   Matrix4 m_LocalTransform;
-  Matrix4 m_WorldTransform;
-  bool m_bTransformDirty = true;
-  ostrim::WeakLink<GLESBaseCamera> m_Camera;  // not owned: a script may delete it, or move the node
-  std::vector<Node*> m_Children;
   Movie* m_pListingMovie = nullptr;
 };
 

@@ -14,6 +14,14 @@ inline void Prefetch(const T*... addresses) {
   (__builtin_prefetch(addresses), ...);
 }
 
+// Asks for every line from `first` to `last`, both included: a block of members read together.
+inline void PrefetchRange(const void* first, const void* last) {
+  constexpr size_t kLine = 64;
+  const char* const end = static_cast<const char*>(last);
+  for (const char* at = static_cast<const char*>(first); at < end; at += kLine) __builtin_prefetch(at);
+  __builtin_prefetch(end);
+}
+
 // How many elements ahead a loop asks for: far enough for the lines to arrive before the element's
 // turn, near enough that they are still in the cache then.
 inline constexpr size_t kPrefetchDistance = 2;

@@ -244,12 +244,12 @@ void GLESSprite2D::DrawOutline(int32_t (&colours)[16]) {
 
 void GLESSprite2D::PrefetchForRender() const {
   Node::PrefetchForRender();
-  Prefetch(&m_pTexture, &m_Draw, m_Vertices, m_TexCoords, m_Colors, &m_Colors[15]);
+  PrefetchRange(&m_pTexture, &m_Colors[15]);
 }
 
 void GLESSprite2D::PrefetchForUpdate() const {
   Node::PrefetchForUpdate();
-  Prefetch(&m_Stages);
+  Prefetch(&m_Stages);  // whether it has stages to update
 }
 
 void GLESSprite2D::RenderStages(RenderContext* context) {

@@ -52,6 +52,7 @@ Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) 
 SwigTypeInfo* Asset::s_pvSwigType = nullptr;
 
 Asset::Asset() {
+  MirrorProperties();
   AddTypeTag(*this, u"Asset");
   m_Properties.Add(kInstanceName, &m_InstanceName);
   m_Properties.Add(kScript, &m_Script);
@@ -61,7 +62,13 @@ Asset::Asset() {
   RegisterAssetList(u"Behavior", &m_Behaviors);
 }
 
-Asset::Asset(const Asset&) : TypeTagged(), Lifetime() {}
+Asset::Asset(const Asset&) : TypeTagged(), Lifetime() { MirrorProperties(); }
+
+void Asset::MirrorProperties() {
+  m_Visible.MirrorInto(&m_VisibleValue);
+  m_InFrame.MirrorInto(&m_InFrameValue);
+  m_Duration.MirrorInto(&m_DurationValue);
+}
 
 Asset::~Asset() {
   DetachBeforeDestruction();
@@ -311,9 +318,8 @@ void Asset::Update(UpdateContext& context) {
 }
 
 void Asset::PrefetchForUpdate() const {
-  const char* lists = reinterpret_cast<const char*>(&m_AssetLists);  // a few lines long
-  Prefetch(this, &m_OnUpdate, &m_Context, &m_Visible.value, &m_InFrame.value, &m_Duration.value, lists,
-           lists + sizeof(m_AssetLists) / 2, lists + sizeof(m_AssetLists) - 1, &m_Properties, &m_bLoaded);
+  Prefetch(this, &m_OnUpdate);
+  PrefetchRange(&m_Context, &m_pHoldingList);
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {

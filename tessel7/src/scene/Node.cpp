@@ -41,13 +41,14 @@ constexpr fixed kHundred = fixed::FromInt(100);
 SwigTypeInfo* Node::s_pvSwigType = nullptr;
 
 Node::Node()
-    : m_Scale(Vector3(kOne, kOne, kOne)),
+    : m_RenderOpacity(kHundred),
+      m_WorldTransform(Matrix4::m_Identity),
+      m_Scale(Vector3(kOne, kOne, kOne)),
       m_Opacity(kHundred),
       m_PositionCentering(false),
       m_Focusable(false),
-      m_RenderOpacity(kHundred),
-      m_LocalTransform(Matrix4::m_Identity),
-      m_WorldTransform(Matrix4::m_Identity) {
+      m_LocalTransform(Matrix4::m_Identity) {
+  m_Opacity.MirrorInto(&m_OpacityValue);
   AddTypeTag(*this, u"Node");
   PropertyList& properties = GetPropertyList();
   for (PropertyBase* animatable : {static_cast<PropertyBase*>(&m_Position), static_cast<PropertyBase*>(&m_Rotation),
@@ -69,7 +70,7 @@ Node::Node()
   RegisterAssetList(u"Node", &m_Children);
 }
 
-Node::Node(const Node& other) : SceneGraphObject(other) {}
+Node::Node(const Node& other) : SceneGraphObject(other) { m_Opacity.MirrorInto(&m_OpacityValue); }
 
 Node::~Node() {
   DetachBeforeDestruction();
@@ -114,7 +115,7 @@ bool Node::CombineWithEnclosing(const UpdateContext& context, bool ownOpacity) {
   const UpdateContext::Frame* enclosing = context.m_pFrame;
   const fixed* enclosingOpacity = enclosing != nullptr ? enclosing->opacity : nullptr;
   if (ownOpacity) {
-    m_RenderOpacity = fixed::Divide(m_Opacity.Get(), kHundred);
+    m_RenderOpacity = fixed::Divide(m_OpacityValue, kHundred);
     if (enclosingOpacity != nullptr) m_RenderOpacity = m_RenderOpacity * *enclosingOpacity;
   } else {
     m_RenderOpacity = enclosingOpacity != nullptr ? *enclosingOpacity : kOne;
@@ -230,13 +231,14 @@ SceneGraphObject* Node::GetDownFocus() { return FindNeighbour(m_DownFocusName); 
 void Node::Render(RenderContext*) {}
 
 void Node::PrefetchForRender() const {
-  Prefetch(this, &m_RenderOpacity, &m_WorldTransform, &m_WorldTransform.m[15]);
+  Prefetch(this);
   PrefetchEffectiveVisibility();
+  PrefetchRange(&m_RenderOpacity, &m_WorldTransform.m[15]);
 }
 
 void Node::PrefetchForUpdate() const {
   SceneGraphObject::PrefetchForUpdate();
-  Prefetch(&m_Opacity.value, &m_RenderOpacity, &m_bTransformDirty, &m_Children);
+  PrefetchRange(&m_onPress, &m_WorldTransform.m[15]);  // the events, for whether the node takes input
 }
 
 void Node::GetBounds(Vector3*) {}
