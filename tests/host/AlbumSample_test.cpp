@@ -194,6 +194,15 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
     const std::vector<std::u16string> lines = trace.Lines();
     return std::count(lines.begin(), lines.end(), std::u16string(line.begin(), line.end()));
   };
+  // Whether the last thumbnail was decoded after the second list came: how far the first pass got
+  // before it came depends on the machine.
+  const auto lastDecodedAfterSecondList = [&trace, &update] {
+    const std::vector<std::u16string> lines = trace.Lines();
+    const std::u16string list(update.begin(), update.end()), last(u"album: OnFinishDecode 8 1\n");
+    auto at = std::find(lines.begin(), lines.end(), list);
+    if (at != lines.end()) at = std::find(at + 1, lines.end(), list);
+    return at != lines.end() && std::find(at + 1, lines.end(), last) != lines.end();
+  };
   platform::process::Started second;
   bool secondStarted = false, secondUpdate = false;
   std::thread indexer([&] {
@@ -205,7 +214,7 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
     secondStarted = platform::process::Start(u"\\windows\\Scoutling.exe", u"\\Samples\\Album\\Pictures", &second);
     const auto within = std::chrono::minutes(2);
     secondUpdate = secondStarted && t7test::Eventually([&] { return count(update) >= 2; }, within) &&
-                   t7test::Eventually([&] { return count("album: OnFinishDecode 8 1\n") >= 2; }, within);
+                   t7test::Eventually(lastDecodedAfterSecondList, within);
     platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
   });
   {
