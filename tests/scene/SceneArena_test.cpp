@@ -1,12 +1,14 @@
 // Tests of the scene arena: what a scope's thread makes goes into the arena and nothing else does,
-// objects are destroyed alone in any order across several blocks, and an object that outlives the
-// arena's maker keeps its memory until it goes (the address sanitizer's runs see any early free),
-// and the blocks kept for later arenas are bounded by what the arena that went last held.
+// each object in it begins a cache line, objects are destroyed alone in any order across several blocks,
+// and an object that outlives the arena's maker keeps its memory until it goes (the address
+// sanitizer's runs see any early free), and the blocks kept for later arenas are bounded by what
+// the arena that went last held.
 #include "tessel7/SceneArena.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -36,7 +38,9 @@ TEST(SceneArena, WhatAScopesThreadMakesLivesInTheArenaUntilItGoesWhateverTheOrde
   }
   const size_t held = SceneArena::BytesInUse() - before;
   EXPECT_GE(held, inside.size() * sizeof(Asset));
-  EXPECT_LT(held, inside.size() * (sizeof(Asset) + 32));  // a small header each, nothing else
+  // A header and the rest of its last line each, nothing else.
+  EXPECT_LT(held, inside.size() * (sizeof(Asset) + SceneArena::kAlignment));
+  for (Asset* asset : inside) EXPECT_EQ(reinterpret_cast<uintptr_t>(asset) % SceneArena::kAlignment, 0u);
   delete outside;
   delete otherThread;
   EXPECT_EQ(SceneArena::BytesInUse() - before, held);

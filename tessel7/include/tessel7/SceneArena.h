@@ -3,10 +3,10 @@
 // by one, and a process's first load pays for every fresh page of it as it is touched. While a
 // movie loads, the assets made on its thread (Asset::operator new) go into the movie's arena:
 // blocks that grow with what the arena holds (the larger ones laid out for the system's huge pages,
-// platform/memory.h), filled one object after another. An object in an arena is destroyed alone
-// like any other (its memory is kept, not reused), and the blocks go when the arena's maker has let
-// go of it and its last object is gone, so an object that outlives its movie (a script holds it)
-// stays valid. Blocks that go are kept for the next arena, so a scene loaded again, or the next
+// platform/memory.h), filled one object after another, each from the start of a cache line. An
+// object in an arena is destroyed alone like any other (its memory is kept, not reused), and the
+// blocks go when the arena's maker has let go of it and its last object is gone, so an object that
+// outlives its movie (a script holds it) stays valid. Blocks that go are kept for the next arena, so a scene loaded again, or the next
 // one, starts on memory the process has already touched: up to what the arena that went last held
 // (a scene as large as it needs no fresh memory when it is loaded again), at least kKeptBytes and
 // at most kMostKeptBytes. When a smaller arena goes, what is kept beyond its size is given back, so
@@ -28,6 +28,8 @@ class TESSEL7_API SceneArena {
   // last held, and never more than kMostKeptBytes.
   static constexpr size_t kKeptBytes = size_t{64} << 20;
   static constexpr size_t kMostKeptBytes = size_t{256} << 20;
+  // Every object in an arena begins at a multiple of this, a cache line.
+  static constexpr size_t kAlignment = 64;
 
   // A new arena, held by its maker until Release.
   static SceneArena* Make();
@@ -70,7 +72,7 @@ class TESSEL7_API SceneArena {
 
   SceneArena() = default;
   ~SceneArena();
-  // Room for `bytes` (a multiple of 16), from the current block or a new one; null when no block
+  // Room for `bytes` (whole lines), from the current block or a new one; null when no block
   // can be had.
   void* Take(size_t bytes);
   void Unreference();

@@ -27,7 +27,13 @@ constexpr size_t kLargestBlock = size_t{32} << 20;
 thread_local SceneArena* t_current = nullptr;
 std::atomic<size_t> g_bytesInUse{0};
 
-size_t RoundUp16(size_t n) { return (n + 15) & ~size_t{15}; }
+// An object in an arena begins at the start of a cache line, its header filling the end of the line
+// before it, and what it takes is a whole number of lines. Where a class's members fall on lines is
+// then the same for every object of it, so a block of members read together spans the fewest.
+constexpr size_t kLine = SceneArena::kAlignment;
+constexpr size_t kFirstHeader = kLine - sizeof(Header);
+
+size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) & ~(unit - 1); }
 
 // Blocks given back by arenas that went, for the next ones: their memory is poisoned for the
 // address sanitizer while it waits.
@@ -111,13 +117,14 @@ SceneArena::Scope::~Scope() { t_current = m_previous; }
 
 void* SceneArena::Take(size_t bytes) {
   if (bytes > m_left) {
-    const size_t wanted = std::max(bytes, std::clamp(m_reserved, kFirstBlock, kLargestBlock));
-    const auto [memory, size] = Kept().Take(bytes, wanted);
+    const size_t least = kFirstHeader + bytes;
+    const size_t wanted = std::max(least, std::clamp(m_reserved, kFirstBlock, kLargestBlock));
+    const auto [memory, size] = Kept().Take(least, wanted);
     if (!memory) return nullptr;
     m_blocks.push_back({memory, size});
     m_reserved += size;
-    m_next = static_cast<char*>(memory);
-    m_left = size;
+    m_next = static_cast<char*>(memory) + kFirstHeader;  // blocks begin on a page
+    m_left = size - kFirstHeader;
   }
   void* taken = m_next;
   m_next += bytes;
@@ -127,14 +134,15 @@ void* SceneArena::Take(size_t bytes) {
 }
 
 void* SceneArena::Allocate(size_t size, const std::nothrow_t&) noexcept {
-  const size_t bytes = sizeof(Header) + RoundUp16(size);
   if (SceneArena* arena = t_current) {
+    const size_t bytes = RoundUp(sizeof(Header) + size, kLine);
     if (void* memory = arena->Take(bytes)) {
       arena->m_references.fetch_add(1, std::memory_order_relaxed);
       g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed);
       return Object(static_cast<Header*>(memory), arena, bytes);
     }
   }
+  const size_t bytes = sizeof(Header) + RoundUp(size, 16);
   void* memory = ::operator new(bytes, std::nothrow);
   return memory ? Object(static_cast<Header*>(memory), nullptr, bytes) : nullptr;
 }
