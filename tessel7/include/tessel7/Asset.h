@@ -268,10 +268,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool UnloadOnce();
   bool FireOnUpdate();
 
-  ScriptEvent m_OnLoad_Script;
-  ScriptEvent m_OnUnload_Script;
+  // First, with the block that opens the private members, what every frame's update reads of each
+  // asset (PrefetchForUpdate asks for them as one block).
   ScriptEvent m_OnUpdate;
-  ScriptEvent m_OnDetached_Script;
   ObjectContext m_Context;
 
  private:
@@ -300,9 +299,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   template <class Step>
   void ForEachBelow(Step step) const;
 
-  // First, side by side, what every frame's update reads of each asset (PrefetchForUpdate asks
-  // for them as one block). The lists' table is ordered by name, and held here rather than on the
-  // heap: a sprite has three lists.
+  // The rest of the frame's block that the protected members above begin. The lists' table is
+  // ordered by name, and held here rather than on the heap: a sprite has three lists.
   boost::container::small_vector<ListEntry, 3> m_AssetLists;
   std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
   PropertyList m_Properties;
@@ -318,6 +316,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool m_VisibleValue = true;
   int32_t m_InFrameValue = 1;
   int32_t m_DurationValue = 40;
+
   IAssetList* m_pHoldingList = nullptr;  // the child list this asset is in (or waits to enter)
 
   StringProperty m_InstanceName;
@@ -328,6 +327,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   MirroredProperty<IntProperty, int32_t> m_InFrame{1};
   MirroredProperty<IntProperty, int32_t> m_Duration{40};
   ostrim::SwigScriptObject m_ScriptObject;
+
+ protected:
+  ScriptEvent m_OnLoad_Script;
+  ScriptEvent m_OnUnload_Script;
+  ScriptEvent m_OnDetached_Script;
 };
 
 }  // namespace tessel7

@@ -318,8 +318,7 @@ void Asset::Update(UpdateContext& context) {
 }
 
 void Asset::PrefetchForUpdate() const {
-  Prefetch(this, &m_OnUpdate);
-  PrefetchRange(&m_Context, &m_pHoldingList);
+  PrefetchRange(this, &m_DurationValue);
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
