@@ -86,7 +86,7 @@ class FocusItem : public Node {
 // A list view with a mouse slot, so the movie lists it for automatic testing.
 class ClickableListView : public ListView {
  public:
-  ClickableListView() { m_onMouseDown.ConnectMember(this, &ClickableListView::Down); }
+  ClickableListView() { Input().onMouseDown.ConnectMember(this, &ClickableListView::Down); }
 
  private:
   void Down(ostrim::SwigScriptObject) {}

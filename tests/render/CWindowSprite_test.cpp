@@ -42,9 +42,7 @@ constexpr Pixel kBlack{0, 0, 0, 255};
 class Sprite : public CWindowSprite {
  public:
   using Asset::m_OnLoad_Script;
-  using Node::m_onKeyUp;
-  using Node::m_onRelease;
-  using Node::m_onReleaseOutside;
+  using Node::Input;
 };
 
 // Detaches the sprite as a script's handler does: inside the engine's call out to the script, so
@@ -168,7 +166,7 @@ TEST_F(WindowSpriteTest, KeyUpAbove223GoesToTheAncestorsAndAtOrBelowStopsAtTheNo
   Sprite* child = AddBox(0, 0, 10, 10, parent);
   Frame();
   Counter seen;
-  parent->m_onKeyUp.ConnectMember(&seen, &Counter::Key);
+  parent->Input().onKeyUp.ConnectMember(&seen, &Counter::Key);
   struct Case {
     int code;
     int reachesParent;
@@ -184,7 +182,7 @@ TEST_F(WindowSpriteTest, KeyUpAbove223GoesToTheAncestorsAndAtOrBelowStopsAtTheNo
 TEST_F(WindowSpriteTest, ATapShowsTheWindowAfterReleaseAndATapElsewhereHidesItWithTheTypedTextCaptured) {
   Sprite* sprite = AddBox(0, 30, 60, 20);
   Counter released, changed;
-  sprite->m_onRelease.ConnectMember(&released, &Counter::Handled);
+  sprite->Input().onRelease.ConnectMember(&released, &Counter::Handled);
   sprite->OnTextChanged().ConnectMember(&changed, &Counter::Notify);
   Frame();
   const int before = Marked(2, 32, 50, 16);
@@ -223,7 +221,7 @@ TEST_F(WindowSpriteTest, WithoutSlotsOnTheReleaseOrFocusEventsATapOpensNothing) 
 
 TEST_F(WindowSpriteTest, ASlotThatDeletesTheNodeEndsItsInputHandling) {
   Sprite* sprite = AddBox(0, 0, 40, 20);
-  sprite->m_onRelease.ConnectMember(
+  sprite->Input().onRelease.ConnectMember(
       sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { ostrim::DeferredDelete::Discard(self); });
   Frame();
   const Point inside{10, 10};

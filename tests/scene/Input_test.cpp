@@ -34,9 +34,7 @@ class Button : public Node {
   }
   bool Covers(const Point& p) const { return m_x <= p.x && p.x < m_x + m_width && m_y <= p.y && p.y < m_y + m_height; }
 
-  using Node::m_onMouseDown;
-  using Node::m_onPress;
-  using Node::m_onQuenroGesture;
+  using Node::Input;
 
  private:
   int m_x, m_y, m_width, m_height;
@@ -246,7 +244,7 @@ TEST_F(InputTest, InputDisabledLetsGoOfTheCaptureAndHandlesNothing) {
 // Slots run while the movie walks its lists; the walk must survive what they do to the nodes.
 TEST_F(InputTest, ASlotThatDeletesItsOwnNodeDuringATapEndsOnlyThatNodesPart) {
   Button* top = m_top;
-  top->m_onPress.ConnectMember(
+  top->Input().onPress.ConnectMember(
       top, +[](Button* self, ostrim::SwigScriptObject, out_param<bool>) { ostrim::DeferredDelete::Discard(self); });
   EXPECT_FALSE(Tap(ButtonDown, kOverlap));
   EXPECT_EQ(TakeLog(), "top:MouseDown top:Press bottom:MouseDown bottom:Press");
@@ -263,7 +261,7 @@ void DetachVictim(Button* victim, ostrim::SwigScriptObject) { victim->GetParent(
 
 TEST_F(InputTest, ASlotThatDeletesOrDetachesTheNextListenerIsNotFollowedByACallOnIt) {
   Button* bottom = m_bottom;
-  m_top->m_onMouseDown.ConnectMember(bottom, &DeleteVictim);
+  m_top->Input().onMouseDown.ConnectMember(bottom, &DeleteVictim);
   EXPECT_FALSE(Tap(ButtonDown, kOverlap));
   EXPECT_EQ(TakeLog(), "top:MouseDown top:Press");
   m_bottom = nullptr;
@@ -274,8 +272,8 @@ TEST_F(InputTest, ASlotThatDeletesOrDetachesTheNextListenerIsNotFollowedByACallO
   Lend(*below, u"below");
   ASSERT_EQ(m_state.Run("Watch(below, 'below')"), "");
   Frame();
-  m_top->m_onMouseDown.DisconnectMember(bottom, &DeleteVictim);
-  m_top->m_onMouseDown.ConnectMember(below, &DetachVictim);
+  m_top->Input().onMouseDown.DisconnectMember(bottom, &DeleteVictim);
+  m_top->Input().onMouseDown.ConnectMember(below, &DetachVictim);
   Tap(ButtonDown, Point{5, 5});
   EXPECT_EQ(TakeLog(), "top:MouseDown") << "the detached node is not offered the tap";
   EXPECT_EQ(m_movie.GetMouseListeners(), std::list<Node*>{m_top});

@@ -30,7 +30,7 @@ class HookNode : public Node {
     ++updates;
     if (hook) hook();
   }
-  void ListenForRollOver() { m_onRollOver.ConnectMember(this, &HookNode::Ignore); }
+  void ListenForRollOver() { Input().onRollOver.ConnectMember(this, &HookNode::Ignore); }
   void CountDetachments() { m_OnDetached_Script.ConnectMember(this, &HookNode::Detached); }
   void Ignore() {}
   void Detached() { ++detachments; }

@@ -157,9 +157,9 @@ class TESSEL7_API CWindowSprite : public Node {
   // What the child window reads and fires.
   WindowSpriteImpl* GetImpl() const { return m_pImpl.get(); }
   int32_t GetWindowType() const { return m_WindowType.Get(); }
-  HandledEvent& OnPressEvent() { return m_onPress; }
-  KeyEvent& OnKeyDownEvent() { return m_onKeyDown; }
-  KeyEvent& OnKeyUpEvent() { return m_onKeyUp; }
+  HandledEvent& OnPressEvent() { return Input().onPress; }
+  KeyEvent& OnKeyDownEvent() { return Input().onKeyDown; }
+  KeyEvent& OnKeyUpEvent() { return Input().onKeyUp; }
 
   SizeProperty& GetSize() { return m_Size; }
   ColorProperty& GetBackgroundColor() { return m_BackgroundColor; }

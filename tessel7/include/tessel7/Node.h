@@ -24,6 +24,7 @@
 // retire the node it belongs to: the node then stops working on that input at once.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "tessel7/BoolProperty.h"
@@ -93,7 +94,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   // A slot on onReleaseOutside or onMouseUp.
   virtual bool HandlesSwipe();
   // A slot on onQuenroGesture.
-  virtual bool HandlesGesture() { return !m_onQuenroGesture.empty(); }
+  virtual bool HandlesGesture();
 
   // Input from the movie; each returns whether a slot set its handled flag. Button events other
   // than Down and Up are ignored; a node whose input is disabled (here or above) lets go of its
@@ -167,17 +168,17 @@ class TESSEL7_API Node : public SceneGraphObject {
   bool IsPressed() const { return m_bPressed; }
   bool IsRolledOver() const { return m_bRolledOver; }
 
-  ostrim::detail::ILuaEvent* GetOnPress() { return &m_onPress; }
-  ostrim::detail::ILuaEvent* GetOnRelease() { return &m_onRelease; }
-  ostrim::detail::ILuaEvent* GetOnReleaseOutside() { return &m_onReleaseOutside; }
-  ostrim::detail::ILuaEvent* GetOnRollOver() { return &m_onRollOver; }
-  ostrim::detail::ILuaEvent* GetOnRollOut() { return &m_onRollOut; }
-  ostrim::detail::ILuaEvent* GetOnMouseDown() { return &m_onMouseDown; }
-  ostrim::detail::ILuaEvent* GetOnMouseMove() { return &m_onMouseMove; }
-  ostrim::detail::ILuaEvent* GetOnMouseUp() { return &m_onMouseUp; }
-  ostrim::detail::ILuaEvent* GetOnKeyDown() { return &m_onKeyDown; }
-  ostrim::detail::ILuaEvent* GetOnKeyUp() { return &m_onKeyUp; }
-  ostrim::detail::ILuaEvent* GetOnQuenroGesture() { return &m_onQuenroGesture; }
+  ostrim::detail::ILuaEvent* GetOnPress() { return &Input().onPress; }
+  ostrim::detail::ILuaEvent* GetOnRelease() { return &Input().onRelease; }
+  ostrim::detail::ILuaEvent* GetOnReleaseOutside() { return &Input().onReleaseOutside; }
+  ostrim::detail::ILuaEvent* GetOnRollOver() { return &Input().onRollOver; }
+  ostrim::detail::ILuaEvent* GetOnRollOut() { return &Input().onRollOut; }
+  ostrim::detail::ILuaEvent* GetOnMouseDown() { return &Input().onMouseDown; }
+  ostrim::detail::ILuaEvent* GetOnMouseMove() { return &Input().onMouseMove; }
+  ostrim::detail::ILuaEvent* GetOnMouseUp() { return &Input().onMouseUp; }
+  ostrim::detail::ILuaEvent* GetOnKeyDown() { return &Input().onKeyDown; }
+  ostrim::detail::ILuaEvent* GetOnKeyUp() { return &Input().onKeyUp; }
+  ostrim::detail::ILuaEvent* GetOnQuenroGesture() { return &Input().onQuenroGesture; }
 
   // For the movie: the node is listed in that movie's input lists (set by every add), or in none
   // (null). A node destroyed while listed takes itself out of them.
@@ -187,17 +188,30 @@ class TESSEL7_API Node : public SceneGraphObject {
   static SwigTypeInfo* s_pvSwigType;
 
  protected:
-  HandledEvent m_onPress;
-  HandledEvent m_onRelease;
-  HandledEvent m_onReleaseOutside;
-  ScriptEvent m_onRollOver;
-  ScriptEvent m_onRollOut;
-  ScriptEvent m_onMouseDown;
-  ScriptEvent m_onMouseMove;
-  ScriptEvent m_onMouseUp;
-  KeyEvent m_onKeyDown;
-  KeyEvent m_onKeyUp;
-  GestureEvent m_onQuenroGesture;
+  // The pointer, key and gesture events. Most nodes have no slot on any of them, so they are made
+  // the first time one is asked for (Input), and until then the frame's test of whether the node
+  // takes input reads one pointer.
+  struct InputEvents {
+    HandledEvent onPress;
+    HandledEvent onRelease;
+    HandledEvent onReleaseOutside;
+    ScriptEvent onRollOver;
+    ScriptEvent onRollOut;
+    ScriptEvent onMouseDown;
+    ScriptEvent onMouseMove;
+    ScriptEvent onMouseUp;
+    KeyEvent onKeyDown;
+    KeyEvent onKeyUp;
+    GestureEvent onQuenroGesture;
+  };
+  // The node's events, made when first asked for.
+  InputEvents& Input();
+
+  // First, side by side with the block that opens the private members, what every frame's update
+  // and drawing read of each node (PrefetchForUpdate and PrefetchForRender ask for both as one).
+  // The block is two cache lines long, and begins one where the asset's members end, as a scene's
+  // objects do (SceneArena.h): a change of the members before it changes the frame's memory traffic.
+  std::unique_ptr<InputEvents> m_pInput;  // null until an event is asked for
   bool m_bPressed = false;
   bool m_bRolledOver = false;
 
@@ -234,8 +248,7 @@ class TESSEL7_API Node : public SceneGraphObject {
   void DisconnectTransformSlots();
   SceneGraphObject* FindNeighbour(const StringProperty& name);
 
-  // First, right after the events above, what every frame's update and drawing read of each node
-  // (PrefetchForUpdate and PrefetchForRender ask for them as one block).
+  // The rest of the frame's block that the protected members above begin.
   ostrim::fixed m_RenderOpacity;
   ostrim::fixed m_OpacityValue;  // kept by m_Opacity (MirroredProperty.h)
   bool m_bTransformDirty = true;

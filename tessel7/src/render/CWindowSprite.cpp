@@ -591,8 +591,9 @@ window::Handle CWindowSprite::GetDLLChildHWND() {
 }
 
 void CWindowSprite::SetOnPressed() {
+  InputEvents& input = Input();
   bool handled = false;
-  m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
+  input.onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
 }
 
 void CWindowSprite::SetWindowSize(int width, int height) {
@@ -601,15 +602,16 @@ void CWindowSprite::SetWindowSize(int width, int height) {
 }
 
 bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
+  InputEvents& input = Input();
   if (!m_pImpl || !m_bForeground) return false;
   bool handled = false;
   // Any slot may retire the node: it then stops working on this input.
   if (event == MouseButtonEvent::Down) {
-    m_onMouseDown.Fire(GetScriptObject());
+    input.onMouseDown.Fire(GetScriptObject());
     if (LifeEnded()) return false;
     m_bPressed = true;
     if (GetCamera() != nullptr && HitTest(point)) {
-      m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
+      input.onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
       Debug::Trace(u"CWindowSprite::ProcessMouseButton-2\n");
       return handled;
     }
@@ -626,17 +628,17 @@ bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButto
     return handled;
   }
   if (event == MouseButtonEvent::Up) {
-    m_onMouseUp.Fire(GetScriptObject());
+    input.onMouseUp.Fire(GetScriptObject());
     if (LifeEnded()) return false;
     if (m_bPressed &&
-        (!m_onRelease.empty() || !m_onReleaseOutside.empty() || GetOnFocusIn()->GetConnectedCount() > 0 ||
+        (!input.onRelease.empty() || !input.onReleaseOutside.empty() || GetOnFocusIn()->GetConnectedCount() > 0 ||
          GetOnFocusOut()->GetConnectedCount() > 0)) {
       if (GetCamera() != nullptr && HitTest(point)) {
-        m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
+        input.onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
         if (LifeEnded()) return handled;
         SetShowWindowFlag(true);
       } else {
-        m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+        input.onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
         if (LifeEnded()) return handled;
       }
     }
@@ -648,13 +650,14 @@ bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButto
 }
 
 bool CWindowSprite::ProcessKey(KeyboardEvent::Value event, Key& key) {
+  InputEvents& input = Input();
   if (!m_pImpl) return false;
   Debug::Trace(u"CWindowSprite::ProcessKey\n");
   bool handled = false;
   if (event == KeyboardEvent::Down)
-    m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+    input.onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
-    m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+    input.onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   if (LifeEnded() || !m_pImpl) return handled;
   CWSChildWnd* child = m_pImpl->GetChildWindow();
   if (child == nullptr) Debug::AssertFailure(u"m_pImpl->GetChildWindow() != 0", kSourceFile, 1480);

@@ -746,22 +746,23 @@ void GLESText::FireLinkEvent(URLEvent& event, const Point& point, bool press, bo
 }
 
 bool GLESText::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
+  InputEvents& input = Input();
   bool handled = false;
   if (event == MouseButtonEvent::Down) {
-    m_onMouseDown.Fire(GetScriptObject());
+    input.onMouseDown.Fire(GetScriptObject());
     if (LifeEnded() || !HitTest(point)) return false;
     m_bPressed = true;
     if (m_URLHighlight.Get() && !m_OnURLPress.empty()) {
       FireLinkEvent(m_OnURLPress, point, true, handled);
       if (LifeEnded() || handled) return handled;
     }
-    m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
+    input.onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
     return handled;
   }
   if (event == MouseButtonEvent::Up) {
-    m_onMouseUp.Fire(GetScriptObject());
+    input.onMouseUp.Fire(GetScriptObject());
     if (LifeEnded()) return false;
-    if (m_bPressed && (!m_onRelease.empty() || !m_onReleaseOutside.empty() || !m_OnURLRelease.empty())) {
+    if (m_bPressed && (!input.onRelease.empty() || !input.onReleaseOutside.empty() || !m_OnURLRelease.empty())) {
       if (HitTest(point)) {
         if (m_URLHighlight.Get() && !m_OnURLRelease.empty()) {
           FireLinkEvent(m_OnURLRelease, point, false, handled);
@@ -772,9 +773,9 @@ bool GLESText::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Va
             return true;
           }
         }
-        m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
+        input.onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
       } else {
-        m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+        input.onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
       }
       if (LifeEnded()) return handled;
     }

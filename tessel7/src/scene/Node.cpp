@@ -203,13 +203,16 @@ bool Node::InternalOnDetached() {
 }
 
 void Node::UnregisterScriptInstance() {
-  m_onPress.DisconnectAll();
-  m_onRelease.DisconnectAll();
-  m_onReleaseOutside.DisconnectAll();
-  for (ScriptEvent* event : {&m_onRollOver, &m_onRollOut, &m_onMouseDown, &m_onMouseMove, &m_onMouseUp})
-    event->DisconnectAll();
-  m_onKeyDown.DisconnectAll();
-  m_onKeyUp.DisconnectAll();
+  if (InputEvents* input = m_pInput.get()) {
+    input->onPress.DisconnectAll();
+    input->onRelease.DisconnectAll();
+    input->onReleaseOutside.DisconnectAll();
+    for (ScriptEvent* event :
+         {&input->onRollOver, &input->onRollOut, &input->onMouseDown, &input->onMouseMove, &input->onMouseUp})
+      event->DisconnectAll();
+    input->onKeyDown.DisconnectAll();
+    input->onKeyUp.DisconnectAll();
+  }
   SceneGraphObject::UnregisterScriptInstance();
 }
 
@@ -238,7 +241,7 @@ void Node::PrefetchForRender() const {
 
 void Node::PrefetchForUpdate() const {
   SceneGraphObject::PrefetchForUpdate();
-  PrefetchRange(&m_onPress, &m_WorldTransform.m[15]);  // the events, for whether the node takes input
+  PrefetchRange(&m_pInput, &m_WorldTransform.m[15]);
 }
 
 void Node::GetBounds(Vector3*) {}
@@ -301,12 +304,25 @@ void Node::OnDumpData() {
   if (IsAutoTestEnable()) DumpData(0);
 }
 
-bool Node::HandlesMouse() {
-  return !m_onPress.empty() || !m_onRelease.empty() || !m_onReleaseOutside.empty() || !m_onRollOver.empty() ||
-         !m_onRollOut.empty() || !m_onMouseDown.empty() || !m_onMouseMove.empty() || !m_onMouseUp.empty();
+Node::InputEvents& Node::Input() {
+  if (!m_pInput) m_pInput = std::make_unique<InputEvents>();
+  return *m_pInput;
 }
 
-bool Node::HandlesSwipe() { return !m_onReleaseOutside.empty() || !m_onMouseUp.empty(); }
+bool Node::HandlesMouse() {
+  const InputEvents* input = m_pInput.get();
+  return input != nullptr && (!input->onPress.empty() || !input->onRelease.empty() ||
+                              !input->onReleaseOutside.empty() || !input->onRollOver.empty() ||
+                              !input->onRollOut.empty() || !input->onMouseDown.empty() ||
+                              !input->onMouseMove.empty() || !input->onMouseUp.empty());
+}
+
+bool Node::HandlesSwipe() {
+  const InputEvents* input = m_pInput.get();
+  return input != nullptr && (!input->onReleaseOutside.empty() || !input->onMouseUp.empty());
+}
+
+bool Node::HandlesGesture() { return m_pInput != nullptr && !m_pInput->onQuenroGesture.empty(); }
 
 void Node::PlayAll() {
   for (Node* child : m_Children) child->PlayAll();
@@ -331,29 +347,30 @@ bool Node::HitTest(const Point& point) {
 }
 
 bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {
+  InputEvents& input = Input();
   if (!IsInputEnabled()) {
     m_bPressed = false;
     return false;
   }
   bool handled = false;
   if (event == MouseButtonEvent::Down) {
-    m_onMouseDown.Fire(GetScriptObject());
+    input.onMouseDown.Fire(GetScriptObject());
     if (LifeEnded() || !HitTest(point)) return false;
     m_bPressed = true;
     const Bstrlib::BString name = GetInstanceName();
-    m_onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
+    input.onPress.Fire(GetScriptObject(), out_param<bool>(&handled));
     platform::DebugOutput(platform::FormatString(u"[Auto Test] ObjectName = %s, tick count(%d)\n", name.CStr(),
                                                  static_cast<int>(platform::TickCount())));
   } else if (event == MouseButtonEvent::Up) {
-    m_onMouseUp.Fire(GetScriptObject());
+    input.onMouseUp.Fire(GetScriptObject());
     if (LifeEnded()) return false;
-    if (m_bPressed && (!m_onRelease.empty() || !m_onReleaseOutside.empty())) {
+    if (m_bPressed && (!input.onRelease.empty() || !input.onReleaseOutside.empty())) {
       if (HitTest(point)) {
-        m_onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
+        input.onRelease.Fire(GetScriptObject(), out_param<bool>(&handled));
         m_bPressed = false;
         return handled;
       }
-      m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+      input.onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
       if (LifeEnded()) return handled;
     }
     m_bPressed = false;
@@ -362,28 +379,30 @@ bool Node::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value,
 }
 
 void Node::ProcessMouseMove(MouseButton::Value, const Point& point) {
+  InputEvents& input = Input();
   if (!IsInputEnabled()) {
     m_bRolledOver = false;
     return;
   }
-  const bool hit = (!m_onRollOver.empty() || !m_onRollOut.empty()) && HitTest(point);
-  m_onMouseMove.Fire(GetScriptObject());
+  const bool hit = (!input.onRollOver.empty() || !input.onRollOut.empty()) && HitTest(point);
+  input.onMouseMove.Fire(GetScriptObject());
   if (LifeEnded()) return;
   if (!hit && m_bRolledOver) {
     m_bRolledOver = false;
-    m_onRollOut.Fire(GetScriptObject());
+    input.onRollOut.Fire(GetScriptObject());
   } else if (hit && !m_bRolledOver) {
     m_bRolledOver = true;
-    m_onRollOver.Fire(GetScriptObject());
+    input.onRollOver.Fire(GetScriptObject());
   }
 }
 
 bool Node::ProcessSwipeComplete(Key&, const Point&) {
+  InputEvents& input = Input();
   bool handled = false;
-  m_onMouseUp.Fire(GetScriptObject());
+  input.onMouseUp.Fire(GetScriptObject());
   if (LifeEnded()) return false;
-  if (m_bPressed && !m_onReleaseOutside.empty()) {
-    m_onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
+  if (m_bPressed && !input.onReleaseOutside.empty()) {
+    input.onReleaseOutside.Fire(GetScriptObject(), out_param<bool>(&handled));
     if (LifeEnded()) return handled;
   }
   m_bPressed = false;
@@ -391,11 +410,12 @@ bool Node::ProcessSwipeComplete(Key&, const Point&) {
 }
 
 bool Node::ProcessKey(KeyboardEvent::Value event, Key& key) {
+  InputEvents& input = Input();
   bool handled = false;
   if (event == KeyboardEvent::Down)
-    m_onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+    input.onKeyDown.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   else if (event == KeyboardEvent::Up)
-    m_onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
+    input.onKeyUp.Fire(GetScriptObject(), key, out_param<bool>(&handled));
   if (handled) return true;
   if (LifeEnded()) return false;
   if (ProcessKeyPreFocus(event, key)) return true;
@@ -436,13 +456,14 @@ bool Node::ProcessKeyPreFocus(KeyboardEvent::Value, Key&) { return false; }
 
 bool Node::ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam) {
+  InputEvents& input = Input();
   bool handled = false;
   WMMessage record;
   record.hWnd = window;
   record.msg = message;
   record.wParam = wParam;
   record.lParam = lParam;
-  m_onQuenroGesture.Fire(record, out_param<bool>(&handled));
+  input.onQuenroGesture.Fire(record, out_param<bool>(&handled));
   return handled;
 }
 
