@@ -24,7 +24,7 @@ inline void PrefetchRange(const void* first, const void* last) {
 
 // How many elements ahead a loop asks for: far enough for the lines to arrive before the element's
 // turn, near enough that they are still in the cache then.
-inline constexpr size_t kPrefetchDistance = 2;
+inline constexpr size_t kPrefetchDistance = 4;
 
 // One step of a loop over `objects` (pointers, some of which may be null) at `i`: asks for the
 // first line of the object twice the distance ahead, which holds what finds its class's functions,
