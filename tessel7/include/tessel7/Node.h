@@ -209,8 +209,9 @@ class TESSEL7_API Node : public SceneGraphObject {
 
   // First, side by side with the block that opens the private members, what every frame's update
   // and drawing read of each node (PrefetchForUpdate and PrefetchForRender ask for both as one).
-  // The block is two cache lines long, and begins one where the asset's members end, as a scene's
-  // objects do (SceneArena.h): a change of the members before it changes the frame's memory traffic.
+  // The block is two cache lines long. In an object of a scene's arena, which begins a line
+  // (SceneArena.h), it begins one too, as the members before it fill whole lines: a change to
+  // them changes the frame's memory traffic.
   std::unique_ptr<InputEvents> m_pInput;  // null until an event is asked for
   bool m_bPressed = false;
   bool m_bRolledOver = false;

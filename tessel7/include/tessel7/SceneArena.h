@@ -6,11 +6,12 @@
 // platform/memory.h), filled one object after another, each from the start of a cache line. An
 // object in an arena is destroyed alone like any other (its memory is kept, not reused), and the
 // blocks go when the arena's maker has let go of it and its last object is gone, so an object that
-// outlives its movie (a script holds it) stays valid. Blocks that go are kept for the next arena, so a scene loaded again, or the next
-// one, starts on memory the process has already touched: up to what the arena that went last held
-// (a scene as large as it needs no fresh memory when it is loaded again), at least kKeptBytes and
-// at most kMostKeptBytes. When a smaller arena goes, what is kept beyond its size is given back, so
-// the memory a large scene needed is not held idle once smaller scenes follow it.
+// outlives its movie (a script holds it) stays valid. Blocks that go are kept for the next arena,
+// so a scene loaded again, or the next one, starts on memory the process has already touched: up to
+// what the arena that went last held (a scene as large as it needs no fresh memory when it is
+// loaded again), at least kKeptBytes and at most kMostKeptBytes. When a smaller arena goes, what is
+// kept beyond its size is given back, so the memory a large scene needed is not held idle once
+// smaller scenes follow it.
 #pragma once
 
 #include <atomic>
