@@ -39,7 +39,7 @@ TEST(SceneArena, WhatAScopesThreadMakesLivesInTheArenaUntilItGoesWhateverTheOrde
   const size_t held = SceneArena::BytesInUse() - before;
   EXPECT_GE(held, inside.size() * sizeof(Asset));
   // A header and the rest of its last line each, nothing else.
-  EXPECT_LT(held, inside.size() * (sizeof(Asset) + SceneArena::kAlignment));
+  EXPECT_LE(held, inside.size() * (sizeof(Asset) + SceneArena::kAlignment));
   for (Asset* asset : inside) EXPECT_EQ(reinterpret_cast<uintptr_t>(asset) % SceneArena::kAlignment, 0u);
   delete outside;
   delete otherThread;

@@ -268,8 +268,23 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool UnloadOnce();
   bool FireOnUpdate();
 
-  // First, with the block that opens the private members, what every frame's update reads of each
-  // asset (PrefetchForUpdate asks for them as one block).
+ private:
+  // First, what every frame's update reads of each asset (PrefetchForUpdate asks for the lines from
+  // the object's start to the end of its list of properties). The flags share the object's first
+  // line with what finds its class's functions, which is all the drawing reads of an asset.
+  bool m_bLoaded = false;
+  bool m_bRegistered = false;
+  bool m_bEffectiveVisibility = true;
+  bool m_bDetaching = false;
+  bool m_bDestroying = false;
+  bool m_bInputEnabled = true;
+  bool m_bUpdateEnabled = true;
+  bool m_bAttached = false;
+  // The values of "Visible", "InFrame" and "Duration", kept by their properties (MirroredProperty.h).
+  bool m_VisibleValue = true;
+  int32_t m_InFrameValue = 1;
+  int32_t m_DurationValue = 40;
+ protected:
   ScriptEvent m_OnUpdate;
   ObjectContext m_Context;
 
@@ -299,23 +314,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   template <class Step>
   void ForEachBelow(Step step) const;
 
-  // The rest of the frame's block that the protected members above begin. The lists' table is
-  // ordered by name, and held here rather than on the heap: a sprite has three lists.
+  // The rest of the frame's block. The lists' table is ordered by name, and held here rather than
+  // on the heap: a sprite has three lists.
   boost::container::small_vector<ListEntry, 3> m_AssetLists;
   std::vector<Asset*> m_Behaviors;  // the "Behavior" children; owned
   PropertyList m_Properties;
-  bool m_bLoaded = false;
-  bool m_bRegistered = false;
-  bool m_bEffectiveVisibility = true;
-  bool m_bDetaching = false;
-  bool m_bDestroying = false;
-  bool m_bInputEnabled = true;
-  bool m_bUpdateEnabled = true;
-  bool m_bAttached = false;
-  // The values of "Visible", "InFrame" and "Duration", kept by their properties (MirroredProperty.h).
-  bool m_VisibleValue = true;
-  int32_t m_InFrameValue = 1;
-  int32_t m_DurationValue = 40;
 
   IAssetList* m_pHoldingList = nullptr;  // the child list this asset is in (or waits to enter)
 

@@ -207,6 +207,10 @@ class TESSEL7_API Node : public SceneGraphObject {
   // The node's events, made when first asked for.
   InputEvents& Input();
 
+ private:
+  Movie* m_pListingMovie = nullptr;  // here so that the block below begins a cache line
+
+ protected:
   // First, side by side with the block that opens the private members, what every frame's update
   // and drawing read of each node (PrefetchForUpdate and PrefetchForRender ask for both as one).
   // The block is two cache lines long. In an object of a scene's arena, which begins a line
@@ -269,7 +273,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   StringProperty m_LeftFocusName;
   StringProperty m_RightFocusName;
   Matrix4 m_LocalTransform;
-  Movie* m_pListingMovie = nullptr;
 };
 
 }  // namespace tessel7

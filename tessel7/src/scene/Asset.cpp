@@ -318,7 +318,7 @@ void Asset::Update(UpdateContext& context) {
 }
 
 void Asset::PrefetchForUpdate() const {
-  PrefetchRange(this, &m_DurationValue);
+  PrefetchRange(this, &m_Properties + 1);
 }
 
 void Asset::UpdateChildren(UpdateContext& context) {
