@@ -260,7 +260,6 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   }
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
-  void PrefetchEffectiveVisibility() const { Prefetch(&m_bEffectiveVisibility); }
   // The update's steps that call out to scripts, each false when a script retired the asset on the
   // way (the update then ends at once): loading when not loaded (the scripts, then OnLoad),
   // unloading when loaded, firing onUpdate.

@@ -235,7 +235,6 @@ void Node::Render(RenderContext*) {}
 
 void Node::PrefetchForRender() const {
   Prefetch(this);
-  PrefetchEffectiveVisibility();
   PrefetchRange(&m_RenderOpacity, &m_WorldTransform.m[15]);
 }
 
