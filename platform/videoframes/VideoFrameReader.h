@@ -53,7 +53,7 @@ class VideoFrameReader {
  public:
   static constexpr int kMaxSide = 4096;                         // of the frame handed back
   static constexpr int64_t kMaxPixels = int64_t{4096} * 2304;   // of a decoded frame (4K and DCI 4K)
-  static constexpr size_t kMaxAllocation = size_t{64} << 20;    // one allocation of the libraries
+  static constexpr size_t kMaxAllocation = size_t{32} << 20;    // one allocation of the libraries
 
   // `interrupted` is asked, on the calling thread, before every read and every packet; true ends
   // the take with kStopped.
