@@ -41,11 +41,14 @@ struct GuidOrder {
 // The reader's entry, from its library beside this one, loaded on first use and kept; null when it
 // can't be loaded (the reason is on the debug output).
 frames::TakeFrameFunction TakeFrame() {
-  static const frames::TakeFrameFunction take = []() -> frames::TakeFrameFunction {
+  static const struct Reader {
+    library::Handle handle;  // kept: the library stays loaded for the process
+    frames::TakeFrameFunction take;
+  } reader = [] {
     const library::Handle handle = library::Load(Utf8ToUtf16(library::ProjectFile(u"videoframes.dll")));
-    return handle ? library::SymbolAs<frames::TakeFrameFunction>(handle, frames::kTakeFrameSymbol) : nullptr;
+    return Reader{handle, handle ? library::SymbolAs<frames::TakeFrameFunction>(handle, frames::kTakeFrameSymbol) : nullptr};
   }();
-  return take;
+  return reader.take;
 }
 
 // The open file, as the reader reads it.
