@@ -10,6 +10,7 @@
 #include "BitmapFile.h"
 #include "CountedAlloc.h"
 #include "PhotoLog.h"
+#include "QuenroVideoThumnail.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 
@@ -104,7 +105,11 @@ bool ImageProvider::Init(IImageItemSource* source, IDecodeFinishListener* listen
 
 void ImageProvider::Deinit() {
   PhotoLog(u"ImageProvider::Deinit");
+  // A video thumbnail under way on the thread gives up rather than holding the stop; the grabber
+  // serves the UI thread again afterwards.
+  if (m_pVideoThumbnailer) m_pVideoThumbnailer->SetStopped(true);
   Stop();
+  if (m_pVideoThumbnailer) m_pVideoThumbnailer->SetStopped(false);
   CancelAllTasks();
   if (m_pTempBuffer) m_pTempBuffer->m_InUse = false;
   if (m_pFullImageBuffer) m_pFullImageBuffer->m_InUse = false;

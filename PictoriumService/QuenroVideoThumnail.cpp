@@ -33,7 +33,9 @@ bool CQuenroVideoThumnail::GrabThumbnail(const char16_t* path, platform::gdi::Ob
     void* made = nullptr;
     if (!thumbnails::Failed(thumbnails::CreateInstance(thumbnails::kClsidGetThumbnail, thumbnails::kInProcServer,
                                                         thumbnails::kIidGetThumbnail, &made))) {
+      std::lock_guard<std::mutex> stopHold(m_StopLock);
       m_pGetThumbnail = static_cast<thumbnails::IGetThumbnail*>(made);
+      if (m_Stopped) m_pGetThumbnail->SetStopped(true);
     }
     m_Initialized = true;
   }
@@ -56,6 +58,12 @@ bool CQuenroVideoThumnail::GrabThumbnail(const char16_t* path, platform::gdi::Ob
   DeleteBitmapHandle(*bitmap);  // a failed request hands nothing back
   *bitmap = nullptr;
   return false;
+}
+
+void CQuenroVideoThumnail::SetStopped(bool stopped) {
+  std::lock_guard<std::mutex> hold(m_StopLock);
+  m_Stopped = stopped;
+  if (m_pGetThumbnail) m_pGetThumbnail->SetStopped(stopped);
 }
 
 void DeleteBitmapHandle(platform::gdi::Object bitmap) {

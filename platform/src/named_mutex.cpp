@@ -11,9 +11,11 @@
 //
 // The objects are files in the folder ".mutexes" of the device root, made private to the user
 // (0700), so that no other user can take a name first: in a folder anyone may write to, a name
-// that can be worked out can be taken, and the mutex would be lost to its programs. Without a
-// device root folder (or when the folder can't be used) they are POSIX shared-memory objects of
-// those names.
+// that can be worked out can be taken, and the mutex would be lost to its programs. The folder is
+// held open while a mutex lives and every object is opened in it, never through a link. When the
+// root has no such folder to offer (no root folder, ".mutexes" a file, a link or another user's, no
+// permission to make it), there is no named mutex, as on a full disk: the mutex is not valid and a
+// line on the debug output says why. Nothing is ever kept outside the root.
 //
 // Life of the object, guarded by open-file-description locks on two bytes of it:
 // - byte 0, held exclusively for the short time of opening or closing a handle, orders those steps
@@ -101,36 +103,72 @@ std::string ObjectName(std::u16string_view key, std::u16string_view name) {
   return prefix + readable;
 }
 
-// Where a named object lives: a file of the device root's private folder, else shared memory.
-class ObjectPath {
+void Trace(std::u16string_view name, const char16_t* what, int error) {
+  DebugOutput(FormatString(u"NamedMutex \"%s\": %s (%hs)\n", std::u16string(name).c_str(), what,
+                           std::strerror(error)));
+}
+
+// Where the named objects live: the device root's folder ".mutexes", this user's alone, held open.
+class ObjectFolder {
  public:
-  explicit ObjectPath(const std::string& name) {
-    const std::string folder = PrivateFolder();
-    m_inFolder = !folder.empty();
-    m_path = m_inFolder ? folder + "/" + name : "/" + name;
+  // Opens (making it when missing) the folder; Valid() is false when the root has none to offer,
+  // and the reason has gone to the debug output under the mutex's name.
+  explicit ObjectFolder(std::u16string_view mutexName) : m_fd(OpenFolder(mutexName)) {}
+  ~ObjectFolder() {
+    if (m_fd >= 0) close(m_fd);
   }
-  int Open() const {
-    return m_inFolder ? open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)
-                      : shm_open(m_path.c_str(), O_RDWR | O_CREAT, 0600);
+  ObjectFolder(const ObjectFolder&) = delete;
+  ObjectFolder& operator=(const ObjectFolder&) = delete;
+
+  bool Valid() const { return m_fd >= 0; }
+  int Open(const std::string& object) const {
+    return openat(m_fd, object.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
-  void Remove() const { m_inFolder ? unlink(m_path.c_str()) : shm_unlink(m_path.c_str()); }
+  void Remove(const std::string& object) const { unlinkat(m_fd, object.c_str(), 0); }
 
  private:
-  // "<device root>/.mutexes", this user's alone; empty when the root has no such folder to offer.
-  static std::string PrivateFolder() {
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::absolute(files::DeviceRoot(), error);
-    if (error || !std::filesystem::is_directory(root, error)) return {};
-    const std::string folder = root.string() + "/.mutexes";
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  static constexpr const char* kFolder = ".mutexes";
+
+  static int OpenFolder(std::u16string_view mutexName) {
+    std::error_code ignored;
+    const std::string root = std::filesystem::absolute(files::DeviceRoot(), ignored).string();
+    const int rootFolder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFolder < 0) {
+      Trace(mutexName, u"the device root is not a folder", errno);
+      return -1;
+    }
+    if (mkdirat(rootFolder, kFolder, 0700) != 0 && errno != EEXIST) {
+      Trace(mutexName, u"cannot make the folder \".mutexes\" in the device root", errno);
+      close(rootFolder);
+      return -1;
+    }
+    const int folder = openat(rootFolder, kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    close(rootFolder);
+    if (folder < 0) {
+      Trace(mutexName,
+            error == ELOOP || error == ENOTDIR ? u"\".mutexes\" in the device root is not a folder of the root"
+                                               : u"cannot open the folder \".mutexes\" of the device root",
+            error);
+      return -1;
+    }
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
-    if ((st.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0) return {};
-    return folder;
+    const char16_t* refusal = nullptr;
+    int reason = 0;
+    if (fstat(folder, &st) != 0) {
+      refusal = u"cannot read the folder \".mutexes\" of the device root", reason = errno;
+    } else if (st.st_uid != geteuid()) {
+      refusal = u"the folder \".mutexes\" of the device root belongs to another user", reason = EACCES;
+    } else if ((st.st_mode & 0077) != 0 && fchmod(folder, 0700) != 0) {
+      refusal = u"cannot keep the folder \".mutexes\" of the device root to this user", reason = errno;
+    }
+    if (!refusal) return folder;
+    close(folder);
+    Trace(mutexName, refusal, reason);
+    return -1;
   }
 
-  bool m_inFolder = false;
-  std::string m_path;
+  const int m_fd;
 };
 
 bool InitialiseMutex(pthread_mutex_t* mutex, bool shared) {
@@ -160,11 +198,6 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
   return rc == 0;
 }
 
-void Trace(std::u16string_view name, const char16_t* what, int error) {
-  DebugOutput(FormatString(u"NamedMutex \"%s\": %s (%hs)\n", std::u16string(name).c_str(), what,
-                           std::strerror(error)));
-}
-
 enum class Attached { Ok, Retired, Failed };
 
 // Waits for the mutex until `deadline` on the monotonic clock. ThreadSanitizer does not follow
@@ -186,7 +219,8 @@ int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
 struct NamedMutex::Impl {
   std::u16string name;
   std::u16string key;
-  std::optional<ObjectPath> object;
+  std::optional<ObjectFolder> folder;
+  std::string object;  // its file's name in the folder
   int fd = -1;
   pid_t pid = getpid();
   Shared* shared = nullptr;
@@ -217,9 +251,11 @@ void NamedMutex::Impl::Open() {
     }
     return;
   }
-  object.emplace(ObjectName(key, name));
+  folder.emplace(name);
+  if (!folder->Valid()) return;
+  object = ObjectName(key, name);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int handle = object->Open();
+    const int handle = folder->Open(object);
     if (handle < 0) return Trace(name, u"cannot open the shared object", errno);
     const Attached result = Attach(handle);
     if (result == Attached::Ok) {
@@ -245,6 +281,10 @@ Attached NamedMutex::Impl::Attach(int handle) {
   }
   if (st.st_uid != geteuid()) {
     Trace(name, u"the shared object belongs to another user", EACCES);
+    return Attached::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Trace(name, u"the shared object is not a file", EINVAL);
     return Attached::Failed;
   }
   const bool alone = LockByte(handle, kOpenByte, F_WRLCK, false);
@@ -339,7 +379,7 @@ void NamedMutex::Impl::Close() {
   if (fd >= 0 && pid == getpid() && LockByte(fd, kOrderByte, F_WRLCK, true) &&
       LockByte(fd, kOpenByte, F_WRLCK, false)) {
     shared->retired.store(1);
-    object->Remove();
+    folder->Remove(object);
   }
   if (!keepMapping) munmap(shared, size);
   if (fd >= 0) close(fd);

@@ -1,27 +1,32 @@
-// thumbnails.cpp - the in-process object creation and the video thumbnail service over
-// libffmpegthumbnailer: a frame of the video (a tenth of the way in) scaled to the size asked for,
-// handed back as a 32-bit top-down bitmap. The thumbnailing library, and the media libraries it
-// brings, are loaded when the first thumbnail is asked for, and stay for the life of the process;
-// a process that never asks does not load them.
+// thumbnails.cpp - the in-process object creation and the video thumbnail service: the file opened
+// through the file layer, a frame of it (a tenth of the way in) taken by the video frame reader,
+// scaled to the size asked for, handed back as a 32-bit top-down bitmap. The reader's library, and
+// the media libraries it brings, are loaded when the first thumbnail is asked for, and stay for the
+// life of the process; a process that never asks does not load them.
 #include "platform/thumbnails.h"
-
-#include <libffmpegthumbnailer/videothumbnailerc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
-#include <type_traits>
 
+#include "VideoFrameReader.h"
+#include "platform/clock.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/text.h"
 
 namespace platform::thumbnails {
 
 namespace {
+
+namespace frames = platform::videoframes;
 
 bool Before(const Guid& a, const Guid& b) {
   return std::tie(a.data1, a.data2, a.data3) < std::tie(b.data1, b.data2, b.data3) ||
@@ -33,37 +38,32 @@ struct GuidOrder {
   bool operator()(const Guid& a, const Guid& b) const { return Before(a, b); }
 };
 
-// The entry points of the thumbnailing library, loaded on first use; all null when it can't be
-// loaded (the reason is on the debug output).
-struct Thumbnailer {
-  decltype(&video_thumbnailer_create) create = nullptr;
-  decltype(&video_thumbnailer_destroy) destroy = nullptr;
-  decltype(&video_thumbnailer_create_image_data) createImageData = nullptr;
-  decltype(&video_thumbnailer_destroy_image_data) destroyImageData = nullptr;
-  decltype(&video_thumbnailer_set_size) setSize = nullptr;
-  decltype(&video_thumbnailer_generate_thumbnail_to_buffer) generateToBuffer = nullptr;
-  library::Handle handle = nullptr;  // kept: the library stays loaded for the process
+// The reader's entry, from its library beside this one, loaded on first use and kept; null when it
+// can't be loaded (the reason is on the debug output).
+frames::TakeFrameFunction TakeFrame() {
+  static const struct Reader {
+    library::Handle handle;  // kept: the library stays loaded for the process
+    frames::TakeFrameFunction take;
+  } reader = [] {
+    const library::Handle handle = library::Load(Utf8ToUtf16(library::ProjectFile(u"videoframes.dll")));
+    return Reader{handle, handle ? library::SymbolAs<frames::TakeFrameFunction>(handle, frames::kTakeFrameSymbol) : nullptr};
+  }();
+  return reader.take;
+}
 
-  bool Loaded() const { return create && destroy && createImageData && destroyImageData && setSize && generateToBuffer; }
-
-  static const Thumbnailer& Get() {
-    static const Thumbnailer thumbnailer = [] {
-      Thumbnailer entries;
-      const library::Handle handle = entries.handle = library::Load(u"libffmpegthumbnailer.so.4");
-      if (!handle) return entries;
-      const auto find = [handle](auto& entry, const char* name) {
-        entry = library::SymbolAs<std::remove_reference_t<decltype(entry)>>(handle, name);
-      };
-      find(entries.create, "video_thumbnailer_create");
-      find(entries.destroy, "video_thumbnailer_destroy");
-      find(entries.createImageData, "video_thumbnailer_create_image_data");
-      find(entries.destroyImageData, "video_thumbnailer_destroy_image_data");
-      find(entries.setSize, "video_thumbnailer_set_size");
-      find(entries.generateToBuffer, "video_thumbnailer_generate_thumbnail_to_buffer");
-      return entries;
-    }();
-    return thumbnailer;
+// The open file, as the reader reads it.
+class FileSource : public frames::VideoSource {
+ public:
+  explicit FileSource(files::File& file) : m_file(file) {}
+  int Read(uint8_t* buffer, int size) override {
+    uint32_t done = 0;
+    return size >= 0 && m_file.Read(buffer, static_cast<uint32_t>(size), &done) ? static_cast<int>(done) : -1;
   }
+  bool SeekTo(int64_t offset) override { return m_file.Seek(offset, files::SeekOrigin::Begin) == offset; }
+  int64_t Size() override { return static_cast<int64_t>(m_file.Size()); }
+
+ private:
+  files::File& m_file;
 };
 
 // A counted object that answers for IGetThumbnail.
@@ -80,47 +80,51 @@ class VideoThumbnailService : public IGetThumbnail {
     if (!bitmap || !width || !height) return kInvalidArgument;
     *bitmap = nullptr;
     if (!path || SysStringLen(path) == 0) return kInvalidArgument;
-    const int32_t side = std::max({*width, *height, int32_t{1}});
-    const Thumbnailer& library = Thumbnailer::Get();
-    if (!library.Loaded()) return kFail;
-    const std::optional<std::string> host = files::ConfinedHostPath(path);
-    if (!host) return kFail;
-    std::unique_ptr<video_thumbnailer, decltype(library.destroy)> thumbnailer(library.create(), library.destroy);
-    std::unique_ptr<image_data, decltype(library.destroyImageData)> image(library.createImageData(),
-                                                                          library.destroyImageData);
-    if (!thumbnailer || !image) return kOutOfMemory;
-    thumbnailer->thumbnail_image_type = Rgb;
-    thumbnailer->maintain_aspect_ratio = 1;
-    library.setSize(thumbnailer.get(), side, side);
-    if (library.generateToBuffer(thumbnailer.get(), host->c_str(), image.get()) != 0) return kFail;
-    const int w = image->image_data_width, h = image->image_data_height;
-    if (w <= 0 || h <= 0 || !image->image_data_ptr || image->image_data_size < w * h * 3) return kFail;
+    if (m_stopped) return kFail;
+    const frames::TakeFrameFunction take = TakeFrame();
+    if (!take) return kFail;
+    const std::u16string name(path, SysStringLen(path));
+    const auto file = files::File::Open(name, files::kRead, files::kOpenExisting);
+    if (!file) return kFail;
+    FileSource source(*file);
+    const int64_t deadline = PerformanceCounter() + int64_t{kThumbnailDeadlineMs} * PerformanceFrequency() / 1000;
+    const std::function<bool()> interrupted = [this, deadline] {
+      return m_stopped.load() || PerformanceCounter() > deadline;
+    };
+    const int side = std::clamp(std::max(*width, *height), 1, frames::VideoFrameReader::kMaxSide);
+    frames::VideoFrame frame;
+    std::string reason;
+    const frames::FrameResult result = take(source, interrupted, side, &frame, &reason);
+    if (result != frames::FrameResult::kTaken) {
+      if (result == frames::FrameResult::kStopped && !m_stopped) {
+        reason = "took longer than " + std::to_string(kThumbnailDeadlineMs / 1000) + " seconds";
+      }
+      DebugOutput(FormatString(u"VideoThumbnail: no thumbnail of %s: %hs\n", name.c_str(), reason.c_str()));
+      return kFail;
+    }
     gdi::BitmapInfo info;
-    info.width = w;
-    info.height = -h;  // top-down
+    info.width = frame.width;
+    info.height = -frame.height;  // top-down
     info.bitCount = 32;
     info.compression = gdi::kRgb;
     void* bits = nullptr;
     gdi::Object made = gdi::CreateDibSection(nullptr, info, &bits);
     if (!made) return kOutOfMemory;
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* in = image->image_data_ptr + size_t(y) * size_t(w) * 3;
-      uint8_t* out = static_cast<uint8_t*>(bits) + size_t(y) * size_t(w) * 4;
-      for (int x = 0; x < w; ++x, in += 3, out += 4) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        out[3] = 0;
-      }
-    }
+    std::memcpy(bits, frame.pixels.data(), frame.pixels.size());  // rows of 32-bit pixels need no padding
     *bitmap = made;
-    *width = w;
-    *height = h;
+    *width = frame.width;
+    *height = frame.height;
+    return kOk;
+  }
+
+  int32_t SetStopped(bool stopped) override {
+    m_stopped = stopped;
     return kOk;
   }
 
  private:
   std::atomic<uint32_t> m_references{1};
+  std::atomic<bool> m_stopped{false};
 };
 
 int32_t MakeVideoThumbnailService(const Guid& iid, void** object) {

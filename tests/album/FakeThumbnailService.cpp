@@ -2,6 +2,7 @@
 #include "FakeThumbnailService.h"
 
 #include <cstring>
+#include <utility>
 
 namespace albumtest {
 
@@ -12,7 +13,8 @@ namespace gdi = platform::gdi;
 
 class FakeObject : public thumbnails::IGetThumbnail {
  public:
-  explicit FakeObject(FakeThumbnailService* service) : m_service(service) {}
+  FakeObject(FakeThumbnailService* service, std::shared_ptr<FakeThumbnailService::StopState> stop)
+      : m_service(service), m_stop(std::move(stop)) {}
   uint32_t AddRef() override { return ++m_references; }
   uint32_t Release() override {
     const uint32_t left = --m_references;
@@ -22,10 +24,18 @@ class FakeObject : public thumbnails::IGetThumbnail {
   int32_t get_Thumbnail(platform::Bstr, gdi::Object* bitmap, int32_t* width, int32_t* height) override {
     ++m_service->requests;
     *bitmap = nullptr;
+    if (m_service->stalls) {
+      m_stop->WaitUntilStopped();
+      return thumbnails::kFail;
+    }
     if (m_service->bitCount != 0) *bitmap = MakeBitmap(*m_service);
     *width = m_service->width;
     *height = m_service->height;
     return m_service->result;
+  }
+  int32_t SetStopped(bool stopped) override {
+    m_stop->Set(stopped);
+    return thumbnails::kOk;
   }
 
  private:
@@ -56,6 +66,7 @@ class FakeObject : public thumbnails::IGetThumbnail {
 
   std::atomic<uint32_t> m_references{1};
   FakeThumbnailService* m_service;
+  std::shared_ptr<FakeThumbnailService::StopState> m_stop;
 };
 
 }  // namespace
@@ -68,13 +79,29 @@ FakeThumbnailService::FakeThumbnailService() {
                                                   if (!(iid == thumbnails::kIidGetThumbnail)) {
                                                     return thumbnails::kNoInterface;
                                                   }
-                                                  *object = static_cast<thumbnails::IGetThumbnail*>(new FakeObject(this));
+                                                  *object = static_cast<thumbnails::IGetThumbnail*>(new FakeObject(this, m_stop));
                                                   return thumbnails::kOk;
                                                 });
 }
 
 FakeThumbnailService::~FakeThumbnailService() {
   thumbnails::RegisterClassFactory(thumbnails::kClsidGetThumbnail, std::move(m_previous));
+}
+
+void FakeThumbnailService::StopState::Set(bool value) {
+  std::lock_guard<std::mutex> hold(lock);
+  stopped = value;
+  changed.notify_all();
+}
+
+void FakeThumbnailService::StopState::WaitUntilStopped() {
+  std::unique_lock<std::mutex> hold(lock);
+  changed.wait(hold, [this] { return stopped; });
+}
+
+bool FakeThumbnailService::Stopped() const {
+  std::lock_guard<std::mutex> hold(m_stop->lock);
+  return m_stop->stopped;
 }
 
 }  // namespace albumtest

@@ -3,8 +3,10 @@
 // 99, a removal while a later item decodes, copies that overlap a refill of their buffer, forced
 // decodes that evict or use the temporary buffer, a prepared thumbnail too large for a buffer, a
 // video item, and whole runs of the decode thread, one with a new current item set just as the
-// thread pauses itself.
+// thread pauses itself; the thread's stop with a video thumbnail that stalls, and with a playlist
+// that names a FIFO in the album's folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -447,6 +449,36 @@ TEST_F(ImageProviderDecodeTest, ANewCurrentItemSetAsTheThreadIsAboutToPauseItsel
   ASSERT_TRUE(WaitForFinishedRun(2)) << "the thread paused with item 15 left waiting";
   EXPECT_TRUE(log.HasRecord("Finish full image decode task for current. 15"));
   EXPECT_TRUE(ShowsItem(15, 15));
+}
+
+TEST_F(ImageProviderDecodeTest, StoppingTheThreadEndsAVideoThumbnailThatStalls) {
+  albumtest::FakeThumbnailService service;
+  service.stalls = true;
+  MakeItems(3);
+  source.items[0].type = 1;
+  ASSERT_TRUE(provider.Init(&source, &listener, &grabber, &cacher));
+  provider.ResetItems();
+  provider.Start();
+  while (service.requests == 0) std::this_thread::yield();  // the request is under way, and waits
+  provider.Deinit();
+  EXPECT_EQ(provider.GetState(), AcThread::Stopped);
+  EXPECT_FALSE(service.Stopped()) << "the grabber serves the UI thread again";
+}
+
+TEST_F(ImageProviderDecodeTest, APlaylistNamingAFifoInTheFolderFailsAtOnceAndTheThreadStops) {
+  MakeItems(3);
+  ASSERT_EQ(mkfifo((root.HostFolder() + "/wait.ts").c_str(), 0600), 0);
+  root.Write("item1.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nwait.ts\n#EXT-X-ENDLIST\n");
+  source.items[1] = PictureSource::Item(u"\\item1.mp4");
+  source.items[1].type = 1;
+  ASSERT_TRUE(provider.Init(&source, &listener, &grabber, &cacher));
+  provider.ResetItems();
+  provider.Start();
+  ASSERT_TRUE(WaitForFinishedRun(1)) << "the thread keeps running";
+  for (const auto& call : listener.Calls()) EXPECT_EQ(call.second, call.first != 1) << call.first;
+  EXPECT_TRUE(log.HasRecord("elog \\item1.mp4 .\\QuenroVideoThumnail 69"));
+  provider.Deinit();
+  EXPECT_EQ(provider.GetState(), AcThread::Stopped);
 }
 
 }  // namespace

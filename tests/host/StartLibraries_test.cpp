@@ -31,7 +31,7 @@ std::string Ldd(const std::string& program) {
 }
 
 TEST(StartLibraries, NoProgramLoadsAMediaLibraryAtStart) {
-  const char* kMedia[] = {"libffmpegthumbnailer", "libavcodec", "libavformat", "libavutil", "libswscale",
+  const char* kMedia[] = {"libvideoframes", "libffmpegthumbnailer", "libavcodec", "libavformat", "libavutil", "libswscale",
                           "libavfilter", "libswresample", "libx264", "libx265"};
   for (const char* program : {T7_PLAYER, T7_BATTERY, T7_PIVOTLY}) {
     SCOPED_TRACE(program);

@@ -1,8 +1,9 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
 // time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
 // processes, names of any characters, names kept apart by device root, names another user can't
-// take first, and a device root whose disk is full. Names carry the pid so parallel test runs keep
-// apart.
+// take first, a device root whose disk is full, and one that has no folder of its own to keep them
+// in (no mutex then, and nothing kept outside the root). Names carry the pid so parallel test runs
+// keep apart.
 #include "platform/thread.h"
 
 #include <fcntl.h>
@@ -240,6 +241,56 @@ TEST(NamedMutex, AFullDiskLeavesNoMutexAndSaysWhy) {
   if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
   EXPECT_EQ(outcome.signal, 0) << "the child died of a signal";
   EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST(NamedMutex, WithoutAFolderOfTheRootToKeepItThereIsNoMutexAndNothingOutside) {
+  const struct {
+    const char* name;
+    std::function<bool(const std::string& folder, const std::string& outside)> lay;
+    bool asAnotherUser;
+    const char* line;
+  } cases[] = {
+      {"a file of that name",
+       [](const std::string& folder, const std::string&) { return close(creat(folder.c_str(), 0600)) == 0; }, false,
+       "\".mutexes\" in the device root is not a folder of the root"},
+      {"a link out of the root",
+       [](const std::string& folder, const std::string& outside) { return symlink(outside.c_str(), folder.c_str()) == 0; },
+       false, "\".mutexes\" in the device root is not a folder of the root"},
+      {"no permission to make it", [](const std::string&, const std::string&) { return true; }, true,
+       "cannot make the folder \".mutexes\" in the device root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asAnotherUser && geteuid() != 0) {
+      std::printf("skipped: another user is simulated only when the tests run as root\n");
+      continue;
+    }
+    t7test::TempDeviceRoot root;
+    const std::string parent = std::filesystem::path(root.HostFolder()).parent_path().string();
+    std::string outside = parent + "/outside-XXXXXX";
+    ASSERT_NE(mkdtemp(outside.data()), nullptr);
+    ASSERT_TRUE(c.lay(root.HostFolder() + "/.mutexes", outside));
+    const std::u16string name = UniqueName(u"confined");
+    const auto attempt = [&] {
+      const t7test::CapturedDebugOutput output;
+      NamedMutex mutex(name);
+      const bool kept = !mutex.Valid() && mutex.Lock(0) == WaitResult::Failed && output.Contains(c.line) &&
+                        !std::filesystem::exists(SharedMemoryObject(root.HostFolder(), name));
+      if (!kept) std::printf("%s\n", output.Text().c_str());
+      return kept;
+    };
+    if (c.asAnotherUser) {
+      EXPECT_EQ(ExitCode(Fork([&] {
+                  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 1;
+                  return attempt() ? 0 : 2;
+                })),
+                0);
+    } else {
+      EXPECT_TRUE(attempt());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "something was written outside the root";
+    std::filesystem::remove_all(outside);
+  }
 }
 
 TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {

@@ -121,7 +121,10 @@ class PLATFORM_API NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  bool Valid() const;           // false when the shared object could not be made
+  // False when the shared object could not be made: the device root's disk is full, or the root has
+  // no folder ".mutexes" of its own to keep it in (a file or a link of that name, another user's,
+  // no permission); the debug output says why. Names are never kept outside the root.
+  bool Valid() const;
   bool AlreadyExisted() const;  // some handle, of this process or another, had it open already
   WaitResult Lock(uint32_t timeoutMs = kInfinite);  // 0 only tries
   bool Unlock();  // false when the caller does not own it

@@ -1,8 +1,14 @@
 // thumbnails.h - the system's video thumbnail service and the in-process object creation it is
 // reached through. An object is created by its class id and the interface id asked for, from the
 // factory registered for the class; the thumbnail class is registered from the start with the
-// service over libffmpegthumbnailer, and a test may register a stand-in in its place. Results are
+// service over FFmpeg's libraries, and a test may register a stand-in in its place. Results are
 // the system's 32-bit result codes: negative ones are failures.
+//
+// The service reads only the file named, opened through the device's file layer (inside the root,
+// a regular file), and only the containers and codecs a phone records (MP4, 3GP, MOV and AVI; H.263,
+// MPEG-4, H.264, HEVC and Motion JPEG): a playlist or any other reference to another file is refused,
+// as is every other format, whatever the file's name. A thumbnail that takes longer than
+// kThumbnailDeadlineMs, or that its owner stops, is given up at its next read or packet.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +61,13 @@ class IGetThumbnail : public IUnknownObject {
   // the video's proportions kept) and give back the bitmap's. The bitmap belongs to the caller,
   // who deletes it. A file that can't be read fails.
   virtual int32_t get_Thumbnail(Bstr path, gdi::Object* bitmap, int32_t* width, int32_t* height) = 0;
+  // While stopped, a thumbnail being made on another thread gives up at its next read or packet, and
+  // every request fails at once: an owner that shuts down stops the service before it waits for the
+  // thread that asks, so that it never waits on a read that stalls.
+  virtual int32_t SetStopped(bool stopped) = 0;
 };
+
+constexpr uint32_t kThumbnailDeadlineMs = 10000;
 
 // Makes an object of a class for the interface asked for: kOk with a counted reference in
 // *object, kClassNotRegistered, kNoInterface, or the factory's failure.
