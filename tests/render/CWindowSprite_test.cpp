@@ -390,6 +390,25 @@ TEST_F(WindowSpriteTest, AnyHandlerOfANativeWindowEventMayDetachOrDeleteTheSprit
   shell::SetGestureHook(nullptr);
 }
 
+// The engine tearing a native window down outside any engine call (as the movie's destruction
+// does) is no safe point: the window's last messages leave what waits for one waiting.
+TEST_F(WindowSpriteTest, ANativeWindowsTeardownFreesNothingThatWaits) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  Frame();
+  const window::Handle w = Native(sprite);
+  ASSERT_NE(w, nullptr);
+  {
+    const ostrim::DeferredDelete::Hold script;
+    ostrim::DeferredDelete::Delete(new tessel7::Node());
+  }
+  ASSERT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
+  m_camera->Detach(sprite);
+  EXPECT_FALSE(window::IsWindow(w));
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
+  ostrim::DeferredDelete::Flush();
+  delete sprite;
+}
+
 // Given the focus by the scene (as a script's Focus, or the focus handed on when another object
 // leaves), the box takes the native focus, whose handlers may detach it: it then takes no focus.
 TEST_F(WindowSpriteTest, ABoxDetachedByTheNativeFocusItTakesEndsWithoutTheFocus) {

@@ -104,7 +104,12 @@ CWSChildWnd::CWSChildWnd(CWindowSprite* sprite)
 }
 
 CWSChildWnd::~CWSChildWnd() {
-  if (m_hWnd) window::Destroy(m_hWnd);
+  if (m_hWnd) {
+    // The engine's own call, maybe outside any engine call (the movie going): the window's last
+    // messages are no safe point for what waits to be freed.
+    const ostrim::DeferredDelete::Hold engine;
+    window::Destroy(m_hWnd);
+  }
   m_hWnd = nullptr;
   RemoveFromRefreshList();
   if (m_pTPL) Debug::AssertFailure(u"m_pTPL == 0", kSourceFile, 250);
