@@ -86,7 +86,7 @@ void AlbumPathLayout::StopWatchingTurns() {
 }
 
 void AlbumPathLayout::OnScreenTurned() {
-  if (m_pHost) m_pHost->RequestUpdate();
+  if (tessel7::IItemHost* host = Host()) host->RequestUpdate();
 }
 
 SwigTypeInfo* AlbumPathLayout::s_pvSwigType = nullptr;
@@ -130,8 +130,9 @@ AlbumPathLayout::Mode AlbumPathLayout::CurrentMode() const {
 }
 
 int AlbumPathLayout::StackOffset(unsigned index) const {
-  if (!m_pGenerator) return -1;
-  const long long offset = static_cast<long long>(index) - m_pGenerator->GetSelectedIndex();
+  tessel7::IItemGenerator* generator = Generator();
+  if (!generator) return -1;
+  const long long offset = static_cast<long long>(index) - generator->GetSelectedIndex();
   return offset >= 0 && offset < kStackDepth ? static_cast<int>(offset) : -1;
 }
 

@@ -1,8 +1,11 @@
 // Tests of the script classes of list items, collections, generators, layouts and item hosts:
 // items made by scripts and their read-only selection, collections shared by scripts and
 // generators through their counts, entries handed out as objects without members, out-of-range
-// calls, and the interfaces of generators, layouts and hosts as scripts reach them.
+// calls, the interfaces of generators, layouts and hosts as scripts reach them, and a layout a
+// script bound to a generator and a list that go before it, or that goes first.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "ModuleState.h"
 #include "lists/ListTestDoubles.h"
@@ -134,6 +137,47 @@ TEST(ListBinding, LayoutsAndHostsThroughTheirInterfaces) {
                       "assert(layout:IsInitialized() and layout:GetItemCount() == 2)\n"
                       "assert(layout:GetIndexAtPoint(10.5, -60.25) == 1)\n"
                       "layout:Finalize()"),
+            "");
+}
+
+// A script may bind a layout of its own to a generator and a list that the layout does not belong
+// to, and let go of any of them: a layout whose generator was collected reads as bound to nothing,
+// one whose list went has no host, and a layout collected while bound leaves its generator's
+// events, so the changes the generator passes on later reach nobody.
+TEST(ListBinding, ALayoutAScriptBoundOutlivesItsGeneratorAndHostAndMayGoFirst) {
+  ModuleState state;
+  listtest::StandInHost host;
+  auto list = std::make_unique<listtest::StandInHost>();
+  state.Lend(state.Type(u"_p_tessel7__IItemHost"), static_cast<tessel7::IItemHost*>(&host), u"host");
+  state.Lend(state.Type(u"_p_tessel7__IItemHost"), static_cast<tessel7::IItemHost*>(list.get()), u"list");
+  EXPECT_EQ(state.Run("v = VectorNotifyint()\n"
+                      "v:push_back(1) v:push_back(2)\n"
+                      "tile, sequential = TileLayout(), SequentialLayout()\n"
+                      "local g = LibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "local s = SequentialLibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "tile:Initialize(g, list)\n"
+                      "sequential:Initialize(s, list)\n"
+                      "assert(tile:GetItemCount() == 2 and sequential:GetItemCount() == 2)"),
+            "");
+  list.reset();  // the list goes, as one in a component a script collected does
+  EXPECT_EQ(state.Run("collectgarbage() collectgarbage()\n"
+                      "assert(tile:GetIndexAtPoint(10, -10) == -1 and sequential:GetRealizedIndexAtPoint(0, -10) == -1)\n"
+                      "for _, layout in ipairs({tile, sequential}) do\n"
+                      "  assert(layout:GetItemCount() == 0, 'the generator has gone')\n"
+                      "  layout:SetScrollOffset(Vector3F(0, 5, 0))\n"
+                      "  assert(layout:GetMaxScrollOffset().y == 0, 'the list has gone')\n"
+                      "  layout:JumpToIndex(1)\n"
+                      "  layout:Finalize()\n"
+                      "end\n"
+                      "g = LibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "s = SequentialLibraryGeneratorint(v, nil, 'main', 1)\n"
+                      "tile:Initialize(g, host)\n"
+                      "sequential:Initialize(s, host)\n"
+                      "tile, sequential = nil, nil\n"
+                      "collectgarbage() collectgarbage()\n"
+                      "v:push_back(3)\n"
+                      "v:remove(0)\n"
+                      "assert(g:GetCount() == 2 and s:GetCount() == 2)"),
             "");
 }
 

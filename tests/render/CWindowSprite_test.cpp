@@ -1,10 +1,12 @@
 // Window sprite tests: edit boxes drawn headless under the scene fixture's camera, inside a host
 // window that is the foreground window. The native window made at the sprite's place, the
 // capture's texture size and coordinates, window types without a native window, a foreign
-// foreground window, key-up codes around 223, tint and opacity
-// read back, a tap that shows the window 200 ms after release and a tap elsewhere that hides it
-// with the typed text captured, a slot that deletes the node, unloading and loading again, the text-change event while hidden,
-// the snapshot refresh at most once a second while a transparent window is shown, a Today window
+// foreground window, key-up codes around 223, tint and opacity read back, a tap that shows the
+// window 200 ms after release and a tap elsewhere that hides it with the typed text captured, a
+// slot that deletes the node, handlers of every event the native window fires that detach or
+// collect the sprite (what they let go of freed as the message's handling ends), a box detached by
+// the native focus it takes, unloading and loading again, the text-change event while hidden, the
+// snapshot refresh at most once a second while a transparent window is shown, a Today window
 // captured with what its item drew, and how the edit box's commands and queries reach the edit
 // control (posted or sent) and answer.
 #include <gtest/gtest.h>
@@ -51,6 +53,26 @@ void DetachAsAScriptDoes(Sprite* self) {
   const ostrim::DeferredDelete::Hold script;
   self->GetParent()->Detach(self);
 }
+
+// A script's handler that detaches its sprite, or collects it (its life ends at once, its memory
+// goes later), inside the engine's call out to the script. It acts once.
+struct Remover {
+  Sprite* sprite = nullptr;
+  bool deletes = false;
+  int fired = 0;
+  void Act() {
+    if (fired++ > 0) return;
+    const ostrim::DeferredDelete::Hold script;
+    if (deletes)
+      ostrim::DeferredDelete::Discard(sprite);
+    else
+      sprite->GetParent()->Detach(sprite);
+  }
+  template <class... Args>
+  static void On(Remover* r, Args...) {
+    r->Act();
+  }
+};
 
 struct Counter {
   int count = 0;
@@ -243,8 +265,7 @@ TEST_F(WindowSpriteTest, ATextChangeHandlerThatDetachesTheBoxEndsTheChangeAndThe
   window::Send(typedInto, window::msg::kChar, u'M', 0);
   EXPECT_EQ(sprite->GetParent(), nullptr);
   EXPECT_EQ(sprite->GetImpl(), nullptr);
-  ostrim::DeferredDelete::Flush();  // the host's, once the message is handled
-  EXPECT_FALSE(window::IsWindow(typedInto));
+  EXPECT_FALSE(window::IsWindow(typedInto)) << "freed as the message's handling ended";
 
   // Attached and loaded again, the box's text set from a script's call: the change it makes
   // detaches the box, and the setter ends with the record gone.
@@ -262,8 +283,8 @@ TEST_F(WindowSpriteTest, ATextChangeHandlerThatDetachesTheBoxEndsTheChangeAndThe
 }
 
 // A handler that collects the box, as a script's last reference going does: the sprite goes at
-// once, its window at the safe point after, and that window's teardown reaches nothing of the
-// sprite.
+// once, its window as the message's handling ends, and that window's teardown reaches nothing of
+// the sprite.
 TEST_F(WindowSpriteTest, ABoxCollectedByItsOwnTextChangeIsTornDownAfterTheSpriteWentWithoutIt) {
   Sprite* sprite = AddBox(0, 0, 60, 20);
   sprite->OnTextChanged().ConnectMember(
@@ -275,9 +296,136 @@ TEST_F(WindowSpriteTest, ABoxCollectedByItsOwnTextChangeIsTornDownAfterTheSprite
   const window::Handle typedInto = Native(sprite);
   ASSERT_NE(typedInto, nullptr);
   window::Send(typedInto, window::msg::kChar, u'M', 0);
-  EXPECT_TRUE(window::IsWindow(typedInto)) << "the window outlives its handler";
-  ostrim::DeferredDelete::Flush();
   EXPECT_FALSE(window::IsWindow(typedInto));
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
+}
+
+// Every event the native window fires into scripts, with a handler that detaches the sprite or
+// collects it: the window handles the rest of its message without the sprite, and what the
+// handler let go of (the record, the native window, a collected sprite) is freed as the message's
+// handling ends, with nothing left waiting. The messages come from outside, as the host's
+// dispatch or the window manager sends them.
+TEST_F(WindowSpriteTest, AnyHandlerOfANativeWindowEventMayDetachOrDeleteTheSprite) {
+  using Script = ostrim::SwigScriptObject;
+  namespace shell = platform::shell;
+  // The box's native window, the host's, and the clock.
+  struct Where {
+    window::Handle box, host;
+    platform::VirtualClock& clock;
+  };
+  struct Case {
+    const char* name;
+    void (*connect)(Sprite*, Remover*);
+    void (*trigger)(const Where&);
+  };
+  const auto setFocus = [](const Where& at) { window::SetFocus(at.box); };
+  const Case cases[] = {
+      {"the press the focus fires", [](Sprite* s, Remover* r) { s->Input().onPress.ConnectMember(r, &Remover::On<Script, out_param<bool>>); },
+       setFocus},
+      {"the focus taken",
+       [](Sprite* s, Remover* r) {
+         static_cast<tessel7::Asset::ScriptEvent*>(s->GetOnFocusIn())->ConnectMember(r, &Remover::On<Script>);
+       },
+       setFocus},
+      {"the focus lost",
+       [](Sprite* s, Remover* r) {
+         window::SetFocus(s->GetChildHWND());
+         static_cast<tessel7::Asset::ScriptEvent*>(s->GetOnFocusOut())->ConnectMember(r, &Remover::On<Script>);
+       },
+       [](const Where& at) { window::SetFocus(at.host); }},
+      {"the input panel up with the focus", [](Sprite* s, Remover* r) { s->OnSIPUP().ConnectMember(r, &Remover::On<>); },
+       setFocus},
+      {"the input panel up on the timer",
+       [](Sprite* s, Remover* r) {
+         s->OnSIPUP().ConnectMember(r, &Remover::On<>);
+         shell::StopInputPanel();
+         window::SetFocus(s->GetChildHWND());
+         shell::StartInputPanel();
+       },
+       [](const Where& at) { AdvanceWhilePumping(at.clock, 250, 10); }},
+      {"a popup menu choice",
+       [](Sprite* s, Remover* r) {
+         s->SetMenuItem(u"Mine,MY_OWN");
+         s->OnTrackPopupMenu().ConnectMember(r, &Remover::On<int>);
+       },
+       [](const Where& at) {
+         window::Send(at.box, window::msg::kLButtonDown, 0, window::MakeLong(5, 5));
+         PumpPending();
+       }},
+      {"Return pressed",
+       [](Sprite* s, Remover* r) { s->OnKeyDownEvent().ConnectMember(r, &Remover::On<Script, tessel7::Key&, out_param<bool>>); },
+       [](const Where& at) { window::Send(at.box, window::msg::kKeyDown, platform::edit::key::kReturn, 0); }},
+      {"Return released",
+       [](Sprite* s, Remover* r) { s->OnKeyUpEvent().ConnectMember(r, &Remover::On<Script, tessel7::Key&, out_param<bool>>); },
+       [](const Where& at) { window::Send(at.box, window::msg::kKeyUp, platform::edit::key::kReturn, 0); }},
+      {"a text change", [](Sprite* s, Remover* r) { s->OnTextChanged().ConnectMember(r, &Remover::On<>); },
+       [](const Where& at) { window::Send(at.box, window::msg::kChar, u'M', 0); }},
+  };
+  shell::SetGestureHook([](const shell::GestureInfo&) { return true; });
+  shell::SetMenuChooser([](const std::vector<shell::MenuItem>&, window::Point, uint32_t) { return 1u; });
+  for (const Case& c : cases) {
+    for (const bool deletes : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (deletes ? ", the sprite collected" : ", the sprite detached"));
+      Sprite* sprite = AddBox(0, 0, 60, 20);
+      sprite->SetFocusable(true);
+      Frame();
+      const window::Handle w = Native(sprite);
+      ASSERT_NE(w, nullptr);
+      window::SetFocus(m_host.Window());
+      Remover remover{sprite, deletes};
+      c.connect(sprite, &remover);
+      c.trigger(Where{w, m_host.Window(), m_clock});
+      EXPECT_EQ(remover.fired, 1);
+      EXPECT_TRUE(m_camera->GetChildren().empty());
+      EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u) << "nothing waits once the message is handled";
+      EXPECT_FALSE(window::IsWindow(w));
+      if (!deletes) {
+        EXPECT_EQ(sprite->GetImpl(), nullptr);
+        delete sprite;  // detached: nobody else owns it
+      }
+      Frame();
+    }
+  }
+  shell::SetMenuChooser(nullptr);
+  shell::SetGestureHook(nullptr);
+}
+
+// The engine tearing a native window down outside any engine call (as the movie's destruction
+// does) is no safe point: the window's last messages leave what waits for one waiting.
+TEST_F(WindowSpriteTest, ANativeWindowsTeardownFreesNothingThatWaits) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  Frame();
+  const window::Handle w = Native(sprite);
+  ASSERT_NE(w, nullptr);
+  {
+    const ostrim::DeferredDelete::Hold script;
+    ostrim::DeferredDelete::Delete(new tessel7::Node());
+  }
+  ASSERT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
+  m_camera->Detach(sprite);
+  EXPECT_FALSE(window::IsWindow(w));
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
+  ostrim::DeferredDelete::Flush();
+  delete sprite;
+}
+
+// Given the focus by the scene (as a script's Focus, or the focus handed on when another object
+// leaves), the box takes the native focus, whose handlers may detach it: it then takes no focus.
+TEST_F(WindowSpriteTest, ABoxDetachedByTheNativeFocusItTakesEndsWithoutTheFocus) {
+  Sprite* sprite = AddBox(0, 0, 60, 20);
+  sprite->SetFocusable(true);
+  Frame();
+  window::SetFocus(m_host.Window());
+  sprite->Input().onPress.ConnectMember(
+      sprite, +[](Sprite* self, ostrim::SwigScriptObject, out_param<bool>) { DetachAsAScriptDoes(self); });
+  {
+    const ostrim::DeferredDelete::Scope call;
+    sprite->Focus();
+  }
+  EXPECT_EQ(sprite->GetParent(), nullptr);
+  EXPECT_FALSE(sprite->HasFocus());
+  EXPECT_NE(m_movie.GetSelection()->GetFocus(), sprite);
+  delete sprite;
 }
 
 // A slot of onLoad runs before the sprite's own loading, so what it sets makes the native window:

@@ -258,6 +258,11 @@ TEST_F(InputTest, ASlotThatDeletesItsOwnNodeDuringATapEndsOnlyThatNodesPart) {
 // As a script deletes: the node goes at once, its memory once the dispatch is over.
 void DeleteVictim(Button* victim, ostrim::SwigScriptObject) { ostrim::DeferredDelete::Discard(victim); }
 void DetachVictim(Button* victim, ostrim::SwigScriptObject) { victim->GetParent()->Detach(victim); }
+// Detached and freed at once, as what nothing holds any more may be.
+void FreeVictim(Button* victim, ostrim::SwigScriptObject) {
+  victim->GetParent()->Detach(victim);
+  delete victim;
+}
 
 TEST_F(InputTest, ASlotThatDeletesOrDetachesTheNextListenerIsNotFollowedByACallOnIt) {
   Button* bottom = m_bottom;
@@ -278,6 +283,19 @@ TEST_F(InputTest, ASlotThatDeletesOrDetachesTheNextListenerIsNotFollowedByACallO
   EXPECT_EQ(TakeLog(), "top:MouseDown") << "the detached node is not offered the tap";
   EXPECT_EQ(m_movie.GetMouseListeners(), std::list<Node*>{m_top});
   delete below;
+
+  // The next listener freed at once: the walk, which took its copy before, lets go of it too.
+  Button* freed = AddButton(u"freed", 0, 0, 10, 10);
+  ASSERT_TRUE(m_layer->MoveAssetToBeginning(freed));
+  Lend(*freed, u"freed");
+  ASSERT_EQ(m_state.Run("Watch(freed, 'freed')"), "");
+  Frame();
+  ASSERT_EQ(m_movie.GetMouseListeners().size(), 2u);
+  m_top->Input().onMouseDown.DisconnectMember(below, &DetachVictim);
+  m_top->Input().onMouseDown.ConnectMember(freed, &FreeVictim);
+  Tap(ButtonDown, Point{5, 5});
+  EXPECT_EQ(TakeLog(), "top:MouseDown");
+  EXPECT_EQ(m_movie.GetMouseListeners(), std::list<Node*>{m_top});
 }
 
 TEST_F(InputTest, ANodeDestroyedWhileListedLeavesEveryList) {

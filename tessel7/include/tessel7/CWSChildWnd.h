@@ -7,6 +7,12 @@
 // handlers, moves a Today window by pen drag, drives the input panel and the input method, and
 // builds the edit box's popup menu from the sprite's definition.
 //
+// Every handler may fire into scripts (the input panel, the focus, a press, a menu choice, the
+// Return key, a text change), and any script may detach or delete the sprite: the window reads its
+// sprite through a weak link after each such event, and stops working for one that has gone. Its
+// window procedure is an engine call from outside (DeferredDelete.h): what its handlers delete, this
+// window's own record included, is freed as the message's handling ends.
+//
 // The host window forwards what it receives from the edit control: its change notifications
 // (kCommand) as kForwardedCommand and its colour requests (kCtlColorEdit) as kForwardedColour;
 // without that forwarding there is no change event, no custom colour and no hint text.
@@ -23,6 +29,7 @@
 #include "platform/window.h"
 #include "tessel7/BString.h"
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/TodayItem.h"
 
 namespace tessel7 {
@@ -68,7 +75,7 @@ class TESSEL7_API CWSChildWnd {
 
   // The sprite is gone and the window waits for a safe point to be destroyed: from now on it
   // answers only its own teardown.
-  void ForgetSprite() { m_pSprite = nullptr; }
+  void ForgetSprite() { m_Sprite = {}; }
 
   platform::window::Handle GetHWnd() const { return m_hWnd; }
   bool IsActive() const { return m_bActive; }
@@ -110,6 +117,8 @@ class TESSEL7_API CWSChildWnd {
   static const EditRow kEditTable[];
   static const TodayRow kTodayTable[];
 
+  // The sprite while it lives and keeps this window; null once it has gone or let go of it.
+  CWindowSprite* Sprite() const { return m_Sprite.get(); }
   intptr_t Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
   intptr_t CallBase(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
@@ -155,15 +164,15 @@ class TESSEL7_API CWSChildWnd {
   static void PaintFromSnapshot(platform::window::Handle window, platform::gdi::Dc dc);
   static void DrawWatermark(void* userData, platform::window::Handle window, platform::gdi::Dc dc,
                             const today::TodayDrawWatermarkInfo* info);
-  bool BuildMenu(void* menu);
+  bool BuildMenu(CWindowSprite& sprite, void* menu);
   void MoveByDrag(int x, int y);
   void AddToRefreshList();
   void RemoveFromRefreshList();
-  bool TakesKey(uint32_t key);
+  bool TakesKey(CWindowSprite& sprite, uint32_t key);
   void FireKey(bool down, uint32_t key);
 
   bool m_bUndo = false;
-  CWindowSprite* m_pSprite;
+  ostrim::WeakLink<CWindowSprite> m_Sprite;
   platform::window::Procedure m_pBaseProcedure = nullptr;
   bool m_bTransparentBackground;
   bool m_bSnapshotConsumed = false;

@@ -23,7 +23,8 @@ class TESSEL7_API IItemHost {
   virtual void UnhostItem(Node* item) = 0;
   // The visible area in pixels: x the width, y the height.
   virtual Vector3F GetViewport() = 0;
-  // The node that holds the items.
+  // The node that holds the items. The host lives as long as this node: layouts hold the host
+  // through the node's life.
   virtual Node* GetHostObject() = 0;
   // Asks the movie for another update and draw.
   virtual void RequestUpdate() = 0;

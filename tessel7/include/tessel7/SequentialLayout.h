@@ -31,7 +31,9 @@ class Node;
 class TESSEL7_API SequentialLayout : public ISequentialListLayout, private ScrollGlide {
  public:
   SequentialLayout() = default;
-  ~SequentialLayout() override = default;
+  // A layout that goes while bound (a script let go of one it bound itself) leaves its generator's
+  // events.
+  ~SequentialLayout() override;
 
   // ISequentialListLayout.
   bool IsInitialized() override { return m_Initialized; }
@@ -70,7 +72,7 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   void JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) override;
   void JumpToFirstVisible() override {}
   int GetVisibleHeadIndex() override;
-  int GetVisibleCount() override { return m_pGenerator ? m_VisibleCount : 0; }
+  int GetVisibleCount() override { return Generator() ? m_VisibleCount : 0; }
   int GetItemCount() override;
   bool GetDisableVirtualization() override { return m_DisableVirtualization; }
   void SetDisableVirtualization(bool disable) override;
@@ -156,9 +158,17 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   void OnItemsReplaced(int, int) { OnRunReset(); }
   void OnItemsMoved(int, int, int) { OnRunReset(); }
 
+  // The generator and the host the layout is bound to, each while it lives: a script may bind a
+  // layout to a generator and a list it does not belong to, and delete either while the layout
+  // lives. A host lives as long as its node. An operation under way keeps the generator it began
+  // with (one let go meanwhile is freed only once the engine call is over).
+  ISequentialItemGenerator* Generator() const { return m_Generator.get(); }
+  IItemHost* Host() const { return m_HostNode ? m_pHost : nullptr; }
+
   bool m_Initialized = false;
-  ISequentialItemGenerator* m_pGenerator = nullptr;
-  IItemHost* m_pHost = nullptr;
+  ostrim::WeakLink<ISequentialItemGenerator> m_Generator;
+  IItemHost* m_pHost = nullptr;  // read through Host()
+  ostrim::WeakLink<Node> m_HostNode;
   bool m_RecalculateHeight = false;
   Vector3F m_ItemSize;
   Vector3F m_HeaderSize;

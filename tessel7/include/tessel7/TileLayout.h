@@ -163,9 +163,16 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
 
   ostrim::SelectorHook<Node> ExtendShowSelector;
   ostrim::SelectorHook<Node> ExtendHideSelector;
+  // The generator and the host the layout is bound to, each while it lives: a script may bind a
+  // layout to a generator and a list it does not belong to, and delete either while the layout
+  // lives. A host lives as long as its node.
+  IItemGenerator* Generator() const { return m_Generator.get(); }
+  IItemHost* Host() const { return m_HostNode ? m_pHost : nullptr; }
+
   bool m_Initialized = false;
-  IItemGenerator* m_pGenerator = nullptr;
-  IItemHost* m_pHost = nullptr;
+  ostrim::WeakLink<IItemGenerator> m_Generator;
+  IItemHost* m_pHost = nullptr;  // read through Host()
+  ostrim::WeakLink<Node> m_HostNode;
   Orientation::Value m_Orientation = Orientation::Vertical;
   Vector3F m_ItemSize{0, 0, 0};
   Vector3F m_LastViewport{0, 0, 0};

@@ -70,9 +70,10 @@ void PathLayout::RealizeRange(unsigned head, unsigned count, const Vector3F& vie
                               const Vector3F& cell, unsigned rows, unsigned columns) {
   // The item's handlers and the path hooks may let the layout go: the range then ends.
   Lifeline::Hold hold(m_Lifeline);
-  for (unsigned index = head; index - head < count && hold.Holds(); ++index) {
+  IItemGenerator* const generator = Generator();
+  for (unsigned index = head; generator && index - head < count && hold.Holds(); ++index) {
     bool created = false;
-    IListItem* item = m_pGenerator->RealizeItem(index, &created);
+    IListItem* item = generator->RealizeItem(index, &created);
     if (item && created && hold.Holds()) ArrangeItem(index, item, viewport, offset, cell, rows, columns, true);
   }
 }

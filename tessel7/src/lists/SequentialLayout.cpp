@@ -52,10 +52,13 @@ ostrim::SwigScriptObject SequentialLayout::GetScriptObject() { return {s_pvSwigT
 
 // Life cycle
 
+SequentialLayout::~SequentialLayout() { Listen(false); }
+
 void SequentialLayout::Initialize(ISequentialItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
-  m_pGenerator = generator;
+  m_Generator = ostrim::WeakLink<ISequentialItemGenerator>(generator);
   m_pHost = host;
+  m_HostNode = ostrim::WeakLink<Node>(host->GetHostObject());
   m_Lifeline.Rebind();
   Listen(true);
   m_Initialized = true;
@@ -69,15 +72,19 @@ void SequentialLayout::Finalize() {
   }
   m_Lifeline.Rebind();
   Listen(false);
-  m_pGenerator->Reset();
+  // A generator that has gone is reset by no one.
+  if (ISequentialItemGenerator* generator = Generator()) generator->Reset();
   RequestLayout();
-  m_pGenerator = nullptr;
+  m_Generator = {};
   m_pHost = nullptr;
+  m_HostNode = {};
   m_Initialized = false;
 }
 
 void SequentialLayout::Listen(bool on) {
-  m_pGenerator->Listen(this, on, &SequentialLayout::OnItemsChanged, &SequentialLayout::OnItemsChanged,
+  ISequentialItemGenerator* generator = Generator();
+  if (!generator) return;
+  generator->Listen(this, on, &SequentialLayout::OnItemsChanged, &SequentialLayout::OnItemsChanged,
                        &SequentialLayout::OnItemsReplaced, &SequentialLayout::OnItemsMoved,
                        &SequentialLayout::OnRunReset);
 }
@@ -89,7 +96,7 @@ void SequentialLayout::OnItemsChanged(int, int) {
 
 void SequentialLayout::OnRunReset() {
   m_RecalculateHeight = true;
-  if (m_pGenerator) m_pGenerator->Reset();
+  if (ISequentialItemGenerator* generator = Generator()) generator->Reset();
   RequestLayout();
 }
 
@@ -112,12 +119,15 @@ void SequentialLayout::SetAllowScrollToEnd(bool allow) {
 }
 
 int SequentialLayout::GetVisibleHeadIndex() {
-  return m_pGenerator && m_VisibleHeadIndex != -1 ? m_VisibleHeadIndex : 0;
+  return Generator() && m_VisibleHeadIndex != -1 ? m_VisibleHeadIndex : 0;
 }
 
-int SequentialLayout::GetItemCount() { return m_pGenerator ? m_pGenerator->GetCount() : 0; }
+int SequentialLayout::GetItemCount() {
+  ISequentialItemGenerator* generator = Generator();
+  return generator ? generator->GetCount() : 0;
+}
 
-Vector3F SequentialLayout::Viewport() { return layoutbinding::Viewport(m_pHost); }
+Vector3F SequentialLayout::Viewport() { return layoutbinding::Viewport(Host()); }
 
 int SequentialLayout::GetViewportHeight() { return static_cast<int>(Viewport().y); }
 
@@ -147,9 +157,10 @@ void SequentialLayout::SetScrollOffset(Vector3F offset) {
 Vector3F SequentialLayout::GetMaxScrollOffset() { return Vector3F(0, EndLimit(Viewport().y), 0); }
 
 double SequentialLayout::EndLimit(float viewportHeight) {
+  ISequentialItemGenerator* const generator = Generator();
   double h = viewportHeight;
-  if (m_AllowScrollToEnd && m_pGenerator && m_pGenerator->GetRealizedItemCount() > 0)
-    h = Measure(m_pGenerator->GetTailIndex());
+  if (m_AllowScrollToEnd && generator && generator->GetRealizedItemCount() > 0)
+    h = Measure(generator->GetTailIndex());
   return std::max(0.0, m_HeadTop + m_WindowHeight - h);
 }
 
@@ -189,22 +200,26 @@ Vector3F SequentialLayout::Resolve(Vector3F size, const Vector3F& viewport) {
 }
 
 float SequentialLayout::Measure(int r) {
+  ISequentialItemGenerator* generator = Generator();
+  if (!generator) return 0;
   const Vector3F viewport = Viewport();
-  return m_pGenerator->GetRealizedItemSize(r, viewport, Resolve(m_ItemSize, viewport), Resolve(m_HeaderSize, viewport))
+  return generator->GetRealizedItemSize(r, viewport, Resolve(m_ItemSize, viewport), Resolve(m_HeaderSize, viewport))
       .y;
 }
 
 bool SequentialLayout::GrowHead() {
-  if (!m_pGenerator->MovePreviousHead()) return false;
-  const float h = Measure(m_pGenerator->GetHeadIndex());
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || !generator->MovePreviousHead()) return false;
+  const float h = Measure(generator->GetHeadIndex());
   m_HeadTop -= h;
   m_WindowHeight += h;
   return true;
 }
 
 bool SequentialLayout::GrowTail() {
-  if (!m_pGenerator->MoveNextTail()) return false;
-  m_WindowHeight += Measure(m_pGenerator->GetTailIndex());
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || !generator->MoveNextTail()) return false;
+  m_WindowHeight += Measure(generator->GetTailIndex());
   return true;
 }
 
@@ -224,25 +239,28 @@ void SequentialLayout::MaintainWindow(float viewportHeight) {
   }
   while (hold.Holds() && m_HeadTop > top && GrowHead()) {
   }
-  if (!hold.Holds()) return;
-  for (float h = Measure(m_pGenerator->GetHeadIndex());
-       hold.Holds() && m_HeadTop + h < top && m_pGenerator->MoveNextHead(); h = Measure(m_pGenerator->GetHeadIndex())) {
+  ISequentialItemGenerator* const generator = Generator();
+  if (!hold.Holds() || !generator) return;
+  for (float h = Measure(generator->GetHeadIndex());
+       hold.Holds() && m_HeadTop + h < top && generator->MoveNextHead(); h = Measure(generator->GetHeadIndex())) {
     m_HeadTop += h;
     m_WindowHeight -= h;
     if (!hold.Holds()) return;
   }
   if (!hold.Holds()) return;
-  for (float h = Measure(m_pGenerator->GetTailIndex());
-       hold.Holds() && m_HeadTop + m_WindowHeight - h > bottom && m_pGenerator->MovePreviousTail();
-       h = Measure(m_pGenerator->GetTailIndex())) {
+  for (float h = Measure(generator->GetTailIndex());
+       hold.Holds() && m_HeadTop + m_WindowHeight - h > bottom && generator->MovePreviousTail();
+       h = Measure(generator->GetTailIndex())) {
     m_WindowHeight -= h;
     if (!hold.Holds()) return;
   }
 }
 
 bool SequentialLayout::Clamp(float viewportHeight) {
-  const bool after = m_pGenerator->HasItemsAfterTail();
-  if (after && !m_pGenerator->HasItemsBeforeHead() && m_ScrollOffset.y < m_HeadTop) {
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator) return false;
+  const bool after = generator->HasItemsAfterTail();
+  if (after && !generator->HasItemsBeforeHead() && m_ScrollOffset.y < m_HeadTop) {
     m_ScrollOffset.y = m_HeadTop;
     return true;
   }
@@ -259,7 +277,7 @@ bool SequentialLayout::Inside(float top, float height, float viewportHeight) {
 
 void SequentialLayout::RequestLayout() {
   m_RequiresLayout = true;
-  if (m_pHost) m_pHost->RequestUpdate();
+  if (IItemHost* host = Host()) host->RequestUpdate();
 }
 
 void SequentialLayout::Place(float viewportHeight) {
@@ -268,10 +286,12 @@ void SequentialLayout::Place(float viewportHeight) {
   // Realizing a record runs the generator's hooks and handlers: a layout they let go stops, and an
   // item they removed is left alone.
   Lifeline::Hold hold(m_Lifeline);
-  const auto place = [this, viewportHeight, &hold](int r, float top, bool count) {
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator) return;
+  const auto place = [this, generator, viewportHeight, &hold](int r, float top, bool count) {
     const float height = Measure(r);
     if (!hold.Holds()) return height;
-    IListItem* item = m_pGenerator->GetItem(r);
+    IListItem* item = generator->GetItem(r);
     if (!hold.Holds()) return height;
     if (!item) {
       Assert(u"pNode != NULL", __LINE__);
@@ -283,19 +303,19 @@ void SequentialLayout::Place(float viewportHeight) {
     if (node->LifeEnded() || !hold.Holds()) return height;
     const bool inside = Inside(top, height, viewportHeight);
     if (inside && count) {
-      if (!m_pGenerator->IsRealizedItemAHeader(r)) ++m_VisibleCount;
-      if (m_VisibleHeadIndex == -1) m_VisibleHeadIndex = m_pGenerator->RealizedIndexToCollectionIndex(r);
+      if (!generator->IsRealizedItemAHeader(r)) ++m_VisibleCount;
+      if (m_VisibleHeadIndex == -1) m_VisibleHeadIndex = generator->RealizedIndexToCollectionIndex(r);
     }
     node->SetVisible(inside && height != 0);
     return height;
   };
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r)
+  for (int r = generator->GetHeadIndex(); hold.Holds() && r < generator->GetRealizedItemCount(); ++r)
     top += place(r, top, true);
   if (!hold.Holds()) return;
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
+  for (int r = generator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
     const float height = Measure(r);
     top -= height;
     if (hold.Holds()) place(r, top, false);
@@ -321,9 +341,10 @@ void SequentialLayout::Pass(bool library) {
     m_RequiresLayout = true;
     m_LastViewport = viewport;
   }
-  if (!m_RequiresLayout || !m_pGenerator) return;
+  ISequentialItemGenerator* const generator = Generator();
+  if (!m_RequiresLayout || !generator) return;
   m_RequiresLayout = false;
-  if (m_pGenerator->GetCount() == 0) return;
+  if (generator->GetCount() == 0) return;
   bool again = false;
   bool idle = true;
   if (library) {
@@ -339,19 +360,19 @@ void SequentialLayout::Pass(bool library) {
   }
   Vector3F origin, size = viewport;
   GetRealizedViewport(origin, size);
-  if (m_pGenerator->GetRealizedItemCount() == 0) {
-    m_pGenerator->SetStartIndex(0);
+  if (generator->GetRealizedItemCount() == 0) {
+    generator->SetStartIndex(0);
     if (!hold.Holds()) return;
     Measure(0);
     if (!hold.Holds()) return;
     m_HeadTop = 0;
     m_RecalculateHeight = true;
   }
-  if (m_pGenerator->GetRealizedItemCount() == 0) return;  // the generator made no record
+  if (generator->GetRealizedItemCount() == 0) return;  // the generator made no record
   if (m_RecalculateHeight) {
     m_RecalculateHeight = false;
     m_WindowHeight = 0;
-    for (int r = m_pGenerator->GetHeadIndex(); r <= m_pGenerator->GetTailIndex() && hold.Holds(); ++r)
+    for (int r = generator->GetHeadIndex(); r <= generator->GetTailIndex() && hold.Holds(); ++r)
       m_WindowHeight += Measure(r);
   }
   if (!hold.Holds()) return;
@@ -367,11 +388,11 @@ void SequentialLayout::Pass(bool library) {
   if (library) {
     again = HandOverRange(viewport.y, idle) || again;
   } else if (m_MomentumEnabled) {
-    if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
+    if (!m_SettlingY && !generator->HasItemsAfterTail()) {
       const double limit = EndLimit(viewport.y);
       if (m_ScrollOffset.y > limit) SettleY(limit);
     }
-    if (hold.Holds() && !m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead())
+    if (hold.Holds() && !m_SettlingY && m_ScrollOffset.y < m_HeadTop && !generator->HasItemsBeforeHead())
       SettleY(m_HeadTop);
     again = again || IsGliding();
   }
@@ -436,8 +457,9 @@ bool SequentialLayout::FollowLibrary(float viewportHeight, bool& again) {
 }
 
 bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
+  ISequentialItemGenerator* const generator = Generator();
   bool handedOver = false;
-  if (!m_SettlingY && !m_pGenerator->HasItemsAfterTail()) {
+  if (!m_SettlingY && generator && !generator->HasItemsAfterTail()) {
     const double limit = EndLimit(viewportHeight);
     if (m_ScrollOffset.y > limit) {
       // The library's range now ends where the list's does.
@@ -448,7 +470,7 @@ bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
       handedOver = true;
     }
   }
-  if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && !m_pGenerator->HasItemsBeforeHead()) {
+  if (!m_SettlingY && m_ScrollOffset.y < m_HeadTop && generator && !generator->HasItemsBeforeHead()) {
     // The library's range now starts at the first record's top.
     m_SettlingY = true;
     m_SettleTarget.y = m_HeadTop;
@@ -479,21 +501,23 @@ bool SequentialLayout::HandOverRange(float viewportHeight, bool idle) {
 }
 
 void SequentialLayout::UpdateItems(UpdateContext& context) {
-  if (!m_pGenerator || !m_pGenerator->IsInitialized()) return;
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || !generator->IsInitialized()) return;
   // An item's update may run handlers that change the run or let the layout go: each record is
   // looked up when its turn comes, and the walk stops with the layout.
   Lifeline::Hold hold(m_Lifeline);
-  for (int r = m_pGenerator->GetRealizedItemCount() - 1; r >= 0 && hold.Holds(); --r) {
-    if (r >= m_pGenerator->GetRealizedItemCount()) continue;
-    if (IListItem* item = m_pGenerator->GetItem(r); item && hold.Holds()) item->Update(context);
+  for (int r = generator->GetRealizedItemCount() - 1; r >= 0 && hold.Holds(); --r) {
+    if (r >= generator->GetRealizedItemCount()) continue;
+    if (IListItem* item = generator->GetItem(r); item && hold.Holds()) item->Update(context);
   }
 }
 
 void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value) {
-  if (!m_pGenerator || index >= static_cast<unsigned>(m_pGenerator->GetCount())) return;
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || index >= static_cast<unsigned>(generator->GetCount())) return;
   Lifeline::Hold hold(m_Lifeline);
   ClearMomentum();
-  m_pGenerator->SetStartIndex(static_cast<int>(index));
+  generator->SetStartIndex(static_cast<int>(index));
   if (!hold.Holds()) return;
   const float h = Measure(0);
   if (!hold.Holds()) return;
@@ -510,21 +534,22 @@ void SequentialLayout::JumpToIndex(unsigned index, ListAlignment::Value alignmen
 }
 
 int SequentialLayout::GetRealizedIndexAtPoint(float, float y) {
-  if (!m_pGenerator || m_pGenerator->GetRealizedItemCount() == 0) return -1;
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || generator->GetRealizedItemCount() == 0) return -1;
   Lifeline::Hold hold(m_Lifeline);
   const float v = -y;
   const float headTop = m_HeadTop - m_ScrollOffset.y;
   float top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex(); hold.Holds() && r < m_pGenerator->GetRealizedItemCount(); ++r) {
+  for (int r = generator->GetHeadIndex(); hold.Holds() && r < generator->GetRealizedItemCount(); ++r) {
     const float height = Measure(r);
-    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
+    if (hold.Holds() && generator->GetItem(r) && top <= v && v < top + height) return r;
     top += height;
   }
   top = headTop;
-  for (int r = m_pGenerator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
+  for (int r = generator->GetHeadIndex() - 1; r >= 0 && hold.Holds(); --r) {
     const float height = Measure(r);
     top -= height;
-    if (hold.Holds() && m_pGenerator->GetItem(r) && top <= v && v < top + height) return r;
+    if (hold.Holds() && generator->GetItem(r) && top <= v && v < top + height) return r;
   }
   return -1;
 }
@@ -532,27 +557,30 @@ int SequentialLayout::GetRealizedIndexAtPoint(float, float y) {
 // Focus and keys
 
 bool SequentialLayout::AcceptsFocus() {
-  return m_pGenerator && m_pGenerator->IsInitialized() && m_pGenerator->GetCount() > 0;
+  ISequentialItemGenerator* generator = Generator();
+  return generator && generator->IsInitialized() && generator->GetCount() > 0;
 }
 
 bool SequentialLayout::AcceptFocus(FocusMovedDirection::Value direction) {
   if (!AcceptsFocus()) return false;
-  const bool realized = m_pGenerator->GetRealizedItemCount() > 0;
+  ISequentialItemGenerator* const generator = Generator();
+  const bool realized = generator->GetRealizedItemCount() > 0;
   switch (direction) {
-    case FocusMovedDirection::None: return FocusForward(std::max(0, m_pGenerator->GetSelectedIndex()));
+    case FocusMovedDirection::None: return FocusForward(std::max(0, generator->GetSelectedIndex()));
     case FocusMovedDirection::Up:
-    case FocusMovedDirection::Left: return realized && FocusBackward(m_pGenerator->GetTailIndex());
+    case FocusMovedDirection::Left: return realized && FocusBackward(generator->GetTailIndex());
     case FocusMovedDirection::Down:
-    case FocusMovedDirection::Right: return realized && FocusForward(m_pGenerator->GetHeadIndex());
+    case FocusMovedDirection::Right: return realized && FocusForward(generator->GetHeadIndex());
   }
   return false;
 }
 
 bool SequentialLayout::FocusRecord(int r) {
-  if (!m_pGenerator || !m_pGenerator->IsInitialized() || r < 0 || r >= m_pGenerator->GetRealizedItemCount())
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator || !generator->IsInitialized() || r < 0 || r >= generator->GetRealizedItemCount())
     return false;
   Lifeline::Hold hold(m_Lifeline);
-  IListItem* item = m_pGenerator->GetItem(r);
+  IListItem* item = generator->GetItem(r);
   if (!item || !hold.Holds()) return false;
   // Handlers of the item's visibility or focus may remove it.
   const bool visible = item->GetVisible();
@@ -567,7 +595,8 @@ bool SequentialLayout::FocusForward(int r) {
   Lifeline::Hold hold(m_Lifeline);
   RequestLayout();
   for (; hold.Holds(); ++r) {
-    if (r > m_pGenerator->GetTailIndex() && !GrowTail()) return false;
+    ISequentialItemGenerator* generator = Generator();
+    if (!generator || (r > generator->GetTailIndex() && !GrowTail())) return false;
     if (FocusRecord(r)) return true;
   }
   return false;
@@ -584,25 +613,27 @@ bool SequentialLayout::FocusBackward(int r) {
 }
 
 bool SequentialLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
-  if (event != KeyboardEvent::Down || !m_pGenerator || !m_pGenerator->IsInitialized() ||
-      m_pGenerator->GetRealizedItemCount() == 0)
+  ISequentialItemGenerator* const generator = Generator();
+  if (event != KeyboardEvent::Down || !generator || !generator->IsInitialized() ||
+      generator->GetRealizedItemCount() == 0)
     return false;
   enum : int32_t { kUp = 38, kDown = 40 };
-  const int selected = m_pGenerator->GetSelectedIndex();
-  if (key.Code == kUp) return selected < 0 ? FocusBackward(m_pGenerator->GetTailIndex()) : FocusBackward(selected - 1);
-  if (key.Code == kDown) return selected < 0 ? FocusForward(m_pGenerator->GetHeadIndex()) : FocusForward(selected + 1);
+  const int selected = generator->GetSelectedIndex();
+  if (key.Code == kUp) return selected < 0 ? FocusBackward(generator->GetTailIndex()) : FocusBackward(selected - 1);
+  if (key.Code == kDown) return selected < 0 ? FocusForward(generator->GetHeadIndex()) : FocusForward(selected + 1);
   return false;
 }
 
 void SequentialLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
-  if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
+  ISequentialItemGenerator* const generator = Generator();
+  if (!child || !generator || !generator->IsInitialized()) return;
   Node* node = dynamic_cast<Node*>(child);
   Lifeline::Hold hold(m_Lifeline);
-  if (!node || !m_pGenerator->SelectObject(node) || !hold.Holds() || !m_BringSelectedIntoView) return;
-  const int selected = m_pGenerator->GetSelectedIndex();
-  if (selected < 0 || selected >= m_pGenerator->GetRealizedItemCount()) return;
+  if (!node || !generator->SelectObject(node) || !hold.Holds() || !m_BringSelectedIntoView) return;
+  const int selected = generator->GetSelectedIndex();
+  if (selected < 0 || selected >= generator->GetRealizedItemCount()) return;
   double b = m_HeadTop;
-  for (int r = m_pGenerator->GetHeadIndex(); r < selected && hold.Holds(); ++r) b += Measure(r);
+  for (int r = generator->GetHeadIndex(); r < selected && hold.Holds(); ++r) b += Measure(r);
   if (!hold.Holds()) return;
   const float s = Measure(selected);
   if (!hold.Holds()) return;

@@ -71,7 +71,9 @@ TileLayout::TileLayout() = default;
 
 TileLayout::TileLayout(const TileLayout& other) = default;
 
-TileLayout::~TileLayout() = default;
+// A layout that goes while bound (a script let go of one it bound itself) leaves its generator's
+// events.
+TileLayout::~TileLayout() { DisconnectGeneratorEvents(Generator()); }
 
 void TileLayout::Assert(const char16_t* expression, int line) {
   Debug::AssertFailure(expression, u".\\src\\ListTileLayout", line);
@@ -83,8 +85,9 @@ bool TileLayout::IsInitialized() { return m_Initialized; }
 
 void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
-  m_pGenerator = generator;
+  m_Generator = ostrim::WeakLink<IItemGenerator>(generator);
   m_pHost = host;
+  m_HostNode = ostrim::WeakLink<Node>(host->GetHostObject());
   m_Lifeline.Rebind();
   Lifeline::Hold hold(m_Lifeline);
   ConnectGeneratorEvents(generator);
@@ -94,7 +97,7 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   // that they finalized or let go stays unbound.
   if (hold.Holds())
     m_Initialized = true;
-  else if (!m_Initialized && m_pGenerator == generator)
+  else if (!m_Initialized && m_Generator.Holds(generator->Flag()))
     Unbind();
 }
 
@@ -102,27 +105,29 @@ void TileLayout::Finalize() {
   if (!m_Initialized) {
     Assert(u"m_Initialized", __LINE__);
     // Bound part-way (the selector hooks of Initialize are running): unbound all the same.
-    if (m_pGenerator) Unbind();
+    if (m_pHost) Unbind();
     return;
   }
   m_Lifeline.Rebind();
-  DisconnectGeneratorEvents(m_pGenerator);
-  m_pGenerator->Reset();
+  // A generator that has gone is reset by no one.
+  if (IItemGenerator* generator = Generator()) {
+    DisconnectGeneratorEvents(generator);
+    generator->Reset();
+  }
   RequestLayout();
   // The reset's handlers may have bound the layout anew (its list attached again as it leaves): it
   // ends unbound all the same, listening to no generator.
-  DisconnectGeneratorEvents(m_pGenerator);
-  m_pGenerator = nullptr;
-  m_pHost = nullptr;
+  Unbind();
   m_VirtualizationDelayed = false;
   m_Initialized = false;
 }
 
 void TileLayout::Unbind() {
   m_Lifeline.Rebind();
-  DisconnectGeneratorEvents(m_pGenerator);
-  m_pGenerator = nullptr;
+  DisconnectGeneratorEvents(Generator());
+  m_Generator = {};
   m_pHost = nullptr;
+  m_HostNode = {};
 }
 
 void TileLayout::ConnectGeneratorEvents(IItemGenerator* generator) {
@@ -149,7 +154,7 @@ void TileLayout::OnItemsMoved(int, int, int) {
 }
 
 void TileLayout::OnCollectionReset() {
-  if (m_pGenerator) m_pGenerator->Reset();
+  if (IItemGenerator* generator = Generator()) generator->Reset();
   RequestLayout();
 }
 
@@ -209,18 +214,21 @@ void TileLayout::SetAllowScrollToEnd(bool allow) {
 
 void TileLayout::RequestLayout() {
   m_RequiresLayout = true;
-  if (m_pHost) m_pHost->RequestUpdate();
+  if (IItemHost* host = Host()) host->RequestUpdate();
 }
 
 bool TileLayout::RequiresLayout() { return m_RequiresLayout; }
 
 int TileLayout::GetVisibleHeadIndex() { return m_VisibleHeadIndex; }
 int TileLayout::GetVisibleCount() { return m_VisibleCount; }
-int TileLayout::GetItemCount() { return m_pGenerator ? m_pGenerator->GetCount() : 0; }
+int TileLayout::GetItemCount() {
+  IItemGenerator* generator = Generator();
+  return generator ? generator->GetCount() : 0;
+}
 
 // ---- geometry -----------------------------------------------------------------------------------
 
-Vector3F TileLayout::GetViewport() { return layoutbinding::Viewport(m_pHost); }
+Vector3F TileLayout::GetViewport() { return layoutbinding::Viewport(Host()); }
 
 Vector3F TileLayout::CalculateItemSize(const Vector3F& viewport) {
   Vector3F cell = m_ItemSize;
@@ -272,8 +280,9 @@ Vector3F TileLayout::CalculateItemPosition(unsigned index) {
 }
 
 bool TileLayout::Geometry(ScrollGeometry& geometry) {
-  if (!m_pGenerator) return false;
-  const int count = m_pGenerator->GetCount();
+  IItemGenerator* generator = Generator();
+  if (!generator) return false;
+  const int count = generator->GetCount();
   if (count <= 0) return false;
   geometry.count = static_cast<unsigned>(count);
   geometry.viewport = GetViewport();
@@ -284,8 +293,9 @@ bool TileLayout::Geometry(ScrollGeometry& geometry) {
 }
 
 Vector3F TileLayout::GetExtent(Vector3F viewport) {
-  if (!m_pGenerator) return Vector3F(0, 0, 0);
-  const int count = m_pGenerator->GetCount();
+  IItemGenerator* generator = Generator();
+  if (!generator) return Vector3F(0, 0, 0);
+  const int count = generator->GetCount();
   const Vector3F cell = CalculateItemSize(viewport);
   if (count <= 0 || cell.x == 0 || cell.y == 0) return Vector3F(0, 0, 0);
   unsigned rows, columns;
@@ -351,12 +361,15 @@ void TileLayout::Pass(bool library) {
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
     m_RequiresLayout = true;
   m_LastViewport = viewport;
-  if (!RequiresLayout() || !m_pGenerator) {
+  // The generator as the pass begins: one its handlers let go of stays readable until the pass is
+  // over, and the pass stops once they let go of the layout.
+  IItemGenerator* const generator = Generator();
+  if (!RequiresLayout() || !generator) {
     EnableVirtualization();
     return;
   }
   m_RequiresLayout = false;
-  const int count = m_pGenerator->GetCount();
+  const int count = generator->GetCount();
   if (count <= 0) {
     // An empty list has nothing to show and nowhere to move: it rests at its start, so that
     // entries added later show at once.
@@ -411,17 +424,17 @@ void TileLayout::Pass(bool library) {
     CalculateVisibleIndices(origin, size, offset, rows, columns, cell, static_cast<unsigned>(count) - skipped, head,
                             visible);
     if (visible > 0) head += static_cast<int>(skipped);
-    if (head > 0) m_pGenerator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
+    if (head > 0) generator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
     if (!hold.Holds()) return;
-    m_pGenerator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
+    generator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
     if (!hold.Holds()) return;
   }
   m_VisibleHeadIndex = head;
   m_VisibleCount = visible;
   RealizeRange(static_cast<unsigned>(head), static_cast<unsigned>(visible), viewport, offset, cell, rows, columns);
-  if (!hold.Holds()) return;
+  if (!hold.Holds() || !Generator()) return;
   PassRecord record{viewport, offset, cell, rows, columns, false};
-  m_pGenerator->ForEachRealizedItem(this, &record);
+  generator->ForEachRealizedItem(this, &record);
   if (!hold.Holds()) return;
   if (!record.selectionPlaced) HideSelectionNode();
   if (hold.Holds()) onUpdateLayout.Fire();
@@ -429,7 +442,7 @@ void TileLayout::Pass(bool library) {
 
 void TileLayout::RealizeRange(unsigned head, unsigned count, const Vector3F&, const Vector3F&, const Vector3F&,
                               unsigned, unsigned) {
-  m_pGenerator->RealizeItemRange(head, count);
+  if (IItemGenerator* generator = Generator()) generator->RealizeItemRange(head, count);
 }
 
 void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag, void* context) {
@@ -438,7 +451,8 @@ void TileLayout::RealizedItemCallback(unsigned index, IListItem* item, bool flag
   ArrangeItem(index, item, record.viewport, record.offset, record.cell, record.rows, record.columns, flag);
   if (!hold.Holds()) return;
   Node* selection = m_SelectionNode.get();
-  if (selection && static_cast<int>(index) == m_pGenerator->GetSelectedIndex()) {
+  IItemGenerator* generator = Generator();
+  if (selection && generator && static_cast<int>(index) == generator->GetSelectedIndex()) {
     selection->SetVisible(true);
     ArrangeItem(index, selection, record.viewport, record.offset, record.cell, record.rows, record.columns,
                 false);
@@ -468,9 +482,9 @@ void TileLayout::UpdateItems(UpdateContext& context) {
   Lifeline::Hold hold(m_Lifeline);
   Node* selection = m_SelectionNode.get();
   if (m_RenderSelectionFirst && selection) selection->Update(context);
-  if (hold.Holds() && m_pGenerator && m_pGenerator->IsInitialized()) {
+  if (IItemGenerator* generator = Generator(); hold.Holds() && generator && generator->IsInitialized()) {
     UpdateWalker walker(context);
-    m_pGenerator->ForEachRealizedItemReverse(&walker, nullptr);
+    generator->ForEachRealizedItemReverse(&walker, nullptr);
   }
   selection = m_SelectionNode.get();
   if (hold.Holds() && !m_RenderSelectionFirst && selection) selection->Update(context);
@@ -479,7 +493,8 @@ void TileLayout::UpdateItems(UpdateContext& context) {
 // ---- selection node -----------------------------------------------------------------------------
 
 void TileLayout::SetSelectionNode(Node* node) {
-  Node* holder = node && m_pHost ? m_pHost->GetHostObject() : nullptr;
+  IItemHost* const host = Host();
+  Node* holder = node && host ? host->GetHostObject() : nullptr;
   for (Asset* above = holder; above; above = above->GetParent())
     if (above == node) {
       // It would be its own child: refused, and one kept from before the layout had this host goes
@@ -491,12 +506,13 @@ void TileLayout::SetSelectionNode(Node* node) {
   if (holder && node->GetParent() != holder) {
     Lifeline::Hold hold(m_Lifeline);
     if (Asset* parent = node->GetParent()) parent->Detach(node);  // its handlers may let the layout go
-    if (!hold.Holds() || !m_SelectionNode) return;
-    m_pHost->HostItem(node);
+    if (!hold.Holds() || !m_SelectionNode || !Host()) return;
+    host->HostItem(node);
   }
   RequestLayout();
-  if (m_pGenerator && m_pGenerator->GetSelectedIndex() != -1)
-    ShowSelectionNode(m_pGenerator->GetSelectedIndex());
+  IItemGenerator* generator = Generator();
+  if (generator && generator->GetSelectedIndex() != -1)
+    ShowSelectionNode(generator->GetSelectedIndex());
   else
     HideSelectionNode();
 }
@@ -535,7 +551,8 @@ int TileLayout::GetIndexAtPoint(float x, float y) {
 }
 
 bool TileLayout::AcceptsFocus() {
-  return m_pGenerator && m_pGenerator->IsInitialized() && m_pGenerator->GetCount() > 0;
+  IItemGenerator* generator = Generator();
+  return generator && generator->IsInitialized() && generator->GetCount() > 0;
 }
 
 bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
@@ -544,7 +561,7 @@ bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
   const int first = m_VisibleCount > 0 ? m_VisibleHeadIndex : 0;
   switch (direction) {
     case FocusMovedDirection::None: {
-      const int selected = m_pGenerator->GetSelectedIndex();
+      const int selected = Generator()->GetSelectedIndex();
       return FocusIndex(selected < 0 ? 0 : selected);
     }
     case FocusMovedDirection::Up:
@@ -558,9 +575,10 @@ bool TileLayout::AcceptFocus(FocusMovedDirection::Value direction) {
 }
 
 bool TileLayout::FocusIndex(int index) {
-  if (!m_pGenerator || !m_pGenerator->IsInitialized() || index < 0 || index >= m_pGenerator->GetCount()) return false;
+  IItemGenerator* const generator = Generator();
+  if (!generator || !generator->IsInitialized() || index < 0 || index >= generator->GetCount()) return false;
   Lifeline::Hold hold(m_Lifeline);
-  IListItem* item = m_pGenerator->RealizeItem(static_cast<unsigned>(index));
+  IListItem* item = generator->RealizeItem(static_cast<unsigned>(index));
   if (!item) {
     Debug::Trace("RealizeItem failed\n");
     return false;
@@ -568,7 +586,7 @@ bool TileLayout::FocusIndex(int index) {
   if (!hold.Holds()) return false;
   Debug::Trace("HasFocus : %d\n", item->HasFocus() ? 1 : 0);
   if (item->HasFocus()) {
-    m_pGenerator->SelectIndex(index);
+    generator->SelectIndex(index);
     return true;
   }
   // Handlers of the item's visibility or focus may remove it.
@@ -581,10 +599,11 @@ bool TileLayout::FocusIndex(int index) {
 }
 
 void TileLayout::NotifyChildHasFocus(SceneGraphObject* child, SceneGraphObject*) {
-  if (!child || !m_pGenerator || !m_pGenerator->IsInitialized()) return;
+  IItemGenerator* const generator = Generator();
+  if (!child || !generator || !generator->IsInitialized()) return;
   Lifeline::Hold hold(m_Lifeline);
-  if (!m_pGenerator->SelectObject(child) || !hold.Holds() || !m_BringSelectedIntoView) return;
-  const int selected = m_pGenerator->GetSelectedIndex();
+  if (!generator->SelectObject(child) || !hold.Holds() || !m_BringSelectedIntoView) return;
+  const int selected = generator->GetSelectedIndex();
   if (selected >= 0) JumpToIndex(static_cast<unsigned>(selected), ListAlignment::ClosestVertical,
                                  ListAlignmentOptions::Animate);
 }
@@ -599,9 +618,10 @@ bool TileLayout::FocusVisible(bool last) {
 }
 
 bool TileLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
-  if (event != KeyboardEvent::Down || !m_pGenerator || !m_pGenerator->IsInitialized() || !m_pHost) return false;
+  IItemGenerator* const generator = Generator();
+  if (event != KeyboardEvent::Down || !generator || !generator->IsInitialized() || !Host()) return false;
   enum : int32_t { kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kSwipeLeft = 230, kSwipeRight = 231 };
-  const int s = m_pGenerator->GetSelectedIndex();
+  const int s = generator->GetSelectedIndex();
   const int32_t code = key.Code;
   if (m_ScrollBehavior == ScrollBehavior::Snake) {
     if (code == kUp) return s < 0 ? FocusVisible(true) : FocusIndex(s - 1);
@@ -615,7 +635,7 @@ bool TileLayout::ProcessKey(KeyboardEvent::Value event, Key& key) {
   if (s < 0) return FocusVisible(code == kUp);
   unsigned rowsU = 1, columnsU = 1;
   const Vector3F viewport = GetViewport();
-  CalculateRowsAndColumns(viewport, CalculateItemSize(viewport), static_cast<unsigned>(m_pGenerator->GetCount()),
+  CalculateRowsAndColumns(viewport, CalculateItemSize(viewport), static_cast<unsigned>(generator->GetCount()),
                           rowsU, columnsU);
   const int64_t rows = rowsU, columns = columnsU;
   const bool vertical = m_Orientation == Orientation::Vertical;
@@ -755,15 +775,16 @@ void TileLayout::AdvanceScrolling(const ScrollOffset& max) {
 }
 
 void TileLayout::DelayVirtualization() {
-  if (m_VirtualizationDelayed || !m_pGenerator) return;
+  IItemGenerator* generator = Generator();
+  if (m_VirtualizationDelayed || !generator) return;
   m_VirtualizationDelayed = true;
-  m_pGenerator->HintDelayVirtualization();
+  generator->HintDelayVirtualization();
 }
 
 void TileLayout::EnableVirtualization() {
   if (!m_VirtualizationDelayed) return;
   m_VirtualizationDelayed = false;
-  if (m_pGenerator) m_pGenerator->HintEnableVirtualization();
+  if (IItemGenerator* generator = Generator()) generator->HintEnableVirtualization();
 }
 
 void TileLayout::JumpToIndex(unsigned index, ListAlignment::Value alignment, ListAlignmentOptions::Value options) {

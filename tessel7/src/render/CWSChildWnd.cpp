@@ -19,6 +19,7 @@
 #include "FreeImageLibrary.h"
 #include "tessel7/CWindowSprite.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/FontResource.h"
 #include "tessel7/Image.h"
 #include "tessel7/ProblemTally.h"
@@ -98,12 +99,17 @@ const CWSChildWnd::TodayRow CWSChildWnd::kTodayTable[] = {
 };
 
 CWSChildWnd::CWSChildWnd(CWindowSprite* sprite)
-    : m_pSprite(sprite), m_bTransparentBackground(sprite->GetTransparentBackground().Get()) {
+    : m_Sprite(sprite), m_bTransparentBackground(sprite->GetTransparentBackground().Get()) {
   if (m_bTransparentBackground) Debug::Trace(u"CWSChildWnd::m_bTransparentBackground = true\n");
 }
 
 CWSChildWnd::~CWSChildWnd() {
-  if (m_hWnd) window::Destroy(m_hWnd);
+  if (m_hWnd) {
+    // The engine's own call, maybe outside any engine call (the movie going): the window's last
+    // messages are no safe point for what waits to be freed.
+    const ostrim::DeferredDelete::Hold engine;
+    window::Destroy(m_hWnd);
+  }
   m_hWnd = nullptr;
   RemoveFromRefreshList();
   if (m_pTPL) Debug::AssertFailure(u"m_pTPL == 0", kSourceFile, 250);
@@ -134,13 +140,15 @@ void CWSChildWnd::SetLastSize(int width, int height) {
 }
 
 bool CWSChildWnd::Create(int x, int y, int width, int height, window::Handle parent) {
-  switch (m_pSprite->GetWindowType()) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return false;
+  switch (sprite->GetWindowType()) {
     case CWindowSprite::kTodayPlugin:
     case CWindowSprite::kTodayPluginNoRegistry: return CreateTodayWindow(x, y, width, height, parent);
     case CWindowSprite::kEditBox: {
-      if (!CreateEditBox(x, y, width, height, parent)) return false;
+      if (!CreateEditBox(x, y, width, height, parent) || !(sprite = Sprite())) return false;
       if (m_hBackgroundBrush) gdi::DeleteObject(m_hBackgroundBrush);
-      m_hBackgroundBrush = gdi::CreateSolidBrush(ToColour(m_pSprite->GetBackgroundColor().Get()));
+      m_hBackgroundBrush = gdi::CreateSolidBrush(ToColour(sprite->GetBackgroundColor().Get()));
       return true;
     }
     default: return false;
@@ -149,30 +157,36 @@ bool CWSChildWnd::Create(int x, int y, int width, int height, window::Handle par
 
 bool CWSChildWnd::CreateTodayWindow(int x, int y, int width, int height, window::Handle parent) {
   m_hWnd = window::Create(kClassName, u"", window::kStyleChild, x, y, width, height, parent, this);
-  if (!m_hWnd) return false;
-  const Vector2& offset = m_pSprite->GetOffset().Get();
+  CWindowSprite* sprite = Sprite();
+  if (!m_hWnd || sprite == nullptr) return false;
+  const Vector2 offset = sprite->GetOffset().Get();
+  const Bstrlib::BString items = sprite->GetExtendedString().Get();
+  const bool registered = sprite->GetWindowType() == CWindowSprite::kTodayPlugin;
   if (parent)
     window::SetPosition(m_hWnd, window::kTop, x + offset.x.ToInt(), y + offset.y.ToInt(), 0, 0,
                         window::kNoSize | window::kNoZOrder | window::kHideFlag);
   m_pTPL = std::make_unique<TodayPluginLoader>(m_hWnd);
-  for (const std::u16string& piece : Split(m_pSprite->GetExtendedString().Get(), u",;")) {
+  for (const std::u16string& piece : Split(items, u",;")) {
     Debug::Trace(u"AddWhiteList:%s\n", piece.c_str());
     m_pTPL->AddWhiteList(platform::ToLower(piece));
   }
   m_pTPL->SetDrawCallback(&CWSChildWnd::DrawWatermark, this);
-  if (m_pSprite->GetWindowType() == CWindowSprite::kTodayPlugin)
+  if (registered)
     m_pTPL->LoadRegisteredItems();
   else
-    m_pTPL->LoadSingleItem(m_pSprite->GetExtendedString().Get());
+    m_pTPL->LoadSingleItem(items);
   window::SetTimer(m_hWnd, kRefreshTimer, 2000, nullptr);
   return true;
 }
 
 bool CWSChildWnd::CreateEditBox(int x, int y, int width, int height, window::Handle parent) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return false;
   uint32_t style = window::kStyleChild | window::kStyleTabStop | platform::edit::kAutoVScroll;
-  style |= m_pSprite->GetMultiline().Get() ? platform::edit::kMultiLine : platform::edit::kAutoHScroll;
-  if (m_pSprite->GetBorder().Get()) style |= window::kStyleBorder;
-  const Bstrlib::BString& text = m_pSprite->GetWindowText().Get();
+  style |= sprite->GetMultiline().Get() ? platform::edit::kMultiLine : platform::edit::kAutoHScroll;
+  if (sprite->GetBorder().Get()) style |= window::kStyleBorder;
+  const Vector2 offset = sprite->GetOffset().Get();
+  const Bstrlib::BString text = sprite->GetWindowText().Get();
   m_hWnd = window::Create(platform::edit::kClassName, std::u16string_view(text.CStr(), text.length()), style, x, y,
                           width, height, parent, this);
   if (!m_hWnd) return false;
@@ -182,7 +196,6 @@ bool CWSChildWnd::CreateEditBox(int x, int y, int width, int height, window::Han
   m_pBaseProcedure = reinterpret_cast<window::Procedure>(window::GetLong(m_hWnd, window::kLongProcedure));
   window::SetLong(m_hWnd, window::kLongUserData, reinterpret_cast<intptr_t>(this));
   window::SetLong(m_hWnd, window::kLongProcedure, reinterpret_cast<intptr_t>(&CWSChildWnd::WindowProcedure));
-  const Vector2& offset = m_pSprite->GetOffset().Get();
   if (parent)
     window::SetPosition(m_hWnd, window::kTop, x + offset.x.ToInt(), y + offset.y.ToInt(), 0, 0,
                         window::kNoSize | window::kNoZOrder | window::kHideFlag);
@@ -190,6 +203,9 @@ bool CWSChildWnd::CreateEditBox(int x, int y, int width, int height, window::Han
 }
 
 intptr_t CWSChildWnd::WindowProcedure(window::Handle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // A message from outside is an engine call: what its handlers delete (the sprite, the record that
+  // holds this very window) is freed as it returns, and not before.
+  const ostrim::DeferredDelete::Scope scope;
   CWSChildWnd* self = nullptr;
   if (message == wm::kCreate) {
     const auto* info = reinterpret_cast<const window::CreateInfo*>(lParam);
@@ -208,11 +224,12 @@ intptr_t CWSChildWnd::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lPar
     if (const intptr_t answer = m_pTPL->HandleMessage(m_hWnd, message, wParam, lParam))
       return message == today::TODAYM_DRAWWATERMARK ? 0 : answer;
   }
-  if (m_pSprite == nullptr) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) {
     if (message == wm::kDestroy) OnDestroy(wParam, lParam);
     return CallBase(message, wParam, lParam);
   }
-  switch (m_pSprite->GetWindowType()) {
+  switch (sprite->GetWindowType()) {
     case CWindowSprite::kTodayPlugin:
     case CWindowSprite::kTodayPluginNoRegistry:
       for (const TodayRow& row : kTodayTable)
@@ -246,8 +263,9 @@ void CWSChildWnd::Show(bool on) {
     window::KillTimer(m_hWnd, kRevealTimer);
     window::SetTimer(m_hWnd, kRevealTimer, 200, nullptr);
     m_bSnapshotConsumed = false;
-  } else if (m_pSprite->GetWindowType() == CWindowSprite::kTodayPluginNoRegistry) {
-    if (window::Handle plugin = m_pSprite->GetDLLChildHWND()) window::Send(plugin, kPluginHidden, 0, 0);
+  } else if (CWindowSprite* sprite = Sprite();
+             sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kTodayPluginNoRegistry) {
+    if (window::Handle plugin = sprite->GetDLLChildHWND()) window::Send(plugin, kPluginHidden, 0, 0);
   }
 }
 
@@ -266,7 +284,8 @@ void CWSChildWnd::Reveal() {
 
 void CWSChildWnd::Hide() {
   if (!m_hWnd) return;
-  if (!m_pSprite->IsMainWindowAtForeground()) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite != nullptr && !sprite->IsMainWindowAtForeground()) {
     if (window::Handle bar = shell::FindMenuBar(window::Parent(m_hWnd))) shell::SipPreference(bar, shell::kSipDown);
     window::ShowWindow(m_hWnd, window::kHide);
     return;
@@ -300,14 +319,16 @@ intptr_t CWSChildWnd::OnTimer(uintptr_t wParam, intptr_t, bool&) {
     case kRevealTimer:
       if (m_bActive) {
         Reveal();
-        if (m_pSprite->GetWindowType() == CWindowSprite::kEditBox && m_pSprite->AcceptsFocus()) window::SetFocus(m_hWnd);
+        CWindowSprite* sprite = Sprite();
+        if (sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kEditBox && sprite->AcceptsFocus())
+          window::SetFocus(m_hWnd);
       }
       if (m_bSnapshotConsumed || !m_bTransparentBackground) window::KillTimer(m_hWnd, kRevealTimer);
       break;
     case kSipUpTimer:
       if (window::Find(shell::kSipWindowClass)) {
         window::KillTimer(m_hWnd, kSipUpTimer);
-        m_pSprite->OnSIPUP().Fire();
+        if (CWindowSprite* sprite = Sprite()) sprite->OnSIPUP().Fire();
       }
       break;
     case kPopupSipTimer:
@@ -321,7 +342,8 @@ intptr_t CWSChildWnd::OnTimer(uintptr_t wParam, intptr_t, bool&) {
 }
 
 intptr_t CWSChildWnd::OnEditLButtonDown(uintptr_t wParam, intptr_t lParam, bool&) {
-  if (m_pSprite->GetMenuItem().length() == 0) return 0;
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr || sprite->GetMenuItem().length() == 0) return 0;
   shell::GestureInfo gesture;
   gesture.window = m_hWnd;
   gesture.point = {window::PointX(lParam), window::PointY(lParam)};
@@ -339,8 +361,8 @@ intptr_t CWSChildWnd::OnEditLButtonUp(uintptr_t, intptr_t, bool&) {
   return 0;
 }
 
-bool CWSChildWnd::BuildMenu(void* menu) {
-  const Bstrlib::BString items = m_pSprite->GetMenuItem();
+bool CWSChildWnd::BuildMenu(CWindowSprite& sprite, void* menu) {
+  const Bstrlib::BString items = sprite.GetMenuItem();
   if (items.length() == 0) {
     Debug::Trace(u"wstrItems.length() <= 0\n");
     return false;
@@ -350,13 +372,13 @@ bool CWSChildWnd::BuildMenu(void* menu) {
     const std::u16string& id = pieces[i + 1];
     bool enabled = true;
     if (id == u"EDITBOX_MENU_COPY" || id == u"EDITBOX_MENU_CUT" || id == u"EDITBOX_MENU_CLEAR")
-      enabled = m_pSprite->IsCopyEnable();
+      enabled = sprite.IsCopyEnable();
     else if (id == u"EDITBOX_MENU_PASTE")
-      enabled = m_pSprite->IsPasteEnable();
+      enabled = sprite.IsPasteEnable();
     else if (id == u"EDITBOX_MENU_UNDO")
       enabled = m_bUndo;
     else if (id == u"EDITBOX_MENU_SELECT_ALL")
-      enabled = m_pSprite->IsSelectAllEnable();
+      enabled = sprite.IsSelectAllEnable();
     shell::AppendMenu(static_cast<shell::Menu>(menu), enabled ? 0 : shell::kGreyed, static_cast<uint32_t>(i / 2 + 1),
                       pieces[i]);
   }
@@ -365,9 +387,10 @@ bool CWSChildWnd::BuildMenu(void* menu) {
 
 intptr_t CWSChildWnd::OnPopupMenu(uintptr_t, intptr_t lParam, bool&) {
   window::Send(m_hWnd, platform::edit::msg::kSetSel, m_SavedSelStart, m_SavedSelEnd);
-  shell::Menu menu = shell::CreatePopupMenu();
+  CWindowSprite* sprite = Sprite();
+  shell::Menu menu = sprite != nullptr ? shell::CreatePopupMenu() : nullptr;
   if (!menu) return 0;
-  if (!BuildMenu(menu)) {
+  if (!BuildMenu(*sprite, menu)) {
     shell::DestroyMenu(menu);
     Debug::Trace(u"CreatePopupMenu fail \n");
     return 0;
@@ -378,15 +401,17 @@ intptr_t CWSChildWnd::OnPopupMenu(uintptr_t, intptr_t lParam, bool&) {
   const uint32_t flags = shell::kReturnCommand | shell::kCentreAlign | shell::kVCentreAlign;
   const uint32_t chosen = shell::TrackPopupMenu(menu, flags, at.x, at.y, m_hWnd);
   shell::DestroyMenu(menu);
-  if (chosen > 0) m_pSprite->OnTrackPopupMenu().Fire(static_cast<int>(chosen));
+  // The menu's loop handled other messages meanwhile: the sprite is read again.
+  sprite = Sprite();
+  if (chosen > 0 && sprite != nullptr) sprite->OnTrackPopupMenu().Fire(static_cast<int>(chosen));
   return 0;
 }
 
-bool CWSChildWnd::TakesKey(uint32_t key) {
+bool CWSChildWnd::TakesKey(CWindowSprite& sprite, uint32_t key) {
   if (key != platform::edit::key::kUp && key != platform::edit::key::kDown && key != platform::edit::key::kReturn &&
       key != kKeyBackslash && key != kKeyF4)
     return false;
-  if (!m_pSprite->GetMultiline().Get() || (key != platform::edit::key::kUp && key != platform::edit::key::kDown))
+  if (!sprite.GetMultiline().Get() || (key != platform::edit::key::kUp && key != platform::edit::key::kDown))
     return true;
   const intptr_t lines = window::Send(m_hWnd, platform::edit::msg::kGetLineCount, 0, 0);
   const intptr_t first = window::Send(m_hWnd, platform::edit::msg::kLineIndex, static_cast<uintptr_t>(-1), 0);
@@ -395,14 +420,17 @@ bool CWSChildWnd::TakesKey(uint32_t key) {
 }
 
 void CWSChildWnd::FireKey(bool down, uint32_t code) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return;
   Key key(static_cast<int32_t>(code));
   bool handled = false;
-  auto& event = down ? m_pSprite->OnKeyDownEvent() : m_pSprite->OnKeyUpEvent();
-  event.Fire(m_pSprite->GetScriptObject(), key, out_param<bool>(&handled));
+  auto& event = down ? sprite->OnKeyDownEvent() : sprite->OnKeyUpEvent();
+  event.Fire(sprite->GetScriptObject(), key, out_param<bool>(&handled));
 }
 
 intptr_t CWSChildWnd::OnKeyDown(uintptr_t wParam, intptr_t lParam, bool& handled) {
-  if (!TakesKey(static_cast<uint32_t>(wParam))) return 0;
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr || !TakesKey(*sprite, static_cast<uint32_t>(wParam))) return 0;
   if (window::Handle parent = window::Parent(m_hWnd)) {
     if (wParam == platform::edit::key::kReturn)
       FireKey(true, platform::edit::key::kReturn);
@@ -415,7 +443,7 @@ intptr_t CWSChildWnd::OnKeyDown(uintptr_t wParam, intptr_t lParam, bool& handled
 
 intptr_t CWSChildWnd::OnKeyUp(uintptr_t wParam, intptr_t lParam, bool& handled) {
   if (m_bTransparentBackground && m_bCompositionRedraw) m_bCompositionRedraw = false;
-  if (TakesKey(static_cast<uint32_t>(wParam))) {
+  if (CWindowSprite* sprite = Sprite(); sprite != nullptr && TakesKey(*sprite, static_cast<uint32_t>(wParam))) {
     if (window::Handle parent = window::Parent(m_hWnd)) {
       if (wParam == platform::edit::key::kReturn)
         FireKey(false, platform::edit::key::kReturn);
@@ -434,17 +462,19 @@ intptr_t CWSChildWnd::OnEditMouseMove(uintptr_t, intptr_t, bool&) {
 }
 
 intptr_t CWSChildWnd::OnSetFocus(uintptr_t, intptr_t, bool&) {
+  // Each event's handlers may detach or delete the sprite: it is read again after each.
   if (!window::Find(shell::kSipWindowClass)) {
     window::KillTimer(m_hWnd, kSipUpTimer);
     window::SetTimer(m_hWnd, kSipUpTimer, 200, nullptr);
-  } else {
-    m_pSprite->OnSIPUP().Fire();
+  } else if (CWindowSprite* sprite = Sprite()) {
+    sprite->OnSIPUP().Fire();
   }
-  m_pSprite->SetOnPressed();
-  if (!m_pSprite->HasFocus() && m_pSprite->AcceptsFocus()) {
-    m_pSprite->SceneGraphObject::AcceptFocus(FocusMovedDirection::None);
+  if (CWindowSprite* sprite = Sprite()) sprite->SetOnPressed();
+  CWindowSprite* sprite = Sprite();
+  if (sprite != nullptr && !sprite->HasFocus() && sprite->AcceptsFocus()) {
+    sprite->SceneGraphObject::AcceptFocus(FocusMovedDirection::None);
     window::Post(window::Find(kTaskBarClass), kTaskBarActivate, 0, 0);
-    m_pSprite->UpdateCoordinate();
+    if ((sprite = Sprite())) sprite->UpdateCoordinate();
   }
   return 0;
 }
@@ -459,9 +489,9 @@ intptr_t CWSChildWnd::OnKillFocus(uintptr_t, intptr_t, bool&) {
   if (m_bAutoHideSIP) {
     if (window::Handle bar = shell::FindMenuBar(window::Parent(m_hWnd))) shell::SipPreference(bar, shell::kSipDown);
   }
-  if (m_pSprite->HasFocus()) {
-    Debug::Trace(u"CWSChildWnd::OnKillFocus. ShowWindowFlag = %d\n", m_pSprite->GetShowWindowFlag() ? 1 : 0);
-    m_pSprite->NotifyFocusLost();
+  if (CWindowSprite* sprite = Sprite(); sprite != nullptr && sprite->HasFocus()) {
+    Debug::Trace(u"CWSChildWnd::OnKillFocus. ShowWindowFlag = %d\n", sprite->GetShowWindowFlag() ? 1 : 0);
+    sprite->NotifyFocusLost();
   }
   return 0;
 }
@@ -478,7 +508,8 @@ intptr_t CWSChildWnd::OnEraseBkGnd(uintptr_t wParam, intptr_t lParam) {
 
 void CWSChildWnd::EraseBackground(gdi::Dc dc, intptr_t lParam) {
   Debug::Trace(u"CWSChildWnd::OnEraseBkGnd enter\n");
-  if (m_pSprite->GetWindowType() != CWindowSprite::kEditBox) return;
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr || sprite->GetWindowType() != CWindowSprite::kEditBox) return;
   if (window::GetFocus() != m_hWnd && lParam == 0 && !m_bTransparentBackground) return;
   if (m_bTransparentBackground) {
     window::Rect rect;
@@ -491,7 +522,7 @@ void CWSChildWnd::EraseBackground(gdi::Dc dc, intptr_t lParam) {
     window::GetClientRect(m_hWnd, &client);
     gdi::FillRect(dc, client, m_hBackgroundBrush);
   }
-  gdi::SetTextColour(dc, ToColour(m_pSprite->GetTextColor().Get()));
+  gdi::SetTextColour(dc, ToColour(sprite->GetTextColor().Get()));
 }
 
 void CWSChildWnd::DrawBackgroundImage(gdi::Dc dc, int width, int height) {
@@ -504,16 +535,21 @@ void CWSChildWnd::DrawBackgroundImage(gdi::Dc dc, int width, int height) {
 }
 
 intptr_t CWSChildWnd::OnColourRequest(uintptr_t wParam, intptr_t, bool& handled) {
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return 0;
   handled = true;
   const auto dc = reinterpret_cast<gdi::Dc>(wParam);
-  const gdi::Colour text = ToColour(m_pSprite->GetTextColor().Get());
+  const gdi::Colour text = ToColour(sprite->GetTextColor().Get());
+  const Color background = sprite->GetBackgroundColor().Get();
+  const Bstrlib::BString hint = sprite->GetHintText().Get();
+  const gdi::Colour hintColour = ToColour(sprite->GetHintTextColor().Get());
   if (GetText().length() != 0) {
     gdi::SetTextColour(dc, text);
     if (m_bTransparentBackground) {
       gdi::SetBackgroundMode(dc, gdi::kTransparent);
       return reinterpret_cast<intptr_t>(gdi::GetStockObject(gdi::kNullBrush));
     }
-    gdi::SetBackgroundColour(dc, ToColour(m_pSprite->GetBackgroundColor().Get()));
+    gdi::SetBackgroundColour(dc, ToColour(background));
     return reinterpret_cast<intptr_t>(m_hBackgroundBrush);
   }
   window::Rect client;
@@ -527,9 +563,8 @@ intptr_t CWSChildWnd::OnColourRequest(uintptr_t wParam, intptr_t, bool& handled)
     } else {
       gdi::FillRect(dc, client, m_hBackgroundBrush);
     }
-    const Bstrlib::BString& hint = m_pSprite->GetHintText().Get();
     if (hint.length() != 0) {
-      gdi::SetTextColour(dc, ToColour(m_pSprite->GetHintTextColor().Get()));
+      gdi::SetTextColour(dc, hintColour);
       window::Rect format;
       window::Send(m_hWnd, platform::edit::msg::kGetRect, 0, reinterpret_cast<intptr_t>(&format));
       gdi::DrawText(dc, std::u16string_view(hint.CStr(), hint.length()), &format, 0);
@@ -540,7 +575,7 @@ intptr_t CWSChildWnd::OnColourRequest(uintptr_t wParam, intptr_t, bool& handled)
 
 intptr_t CWSChildWnd::OnStartComposition(uintptr_t wParam, intptr_t lParam, bool& handled) {
   Debug::Trace(u"CWSChildWnd::OnStartComposition enter.\n");
-  if (!m_pSprite->GetShowWindowFlag()) {
+  if (CWindowSprite* sprite = Sprite(); sprite == nullptr || !sprite->GetShowWindowFlag()) {
     Debug::Trace(u"[CWSChildWnd]ShowWindowFlag = false\n");
     return 0;
   }
@@ -568,7 +603,7 @@ intptr_t CWSChildWnd::OnEndComposition(uintptr_t wParam, intptr_t lParam, bool& 
 intptr_t CWSChildWnd::OnImeKeyLast(uintptr_t wParam, intptr_t lParam, bool& handled) {
   if (!m_bTransparentBackground) return 0;
   Debug::Trace(u"CWSChildWnd::OnImeKeyLast enter. m_dwInputLayout=%d\n", static_cast<int>(m_dwInputLayout));
-  if (!m_pSprite->GetShowWindowFlag()) {
+  if (CWindowSprite* sprite = Sprite(); sprite == nullptr || !sprite->GetShowWindowFlag()) {
     Debug::Trace(u"[CWSChildWnd]ShowWindowFlag = false\n");
     return 0;
   }
@@ -594,17 +629,22 @@ intptr_t CWSChildWnd::OnChangeNotification(uintptr_t wParam, intptr_t lParam, bo
   handled = true;
   const uint16_t code = window::HighWord(wParam);
   if (code == platform::edit::kChange) {
-    if (m_bTransparentBackground && m_dwInputLayout == 0 && g_lastX >= 0 && g_lastY >= 0 &&
-        m_pSprite->GetShowWindowFlag())
+    CWindowSprite* sprite = Sprite();
+    if (sprite != nullptr && m_bTransparentBackground && m_dwInputLayout == 0 && g_lastX >= 0 && g_lastY >= 0 &&
+        sprite->GetShowWindowFlag())
       ContentRedraw(wParam, lParam, true, kForwardedCommand);
     m_bUndo = true;
-    if (!m_pSprite->GetShowWindowFlag()) {
-      if (m_pSprite->GetWindowTextW().length() != 0 && m_pSprite->GetImpl()) m_pSprite->GetImpl()->Capture();
-    }
-    m_pSprite->OnTextChanged().Fire();
+    sprite = Sprite();
+    if (sprite != nullptr && !sprite->GetShowWindowFlag() && sprite->GetWindowTextW().length() != 0 &&
+        sprite->GetImpl())
+      sprite->GetImpl()->Capture();
+    // The capture may give a multi-line box the native focus, whose handlers may detach or delete
+    // the sprite.
+    if ((sprite = Sprite())) sprite->OnTextChanged().Fire();
     m_bCompositionRedraw = false;
   } else if (code == platform::edit::kUpdate && m_bTransparentBackground) {
-    if (m_pSprite->GetShowWindowFlag()) ContentRedraw(wParam, lParam, true, kForwardedCommand);
+    if (CWindowSprite* sprite = Sprite(); sprite != nullptr && sprite->GetShowWindowFlag())
+      ContentRedraw(wParam, lParam, true, kForwardedCommand);
   }
   return 0;
 }
@@ -618,7 +658,7 @@ intptr_t CWSChildWnd::OnSyntheticKey(uintptr_t wParam, intptr_t, bool&) {
 }
 
 intptr_t CWSChildWnd::OnEditPaint(uintptr_t wParam, intptr_t lParam, bool& handled) {
-  if (m_pSprite->GetMultiline().Get()) return 0;
+  if (CWindowSprite* sprite = Sprite(); sprite == nullptr || sprite->GetMultiline().Get()) return 0;
   handled = true;
   if (wParam) return CallBase(wm::kPaint, wParam, lParam);
   if (m_bContentDrawing) Debug::AssertFailure(u"m_bContentDrawing == false", kSourceFile, 1057);
@@ -699,7 +739,8 @@ void CWSChildWnd::DrawWatermark(void*, window::Handle hwnd, gdi::Dc dc, const To
 }
 
 intptr_t CWSChildWnd::OnDestroy(uintptr_t, intptr_t) {
-  const Bstrlib::BString name = m_pSprite ? m_pSprite->GetExtendedString().Get() : Bstrlib::BString(u"WindowSprite invalid");
+  CWindowSprite* sprite = Sprite();
+  const Bstrlib::BString name = sprite ? sprite->GetExtendedString().Get() : Bstrlib::BString(u"WindowSprite invalid");
   Debug::Trace(u"CWSChildWnd::OnDestroy(%s) begin\n", name.CStr());
   if (m_pTPL) {
     window::KillTimer(m_hWnd, kRefreshTimer);
@@ -713,7 +754,8 @@ intptr_t CWSChildWnd::OnDestroy(uintptr_t, intptr_t) {
 
 intptr_t CWSChildWnd::OnLButtonDown(uintptr_t, intptr_t lParam) {
   Debug::Trace(u"CWSChildWnd::OnLButtonDown\n");
-  if (m_bDragging || !m_pSprite->GetMovable().Get()) return 0;
+  CWindowSprite* sprite = Sprite();
+  if (m_bDragging || sprite == nullptr || !sprite->GetMovable().Get()) return 0;
   window::Rect rect;
   window::GetScreenRect(m_hWnd, &rect);
   m_DragX = window::PointX(lParam) - rect.left;
@@ -725,14 +767,19 @@ intptr_t CWSChildWnd::OnLButtonDown(uintptr_t, intptr_t lParam) {
 }
 
 void CWSChildWnd::MoveByDrag(int x, int y) {
-  const Vector2& offset = m_pSprite->GetOffset().Get();
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return;
+  const Vector2 offset = sprite->GetOffset().Get();
   const int nx = offset.x.ToInt() + x - m_DragX, ny = offset.y.ToInt() + y - m_DragY;
   window::SetPosition(m_hWnd, window::kTop, nx, ny, 0, 0, window::kNoSize | window::kNoZOrder);
-  Vector3Property& position = m_pSprite->GetPosition();
-  position.value.x = fixed::FromInt(nx);
-  position.FireChanged();
-  position.value.y = fixed::FromInt(-ny);
-  position.FireChanged();
+  if ((sprite = Sprite())) {
+    sprite->GetPosition().value.x = fixed::FromInt(nx);
+    sprite->GetPosition().FireChanged();
+  }
+  if ((sprite = Sprite())) {
+    sprite->GetPosition().value.y = fixed::FromInt(-ny);
+    sprite->GetPosition().FireChanged();
+  }
   if (m_pTPL) m_pTPL->InvalidateItems();
 }
 
@@ -750,7 +797,9 @@ intptr_t CWSChildWnd::OnLButtonUp(uintptr_t, intptr_t lParam) {
   m_bDragging = false;
   window::ReleaseCapture();
   MoveByDrag(window::PointX(lParam), window::PointY(lParam));
-  const Vector2& offset = m_pSprite->GetOffset().Get();
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return 0;
+  const Vector2& offset = sprite->GetOffset().Get();
   Debug::Trace(u"CWSChildWnd::OnLButtonUp. x=%d y=%d\n", offset.x.ToInt() + window::PointX(lParam) - m_DragX,
                offset.y.ToInt() + window::PointY(lParam) - m_DragY);
   return 0;
@@ -761,18 +810,22 @@ intptr_t CWSChildWnd::OnTodayTimer(uintptr_t wParam, intptr_t lParam) {
     bool handled = false;
     return OnTimer(wParam, lParam, handled);
   }
-  if (m_pSprite->GetWindowType() == CWindowSprite::kTodayPluginNoRegistry || !m_pTPL) return 0;
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr || sprite->GetWindowType() == CWindowSprite::kTodayPluginNoRegistry || !m_pTPL) return 0;
   m_pTPL->RefreshItems();
   window::Rect client;
   window::GetClientRect(m_hWnd, &client);
-  if (m_pSprite->GetAutoResize().Get() && client.Height() != m_pTPL->GetTotalHeight())
+  sprite = Sprite();
+  if (sprite != nullptr && m_pTPL && sprite->GetAutoResize().Get() && client.Height() != m_pTPL->GetTotalHeight())
     window::SetPosition(m_hWnd, window::kTop, 0, 0, client.Width(), m_pTPL->GetTotalHeight(),
                         window::kNoMove | window::kNoZOrder);
   return 0;
 }
 
 intptr_t CWSChildWnd::OnSize(uintptr_t, intptr_t lParam) {
-  m_pSprite->GetSize().Set(
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return 1;
+  sprite->GetSize().Set(
       Size{fixed::FromInt(window::LowWord(static_cast<uintptr_t>(lParam))), fixed::FromInt(window::HighWord(static_cast<uintptr_t>(lParam)))});
   return 1;
 }
@@ -787,9 +840,11 @@ Bstrlib::BString CWSChildWnd::GetText() {
 
 void CWSChildWnd::LoadFont(const Bstrlib::BString& path, int size) {
   if (m_pFont && m_hWnd) window::Send(m_hWnd, wm::kSetFont, 0, 0);
+  CWindowSprite* sprite = Sprite();
+  if (sprite == nullptr) return;
   m_pFont = std::make_shared<FontResource>();
-  if (m_pFont->Load(path, Bstrlib::BString(u""), size, m_pSprite->GetBold().Get(), m_pSprite->GetItalic().Get(),
-                    m_pSprite->GetUnderline().Get(), m_pSprite->GetStrikeout().Get())) {
+  if (m_pFont->Load(path, Bstrlib::BString(u""), size, sprite->GetBold().Get(), sprite->GetItalic().Get(),
+                    sprite->GetUnderline().Get(), sprite->GetStrikeout().Get())) {
     window::Send(m_hWnd, wm::kSetFont, reinterpret_cast<uintptr_t>(static_cast<gdi::Object>(*m_pFont)), 1);
   } else {
     platform::DebugOutput(u"Cannot load font.\n");

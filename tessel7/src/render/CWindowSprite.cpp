@@ -695,7 +695,11 @@ bool CWindowSprite::AcceptsFocus() {
 }
 
 bool CWindowSprite::AcceptFocus(FocusMovedDirection::Value direction) {
-  if (m_WindowType.Get() == kEditBox && NativeWindow()) window::SetFocus(NativeWindow());
+  if (m_WindowType.Get() == kEditBox && NativeWindow()) {
+    window::SetFocus(NativeWindow());
+    // The native focus's handlers may have detached or deleted the sprite: it takes no focus then.
+    if (LifeEnded() || !m_pImpl) return false;
+  }
   return SceneGraphObject::AcceptFocus(direction);
 }
 
@@ -721,7 +725,8 @@ void CWindowSprite::SetWindowTextW(Bstrlib::BString text) {
   if (m_WindowType.Get() != kEditBox || child == nullptr) return;
   window::SetText(child->GetHWnd(), std::u16string_view(text.CStr(), text.length()));
   // The change notification's handlers may have detached the sprite, its record going with it.
-  if (m_pImpl && !window::IsVisible(child->GetHWnd())) m_pImpl->Capture();
+  child = m_pImpl ? m_pImpl->GetChildWindow() : nullptr;
+  if (child != nullptr && !window::IsVisible(child->GetHWnd())) m_pImpl->Capture();
 }
 
 unsigned CWindowSprite::GetStyle() {

@@ -551,11 +551,14 @@ void Movie::ClearAutoTestObjList() {
 
 template <class Visit>
 bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) const {
-  const std::vector<Node*> nodes(list.begin(), list.end());
-  for (Node* node : nodes) {
-    // A slot run for an earlier node may have detached or deleted this one: it has left the tree
-    // (and, deleted, is freed only once the dispatch is over).
-    if (node->GetMovie() != this) continue;
+  // The copy holds the nodes weakly: a slot run for an earlier node may detach or delete a later
+  // one, and what it deletes may be freed before the walk reaches it.
+  std::vector<ostrim::WeakLink<Node>> nodes;
+  nodes.reserve(list.size());
+  for (Node* node : list) nodes.emplace_back(node);
+  for (const ostrim::WeakLink<Node>& link : nodes) {
+    Node* node = link.get();
+    if (node == nullptr || node->GetMovie() != this) continue;
     if (offer(node)) return true;
   }
   return false;
