@@ -218,12 +218,13 @@ TEST(PlayerProgram, TheConsoleShowsTheScenesLinesAndTheEnginesOnlyWhenVerbose) {
 }
 
 // A scene with one problem of each kind the run counts ends with the summary line that names them,
-// quiet or not; the shipped Hello sample, played quietly above, has none.
+// quiet or not, a misspelt name with the one meant; the shipped Hello sample, played quietly above,
+// has none.
 TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   TempFolder folder;
   const std::string scene =
       "<Movie><Property Name=\"Platform\" Value=\"GLESPlatform\"/><LibraryManager><Library/></LibraryManager>"
-      "<Scene><Property Name=\"Script\" Value=\"error('boom')\"/><Children>"
+      "<Scene><Property Name=\"Script\" Value=\"_root.onUpdat:connect(print)\"/><Children>"
       "<Object Type=\"2D Camera\"><Property Name=\"Duration\" Value=\"1000\"/><Children>"
       "<Object Type=\"GLESSprite\"/>"
       "<Object Type=\"GLESSprite2D\"><Property Name=\"Duration\" Value=\"1000\"/>"
@@ -236,9 +237,10 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   for (char c : scene) utf16 += std::string{c, '\0'};
   std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
   const std::string summary =
-      "tessel7-player: what went wrong: 1 script error: [string \"error('boom')\"]:1: boom; 1 object skipped (a type "
-      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" "
-      "in a GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
+      "tessel7-player: what went wrong: 1 script error: [string \"_root.onUpdat:connect(print)\"]:1: attempt to index "
+      "field 'onUpdat' (a nil value) (did you mean onUpdate?); 1 object skipped (a type the engine does not make): "
+      "\"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" (did you mean \"Color\"?) in a "
+      "GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
   for (const char* console : {"--quiet", "", "--verbose"}) {
     SCOPED_TRACE(console);
     std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};

@@ -3,7 +3,8 @@
 // count: keyframed properties loaded into it plus interpolations running on its properties; while
 // the count is 0 an update does nothing, otherwise every property is updated in ascending hash
 // order. Loading hands each "Property" element of the object's node to the property its "Name"
-// names; elements without a name or naming no property are skipped.
+// names; elements without a name or naming no property are skipped, and the run's problem tally
+// names the latter, with the property meant when one of the object's is near (NearestName.h).
 //
 // Every object of a class registers the same properties, at the same places in the object, in the
 // same order: the registrations (hash and the property's distance from the list) are one shared
@@ -14,14 +15,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
 #include "tessel7/Lifetime.h"
+#include "tessel7/NameHash.h"
 #include "tessel7/PropertyBase.h"
 #include "tessel7/UpdateContext.h"
+
+// A property's name as scene files write it ("Font Size"), with its hash (made as the program is
+// compiled when the name is a literal). The text lives as long as the program.
+struct PropertyName {
+  constexpr PropertyName(const char16_t* name) : text(name), hash(NameHash(name)) {}
+  const char16_t* text;
+  uint32_t hash;
+};
 
 class TESSEL7_API PropertyList {
  public:
@@ -30,9 +42,9 @@ class TESSEL7_API PropertyList {
   PropertyList& operator=(const PropertyList&) = delete;
   ~PropertyList();
 
-  // Registers a property under a name hash, replacing any registered under the same hash; false
+  // Registers a property under its name, replacing any registered under the same name hash; false
   // for a null property.
-  bool Add(uint32_t hash, PropertyBase* property);
+  bool Add(PropertyName name, PropertyBase* property);
   // The property registered under the hash, or null.
   PropertyBase* Find(uint32_t hash) const;
   // Stops after the property whose update (a script's completion function) retired the owner.
@@ -47,6 +59,9 @@ class TESSEL7_API PropertyList {
 
  private:
   using Entry = std::pair<uint32_t, PropertyBase*>;
+  // The name of a property of the list that `written` may have meant (NearestName.h); empty when
+  // none is near.
+  std::u16string NameMeant(std::u16string_view written) const;
   size_t Size() const;
   // The registration at an index, in ascending hash order.
   Entry At(size_t index) const;

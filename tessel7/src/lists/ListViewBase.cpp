@@ -60,15 +60,15 @@ int IndexAtPoint(ISequentialListLayout* layout, float x, float y) { return layou
 const char16_t* Kind(IGenerator*) { return u"generator"; }
 const char16_t* Kind(ILayout*) { return u"layout"; }
 
-constexpr uint32_t kViewport = NameHash(u"Viewport");
-constexpr uint32_t kEnableIndicatorBar = NameHash(u"EnableIndicatorBar");
-constexpr uint32_t kIndicatorBorderColor = NameHash(u"IndicatorBorderColor");
-constexpr uint32_t kIndicatorColor = NameHash(u"IndicatorColor");
-constexpr uint32_t kIndicatorBorderWidth = NameHash(u"Indicator Border Width");
-constexpr uint32_t kBarOpacityOnStop = NameHash(u"The opacity of Indicator on Stop");
-constexpr uint32_t kAutoHideIndicatorBar = NameHash(u"Auto Hide Indicator Bar");
-constexpr uint32_t kDisplayIndicatorOnPan = NameHash(u"Display Indicator on Pan");
-constexpr uint32_t kIndicatorBarOffset = NameHash(u"The Offset of Indicator Bar");
+constexpr PropertyName kViewport{u"Viewport"};
+constexpr PropertyName kEnableIndicatorBar{u"EnableIndicatorBar"};
+constexpr PropertyName kIndicatorBorderColor{u"IndicatorBorderColor"};
+constexpr PropertyName kIndicatorColor{u"IndicatorColor"};
+constexpr PropertyName kIndicatorBorderWidth{u"Indicator Border Width"};
+constexpr PropertyName kBarOpacityOnStop{u"The opacity of Indicator on Stop"};
+constexpr PropertyName kAutoHideIndicatorBar{u"Auto Hide Indicator Bar"};
+constexpr PropertyName kDisplayIndicatorOnPan{u"Display Indicator on Pan"};
+constexpr PropertyName kIndicatorBarOffset{u"The Offset of Indicator Bar"};
 
 constexpr GLubyte kThumbIndices[4] = {4, 5, 6, 7};
 

@@ -18,13 +18,13 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kViewLeft = NameHash(u"View Left");
-constexpr uint32_t kViewRight = NameHash(u"View Right");
-constexpr uint32_t kViewTop = NameHash(u"View Top");
-constexpr uint32_t kViewBottom = NameHash(u"View Bottom");
-constexpr uint32_t kClippingStart = NameHash(u"Clipping Start");
-constexpr uint32_t kClippingEnd = NameHash(u"Clipping End");
-constexpr uint32_t kViewport = NameHash(u"Viewport");
+constexpr PropertyName kViewLeft{u"View Left"};
+constexpr PropertyName kViewRight{u"View Right"};
+constexpr PropertyName kViewTop{u"View Top"};
+constexpr PropertyName kViewBottom{u"View Bottom"};
+constexpr PropertyName kClippingStart{u"Clipping Start"};
+constexpr PropertyName kClippingEnd{u"Clipping End"};
+constexpr PropertyName kViewport{u"Viewport"};
 
 }  // namespace
 

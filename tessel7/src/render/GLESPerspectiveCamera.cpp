@@ -13,10 +13,10 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kCameraPosition = NameHash(u"Camera Position");
-constexpr uint32_t kLookAtPosition = NameHash(u"Look At Position");
-constexpr uint32_t kUpVector = NameHash(u"Up Vector");
-constexpr uint32_t kViewingAngle = NameHash(u"Viewing Angle");
+constexpr PropertyName kCameraPosition{u"Camera Position"};
+constexpr PropertyName kLookAtPosition{u"Look At Position"};
+constexpr PropertyName kUpVector{u"Up Vector"};
+constexpr PropertyName kViewingAngle{u"Viewing Angle"};
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kTwo = fixed::FromInt(2);

@@ -29,16 +29,16 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kTexturePath = NameHash(u"Texture Path");
-constexpr uint32_t kUV = NameHash(u"UV");
-constexpr uint32_t kSize = NameHash(u"Size");
-constexpr uint32_t kColor = NameHash(u"Color");
-constexpr uint32_t kDisableRender = NameHash(u"Disable Render");
-constexpr uint32_t kMultiSampling = NameHash(u"MultiSampling");
-constexpr uint32_t kDepthWrite = NameHash(u"Depth Write");
-constexpr uint32_t kCullFace = NameHash(u"Cull Face");
-constexpr uint32_t kSourceBlendFactor = NameHash(u"Source Blend Factor");
-constexpr uint32_t kDestBlendFactor = NameHash(u"Dest Blend Factor");
+constexpr PropertyName kTexturePath{u"Texture Path"};
+constexpr PropertyName kUV{u"UV"};
+constexpr PropertyName kSize{u"Size"};
+constexpr PropertyName kColor{u"Color"};
+constexpr PropertyName kDisableRender{u"Disable Render"};
+constexpr PropertyName kMultiSampling{u"MultiSampling"};
+constexpr PropertyName kDepthWrite{u"Depth Write"};
+constexpr PropertyName kCullFace{u"Cull Face"};
+constexpr PropertyName kSourceBlendFactor{u"Source Blend Factor"};
+constexpr PropertyName kDestBlendFactor{u"Dest Blend Factor"};
 
 constexpr EnumChoice kDepthFunctions[] = {{0, u"Disabled"},        {GL_NEVER, u"Never"},     {GL_LESS, u"Less"},
                                           {GL_EQUAL, u"Equal"},    {GL_LEQUAL, u"Less Equal"}, {GL_GREATER, u"Greater"},

@@ -28,11 +28,11 @@ using Bstrlib::BString;
 
 namespace {
 
-constexpr uint32_t kInstanceName = NameHash(u"Instance Name");
-constexpr uint32_t kScript = NameHash(u"Script");
-constexpr uint32_t kVisible = NameHash(u"Visible");
-constexpr uint32_t kInFrame = NameHash(u"In Frame");
-constexpr uint32_t kDuration = NameHash(u"Duration");
+constexpr PropertyName kInstanceName{u"Instance Name"};
+constexpr PropertyName kScript{u"Script"};
+constexpr PropertyName kVisible{u"Visible"};
+constexpr PropertyName kInFrame{u"In Frame"};
+constexpr PropertyName kDuration{u"Duration"};
 constexpr uint32_t kChildren = NameHash(u"Children");
 constexpr uint32_t kObject = NameHash(u"Object");
 constexpr uint32_t kType = NameHash(u"Type");

@@ -21,17 +21,17 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kPosition = NameHash(u"Position");
-constexpr uint32_t kRotation = NameHash(u"Rotation");
-constexpr uint32_t kScale = NameHash(u"Scale");
-constexpr uint32_t kCenter = NameHash(u"Center");
-constexpr uint32_t kOpacity = NameHash(u"Opacity");
-constexpr uint32_t kPositionCentering = NameHash(u"Position Centering");
-constexpr uint32_t kFocusable = NameHash(u"Focusable");
-constexpr uint32_t kUpFocusName = NameHash(u"Up Focus Name");
-constexpr uint32_t kDownFocusName = NameHash(u"Down Focus Name");
-constexpr uint32_t kLeftFocusName = NameHash(u"Left Focus Name");
-constexpr uint32_t kRightFocusName = NameHash(u"Right Focus Name");
+constexpr PropertyName kPosition{u"Position"};
+constexpr PropertyName kRotation{u"Rotation"};
+constexpr PropertyName kScale{u"Scale"};
+constexpr PropertyName kCenter{u"Center"};
+constexpr PropertyName kOpacity{u"Opacity"};
+constexpr PropertyName kPositionCentering{u"Position Centering"};
+constexpr PropertyName kFocusable{u"Focusable"};
+constexpr PropertyName kUpFocusName{u"Up Focus Name"};
+constexpr PropertyName kDownFocusName{u"Down Focus Name"};
+constexpr PropertyName kLeftFocusName{u"Left Focus Name"};
+constexpr PropertyName kRightFocusName{u"Right Focus Name"};
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kHundred = fixed::FromInt(100);
