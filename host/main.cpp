@@ -38,6 +38,21 @@ void ReportProblems(bool verbose) {
                verbose ? "" : " (--verbose shows the engine's trace, which says more)");
 }
 
+// Plays the run the options ask for and returns its exit code. The player has shut down when it
+// returns, so that what the end of the run notes (an edit box that never could take text, noted as
+// it unloads) is in the summary.
+int Play(const player::Options& options) {
+  player::Player player(options);
+  if (!player.Start()) return 1;
+  const bool ok = player.Run();
+  std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
+  if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
+    std::fflush(stdout);
+    player.HoldUntilClosed();
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,17 +80,7 @@ int main(int argc, char** argv) {
   if (options.windowed && !(display && *display))
     std::fprintf(stderr, "tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn "
                          "off-screen, as with --headless\n");
-  player::Player player(options);
-  if (!player.Start()) {
-    ReportProblems(options.verbose);
-    return 1;
-  }
-  const bool ok = player.Run();
-  std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
+  const int code = Play(options);
   ReportProblems(options.verbose);
-  if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
-    std::fflush(stdout);
-    player.HoldUntilClosed();
-  }
-  return ok ? 0 : 1;
+  return code;
 }

@@ -231,6 +231,9 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
       "<Property Name=\"Colour\" Value=\"1, 2, 3, 4\"/><Property Name=\"Texture Path\" Value=\"img\\none.png\"/></Object>"
       "<Object Type=\"GLESText\"><Property Name=\"Duration\" Value=\"1000\"/>"
       "<Property Name=\"Font Path\" Value=\"Missing.ttf\"/><Property Name=\"String\" Value=\"x\"/></Object>"
+      "<Object Type=\"GLESSprite2D\"><Property Name=\"Instance Name\" Value=\"Short\"/></Object>"
+      "<Object Type=\"WindowSprite\"><Property Name=\"Duration\" Value=\"1000\"/>"
+      "<Property Name=\"Window Text(EDITBOX)\" Value=\"\"/></Object>"
       "</Children></Object></Children></Scene></Movie>";
   fs::create_directories(folder.path / "Broken");
   std::string utf16 = "\xFF\xFE";
@@ -240,10 +243,14 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
       "tessel7-player: what went wrong: 1 script error: [string \"_root.onUpdat:connect(print)\"]:1: attempt to index "
       "field 'onUpdat' (a nil value) (did you mean onUpdate?); 1 object skipped (a type the engine does not make): "
       "\"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" (did you mean \"Color\"?) in a "
-      "GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
+      "GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf; 1 object "
+      "gone while its timeline plays on (its \"In Frame\" + \"Duration\" ran out; \"Duration\" is 40 frames when not "
+      "given): GLESSprite2D \"Short\" at frame 41; 1 edit box that can't take typed text (it takes it when "
+      "\"Focusable\" is True and a script handles its onRelease): a WindowSprite, not \"Focusable\", no onRelease "
+      "handler";
   for (const char* console : {"--quiet", "", "--verbose"}) {
     SCOPED_TRACE(console);
-    std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};
+    std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "45", "/Broken/broken.t7"};
     if (*console) args.push_back(console);
     PlayerProcess player(folder.path, args, "");
     ASSERT_EQ(player.Wait(), 0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "QuadGeometry.h"
 #include "platform/edit.h"
@@ -21,6 +22,7 @@
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/TodayPluginLoader.h"
 
 namespace tessel7 {
@@ -316,6 +318,7 @@ void CWindowSprite::ConnectSlots(bool connect) {
 
 void CWindowSprite::OnLoad() {
   Node::OnLoad();
+  m_TextBlockers = kNotFocusable | kNotOpened;
   // A record deleted by an earlier unload is made anew, as the constructor makes it.
   if (!m_pImpl) m_pImpl = std::make_unique<WindowSpriteImpl>(this);
   m_bHasLastPosition = false;
@@ -342,6 +345,13 @@ void CWindowSprite::OnLoad() {
 }
 
 void CWindowSprite::OnUnload() {
+  if (m_WindowType.Get() == kEditBox && m_TextBlockers != 0) {
+    const Bstrlib::BString instance = GetInstanceName();
+    std::u16string name = ProblemTally::ObjectName(GetType(), std::u16string_view(instance.CStr(), instance.length()));
+    if (m_TextBlockers & kNotFocusable) name += u", not \"Focusable\"";
+    if (m_TextBlockers & kNotOpened) name += u", no onRelease handler";
+    ProblemTally::Note(ProblemTally::kEditBoxWithoutText, name);
+  }
   ConnectSlots(false);
   DeleteRecord();
   Node::OnUnload();
@@ -385,7 +395,15 @@ void CWindowSprite::Update(UpdateContext& context) {
     UpdateChildren(context);
     if (LifeEnded()) return;
   }
+  if (m_TextBlockers != 0 && m_WindowType.Get() == kEditBox) m_TextBlockers = TextBlockers();
   UpdateCoordinate();
+}
+
+uint8_t CWindowSprite::TextBlockers() {
+  InputEvents& input = Input();
+  const bool opens = m_bShowWindow || !input.onRelease.empty() || !input.onReleaseOutside.empty() ||
+                     GetOnFocusIn()->GetConnectedCount() > 0 || GetOnFocusOut()->GetConnectedCount() > 0;
+  return (GetFocusable() ? 0 : kNotFocusable) | (opens ? 0 : kNotOpened);
 }
 
 void CWindowSprite::Render(RenderContext*) {

@@ -105,7 +105,7 @@ bool Node::BeginUpdate(UpdateContext& context) {
   GetPropertyList().Update(context, frame, this);  // an animation's callback may retire the node
   if (LifeEnded()) return false;
   if (frame < GetInFrame() || frame >= EndFrame()) {
-    UnloadOnce();
+    LeaveSpan(frame);
     return false;
   }
   return true;
