@@ -23,17 +23,8 @@
 #include "tessel7/Export.h"
 #include "tessel7/IDeserializerNode.h"
 #include "tessel7/Lifetime.h"
-#include "tessel7/NameHash.h"
 #include "tessel7/PropertyBase.h"
 #include "tessel7/UpdateContext.h"
-
-// A property's name as scene files write it ("Font Size"), with its hash (made as the program is
-// compiled when the name is a literal). The text lives as long as the program.
-struct PropertyName {
-  constexpr PropertyName(const char16_t* name) : text(name), hash(NameHash(name)) {}
-  const char16_t* text;
-  uint32_t hash;
-};
 
 class TESSEL7_API PropertyList {
  public:
@@ -42,9 +33,11 @@ class TESSEL7_API PropertyList {
   PropertyList& operator=(const PropertyList&) = delete;
   ~PropertyList();
 
-  // Registers a property under its name, replacing any registered under the same name hash; false
-  // for a null property.
-  bool Add(PropertyName name, PropertyBase* property);
+  // Registers a property under its name as scene files write it ("Font Size"), a text that lives as
+  // long as the program (a literal), replacing any registered under the same name hash; false for a
+  // null name or property. Objects of a class pass the same text every time, which is how the
+  // shared layout is found again without hashing the name.
+  bool Add(const char16_t* name, PropertyBase* property);
   // The property registered under the hash, or null.
   PropertyBase* Find(uint32_t hash) const;
   // Stops after the property whose update (a script's completion function) retired the owner.

@@ -60,15 +60,15 @@ int IndexAtPoint(ISequentialListLayout* layout, float x, float y) { return layou
 const char16_t* Kind(IGenerator*) { return u"generator"; }
 const char16_t* Kind(ILayout*) { return u"layout"; }
 
-constexpr PropertyName kViewport{u"Viewport"};
-constexpr PropertyName kEnableIndicatorBar{u"EnableIndicatorBar"};
-constexpr PropertyName kIndicatorBorderColor{u"IndicatorBorderColor"};
-constexpr PropertyName kIndicatorColor{u"IndicatorColor"};
-constexpr PropertyName kIndicatorBorderWidth{u"Indicator Border Width"};
-constexpr PropertyName kBarOpacityOnStop{u"The opacity of Indicator on Stop"};
-constexpr PropertyName kAutoHideIndicatorBar{u"Auto Hide Indicator Bar"};
-constexpr PropertyName kDisplayIndicatorOnPan{u"Display Indicator on Pan"};
-constexpr PropertyName kIndicatorBarOffset{u"The Offset of Indicator Bar"};
+constexpr char16_t kViewport[] = u"Viewport";
+constexpr char16_t kEnableIndicatorBar[] = u"EnableIndicatorBar";
+constexpr char16_t kIndicatorBorderColor[] = u"IndicatorBorderColor";
+constexpr char16_t kIndicatorColor[] = u"IndicatorColor";
+constexpr char16_t kIndicatorBorderWidth[] = u"Indicator Border Width";
+constexpr char16_t kBarOpacityOnStop[] = u"The opacity of Indicator on Stop";
+constexpr char16_t kAutoHideIndicatorBar[] = u"Auto Hide Indicator Bar";
+constexpr char16_t kDisplayIndicatorOnPan[] = u"Display Indicator on Pan";
+constexpr char16_t kIndicatorBarOffset[] = u"The Offset of Indicator Bar";
 
 constexpr GLubyte kThumbIndices[4] = {4, 5, 6, 7};
 

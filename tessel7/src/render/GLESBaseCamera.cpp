@@ -18,13 +18,13 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kViewLeft{u"View Left"};
-constexpr PropertyName kViewRight{u"View Right"};
-constexpr PropertyName kViewTop{u"View Top"};
-constexpr PropertyName kViewBottom{u"View Bottom"};
-constexpr PropertyName kClippingStart{u"Clipping Start"};
-constexpr PropertyName kClippingEnd{u"Clipping End"};
-constexpr PropertyName kViewport{u"Viewport"};
+constexpr char16_t kViewLeft[] = u"View Left";
+constexpr char16_t kViewRight[] = u"View Right";
+constexpr char16_t kViewTop[] = u"View Top";
+constexpr char16_t kViewBottom[] = u"View Bottom";
+constexpr char16_t kClippingStart[] = u"Clipping Start";
+constexpr char16_t kClippingEnd[] = u"Clipping End";
+constexpr char16_t kViewport[] = u"Viewport";
 
 }  // namespace
 

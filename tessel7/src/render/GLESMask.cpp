@@ -17,8 +17,8 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kRectangle{u"Rectangle"};
-constexpr PropertyName kFRectangle{u"FRectangle"};
+constexpr char16_t kRectangle[] = u"Rectangle";
+constexpr char16_t kFRectangle[] = u"FRectangle";
 
 }  // namespace
 

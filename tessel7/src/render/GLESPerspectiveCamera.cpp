@@ -13,10 +13,10 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kCameraPosition{u"Camera Position"};
-constexpr PropertyName kLookAtPosition{u"Look At Position"};
-constexpr PropertyName kUpVector{u"Up Vector"};
-constexpr PropertyName kViewingAngle{u"Viewing Angle"};
+constexpr char16_t kCameraPosition[] = u"Camera Position";
+constexpr char16_t kLookAtPosition[] = u"Look At Position";
+constexpr char16_t kUpVector[] = u"Up Vector";
+constexpr char16_t kViewingAngle[] = u"Viewing Angle";
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kTwo = fixed::FromInt(2);

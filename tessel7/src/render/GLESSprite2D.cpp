@@ -29,16 +29,16 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kTexturePath{u"Texture Path"};
-constexpr PropertyName kUV{u"UV"};
-constexpr PropertyName kSize{u"Size"};
-constexpr PropertyName kColor{u"Color"};
-constexpr PropertyName kDisableRender{u"Disable Render"};
-constexpr PropertyName kMultiSampling{u"MultiSampling"};
-constexpr PropertyName kDepthWrite{u"Depth Write"};
-constexpr PropertyName kCullFace{u"Cull Face"};
-constexpr PropertyName kSourceBlendFactor{u"Source Blend Factor"};
-constexpr PropertyName kDestBlendFactor{u"Dest Blend Factor"};
+constexpr char16_t kTexturePath[] = u"Texture Path";
+constexpr char16_t kUV[] = u"UV";
+constexpr char16_t kSize[] = u"Size";
+constexpr char16_t kColor[] = u"Color";
+constexpr char16_t kDisableRender[] = u"Disable Render";
+constexpr char16_t kMultiSampling[] = u"MultiSampling";
+constexpr char16_t kDepthWrite[] = u"Depth Write";
+constexpr char16_t kCullFace[] = u"Cull Face";
+constexpr char16_t kSourceBlendFactor[] = u"Source Blend Factor";
+constexpr char16_t kDestBlendFactor[] = u"Dest Blend Factor";
 
 constexpr EnumChoice kDepthFunctions[] = {{0, u"Disabled"},        {GL_NEVER, u"Never"},     {GL_LESS, u"Less"},
                                           {GL_EQUAL, u"Equal"},    {GL_LEQUAL, u"Less Equal"}, {GL_GREATER, u"Greater"},

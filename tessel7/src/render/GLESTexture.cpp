@@ -17,15 +17,15 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kTexturePath{u"Texture Path"};
-constexpr PropertyName kUV{u"UV"};
-constexpr PropertyName kEnvironmentMode{u"Environment Mode"};
-constexpr PropertyName kCombineRGB{u"Combine RGB"};
-constexpr PropertyName kSourceRGB[3] = {u"Source 0 RGB", u"Source 1 RGB", u"Source 2 RGB"};
-constexpr PropertyName kOperand0RGB{u"Operand 0 RGB"};
-constexpr PropertyName kCombineAlpha{u"Combine Alpha"};
-constexpr PropertyName kSourceAlpha[3] = {u"Source 0 Alpha", u"Source 1 Alpha", u"Source 2 Alpha"};
-constexpr PropertyName kOperand0Alpha{u"Operand 0 Alpha"};
+constexpr char16_t kTexturePath[] = u"Texture Path";
+constexpr char16_t kUV[] = u"UV";
+constexpr char16_t kEnvironmentMode[] = u"Environment Mode";
+constexpr char16_t kCombineRGB[] = u"Combine RGB";
+constexpr const char16_t* kSourceRGB[3] = {u"Source 0 RGB", u"Source 1 RGB", u"Source 2 RGB"};
+constexpr char16_t kOperand0RGB[] = u"Operand 0 RGB";
+constexpr char16_t kCombineAlpha[] = u"Combine Alpha";
+constexpr const char16_t* kSourceAlpha[3] = {u"Source 0 Alpha", u"Source 1 Alpha", u"Source 2 Alpha"};
+constexpr char16_t kOperand0Alpha[] = u"Operand 0 Alpha";
 
 constexpr EnumChoice kEnvironmentModes[] = {{GL_REPLACE, u"Replace"}, {GL_COMBINE, u"Combine"},
                                             {GL_MODULATE, u"Modulate"}, {GL_DECAL, u"Decal"},

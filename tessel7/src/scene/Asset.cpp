@@ -29,11 +29,11 @@ using Bstrlib::BString;
 
 namespace {
 
-constexpr PropertyName kInstanceName{u"Instance Name"};
-constexpr PropertyName kScript{u"Script"};
-constexpr PropertyName kVisible{u"Visible"};
-constexpr PropertyName kInFrame{u"In Frame"};
-constexpr PropertyName kDuration{u"Duration"};
+constexpr char16_t kInstanceName[] = u"Instance Name";
+constexpr char16_t kScript[] = u"Script";
+constexpr char16_t kVisible[] = u"Visible";
+constexpr char16_t kInFrame[] = u"In Frame";
+constexpr char16_t kDuration[] = u"Duration";
 constexpr uint32_t kChildren = NameHash(u"Children");
 constexpr uint32_t kObject = NameHash(u"Object");
 constexpr uint32_t kType = NameHash(u"Type");

@@ -33,8 +33,8 @@ using Bstrlib::BString;
 namespace {
 
 constexpr char16_t kSourceFile[] = u".\\src\\MovieClip";
-constexpr PropertyName kDefaultFocus{u"Default Focus"};
-constexpr PropertyName kInitialPlayState{u"Initial Play State"};
+constexpr char16_t kDefaultFocus[] = u"Default Focus";
+constexpr char16_t kInitialPlayState[] = u"Initial Play State";
 constexpr EnumChoice kPlayStates[] = {{0, u"Stop"}, {1, u"Play"}};
 
 // The text up to and including its last backslash; empty when it has none.

@@ -21,17 +21,17 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr PropertyName kPosition{u"Position"};
-constexpr PropertyName kRotation{u"Rotation"};
-constexpr PropertyName kScale{u"Scale"};
-constexpr PropertyName kCenter{u"Center"};
-constexpr PropertyName kOpacity{u"Opacity"};
-constexpr PropertyName kPositionCentering{u"Position Centering"};
-constexpr PropertyName kFocusable{u"Focusable"};
-constexpr PropertyName kUpFocusName{u"Up Focus Name"};
-constexpr PropertyName kDownFocusName{u"Down Focus Name"};
-constexpr PropertyName kLeftFocusName{u"Left Focus Name"};
-constexpr PropertyName kRightFocusName{u"Right Focus Name"};
+constexpr char16_t kPosition[] = u"Position";
+constexpr char16_t kRotation[] = u"Rotation";
+constexpr char16_t kScale[] = u"Scale";
+constexpr char16_t kCenter[] = u"Center";
+constexpr char16_t kOpacity[] = u"Opacity";
+constexpr char16_t kPositionCentering[] = u"Position Centering";
+constexpr char16_t kFocusable[] = u"Focusable";
+constexpr char16_t kUpFocusName[] = u"Up Focus Name";
+constexpr char16_t kDownFocusName[] = u"Down Focus Name";
+constexpr char16_t kLeftFocusName[] = u"Left Focus Name";
+constexpr char16_t kRightFocusName[] = u"Right Focus Name";
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kHundred = fixed::FromInt(100);

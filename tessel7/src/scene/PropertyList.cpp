@@ -20,9 +20,11 @@
 struct PropertyList::Layout {
   std::vector<std::pair<uint32_t, int32_t>> entries;
   std::map<std::pair<uint32_t, int32_t>, std::unique_ptr<Layout>> next;
-  // The registration that led here, and the layout last led to from here: objects of one class
-  // take the same path every time, so that one is found without the lock.
+  // The registration that led here (and the name's text it was made with), and the layout last led
+  // to from here: objects of one class take the same path every time, with the same texts, so that
+  // one is found without the lock and without hashing the name.
   std::pair<uint32_t, int32_t> key{};
+  const char16_t* name = nullptr;
   mutable std::atomic<const Layout*> last{nullptr};
 };
 
@@ -54,18 +56,20 @@ PropertyList::Layout& NoLayout() {
 }
 
 // The layout `from` with (name, distance) registered, replacing a registration of the same hash.
-const PropertyList::Layout* Registered(const PropertyList::Layout* from, PropertyName name, int32_t distance) {
+const PropertyList::Layout* Registered(const PropertyList::Layout* from, const char16_t* name, int32_t distance) {
   PropertyList::Layout& base = from ? const_cast<PropertyList::Layout&>(*from) : NoLayout();
-  const uint32_t hash = name.hash;
+  const PropertyList::Layout* last = base.last.load(std::memory_order_acquire);
+  if (last && last->name == name && last->key.second == distance) return last;
+  const uint32_t hash = NameHash(name);
   const std::pair<uint32_t, int32_t> key(hash, distance);
-  if (const PropertyList::Layout* last = base.last.load(std::memory_order_acquire); last && last->key == key)
-    return last;
+  if (last && last->key == key) return last;
   std::lock_guard<std::mutex> guard(LayoutsLock());
   std::unique_ptr<PropertyList::Layout>& to = base.next[key];
   if (!to) {
-    Names()[hash] = name.text;
+    Names()[hash] = name;
     to = std::make_unique<PropertyList::Layout>();
     to->key = key;
+    to->name = name;
     to->entries = base.entries;
     auto at = std::lower_bound(to->entries.begin(), to->entries.end(), hash,
                                [](const std::pair<uint32_t, int32_t>& entry, uint32_t h) { return entry.first < h; });
@@ -93,18 +97,18 @@ PropertyList::Entry PropertyList::At(size_t index) const {
   return {hash, reinterpret_cast<PropertyBase*>(const_cast<char*>(reinterpret_cast<const char*>(this) + distance))};
 }
 
-bool PropertyList::Add(PropertyName name, PropertyBase* property) {
-  if (property == nullptr) return false;
+bool PropertyList::Add(const char16_t* name, PropertyBase* property) {
+  if (name == nullptr || property == nullptr) return false;
   property->SetAnimationCounter(&m_animationCount);
   const std::ptrdiff_t distance = reinterpret_cast<const char*>(property) - reinterpret_cast<const char*>(this);
   if (!m_own && distance > -kNear && distance < kNear) {
     m_layout = Registered(m_layout, name, static_cast<int32_t>(distance));
     return true;
   }
-  const uint32_t hash = name.hash;
+  const uint32_t hash = NameHash(name);
   {
     std::lock_guard<std::mutex> guard(LayoutsLock());
-    Names()[hash] = name.text;
+    Names()[hash] = name;
   }
   if (!m_own) {
     auto own = std::make_unique<std::vector<Entry>>();
