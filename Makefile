@@ -3,14 +3,14 @@
 # the default sample or the tests.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-ROOT ?= samples/device
+ROOT ?=
 SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
 ARGS ?=
 BENCH_REPETITIONS ?= 5
 
-.PHONY: all bootstrap configure build run test bench sanitize sanitize-threads fuzz-scripts clean
+.PHONY: all bootstrap configure build device run test bench sanitize sanitize-threads fuzz-scripts clean
 
 all: build
 
@@ -33,18 +33,33 @@ build: configure
 # the file's UTF-16 text is read with its zero bytes dropped) or that the device's registry names
 # (the Today items it lists); the album service brings the programs it starts.
 PLUGINS = PictoriumService TodayTestItem
-SCENE_FILE = $(ROOT)/$(subst \,/,$(SCENE))
+SCENE_FILE = $(SOURCE_ROOT)/$(subst \,/,$(SCENE))
 NAMED_LIBRARIES = $(notdir $(subst \,/,$(filter %.dll,$(ARGS)))) \
-	$(shell cat '$(SCENE_FILE)' '$(ROOT)/registry.reg' 2>/dev/null | tr -d '\000' | grep -o '[A-Za-z0-9_]*\.dll')
+	$(shell cat '$(SCENE_FILE)' '$(SOURCE_ROOT)/registry.reg' 2>/dev/null | tr -d '\000' | grep -o '[A-Za-z0-9_]*\.dll')
 RUN_PLUGINS = $(filter $(PLUGINS),$(basename $(NAMED_LIBRARIES)))
 RUN_TARGETS = $(strip tessel7-player $(sort $(RUN_PLUGINS)) $(if $(filter PictoriumService,$(RUN_PLUGINS)),Scoutling QuenroAlbum))
 
-# Builds what it needs, plays the scene (a device path under ROOT; the Hello sample by default) for
-# FRAMES frames and keeps the last one as SHOT; ARGS are further options of the player
-# ("--service PictoriumService.dll").
-run: configure
+# The device a run plays: ROOT when given, else RUN_DEVICE, a copy of the sample device under the
+# build folder, made afresh whenever a file or folder of samples/device changes. What a run writes
+# at its root (the registry, the table of windows, the named mutexes, the album's media list and
+# picture cache) so stays out of the sources, and a run finds the sample as committed. (Names with
+# blanks are left out of the prerequisites, which make can't take: the sources have none.)
+SAMPLE_DEVICE = samples/device
+RUN_DEVICE = $(BUILD)/device
+SOURCE_ROOT = $(or $(ROOT),$(SAMPLE_DEVICE))
+RUN_ROOT = $(or $(ROOT),$(RUN_DEVICE))
+
+$(RUN_DEVICE)/.copied: $(shell find $(SAMPLE_DEVICE) ! -path '* *' 2>/dev/null)
+	@rm -rf $(RUN_DEVICE) && mkdir -p $(BUILD) && cp -R $(SAMPLE_DEVICE) $(RUN_DEVICE) && touch $@
+
+device: $(RUN_DEVICE)/.copied
+
+# Builds what it needs, plays the scene (a device path under the device root: ROOT, else the copy of
+# the sample device; the Hello sample by default) for FRAMES frames and keeps the last one as SHOT;
+# ARGS are further options of the player ("--service PictoriumService.dll").
+run: configure $(if $(ROOT),,device)
 	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
-	$(BUILD)/bin/tessel7-player --root $(ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(ARGS) $(SCENE)
+	$(BUILD)/bin/tessel7-player --root $(RUN_ROOT) --frames $(FRAMES) --screenshot $(FRAMES):$(SHOT) $(ARGS) $(SCENE)
 	@echo "The last frame is in $(SHOT)"
 
 test: build

@@ -6,25 +6,27 @@
 //   Battery --screenshot FILE  opens the panel, refreshes it once, writes its picture to FILE as
 //                              PNG and ends (1 when it could not)
 //   Battery --help             says all this and ends
+//   --root DIR                 the device root (else $TESSEL7_ROOT, else ./device)
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "LoggerMain.h"
 #include "LoggerState.h"
 #include "PanelDialog.h"
 #include "PanelPicture.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: Battery [--screenshot FILE | --help]\n";
+constexpr char kUsage[] = "usage: Battery [--root DIR] [--screenshot FILE | --help]\n";
 
 constexpr char kHelp[] =
-    "usage: Battery [--screenshot FILE | --help]\n"
+    "usage: Battery [--root DIR] [--screenshot FILE | --help]\n"
     "\n"
     "The battery logger: a full-screen panel of the battery's readings (the \"BAT1:\" driver and the\n"
     "power status: the host's battery, else the one simulated under HKEY_LOCAL_MACHINE\n"
-    "Drivers\\Battery\\Simulated in registry.reg of the device root, $TESSEL7_ROOT, else ./device),\n"
+    "Drivers\\Battery\\Simulated in registry.reg of the device root),\n"
     "refreshed on a timer and, on request, logged to \"\\My Documents\\PowerLog_<date and time>.txt\".\n"
     "One runs at a time: a second one brings the first to the front and ends.\n"
     "\n"
@@ -33,6 +35,8 @@ constexpr char kHelp[] =
     "click an item, or the arrow keys and Enter); Escape closes the menu, else it is the Back key, which\n"
     "closes the panel. Without a display it runs unseen.\n"
     "\n"
+    "  --root DIR         the device root, the host folder that \"\\\" maps to (else $TESSEL7_ROOT,\n"
+    "                     else ./device), as the player's\n"
     "  --screenshot FILE  open the panel, refresh it once, write its picture to FILE as PNG and end\n"
     "  -h, --help         print this and end\n"
     "\n"
@@ -54,14 +58,26 @@ int Screenshot(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) return Screenshot(argv[2]);
-  if (argc != 1) {
-    std::fprintf(stderr, "Battery: unknown argument %s\n%s", argv[1], kUsage);
+  std::string root, screenshot;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    const bool takesValue = arg == "--root" || arg == "--screenshot";
+    if (takesValue && i + 1 < argc) {
+      (arg == "--root" ? root : screenshot) = argv[++i];
+      continue;
+    }
+    std::fprintf(stderr, "Battery: %s %s\n%s", takesValue ? "a value is missing after" : "unknown argument",
+                 arg.c_str(), kUsage);
     return 2;
   }
+  if (!root.empty()) {
+    platform::files::SetDeviceRoot(root);
+    platform::registry::Reload();  // the registry is the root's
+  }
+  if (!screenshot.empty()) return Screenshot(screenshot);
   return battery::LoggerMain(1);
 }

@@ -74,11 +74,11 @@ inline void Walk(IDeserializerNode& node, int depth) {
   PropertyList properties;
   for (PropertyBase* property : std::initializer_list<PropertyBase*>{&count, &tint, &position})
     property->SetAnimatable(true);
-  properties.Add(NameHash(u"Count"), &count);
-  properties.Add(NameHash(u"Tint"), &tint);
-  properties.Add(NameHash(u"Position"), &position);
-  properties.Add(NameHash(u"Name"), &name);
-  properties.Add(NameHash(u"Script"), &script);
+  properties.Add(u"Count", &count);
+  properties.Add(u"Tint", &tint);
+  properties.Add(u"Position", &position);
+  properties.Add(u"Name", &name);
+  properties.Add(u"Script", &script);
   properties.Load(node);
   tessel7::UpdateContext context;
   for (int32_t frame : {0, 3, 100}) properties.Update(context, frame);

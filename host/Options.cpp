@@ -13,17 +13,19 @@ namespace player {
 
 const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
-    "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet] [--help]\n"
+    "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet | --verbose]\n"
     "                      [--service LIBRARY]... [--setting NAME=VALUE]... [--script-memory MB]\n"
-    "                      [--script-time S] [scene]\n";
+    "                      [--script-time S] [--help] [scene]\n";
 
 namespace {
 
 constexpr char kHelpBeforeLocales[] =
     "\n"
     "Plays a scene file: draws its frames into a window or off-screen, gives it the input of a replay\n"
-    "file, writes screenshots, and stops after the frames or seconds asked for. The engine's trace\n"
-    "lines, which say among other things why a scene did not load, go to standard error.\n"
+    "file, writes screenshots, and stops after the frames or seconds asked for. Standard error shows\n"
+    "what the scene's scripts trace and the player's own lines (among them why a scene did not load);\n"
+    "--verbose adds the engine's trace and the platform's debug output, which are for debugging the\n"
+    "engine.\n"
     "\n"
     "  scene                    the device path of the scene file under the root, with slashes or\n"
     "                           backslashes, such as /Samples/Hello/hello.t7; the name picks the reader:\n"
@@ -53,12 +55,16 @@ constexpr char kHelpBeforeLocales[] =
     "                           up to 86400): a handler that runs longer is stopped with a script error\n"
     "                           naming it, and the frames go on\n"
     "  --profile                draw the profiling overlay\n"
-    "  --quiet                  leave every engine and platform line out of standard error\n"
+    "  --quiet                  leave the scripts' trace lines out of standard error too: only the\n"
+    "                           player's own lines stay\n"
+    "  --verbose                add every line of the engine's trace (script errors with their stacks,\n"
+    "                           assertions) and the platform's debug output to standard error\n"
     "  -h, --help               print this help and stop\n"
     "\n"
     "A run in which anything went wrong in its scene (script errors, skipped objects and properties,\n"
-    "pictures, fonts or library characters not found) ends with a line that counts and names them,\n"
-    "also with --quiet.\n"
+    "pictures, fonts or library characters not found, objects gone while their timeline plays on,\n"
+    "edit boxes that can't take typed text) ends with a line that counts and names them, with the\n"
+    "name meant for a misspelt property or member, also with --quiet.\n"
     "\n"
     "Exit codes:\n"
     "  0    the run ended as asked and every screenshot was written\n"
@@ -212,6 +218,8 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
       options->profiling = true;
     } else if (arg == "--quiet") {
       options->quiet = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
     } else if (arg == "--help" || arg == "-h") {
       options->help = true;
     } else if (!arg.empty() && arg[0] != '-' && options->scene.empty()) {
@@ -220,6 +228,10 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
       *error = arg[0] == '-' ? "unknown option " + arg : "more than one scene: " + arg;
       return false;
     }
+  }
+  if (options->quiet && options->verbose) {
+    *error = "--quiet and --verbose can't both be given";
+    return false;
   }
   if (!framesGiven && options->seconds > 0) options->frames = 0;
   return true;

@@ -16,7 +16,10 @@
 //   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable
 //   --script-memory MB         the most memory all the scene's script states may hold (512)
 //   --script-time S            the longest one script call may run, in seconds (5; 0: no limit)
-//   --quiet                    leave the engine's trace lines out of standard error
+//   --quiet                    leave every engine and platform line out of standard error, the
+//                              scripts' trace lines too
+//   --verbose                  add the engine's trace and the platform's debug output to standard
+//                              error (else only the scripts' trace lines and the player's own go there)
 //   --help                     print the help (Help()) and stop
 //   scene                      the device path of the scene file to play, such as
 //                              /Samples/Hello/hello.t7 (slashes or backslashes); none: an empty movie
@@ -45,7 +48,8 @@ struct Options {
   size_t scriptMemoryBytes = size_t(512) << 20;  // all script states together
   uint32_t scriptTimeMs = 5000;                   // one call into a script; 0: no limit
   bool profiling = false;
-  bool quiet = false;
+  bool quiet = false;    // no engine or platform line, not even a script's trace
+  bool verbose = false;  // every engine and platform line (the default: a script's trace lines alone)
   bool help = false;
 };
 
@@ -56,7 +60,7 @@ std::string Help();
 
 // Reads the arguments into `options` (which holds the defaults, apart from the windowed switch,
 // which this sets from `displaySet` unless an argument decides). False, with the reason in `error`,
-// for an unknown option, a missing or malformed value, or a second scene.
+// for an unknown option, a missing or malformed value, a second scene, or --quiet with --verbose.
 bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* options, std::string* error);
 
 }  // namespace player

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "SceneLookup.h"
@@ -122,7 +123,17 @@ void Player::PostDueReplayEvents() {
 void Player::OnTrace(const char16_t* line) {
   std::string text = platform::Utf16ToUtf8(line);
   if (text.empty() || text.back() != '\n') text += '\n';
-  std::fputs(text.c_str(), stderr);
+  if (m_options.verbose || Debug::CurrentOrigin() == Debug::Origin::kScript) {
+    std::fputs(text.c_str(), stderr);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(m_loadTraceLock);
+  if (m_keepingLoadTrace) m_loadTrace += text;
+}
+
+void Player::KeepLoadTrace(bool keep) {
+  std::lock_guard<std::mutex> hold(m_loadTraceLock);
+  m_keepingLoadTrace = keep;
 }
 
 bool Player::Start() {
@@ -214,17 +225,23 @@ bool Player::Start() {
     std::u16string scene = platform::Utf8ToUtf16(m_options.scene);
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
-    if (!m_movie->Load(scene.c_str(), locale.code, false)) {
+    // Why a scene does not load is in the engine's trace, which is kept for the player to show.
+    KeepLoadTrace(true);
+    const bool loaded = m_movie->Load(scene.c_str(), locale.code, false);
+    KeepLoadTrace(false);
+    if (!loaded) {
       const char* environmentRoot = std::getenv("TESSEL7_ROOT");
       const std::string missing =
           SceneLookup(m_options.root, environmentRoot ? environmentRoot : "").ExplainMissing(m_options.scene);
       std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
-                   !missing.empty()   ? ": its file is not on the device"
-                   : m_options.quiet ? " (without --quiet the engine's trace says why)"
-                                     : "",
-                   missing.c_str());
+                   !missing.empty()       ? ": its file is not on the device"
+                   : m_options.quiet      ? " (without --quiet the engine's trace says why)"
+                   : !m_loadTrace.empty() ? "; the engine's trace of the load says why:"
+                                          : "",
+                   missing.empty() ? m_loadTrace.c_str() : missing.c_str());
       return false;
     }
+    m_loadTrace.clear();
   }
 
   tessel7::Stage* stage = nullptr;

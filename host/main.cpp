@@ -17,8 +17,7 @@
 namespace {
 
 // The debug output written before main (the engine library says so as it loads); main prints it
-// for a run that is not quiet, and drops it for a quiet one, for --help and for a command line it
-// does not understand.
+// for a verbose run and drops it otherwise.
 std::u16string& EarlyOutput() {
   static std::u16string text;
   return text;
@@ -32,11 +31,26 @@ void HoldEarlyOutput(int, char**, char**) {
 __attribute__((section(".preinit_array"), used)) void (*const g_holdEarlyOutput)(int, char**, char**) = HoldEarlyOutput;
 
 // The run's summary line, when anything went wrong in its scene; quiet or not.
-void ReportProblems(bool quiet) {
+void ReportProblems(bool verbose) {
   const std::string problems = ProblemTally::Summary();
   if (problems.empty()) return;
   std::fprintf(stderr, "tessel7-player: what went wrong: %s%s\n", problems.c_str(),
-               quiet ? " (without --quiet the trace says more)" : "");
+               verbose ? "" : " (--verbose shows the engine's trace, which says more)");
+}
+
+// Plays the run the options ask for and returns its exit code. The player has shut down when it
+// returns, so that what the end of the run notes (an edit box that never could take text, noted as
+// it unloads) is in the summary.
+int Play(const player::Options& options) {
+  player::Player player(options);
+  if (!player.Start()) return 1;
+  const bool ok = player.Run();
+  std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
+  if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
+    std::fflush(stdout);
+    player.HoldUntilClosed();
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -46,13 +60,13 @@ int main(int argc, char** argv) {
   std::string error;
   const char* display = std::getenv("DISPLAY");
   const bool parsed = player::ParseOptions(argc, argv, display && *display, &options, &error);
-  // Quiet leaves out every line of the engine and the platform; the player's own stay. The help and
-  // a command line refused are the player's own lines alone.
-  if (!parsed || options.quiet || options.help) {
-    platform::SetDebugSink([](std::u16string_view) {});
-  } else {
+  // The platform's debug output is for debugging the engine: only a verbose run shows it. (Of the
+  // engine's trace, the player shows the scripts' lines unless quiet, and the rest when verbose.)
+  if (parsed && options.verbose && !options.help) {
     platform::SetDebugSink({});
     platform::DebugOutput(EarlyOutput());
+  } else {
+    platform::SetDebugSink([](std::u16string_view) {});
   }
   if (!parsed) {
     std::fprintf(stderr, "tessel7-player: %s\n%s(--help lists the options, the exit codes and the registry values)\n",
@@ -66,17 +80,7 @@ int main(int argc, char** argv) {
   if (options.windowed && !(display && *display))
     std::fprintf(stderr, "tessel7-player: --window without a display (DISPLAY is not set): the frames are drawn "
                          "off-screen, as with --headless\n");
-  player::Player player(options);
-  if (!player.Start()) {
-    ReportProblems(options.quiet);
-    return 1;
-  }
-  const bool ok = player.Run();
-  std::printf("tessel7-player: %ld frames\n", player.FramesDrawn());
-  ReportProblems(options.quiet);
-  if (options.windowed && std::getenv("TESSEL7_PLAYER_HOLD")) {
-    std::fflush(stdout);
-    player.HoldUntilClosed();
-  }
-  return ok ? 0 : 1;
+  const int code = Play(options);
+  ReportProblems(options.verbose);
+  return code;
 }

@@ -11,9 +11,11 @@
 #include <unordered_map>
 
 #include "luart/boundary.h"
+#include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/Lifetime.h"
+#include "tessel7/NearestName.h"
 #include "tessel7/fixed.h"
 
 namespace {
@@ -307,6 +309,51 @@ std::unordered_map<lua_CFunction, std::u16string>& DispatcherNames() {
   return names;
 }
 
+// The last member a script read from a bound object and did not find (so read as nil): where the
+// script read it (its state, function and line), the name and the object's class. Only that path
+// records it, so reading a member that exists costs nothing more; the error handler asks for it
+// when a script error names a field read as nil (SwigMemberMeant).
+struct MissedMember {
+  lua_State* state = nullptr;
+  const void* function = nullptr;
+  int line = -1;
+  std::string name;
+  const SwigClassRecord* record = nullptr;
+};
+thread_local MissedMember t_missedMember;
+
+// The script function running at `level` (as a pointer, to tell it from others) and its line.
+bool ScriptPlace(lua_State* L, int level, const void** function, int* line) {
+  lua_Debug ar;
+  if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "fl", &ar)) return false;
+  *function = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  *line = ar.currentline;
+  return true;
+}
+
+// Within a metamethod of the object at index 1, whose member named at index 2 was not found.
+void NoteMissedMember(lua_State* L, const SwigObject* object) {
+  if (!object->type || !object->type->classRecord || lua_type(L, 2) != LUA_TSTRING) return;
+  MissedMember missed;
+  if (!ScriptPlace(L, 1, &missed.function, &missed.line)) return;
+  missed.state = L;
+  missed.name = lua_tostring(L, 2);
+  missed.record = object->type->classRecord;
+  t_missedMember = std::move(missed);
+}
+
+// Offers the names of the class's members, its bases' included, but not its metamethods.
+void OfferMembers(const SwigClassRecord* record, NearestName& nearest) {
+  if (record->bases)
+    for (SwigClassRecord** base = record->bases; *base; ++base) OfferMembers(*base, nearest);
+  if (record->attributes)
+    for (const SwigAttributeEntry* a = record->attributes; a->name; ++a) nearest.Offer(a->name);
+  if (record->methods)
+    for (const SwigMethodEntry* m = record->methods; m->name; ++m)
+      if (!(m->name[0] == u'_' && m->name[1] == u'_')) nearest.Offer(m->name);
+}
+
 // The "__index" of a class whose member tables are filled. Its upvalue maps each member name to
 // the method (a native function) or to the getter (its address, a light userdata; getters come
 // before methods of the same name), so that one lookup serves either; the getter is called in
@@ -493,7 +540,8 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
 // The metamethods take any userdata that is not a bound object (a packed value, another library's
 // value handed to them directly) for one without members; anything else is a fault of the caller.
 int SwigClassIndex(lua_State* L) {
-  if (!ObjectAt(L, 1)) {
+  const SwigObject* object = ObjectAt(L, 1);
+  if (!object) {
     if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,1)", __LINE__);
     return 0;
   }
@@ -512,7 +560,30 @@ int SwigClassIndex(lua_State* L) {
     lua_call(L, 2, 1);
     return 1;
   }
+  NoteMissedMember(L, object);
   return 0;
+}
+
+std::u16string SwigMemberMeant(lua_State* L, std::u16string_view error) {
+  // Lua names a value read as nil by how the script got it: "field 'name'" or "method 'name'".
+  constexpr std::u16string_view kNil = u" (a nil value)";
+  if (error.size() < kNil.size() || error.substr(error.size() - kNil.size()) != kNil) return {};
+  error.remove_suffix(kNil.size() + 1);  // up to the name's end, before its closing quote
+  const size_t open = error.rfind(u'\'');
+  if (open == std::u16string_view::npos) return {};
+  const std::u16string_view kind = error.substr(0, open);
+  if (!(kind.size() >= 6 && kind.substr(kind.size() - 6) == u"field ") &&
+      !(kind.size() >= 7 && kind.substr(kind.size() - 7) == u"method "))
+    return {};
+  const MissedMember& missed = t_missedMember;
+  const void* function = nullptr;
+  int line = -1;
+  if (missed.state != L || !missed.record || !ScriptPlace(L, 1, &function, &line) || function != missed.function ||
+      line != missed.line || platform::Utf8ToUtf16(missed.name) != error.substr(open + 1))
+    return {};
+  NearestName nearest(error.substr(open + 1));
+  OfferMembers(missed.record, nearest);
+  return nearest.Best();
 }
 
 int SwigClassNewIndex(lua_State* L) {

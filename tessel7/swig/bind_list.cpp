@@ -88,9 +88,11 @@ const bool kRegistered = [] {
                      Method<&ILayout::SupportsSnapping>(u"SupportsSnapping"),
                      Method<&ILayout::EnableSnapping>(u"EnableSnapping"),
                      Method<&ILayout::DisableSnapping>(u"DisableSnapping"),
-                     Overloaded<JumpToIndexClosest, JumpToIndexAligned>(u"JumpToIndex")
-                         .Note("scrolls to the item of that index (from 0), with a ListAlignment_ and a "
-                               "ListAlignmentOptions_ constant"),
+                     Overloaded<JumpToIndexAligned, JumpToIndexClosest>(u"JumpToIndex")
+                         .Note("scrolls to the item of that index (from 0), its row placed as a ListAlignment_ "
+                               "constant says (ListAlignment_Top: at the top of the view, as far as the list "
+                               "scrolls), at once or animated (a ListAlignmentOptions_ constant); given the index "
+                               "alone, just far enough to show the row, at once"),
                      Method<&ILayout::JumpToFirstVisible>(u"JumpToFirstVisible"),
                      Method<&ILayout::GetVisibleHeadIndex>(u"GetVisibleHeadIndex")
                          .Note("the first index shown (from 0)"),

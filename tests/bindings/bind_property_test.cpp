@@ -275,8 +275,8 @@ TEST_F(PropertyBinding, AnInterpolationRunsToItsCompletionFunction) {
   PropertyList list;
   FixedProperty opacity;
   RectFProperty area;
-  list.Add(1, &opacity);
-  list.Add(2, &area);
+  list.Add(u"Opacity", &opacity);
+  list.Add(u"Area", &area);
   module.Lend(opacity, u"opacity");
   module.Lend(area, u"area");
   module.LendEvent(opacity.changed, u"changed");
@@ -303,7 +303,7 @@ TEST_F(PropertyBinding, AnInterpolationRunsToItsCompletionFunction) {
 TEST_F(PropertyBinding, ClearingOrRestartingDropsTheRunningInterpolation) {
   PropertyList list;
   Vector2Property offset;
-  list.Add(1, &offset);
+  list.Add(u"Offset", &offset);
   module.Lend(offset, u"p");
   ASSERT_EQ(Run("calls = 0 function f() calls = calls + 1 end\n"
                 "p:Interpolate(Vector2(0, 0), Vector2(8, 8), 4, 0, Interpolate_Linear, f)"),
@@ -339,7 +339,7 @@ TEST_F(PropertyBinding, ScriptMadePropertiesAreTheScripts) {
   // A copy of a listed property counts in no list.
   PropertyList list;
   Vector3Property position;
-  list.Add(1, &position);
+  list.Add(u"Position", &position);
   module.Lend(position, u"position");
   ASSERT_EQ(Run("copy = Vector3Property(position) copy:Interpolate(Vector3(1, 1, 1), 5, 0, 0)"), "");
   EXPECT_EQ(list.AnimationCount(), 0);

@@ -1,10 +1,12 @@
 // Tests of the trace: nothing formatted without a handler, the assertion report, the 4095-unit
-// limit, raw text, narrow formatting, a handler that traces, and traces from other threads.
+// limit, raw text, narrow formatting, the origin of a line, a handler that traces, and traces from
+// other threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/text.h"
 #include "support/CapturedTrace.h"
@@ -62,6 +64,26 @@ TEST(Debug, RawTextAndNarrowFormatting) {
   EXPECT_EQ(lines[0], u"100%s done");
   EXPECT_EQ(lines[1], u"3 \u00E9t\u00E9s");
   EXPECT_EQ(lines[2], u"n=5");
+}
+
+// Records the origin of each line it receives.
+struct Origins {
+  std::vector<Debug::Origin> seen;
+  void OnTrace(const char16_t*) { seen.push_back(Debug::CurrentOrigin()); }
+};
+
+// A handler tells a script's own lines from the engine's; outside a handler the origin is the
+// engine's.
+TEST(Debug, AHandlerKnowsWhetherALineIsAScriptsOwn) {
+  Origins origins;
+  Debug::OnTrace.ConnectMember(&origins, &Origins::OnTrace);
+  Debug::RawTrace(u"traced by a script", Debug::Origin::kScript);
+  Debug::Trace(u"the engine's");
+  Debug::RawTrace(u"the engine's, raw");
+  Debug::OnTrace.DisconnectMember(&origins, &Origins::OnTrace);
+  EXPECT_EQ(origins.seen, (std::vector<Debug::Origin>{Debug::Origin::kScript, Debug::Origin::kEngine,
+                                                      Debug::Origin::kEngine}));
+  EXPECT_EQ(Debug::CurrentOrigin(), Debug::Origin::kEngine);
 }
 
 // A handler that traces from inside itself.

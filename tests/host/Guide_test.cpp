@@ -1,10 +1,10 @@
 // The examples of docs/, taken from the guide as it is written there and played. The scenes of
 // docs/scenes.md (each block under its "file:" mark): the tap the first one describes turns the
-// square red and is traced, and its list shows its rows; the second one's keyframes loop in its
-// component and play once in the scene. The script examples of docs/scripting.md (each block under
-// its "example:" mark) run in the first scene in place of its script, given the input the text
-// speaks of, and trace what the text says they do. A guide whose example no longer plays, or a
-// script example that no test runs, fails here.
+// square red and is traced, what is typed into its edit box is traced, and its list shows its rows;
+// the second one's keyframes loop in its component and play once in the scene. The script examples
+// of docs/scripting.md (each block under its "example:" mark) run in the first scene in place of its
+// script, given the input the text speaks of, and trace what the text says they do. A guide whose
+// example no longer plays, or a script example that no test runs, fails here.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -107,7 +107,9 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   ASSERT_EQ(files.size(), 5u) << "two scenes: the guide's scene, script and strings, the loop's scene and script";
   WriteGuide(root, files);
 
-  player::Options options = QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n");
+  // The square tapped, then the edit box, and "hi" typed into it once it has opened.
+  player::Options options =
+      QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n12 tap 300 140\n20 type hi\n");
   options.screenshots.emplace(30, root + "/guide.png");
   t7test::CapturedTrace trace;
   {
@@ -116,6 +118,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
     ASSERT_TRUE(player.Run());
   }
   EXPECT_TRUE(trace.Contains("guide: tapped 1")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("guide: note hi")) << trace.Text();
   EXPECT_EQ(ProblemTally::Summary(), "") << "nothing went wrong";
 
   FIBITMAP* picture = FreeImage_Load(FIF_PNG, (root + "/guide.png").c_str(), PNG_DEFAULT);

@@ -69,6 +69,10 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_FALSE(options.help);
   ASSERT_TRUE(Parse({"--help"}, &options, &error));
   EXPECT_TRUE(options.help);
+  Options verbose;
+  ASSERT_TRUE(Parse({"--verbose"}, &verbose, &error));
+  EXPECT_TRUE(verbose.verbose);
+  EXPECT_FALSE(verbose.quiet);
 }
 
 TEST(PlayerOptions, SecondsAloneLiftTheFrameLimit) {
@@ -90,7 +94,8 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
       {"--setting", "novalue"}, {"--setting", "=v"},      {"--service"},
       {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"},
       {"--script-memory", "0"}, {"--script-memory", "1.5"}, {"--script-memory", "2000000"},
-      {"--script-time", "-1"}, {"--script-time", "x"},    {"--script-time", "90000"}, {"--script-time"}};
+      {"--script-time", "-1"}, {"--script-time", "x"},    {"--script-time", "90000"}, {"--script-time"},
+      {"--quiet", "--verbose"}};
   for (const auto& args : refused) {
     Options options;
     std::string error;
@@ -105,7 +110,7 @@ TEST(PlayerOptions, TheHelpHasALineForEachOptionTheExitCodesAndTheLocaleTable) {
   const std::string help = player::Help();
   for (const char* option : {"--root DIR", "--size WxH", "--headless", "--window", "--frames N", "--seconds S",
                              "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--script-memory MB", "--script-time S", "--profile", "--quiet",
-                             "-h, --help"})
+                             "--verbose", "-h, --help"})
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  57 "}) EXPECT_NE(help.find(code), std::string::npos);
   for (int i = 0; i < tessel7::LocaleID::GetLocaleIDCount(); ++i) {

@@ -343,6 +343,7 @@ TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStartAndTheTraceSaysWhy) {
   player::Options options;
   options.root = m_folder;
   options.scene = "/Samples/Missing/missing.t7";
+  options.verbose = true;  // the engine's trace on standard error
   ::testing::internal::CaptureStderr();
   {
     player::Player player(options);

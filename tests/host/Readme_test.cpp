@@ -1,6 +1,7 @@
 // The README's commands work as it writes them: every tessel7-player command of its examples (the
-// quick start's and each sample's) is run from a folder laid out as the repository is, with the
-// samples and replays it names, and ends with 0 and without a line on what went wrong.
+// quick start's and each sample's) is run from a folder laid out as the repository is after `make
+// run`, with the copy of the sample device and the replays it names, and ends with 0 and without a
+// line on what went wrong.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -49,9 +50,12 @@ TEST(Readme, EveryPlayerCommandRunsAsWritten) {
   const fs::path folder = scratch.HostFolder();
   fs::create_directories(folder / "build");
   fs::create_directory_symlink(fs::path(T7_PLAYER).parent_path(), folder / "build" / "bin");
-  fs::create_directories(folder / "samples" / "device");
-  fs::copy(fs::path(T7_SAMPLES_ROOT) / "Samples", folder / "samples" / "device" / "Samples", fs::copy_options::recursive);
-  fs::copy_file(fs::path(T7_SAMPLES_ROOT) / "registry.reg", folder / "samples" / "device" / "registry.reg");
+  // The copy of the sample device that `make run` (or `make device`) makes, which the commands play.
+  const fs::path device = folder / "build" / "device";
+  fs::create_directories(device);
+  fs::copy(fs::path(T7_SAMPLES_ROOT) / "Samples", device / "Samples", fs::copy_options::recursive);
+  fs::copy_file(fs::path(T7_SAMPLES_ROOT) / "registry.reg", device / "registry.reg");
+  fs::create_directories(folder / "samples");
   fs::create_directory_symlink(T7_REPLAYS, folder / "samples" / "replays");
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);

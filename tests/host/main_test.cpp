@@ -1,5 +1,6 @@
-// Tests of the tessel7-player program run as a user runs it: what --quiet (and --help, and a command
-// line it refuses) leaves on standard error,
+// Tests of the tessel7-player program run as a user runs it: what a run leaves on standard error by
+// default, with --verbose and with --quiet (and with --help, and a command line it refuses), the
+// summary line on what went wrong,
 // and, under private X servers of depth 24 and 16, the player's X window read back through X
 // against the headless screenshot of the same frame.
 
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kHello = "/Samples/Hello/hello.t7";
+// What the Hello sample's script traces in its first 31 frames, and all a run of them shows.
+const std::string kHelloTrace = "Hello from tessel7.\nhello: frame 30, the dot is at x = 211.9\n";
 // Small enough to be quick, large enough to show the whole scene.
 constexpr int kWidth = 120, kHeight = 200;
 const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
@@ -138,19 +141,28 @@ class PlayerProcess {
   int m_status = 0;
 };
 
-TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn) {
+// What a run leaves on standard error: by default the scene's own lines (what its scripts trace) and
+// the player's; with --verbose the engine's trace and the platform's debug output as well; with
+// --quiet the player's own lines alone. The help and a command line refused are the player's own text.
+TEST(PlayerProgram, TheConsoleShowsTheScenesLinesAndTheEnginesOnlyWhenVerbose) {
   const struct {
     const char* what;
     std::vector<std::string> args;
     int exitCode;
     std::vector<std::string> present, absent;
   } cases[] = {
-      {"a headless run, not quiet, with no display",
+      {"a headless run with no display: the script's lines alone",
        {"--headless", "--frames", "31", kHello},
        0,
-       {"tessel7 - process attach", "Hello from tessel7.", "hello: frame 30", "tessel7 - process detach"},
+       {kHelloTrace},
+       {}},
+      {"the same run, verbose",
+       {"--headless", "--verbose", "--frames", "31", kHello},
+       0,
+       {"tessel7 - process attach", "Hello from tessel7.", "hello: frame 30", "Invalid font path(XML)",
+        "Cannot load font.", "tessel7 - process detach"},
        {"X server"}},
-      {"the same run, quiet", {"--headless", "--quiet", "--frames", "31", kHello}, 0, {}, {}},
+      {"the same run, quiet", {"--headless", "--quiet", "--frames", "31", kHello}, 0, {""}, {}},
       {"a window asked for without a display",
        {"--window", "--quiet", "--frames", "2", kHello},
        0,
@@ -164,13 +176,19 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
         "  the device root is {device}, from --root\n"
         "  the scene's file would be {device}/Samples/Hello/missing.t7, which does not exist\n"},
        {"tessel7 - process", "[tessel7]"}},
+      {"a scene that is there but does not load, whose reason the engine's trace of its load gives",
+       {"--headless", "/Samples/Hello/plain.t7"},
+       1,
+       {"tessel7-player: the scene /Samples/Hello/plain.t7 did not load; the engine's trace of the load says why:\n",
+        "byte-order mark"},
+       {"tessel7 - process"}},
       {"a service library this build lacks, which the player says how to build",
        {"--headless", "--quiet", "--service", "NoSuchService.dll", kHello},
        1,
        {"tessel7-player: the service library NoSuchService.dll could not be loaded: this build has no ",
         "/lib/libNoSuchService.so; a library of this tree is built with: cmake --build ", " --target NoSuchService\n"},
        {}},
-      {"the help, which is the player's own text alone", {"--help"}, 0, {}, {}},
+      {"the help, which is the player's own text alone", {"--help"}, 0, {""}, {}},
       {"a command line refused",
        {"--frobnicate"},
        2,
@@ -180,11 +198,13 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
+    std::ofstream(SampleDevice(folder.path) / "Samples" / "Hello" / "plain.t7") << "<Movie/>";  // UTF-8, no mark
     PlayerProcess player(folder.path, c.args, "");
     ASSERT_EQ(player.Wait(), c.exitCode);
     const std::string err = player.Err();
-    if (c.present.empty() && c.absent.empty()) {
-      EXPECT_EQ(err, "");
+    if (c.present.size() == 1 && (c.present[0].empty() || c.present[0] == kHelloTrace)) {
+      EXPECT_EQ(err, c.present[0]) << "nothing more";
+      continue;
     }
     for (std::string text : c.present) {
       for (size_t at; (at = text.find("{device}")) != std::string::npos;)
@@ -198,35 +218,46 @@ TEST(PlayerProgram, QuietLeavesOutEveryEngineAndPlatformLineButNotThePlayersOwn)
 }
 
 // A scene with one problem of each kind the run counts ends with the summary line that names them,
-// quiet or not; the shipped Hello sample, played quietly above, has none.
+// quiet or not, a misspelt name with the one meant; the shipped Hello sample, played quietly above,
+// has none.
 TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   TempFolder folder;
   const std::string scene =
       "<Movie><Property Name=\"Platform\" Value=\"GLESPlatform\"/><LibraryManager><Library/></LibraryManager>"
-      "<Scene><Property Name=\"Script\" Value=\"error('boom')\"/><Children>"
+      "<Scene><Property Name=\"Script\" Value=\"_root.onUpdat:connect(print)\"/><Children>"
       "<Object Type=\"2D Camera\"><Property Name=\"Duration\" Value=\"1000\"/><Children>"
       "<Object Type=\"GLESSprite\"/>"
       "<Object Type=\"GLESSprite2D\"><Property Name=\"Duration\" Value=\"1000\"/>"
       "<Property Name=\"Colour\" Value=\"1, 2, 3, 4\"/><Property Name=\"Texture Path\" Value=\"img\\none.png\"/></Object>"
       "<Object Type=\"GLESText\"><Property Name=\"Duration\" Value=\"1000\"/>"
       "<Property Name=\"Font Path\" Value=\"Missing.ttf\"/><Property Name=\"String\" Value=\"x\"/></Object>"
+      "<Object Type=\"GLESSprite2D\"><Property Name=\"Instance Name\" Value=\"Short\"/></Object>"
+      "<Object Type=\"WindowSprite\"><Property Name=\"Duration\" Value=\"1000\"/>"
+      "<Property Name=\"Window Text(EDITBOX)\" Value=\"\"/></Object>"
       "</Children></Object></Children></Scene></Movie>";
   fs::create_directories(folder.path / "Broken");
   std::string utf16 = "\xFF\xFE";
   for (char c : scene) utf16 += std::string{c, '\0'};
   std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
   const std::string summary =
-      "tessel7-player: what went wrong: 1 script error: [string \"error('boom')\"]:1: boom; 1 object skipped (a type "
-      "the engine does not make): \"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" "
-      "in a GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf";
-  for (const bool quiet : {true, false}) {
-    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
-    std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "3", "/Broken/broken.t7"};
-    if (quiet) args.push_back("--quiet");
+      "tessel7-player: what went wrong: 1 script error: [string \"_root.onUpdat:connect(print)\"]:1: attempt to index "
+      "field 'onUpdat' (a nil value) (did you mean onUpdate?); 1 object skipped (a type the engine does not make): "
+      "\"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" (did you mean \"Color\"?) in a "
+      "GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf; 1 object "
+      "gone while its timeline plays on (its \"In Frame\" + \"Duration\" ran out; \"Duration\" is 40 frames when not "
+      "given): GLESSprite2D \"Short\" at frame 41; 1 edit box that can't take typed text (it takes it when "
+      "\"Focusable\" is True and a script handles its onRelease): a WindowSprite, not \"Focusable\", no onRelease "
+      "handler";
+  for (const char* console : {"--quiet", "", "--verbose"}) {
+    SCOPED_TRACE(console);
+    std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "45", "/Broken/broken.t7"};
+    if (*console) args.push_back(console);
     PlayerProcess player(folder.path, args, "");
     ASSERT_EQ(player.Wait(), 0);
     const std::string err = player.Err();
-    EXPECT_NE(err.find(summary + (quiet ? " (without --quiet the trace says more)\n" : "\n")), std::string::npos)
+    const bool verbose = std::string(console) == "--verbose";
+    EXPECT_NE(err.find(summary + (verbose ? "\n" : " (--verbose shows the engine's trace, which says more)\n")),
+              std::string::npos)
         << err;
   }
 }

@@ -50,7 +50,7 @@ struct Recorder {
 
 struct Interpolation : ::testing::Test {
   Interpolation() {
-    list.Add(NameHash(u"Opacity"), &opacity);
+    list.Add(u"Opacity", &opacity);
     opacity.changed.ConnectMember(&recorder, &Recorder::OnInt);
     EXPECT_EQ(L.Run("calls = {} function done(argument) calls[#calls + 1] = tostring(argument) end"), "");
   }
@@ -196,7 +196,7 @@ TEST_F(Interpolation, ACopyCountsIntoNoList) {
   EXPECT_EQ(recorder.ints.size(), 1u);
 
   PropertyList other;
-  other.Add(1, &copy);  // joining a list brings the running interpolation's count along
+  other.Add(u"Copy", &copy);  // joining a list brings the running interpolation's count along
   EXPECT_EQ(other.AnimationCount(), 1);
   copy.ClearInterpolate();
   EXPECT_EQ(other.AnimationCount(), 0);
@@ -206,8 +206,8 @@ TEST_F(Interpolation, ACopyCountsIntoNoList) {
 // deletes: it is retired at once and freed at the next safe point.
 struct Owner final : ostrim::Lifetime {
   Owner() {
-    properties.Add(NameHash(u"A"), &a);
-    properties.Add(NameHash(u"B"), &b);
+    properties.Add(u"A", &a);
+    properties.Add(u"B", &b);
   }
   ~Owner() { ++deleted; }
   PropertyList properties;
@@ -253,7 +253,7 @@ TEST(Property, KeyframedPropertiesFireOnEveryUpdate) {
   PropertyList list;
   IntProperty count;
   count.SetAnimatable(true);
-  list.Add(NameHash(u"Count"), &count);
+  list.Add(u"Count", &count);
   Recorder recorder;
   count.changed.ConnectMember(&recorder, &Recorder::OnInt);
   EXPECT_TRUE(LoadKeyframes(list, u"Count", 0, 40));
@@ -273,7 +273,7 @@ TEST(Property, AMirroredValueIsCopiedBeforeEveryChangeEvent) {
   PropertyList list;
   tessel7::MirroredProperty<EnumProperty, int32_t> blend(7);
   blend.SetAnimatable(true);
-  list.Add(NameHash(u"Blend"), &blend);
+  list.Add(u"Blend", &blend);
   int32_t copy = 0;
   blend.MirrorInto(&copy);
   EXPECT_EQ(copy, 7);
@@ -352,17 +352,17 @@ TEST_P(PropertyFile, LoadsEveryKindOfValue) {
   RectFProperty viewport;
   RectProperty bounds;
   PropertyList list;
-  list.Add(NameHash(u"Visible"), &visible);
-  list.Add(NameHash(u"Count"), &count);
-  list.Add(NameHash(u"Opacity"), &opacity);
-  list.Add(NameHash(u"State"), &state);
-  list.Add(NameHash(u"Title"), &title);
-  list.Add(NameHash(u"Color"), &color);
-  list.Add(NameHash(u"Size"), &size);
-  list.Add(NameHash(u"Offset"), &offset);
-  list.Add(NameHash(u"Position"), &position);
-  list.Add(NameHash(u"Viewport"), &viewport);
-  list.Add(NameHash(u"Bounds"), &bounds);
+  list.Add(u"Visible", &visible);
+  list.Add(u"Count", &count);
+  list.Add(u"Opacity", &opacity);
+  list.Add(u"State", &state);
+  list.Add(u"Title", &title);
+  list.Add(u"Color", &color);
+  list.Add(u"Size", &size);
+  list.Add(u"Offset", &offset);
+  list.Add(u"Position", &position);
+  list.Add(u"Viewport", &viewport);
+  list.Add(u"Bounds", &bounds);
 
   Recorder recorder;
   count.changed.ConnectMember(&recorder, &Recorder::OnInt);
@@ -393,7 +393,7 @@ TEST_P(PropertyFile, AnUnanimatablePropertyReadsItsValue) {
   element.Add(u"Keyframes").Add(u"Keyframe").Int(u"Frame", 0).Int(u"Value", 9);
   IntProperty count;
   PropertyList list;
-  list.Add(NameHash(u"Count"), &count);
+  list.Add(u"Count", &count);
   list.Load(*Object(writer));
   EXPECT_FALSE(count.IsAnimated());
   EXPECT_EQ(count.Get(), 3);
@@ -405,8 +405,8 @@ TEST_P(PropertyFile, TheLaterOfTwoPropertiesUnderOneNameIsLoaded) {
   writer.Add(u"Object").Add(u"Property").String(u"Name", u"Count").Int(u"Value", 3);
   IntProperty first, second;
   PropertyList list;
-  list.Add(NameHash(u"Count"), &first);
-  list.Add(NameHash(u"Count"), &second);
+  list.Add(u"Count", &first);
+  list.Add(u"Count", &second);
   list.Load(*Object(writer));
   EXPECT_EQ(first.Get(), 0);
   EXPECT_EQ(second.Get(), 3);
@@ -417,7 +417,7 @@ TEST_P(PropertyFile, FilePathsResolveAgainstTheScenesFolder) {
   writer.Add(u"Object").Add(u"Property").String(u"Name", u"Texture Path").String(u"Value", u"img\\a.png");
   FilepathProperty path;
   PropertyList list;
-  list.Add(NameHash(u"Texture Path"), &path);
+  list.Add(u"Texture Path", &path);
   Recorder recorder;
   path.changed.ConnectMember(&recorder, &Recorder::OnText);
   list.Load(*Object(writer));
@@ -437,7 +437,7 @@ TEST_P(PropertyFile, ScriptsAreTextInXmlAndBytesInBinary) {
     element.String(u"Value", u"print('hi')");
   ScriptProperty script;
   PropertyList list;
-  list.Add(NameHash(u"Script"), &script);
+  list.Add(u"Script", &script);
   Recorder recorder;
   script.changed.ConnectMember(&recorder, &Recorder::OnText);
   list.Load(*Object(writer));
@@ -456,26 +456,36 @@ TEST_P(PropertyFile, ScriptsAreTextInXmlAndBytesInBinary) {
 }
 
 // A name the object does not have is skipped and noted for the run's problem line with the object:
-// its type and, wherever its "Instance Name" lies among its properties, that name.
+// its type and, wherever its "Instance Name" lies among its properties, that name; and with the
+// object's property it may have meant, one or two edits away.
 TEST_P(PropertyFile, ANameTheObjectDoesNotHaveIsNotedWithTheObject) {
   const struct {
     const char16_t* instanceName;
     const char* noted;
-  } cases[] = {{u"Title", "\"Colour\" in GLESText \"Title\", \"Bold \" in GLESText \"Title\""},
-               {nullptr, "\"Colour\" in a GLESText, \"Bold \" in a GLESText"}};
+  } cases[] = {{u"Title",
+                "\"Colour\" (did you mean \"Color\"?) in GLESText \"Title\", \"Bold \" (did you mean \"Bold\"?) in "
+                "GLESText \"Title\", \"Frobnicate\" in GLESText \"Title\""},
+               {nullptr,
+                "\"Colour\" (did you mean \"Color\"?) in a GLESText, \"Bold \" (did you mean \"Bold\"?) in a GLESText, "
+                "\"Frobnicate\" in a GLESText"}};
   for (const auto& c : cases) {
     t7test::SceneWriter writer;
     auto& object = writer.Add(u"Object");
     object.Add(u"Property").String(u"Name", u"Colour").Color(u"Value", 1, 2, 3, 4);
     object.Add(u"Property").String(u"Name", u"Bold ").Bool(u"Value", true);
+    object.Add(u"Property").String(u"Name", u"Frobnicate").Bool(u"Value", true);
     if (c.instanceName) object.Add(u"Property").String(u"Name", u"Instance Name").String(u"Value", c.instanceName);
     StringProperty name;
+    ColorProperty color;
+    BoolProperty bold;
     PropertyList list;
-    list.Add(NameHash(u"Instance Name"), &name);
+    list.Add(u"Instance Name", &name);
+    list.Add(u"Color", &color);
+    list.Add(u"Bold", &bold);
     ProblemTally::Reset();
     list.Load(*Object(writer), u"GLESText");
     EXPECT_EQ(ProblemTally::Summary(),
-              std::string("2 properties skipped (names their objects do not have): ") + c.noted);
+              std::string("3 properties skipped (names their objects do not have): ") + c.noted);
   }
   ProblemTally::Reset();
 }
@@ -491,7 +501,7 @@ TEST(Property, AValueThatCannotBeReadWholeLeavesTheOldOne) {
   ASSERT_TRUE(reader.GetChild(NameHash(u"Object"), object));
   Vector3Property position(Vector3(1, 2, 3));
   PropertyList list;
-  list.Add(NameHash(u"Position"), &position);
+  list.Add(u"Position", &position);
   Recorder recorder;
   position.changed.ConnectMember(&recorder, &Recorder::OnVector3);
   list.Load(*object);
@@ -526,8 +536,8 @@ TEST(Property, ABooleanWrittenNeitherTrueNorFalseReadsAsFalseAndIsNoted) {
     BoolProperty bold(!c.value);
     StringProperty name;
     PropertyList list;
-    list.Add(NameHash(u"Bold"), &bold);
-    list.Add(NameHash(u"Instance Name"), &name);
+    list.Add(u"Bold", &bold);
+    list.Add(u"Instance Name", &name);
     ProblemTally::Reset();
     list.Load(*object, u"GLESText");
     EXPECT_EQ(bold.Get(), c.value) << platform::Utf16ToUtf8(c.text);
@@ -542,7 +552,7 @@ TEST(Property, ABooleanWrittenNeitherTrueNorFalseReadsAsFalseAndIsNoted) {
   FixedProperty opacity;
   opacity.SetAnimatable(true);
   PropertyList list;
-  list.Add(NameHash(u"Opacity"), &opacity);
+  list.Add(u"Opacity", &opacity);
   ProblemTally::Reset();
   list.Load(*object, u"GLESSprite2D");
   EXPECT_FALSE(opacity.IsAnimated());
@@ -564,21 +574,21 @@ struct PropertyHolder {
 TEST(Property, ListsFindTheirOwnPropertiesWhereverTheyLie) {
   PropertyHolder first, second;
   for (PropertyHolder* owner : {&first, &second}) {
-    owner->list.Add(20, &owner->a);
-    owner->list.Add(10, &owner->b);
+    owner->list.Add(u"B", &owner->a);
+    owner->list.Add(u"A", &owner->b);
   }
-  EXPECT_EQ(first.list.Find(20), &first.a);
-  EXPECT_EQ(second.list.Find(20), &second.a);
-  EXPECT_EQ(second.list.Find(10), &second.b);
-  EXPECT_EQ(second.list.Find(15), nullptr);
+  EXPECT_EQ(first.list.Find(NameHash(u"B")), &first.a);
+  EXPECT_EQ(second.list.Find(NameHash(u"B")), &second.a);
+  EXPECT_EQ(second.list.Find(NameHash(u"A")), &second.b);
+  EXPECT_EQ(second.list.Find(NameHash(u"D")), nullptr);
 
   auto apart = std::make_unique<IntProperty>(3);
-  second.list.Add(20, apart.get());
-  second.list.Add(30, &second.a);
-  EXPECT_EQ(second.list.Find(20), apart.get());
-  EXPECT_EQ(second.list.Find(10), &second.b);
-  EXPECT_EQ(second.list.Find(30), &second.a);
-  EXPECT_EQ(first.list.Find(20), &first.a) << "the other list keeps its own";
+  second.list.Add(u"B", apart.get());
+  second.list.Add(u"C", &second.a);
+  EXPECT_EQ(second.list.Find(NameHash(u"B")), apart.get());
+  EXPECT_EQ(second.list.Find(NameHash(u"A")), &second.b);
+  EXPECT_EQ(second.list.Find(NameHash(u"C")), &second.a);
+  EXPECT_EQ(first.list.Find(NameHash(u"B")), &first.a) << "the other list keeps its own";
 
   Recorder recorder;
   for (IntProperty* property : {&second.a, &second.b, apart.get()}) {
@@ -587,7 +597,7 @@ TEST(Property, ListsFindTheirOwnPropertiesWhereverTheyLie) {
   }
   tessel7::UpdateContext context;
   second.list.Update(context, 0);
-  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{2, 3, 1}));  // hashes 10, 20, 30
+  EXPECT_EQ(recorder.ints, (std::vector<int32_t>{2, 3, 1}));  // "A", "B", "C": ascending hashes
 }
 
 TEST(Property, EnumerationsKeepTheOwnersChoices) {

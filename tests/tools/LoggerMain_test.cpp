@@ -378,7 +378,9 @@ TEST(BatteryProgram, HelpSaysWhatItDoesAndAnUnknownArgumentIsRefused) {
     const char* said;
   } cases[] = {{"--help", 0, "The battery logger: a full-screen panel of the battery's readings"},
                {"-h", 0, "  --screenshot FILE  open the panel, refresh it once"},
-               {"--frobnicate", 2, "Battery: unknown argument --frobnicate\nusage: Battery [--screenshot FILE | --help]\n"}};
+               {"--frobnicate", 2,
+                "Battery: unknown argument --frobnicate\nusage: Battery [--root DIR] [--screenshot FILE | --help]\n"},
+               {"--screenshot", 2, "Battery: a value is missing after --screenshot\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const t7test::CommandResult run =
@@ -386,6 +388,21 @@ TEST(BatteryProgram, HelpSaysWhatItDoesAndAnUnknownArgumentIsRefused) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
   }
+}
+
+// The device root is the one --root names, as the player's, before $TESSEL7_ROOT: the logger's
+// one-instance mutex lives in that root.
+TEST(BatteryProgram, TheDeviceRootIsTheOneGiven) {
+  t7test::TempDeviceRoot root, other;
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Battery").string();
+  const std::string picture = root.HostFolder() + "/panel.png";
+  const t7test::CommandResult run = t7test::RunCommand("env -u DISPLAY TESSEL7_ROOT='" + other.HostFolder() + "' '" +
+                                                       program + "' --screenshot '" + picture + "' --root '" +
+                                                       root.HostFolder() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  EXPECT_TRUE(std::filesystem::is_directory(root.HostFolder() + "/.mutexes"));
+  EXPECT_FALSE(std::filesystem::exists(other.HostFolder() + "/.mutexes"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of Pivotly, the display rotation toggle: an upright display (or one whose orientation can
 // not be read) is turned by 270 degrees, any turned one is set upright; the program ends with the
-// change's result, a failure's negative code read modulo 256.
+// change's result, a failure's negative code read modulo 256, or 3 for a device root that is not a
+// folder.
 #include "ToggleDisplayOrientation.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/CommandOutput.h"
 #include "support/DevicePrograms.h"
 #include "support/SeededRegistry.h"
 
@@ -86,6 +88,39 @@ TEST_F(Pivotly, AFailedChangeIsTheResultAndTheExitCodeModulo256) {
   EXPECT_EQ(display::CurrentOrientation(), display::DMDO_0);
 }
 
+// The device root is the one --root names, as the player's, else $TESSEL7_ROOT; a turn says what it
+// turned the display to. A root that is not a folder turns nothing and ends with a code of its own,
+// 3, not one of a display that can't turn.
+TEST_F(Pivotly, TheRootIsTheOneGivenAndOneThatIsNotAFolderEndsWith3) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Pivotly";
+  const std::string root = m_registry.Root().HostFolder();
+  const struct {
+    std::string command;
+    int exitCode;
+    std::string said;
+    uint32_t orientation;
+  } cases[] = {
+      {"TESSEL7_ROOT='" + root + "/none' '" + program + "' --root '" + root + "'", 0,
+       "Pivotly: the display is now turned by 270 degrees\n", display::DMDO_270},
+      {"TESSEL7_ROOT='" + root + "' '" + program + "'", 0, "Pivotly: the display is now upright\n", display::DMDO_0},
+      {"TESSEL7_ROOT='" + root + "' '" + program + "' --root '" + root + "/none'", 3,
+       "Pivotly: the device root " + root + "/none (--root) is not a folder: nothing was turned", display::DMDO_0},
+      {"TESSEL7_ROOT='" + root + "/none' '" + program + "'", 3,
+       "Pivotly: the device root " + root + "/none ($TESSEL7_ROOT) is not a folder", display::DMDO_0},
+      {"TESSEL7_ROOT='" + root + "' '" + program + "' --root", 2, "Pivotly: a value is missing after --root",
+       display::DMDO_0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const t7test::CommandResult run = t7test::RunCommand(c.command);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    platform::registry::Reload();
+    EXPECT_EQ(display::CurrentOrientation(), c.orientation);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root + "/none")) << "a root that is not there is not made";
+}
+
 // "Pivotly --help" says what the program does and turns nothing; an argument it does not know is
 // refused the same way.
 TEST_F(Pivotly, HelpSaysWhatItDoesAndTurnsNothing) {
@@ -94,7 +129,7 @@ TEST_F(Pivotly, HelpSaysWhatItDoesAndTurnsNothing) {
     const char* arguments;
     int exitCode;
     const char* said;
-  } cases[] = {{"--help", 0, "Turns the display: upright when it is turned, else by 270 degrees."},
+  } cases[] = {{"--help", 0, "Turns the display: upright when it is turned, else by 270 degrees, and says which."},
                {"--frobnicate", 2, "Pivotly: unknown argument --frobnicate"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

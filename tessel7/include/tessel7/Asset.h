@@ -266,6 +266,10 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool LoadOnce();
   bool UnloadOnce();
   bool FireOnUpdate();
+  // UnloadOnce for an asset whose clip's frame lies outside its span. An asset that was loaded and
+  // whose span has ended while its clip plays on to a later frame (it vanishes, most often because
+  // its scene file left out "Duration") is noted in the run's problem tally.
+  bool LeaveSpan(int frame);
 
  private:
   // First, what every frame's update reads of each asset (PrefetchForUpdate asks for the lines from

@@ -203,6 +203,11 @@ class TESSEL7_API CWindowSprite : public Node {
   // Deletes the child window, the texture and the record.
   void DeleteRecord();
   platform::window::Handle NativeWindow() const;
+  // What keeps an edit box from taking typed text now (kNotFocusable | kNotOpened; 0: nothing): it
+  // takes keys once it has the focus, which only a "Focusable" node gets, and a tap opens it only
+  // for a script that handles its release (or its focus), unless a script has it open already.
+  enum TextBlocker : uint8_t { kNotFocusable = 1, kNotOpened = 2 };
+  uint8_t TextBlockers();
 
   SizeProperty m_Size;
   ColorProperty m_BackgroundColor;
@@ -237,6 +242,9 @@ class TESSEL7_API CWindowSprite : public Node {
   bool m_bShowWindow = false;
   bool m_bForeground = true;
   bool m_bHasLastPosition = false;
+  // For an edit box, what kept it from taking text at every update since it loaded; 0 once it could.
+  // An unload with anything left notes the box in the run's problem tally.
+  uint8_t m_TextBlockers = 0;
   int m_LastX = 0, m_LastY = 0;
   ostrim::WeakLink<GLESBaseCamera> m_ConnectedCamera;  // whose "Position" slot is connected
 };

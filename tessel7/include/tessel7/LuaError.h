@@ -4,7 +4,9 @@
 // reads HKCU "Software\Quenro\Orvanta" "EnableLuaErrorException" (at every error). Raising is left
 // to LuaProtectedCall: when the setting is non-zero, the handler records it in the state's context.
 // "not enough memory" is reported as any other error. Leaves the error value and returns 1; a null
-// state gives 0.
+// state gives 0. An error about a field or method read as nil from an engine object whose class has
+// a member of a near name (SwigMemberMeant) ends in " (did you mean Name?)": the trace, the run's
+// problem tally and the error value returned say it.
 #pragma once
 
 #include <lua.hpp>

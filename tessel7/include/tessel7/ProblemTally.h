@@ -5,8 +5,10 @@
 // were not found, character references that found nothing, and what was refused on the way:
 // components nested too deep, files refused by the file layer (not regular, or too large for their
 // kind) and links out of the device root (the file layer reports those two here while the engine is
-// loaded). Counting goes on whether or not anyone receives the trace lines. Any thread may note
-// (pictures also load off the UI thread).
+// loaded); and what a scene does that its author hardly means: objects that vanish while their
+// timeline plays on (their "In Frame" + "Duration" ran out, "Duration" being 40 frames when a scene
+// file leaves it out), and edit boxes that can't take typed text. Counting goes on whether or not
+// anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -27,6 +29,8 @@ class TESSEL7_API ProblemTally {
     kComponentTooDeep,
     kFileRefused,
     kLinkOutOfRoot,
+    kObjectEndedEarly,
+    kEditBoxWithoutText,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
@@ -40,4 +44,7 @@ class TESSEL7_API ProblemTally {
   static std::string Summary();
   // Forgets everything noted (the host's start of a run).
   static void Reset();
+  // How a note names an object of a scene: `GLESText "Title"` by its type and instance name, or `a
+  // GLESText` without one, so that it can be found in the scene file.
+  static std::u16string ObjectName(std::u16string_view type, std::u16string_view instance);
 };

@@ -3,7 +3,8 @@
 // count: keyframed properties loaded into it plus interpolations running on its properties; while
 // the count is 0 an update does nothing, otherwise every property is updated in ascending hash
 // order. Loading hands each "Property" element of the object's node to the property its "Name"
-// names; elements without a name or naming no property are skipped.
+// names; elements without a name or naming no property are skipped, and the run's problem tally
+// names the latter, with the property meant when one of the object's is near (NearestName.h).
 //
 // Every object of a class registers the same properties, at the same places in the object, in the
 // same order: the registrations (hash and the property's distance from the list) are one shared
@@ -14,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,9 +33,11 @@ class TESSEL7_API PropertyList {
   PropertyList& operator=(const PropertyList&) = delete;
   ~PropertyList();
 
-  // Registers a property under a name hash, replacing any registered under the same hash; false
-  // for a null property.
-  bool Add(uint32_t hash, PropertyBase* property);
+  // Registers a property under its name as scene files write it ("Font Size"), a text that lives as
+  // long as the program (a literal), replacing any registered under the same name hash; false for a
+  // null name or property. Objects of a class pass the same text every time, which is how the
+  // shared layout is found again without hashing the name.
+  bool Add(const char16_t* name, PropertyBase* property);
   // The property registered under the hash, or null.
   PropertyBase* Find(uint32_t hash) const;
   // Stops after the property whose update (a script's completion function) retired the owner.
@@ -47,6 +52,9 @@ class TESSEL7_API PropertyList {
 
  private:
   using Entry = std::pair<uint32_t, PropertyBase*>;
+  // The name of a property of the list that `written` may have meant (NearestName.h); empty when
+  // none is near.
+  std::u16string NameMeant(std::u16string_view written) const;
   size_t Size() const;
   // The registration at an index, in ascending hash order.
   Entry At(size_t index) const;

@@ -14,14 +14,19 @@ constexpr size_t kTraceUnits = 4096;
 
 std::recursive_mutex g_traceLock;  // before OnTrace, which holds it
 
-// Set while this thread runs the trace handlers.
+// Set while this thread runs the trace handlers, with the origin of the line they receive.
 thread_local bool t_inHandler = false;
+thread_local Debug::Origin t_origin = Debug::Origin::kEngine;
 
-void Fire(const char16_t* text) {
+void Fire(const char16_t* text, Debug::Origin origin = Debug::Origin::kEngine) {
   if (t_inHandler) return;
   t_inHandler = true;
+  t_origin = origin;
   struct Reset {
-    ~Reset() { t_inHandler = false; }
+    ~Reset() {
+      t_inHandler = false;
+      t_origin = Debug::Origin::kEngine;
+    }
   } reset;
   Debug::OnTrace.Fire(text);
 }
@@ -56,10 +61,12 @@ void Debug::Trace(const char* format, ...) {
   Fire(text.CStr());
 }
 
-void Debug::RawTrace(const char16_t* text) {
+void Debug::RawTrace(const char16_t* text, Origin origin) {
   if (!text || OnTrace.empty()) return;
-  Fire(text);
+  Fire(text, origin);
 }
+
+Debug::Origin Debug::CurrentOrigin() { return t_origin; }
 
 void Debug::AssertFailure(const char16_t* expression, const char16_t* file, int line) {
   Trace(u"ASSERT FAIL! [DISABLE ASSERTS BEFORE SHIP] - %ls in %ls at line %i", expression, file, line);

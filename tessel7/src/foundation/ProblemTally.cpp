@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 10;
+constexpr size_t kKinds = 12;
 
 struct KindText {
   const char* one;
@@ -34,6 +34,16 @@ constexpr KindText kTexts[kKinds] = {
      true},
     {"file refused (not a regular file, or too large)", "files refused (not regular files, or too large)", true},
     {"link out of the device root (not followed)", "links out of the device root (not followed)", true},
+    {"object gone while its timeline plays on (its \"In Frame\" + \"Duration\" ran out; \"Duration\" is 40 "
+     "frames when not given)",
+     "objects gone while their timelines play on (their \"In Frame\" + \"Duration\" ran out; \"Duration\" is 40 "
+     "frames when not given)",
+     true},
+    {"edit box that can't take typed text (it takes it when \"Focusable\" is True and a script handles its "
+     "onRelease)",
+     "edit boxes that can't take typed text (they take it when \"Focusable\" is True and a script handles their "
+     "onRelease)",
+     true},
 };
 
 // The file layer's refusals, while the engine is loaded.
@@ -128,6 +138,11 @@ std::string ProblemTally::Summary() {
     if (count > shownTimes) summary += ", ...";
   }
   return summary;
+}
+
+std::u16string ProblemTally::ObjectName(std::u16string_view type, std::u16string_view instance) {
+  if (instance.empty()) return u"a " + std::u16string(type);
+  return std::u16string(type) + u" \"" + std::u16string(instance) + u"\"";
 }
 
 void ProblemTally::Reset() {

@@ -60,15 +60,15 @@ int IndexAtPoint(ISequentialListLayout* layout, float x, float y) { return layou
 const char16_t* Kind(IGenerator*) { return u"generator"; }
 const char16_t* Kind(ILayout*) { return u"layout"; }
 
-constexpr uint32_t kViewport = NameHash(u"Viewport");
-constexpr uint32_t kEnableIndicatorBar = NameHash(u"EnableIndicatorBar");
-constexpr uint32_t kIndicatorBorderColor = NameHash(u"IndicatorBorderColor");
-constexpr uint32_t kIndicatorColor = NameHash(u"IndicatorColor");
-constexpr uint32_t kIndicatorBorderWidth = NameHash(u"Indicator Border Width");
-constexpr uint32_t kBarOpacityOnStop = NameHash(u"The opacity of Indicator on Stop");
-constexpr uint32_t kAutoHideIndicatorBar = NameHash(u"Auto Hide Indicator Bar");
-constexpr uint32_t kDisplayIndicatorOnPan = NameHash(u"Display Indicator on Pan");
-constexpr uint32_t kIndicatorBarOffset = NameHash(u"The Offset of Indicator Bar");
+constexpr char16_t kViewport[] = u"Viewport";
+constexpr char16_t kEnableIndicatorBar[] = u"EnableIndicatorBar";
+constexpr char16_t kIndicatorBorderColor[] = u"IndicatorBorderColor";
+constexpr char16_t kIndicatorColor[] = u"IndicatorColor";
+constexpr char16_t kIndicatorBorderWidth[] = u"Indicator Border Width";
+constexpr char16_t kBarOpacityOnStop[] = u"The opacity of Indicator on Stop";
+constexpr char16_t kAutoHideIndicatorBar[] = u"Auto Hide Indicator Bar";
+constexpr char16_t kDisplayIndicatorOnPan[] = u"Display Indicator on Pan";
+constexpr char16_t kIndicatorBarOffset[] = u"The Offset of Indicator Bar";
 
 constexpr GLubyte kThumbIndices[4] = {4, 5, 6, 7};
 

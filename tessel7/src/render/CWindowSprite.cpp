@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "QuadGeometry.h"
 #include "platform/edit.h"
@@ -21,6 +22,7 @@
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/TodayPluginLoader.h"
 
 namespace tessel7 {
@@ -244,28 +246,28 @@ void CWindowSprite::RegisterProperties() {
   SetTypeName(GetType());
   AddTypeTag(*this, GetType());
   PropertyList& properties = GetPropertyList();
-  properties.Add(NameHash(u"Size"), &m_Size);
-  properties.Add(NameHash(u"Background Color"), &m_BackgroundColor);
-  properties.Add(NameHash(u"Transparent Background"), &m_TransparentBackground);
-  properties.Add(NameHash(u"Window Text(EDITBOX)"), &m_WindowText);
-  properties.Add(NameHash(u"Hint Text(EDITBOX)"), &m_HintText);
-  properties.Add(NameHash(u"Border(EDITBOX)"), &m_Border);
-  properties.Add(NameHash(u"Icon File(EDITBOX)"), &m_IconFile);
-  properties.Add(NameHash(u"Font(EDITBOX)"), &m_Font);
-  properties.Add(NameHash(u"Background File(EDITBOX)"), &m_BackgroundFile);
-  properties.Add(NameHash(u"Text Color(EDITBOX)"), &m_TextColor);
-  properties.Add(NameHash(u"Hint Text Color(EDITBOX)"), &m_HintTextColor);
-  properties.Add(NameHash(u"Font Size(EDITBOX)"), &m_FontSize);
-  properties.Add(NameHash(u"Bold(EDITBOX)"), &m_Bold);
-  properties.Add(NameHash(u"Italic(EDITBOX)"), &m_Italic);
-  properties.Add(NameHash(u"Underline(EDITBOX)"), &m_Underline);
-  properties.Add(NameHash(u"Strikeout(EDITBOX)"), &m_Strikeout);
-  properties.Add(NameHash(u"Multiline(EDITBOX)"), &m_Multiline);
-  properties.Add(NameHash(u"Window Type"), &m_WindowType);
-  properties.Add(NameHash(u"Extended String"), &m_ExtendedString);
-  properties.Add(NameHash(u"Auto Resize"), &m_AutoResize);
-  properties.Add(NameHash(u"Movable"), &m_Movable);
-  properties.Add(NameHash(u"Offset"), &m_Offset);
+  properties.Add(u"Size", &m_Size);
+  properties.Add(u"Background Color", &m_BackgroundColor);
+  properties.Add(u"Transparent Background", &m_TransparentBackground);
+  properties.Add(u"Window Text(EDITBOX)", &m_WindowText);
+  properties.Add(u"Hint Text(EDITBOX)", &m_HintText);
+  properties.Add(u"Border(EDITBOX)", &m_Border);
+  properties.Add(u"Icon File(EDITBOX)", &m_IconFile);
+  properties.Add(u"Font(EDITBOX)", &m_Font);
+  properties.Add(u"Background File(EDITBOX)", &m_BackgroundFile);
+  properties.Add(u"Text Color(EDITBOX)", &m_TextColor);
+  properties.Add(u"Hint Text Color(EDITBOX)", &m_HintTextColor);
+  properties.Add(u"Font Size(EDITBOX)", &m_FontSize);
+  properties.Add(u"Bold(EDITBOX)", &m_Bold);
+  properties.Add(u"Italic(EDITBOX)", &m_Italic);
+  properties.Add(u"Underline(EDITBOX)", &m_Underline);
+  properties.Add(u"Strikeout(EDITBOX)", &m_Strikeout);
+  properties.Add(u"Multiline(EDITBOX)", &m_Multiline);
+  properties.Add(u"Window Type", &m_WindowType);
+  properties.Add(u"Extended String", &m_ExtendedString);
+  properties.Add(u"Auto Resize", &m_AutoResize);
+  properties.Add(u"Movable", &m_Movable);
+  properties.Add(u"Offset", &m_Offset);
   OnSizeChange(m_Size);
   OnColorChange(m_BackgroundColor.Get());
 }
@@ -316,6 +318,7 @@ void CWindowSprite::ConnectSlots(bool connect) {
 
 void CWindowSprite::OnLoad() {
   Node::OnLoad();
+  m_TextBlockers = kNotFocusable | kNotOpened;
   // A record deleted by an earlier unload is made anew, as the constructor makes it.
   if (!m_pImpl) m_pImpl = std::make_unique<WindowSpriteImpl>(this);
   m_bHasLastPosition = false;
@@ -342,6 +345,13 @@ void CWindowSprite::OnLoad() {
 }
 
 void CWindowSprite::OnUnload() {
+  if (m_WindowType.Get() == kEditBox && m_TextBlockers != 0) {
+    const Bstrlib::BString instance = GetInstanceName();
+    std::u16string name = ProblemTally::ObjectName(GetType(), std::u16string_view(instance.CStr(), instance.length()));
+    if (m_TextBlockers & kNotFocusable) name += u", not \"Focusable\"";
+    if (m_TextBlockers & kNotOpened) name += u", no onRelease handler";
+    ProblemTally::Note(ProblemTally::kEditBoxWithoutText, name);
+  }
   ConnectSlots(false);
   DeleteRecord();
   Node::OnUnload();
@@ -385,7 +395,15 @@ void CWindowSprite::Update(UpdateContext& context) {
     UpdateChildren(context);
     if (LifeEnded()) return;
   }
+  if (m_TextBlockers != 0 && m_WindowType.Get() == kEditBox) m_TextBlockers = TextBlockers();
   UpdateCoordinate();
+}
+
+uint8_t CWindowSprite::TextBlockers() {
+  InputEvents& input = Input();
+  const bool opens = m_bShowWindow || !input.onRelease.empty() || !input.onReleaseOutside.empty() ||
+                     GetOnFocusIn()->GetConnectedCount() > 0 || GetOnFocusOut()->GetConnectedCount() > 0;
+  return (GetFocusable() ? 0 : kNotFocusable) | (opens ? 0 : kNotOpened);
 }
 
 void CWindowSprite::Render(RenderContext*) {

@@ -18,13 +18,13 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kViewLeft = NameHash(u"View Left");
-constexpr uint32_t kViewRight = NameHash(u"View Right");
-constexpr uint32_t kViewTop = NameHash(u"View Top");
-constexpr uint32_t kViewBottom = NameHash(u"View Bottom");
-constexpr uint32_t kClippingStart = NameHash(u"Clipping Start");
-constexpr uint32_t kClippingEnd = NameHash(u"Clipping End");
-constexpr uint32_t kViewport = NameHash(u"Viewport");
+constexpr char16_t kViewLeft[] = u"View Left";
+constexpr char16_t kViewRight[] = u"View Right";
+constexpr char16_t kViewTop[] = u"View Top";
+constexpr char16_t kViewBottom[] = u"View Bottom";
+constexpr char16_t kClippingStart[] = u"Clipping Start";
+constexpr char16_t kClippingEnd[] = u"Clipping End";
+constexpr char16_t kViewport[] = u"Viewport";
 
 }  // namespace
 

@@ -17,8 +17,8 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kRectangle = NameHash(u"Rectangle");
-constexpr uint32_t kFRectangle = NameHash(u"FRectangle");
+constexpr char16_t kRectangle[] = u"Rectangle";
+constexpr char16_t kFRectangle[] = u"FRectangle";
 
 }  // namespace
 

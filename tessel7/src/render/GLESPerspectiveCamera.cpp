@@ -13,10 +13,10 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kCameraPosition = NameHash(u"Camera Position");
-constexpr uint32_t kLookAtPosition = NameHash(u"Look At Position");
-constexpr uint32_t kUpVector = NameHash(u"Up Vector");
-constexpr uint32_t kViewingAngle = NameHash(u"Viewing Angle");
+constexpr char16_t kCameraPosition[] = u"Camera Position";
+constexpr char16_t kLookAtPosition[] = u"Look At Position";
+constexpr char16_t kUpVector[] = u"Up Vector";
+constexpr char16_t kViewingAngle[] = u"Viewing Angle";
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kTwo = fixed::FromInt(2);

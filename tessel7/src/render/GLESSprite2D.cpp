@@ -29,16 +29,16 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kTexturePath = NameHash(u"Texture Path");
-constexpr uint32_t kUV = NameHash(u"UV");
-constexpr uint32_t kSize = NameHash(u"Size");
-constexpr uint32_t kColor = NameHash(u"Color");
-constexpr uint32_t kDisableRender = NameHash(u"Disable Render");
-constexpr uint32_t kMultiSampling = NameHash(u"MultiSampling");
-constexpr uint32_t kDepthWrite = NameHash(u"Depth Write");
-constexpr uint32_t kCullFace = NameHash(u"Cull Face");
-constexpr uint32_t kSourceBlendFactor = NameHash(u"Source Blend Factor");
-constexpr uint32_t kDestBlendFactor = NameHash(u"Dest Blend Factor");
+constexpr char16_t kTexturePath[] = u"Texture Path";
+constexpr char16_t kUV[] = u"UV";
+constexpr char16_t kSize[] = u"Size";
+constexpr char16_t kColor[] = u"Color";
+constexpr char16_t kDisableRender[] = u"Disable Render";
+constexpr char16_t kMultiSampling[] = u"MultiSampling";
+constexpr char16_t kDepthWrite[] = u"Depth Write";
+constexpr char16_t kCullFace[] = u"Cull Face";
+constexpr char16_t kSourceBlendFactor[] = u"Source Blend Factor";
+constexpr char16_t kDestBlendFactor[] = u"Dest Blend Factor";
 
 constexpr EnumChoice kDepthFunctions[] = {{0, u"Disabled"},        {GL_NEVER, u"Never"},     {GL_LESS, u"Less"},
                                           {GL_EQUAL, u"Equal"},    {GL_LEQUAL, u"Less Equal"}, {GL_GREATER, u"Greater"},

@@ -17,16 +17,15 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kTexturePath = NameHash(u"Texture Path");
-constexpr uint32_t kUV = NameHash(u"UV");
-constexpr uint32_t kEnvironmentMode = NameHash(u"Environment Mode");
-constexpr uint32_t kCombineRGB = NameHash(u"Combine RGB");
-constexpr uint32_t kSourceRGB[3] = {NameHash(u"Source 0 RGB"), NameHash(u"Source 1 RGB"), NameHash(u"Source 2 RGB")};
-constexpr uint32_t kOperand0RGB = NameHash(u"Operand 0 RGB");
-constexpr uint32_t kCombineAlpha = NameHash(u"Combine Alpha");
-constexpr uint32_t kSourceAlpha[3] = {NameHash(u"Source 0 Alpha"), NameHash(u"Source 1 Alpha"),
-                                      NameHash(u"Source 2 Alpha")};
-constexpr uint32_t kOperand0Alpha = NameHash(u"Operand 0 Alpha");
+constexpr char16_t kTexturePath[] = u"Texture Path";
+constexpr char16_t kUV[] = u"UV";
+constexpr char16_t kEnvironmentMode[] = u"Environment Mode";
+constexpr char16_t kCombineRGB[] = u"Combine RGB";
+constexpr const char16_t* kSourceRGB[3] = {u"Source 0 RGB", u"Source 1 RGB", u"Source 2 RGB"};
+constexpr char16_t kOperand0RGB[] = u"Operand 0 RGB";
+constexpr char16_t kCombineAlpha[] = u"Combine Alpha";
+constexpr const char16_t* kSourceAlpha[3] = {u"Source 0 Alpha", u"Source 1 Alpha", u"Source 2 Alpha"};
+constexpr char16_t kOperand0Alpha[] = u"Operand 0 Alpha";
 
 constexpr EnumChoice kEnvironmentModes[] = {{GL_REPLACE, u"Replace"}, {GL_COMBINE, u"Combine"},
                                             {GL_MODULATE, u"Modulate"}, {GL_DECAL, u"Decal"},

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,11 +29,11 @@ using Bstrlib::BString;
 
 namespace {
 
-constexpr uint32_t kInstanceName = NameHash(u"Instance Name");
-constexpr uint32_t kScript = NameHash(u"Script");
-constexpr uint32_t kVisible = NameHash(u"Visible");
-constexpr uint32_t kInFrame = NameHash(u"In Frame");
-constexpr uint32_t kDuration = NameHash(u"Duration");
+constexpr char16_t kInstanceName[] = u"Instance Name";
+constexpr char16_t kScript[] = u"Script";
+constexpr char16_t kVisible[] = u"Visible";
+constexpr char16_t kInFrame[] = u"In Frame";
+constexpr char16_t kDuration[] = u"Duration";
 constexpr uint32_t kChildren = NameHash(u"Children");
 constexpr uint32_t kObject = NameHash(u"Object");
 constexpr uint32_t kType = NameHash(u"Type");
@@ -293,6 +294,18 @@ bool Asset::UnloadOnce() {
   return true;
 }
 
+bool Asset::LeaveSpan(int frame) {
+  const MovieClip* clip = m_Context.m_pMovieClip;
+  if (m_bLoaded && clip != nullptr && clip->GetPlaying() && frame >= EndFrame() &&
+      EndFrame() < clip->GetTotalFrames()) {
+    const BString instance = GetInstanceName();
+    ProblemTally::Note(ProblemTally::kObjectEndedEarly,
+                       ProblemTally::ObjectName(GetTypeName(), std::u16string_view(instance.CStr(), instance.length())) +
+                           u" at frame " + platform::Utf8ToUtf16(std::to_string(frame)));
+  }
+  return UnloadOnce();
+}
+
 bool Asset::FireOnUpdate() {
   if (m_OnUpdate.empty()) return true;
   m_OnUpdate.Fire(m_ScriptObject);
@@ -313,7 +326,7 @@ void Asset::Update(UpdateContext& context) {
                                enclosing ? enclosing->opacity : nullptr, visible, enclosing && enclosing->dirty);
     if (LoadOnce() && FireOnUpdate()) UpdateChildren(context);
   } else {
-    UnloadOnce();
+    LeaveSpan(frame);
   }
 }
 

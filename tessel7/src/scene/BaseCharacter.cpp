@@ -8,8 +8,8 @@ namespace tessel7 {
 
 BaseCharacter::BaseCharacter() {
   AddTypeTag(*this, u"BaseCharacter");
-  m_Properties.Add(NameHash(u"LibraryID"), &m_LibraryID);
-  m_Properties.Add(NameHash(u"Name"), &m_Name);
+  m_Properties.Add(u"LibraryID", &m_LibraryID);
+  m_Properties.Add(u"Name", &m_Name);
 }
 
 BaseCharacter::~BaseCharacter() = default;

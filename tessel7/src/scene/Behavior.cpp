@@ -16,7 +16,7 @@ SwigTypeInfo* Behavior::s_pvSwigType = nullptr;
 Behavior::Behavior() {
   SetTypeName(u"Behavior");
   AddTypeTag(*this, u"Behavior");
-  GetPropertyList().Add(NameHash(u"Script File"), &m_ScriptFile);
+  GetPropertyList().Add(u"Script File", &m_ScriptFile);
 }
 
 Behavior::~Behavior() = default;

@@ -32,8 +32,8 @@ SwigTypeInfo* Component::s_pvSwigType = nullptr;
 Component::Component() : m_SmartComponent(false), m_IndependentNamespace(false) {
   SetTypeName(u"Component");
   AddTypeTag(*this, u"Component");
-  GetPropertyList().Add(NameHash(u"Smart Component"), &m_SmartComponent);
-  GetPropertyList().Add(NameHash(u"Independent Namespace"), &m_IndependentNamespace);
+  GetPropertyList().Add(u"Smart Component", &m_SmartComponent);
+  GetPropertyList().Add(u"Independent Namespace", &m_IndependentNamespace);
 }
 
 Component::Component(const Component& other) : Component() {

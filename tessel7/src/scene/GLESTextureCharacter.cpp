@@ -8,7 +8,7 @@ namespace tessel7 {
 GLESTextureCharacter::GLESTextureCharacter() {
   SetTypeName(u"GLESTextureCharacter");
   AddTypeTag(*this, u"GLESTextureCharacter");
-  GetPropertyList().Add(NameHash(u"Path"), &Path);
+  GetPropertyList().Add(u"Path", &Path);
 }
 
 GLESTextureCharacter::~GLESTextureCharacter() = default;

@@ -106,8 +106,8 @@ Movie::Movie()
       m_Dimensions(Size{ostrim::fixed::FromRaw(480 << 16), ostrim::fixed::FromRaw(640 << 16)}),
       m_FrameAccumulator(),
       m_FrameInterval() {
-  m_PropertyList.Add(NameHash(u"Platform"), &m_PlatformName);
-  m_PropertyList.Add(NameHash(u"Dimensions"), &m_Dimensions);
+  m_PropertyList.Add(u"Platform", &m_PlatformName);
+  m_PropertyList.Add(u"Dimensions", &m_Dimensions);
   m_RootUpdateContext.m_bMoreUpdatesWanted = true;
   uint32_t expected = 0;
   g_dwThreadId.compare_exchange_strong(expected, platform::CurrentThreadId());

@@ -33,8 +33,8 @@ using Bstrlib::BString;
 namespace {
 
 constexpr char16_t kSourceFile[] = u".\\src\\MovieClip";
-constexpr uint32_t kDefaultFocus = NameHash(u"Default Focus");
-constexpr uint32_t kInitialPlayState = NameHash(u"Initial Play State");
+constexpr char16_t kDefaultFocus[] = u"Default Focus";
+constexpr char16_t kInitialPlayState[] = u"Initial Play State";
 constexpr EnumChoice kPlayStates[] = {{0, u"Stop"}, {1, u"Play"}};
 
 // The text up to and including its last backslash; empty when it has none.

@@ -21,17 +21,17 @@ using ostrim::fixed;
 
 namespace {
 
-constexpr uint32_t kPosition = NameHash(u"Position");
-constexpr uint32_t kRotation = NameHash(u"Rotation");
-constexpr uint32_t kScale = NameHash(u"Scale");
-constexpr uint32_t kCenter = NameHash(u"Center");
-constexpr uint32_t kOpacity = NameHash(u"Opacity");
-constexpr uint32_t kPositionCentering = NameHash(u"Position Centering");
-constexpr uint32_t kFocusable = NameHash(u"Focusable");
-constexpr uint32_t kUpFocusName = NameHash(u"Up Focus Name");
-constexpr uint32_t kDownFocusName = NameHash(u"Down Focus Name");
-constexpr uint32_t kLeftFocusName = NameHash(u"Left Focus Name");
-constexpr uint32_t kRightFocusName = NameHash(u"Right Focus Name");
+constexpr char16_t kPosition[] = u"Position";
+constexpr char16_t kRotation[] = u"Rotation";
+constexpr char16_t kScale[] = u"Scale";
+constexpr char16_t kCenter[] = u"Center";
+constexpr char16_t kOpacity[] = u"Opacity";
+constexpr char16_t kPositionCentering[] = u"Position Centering";
+constexpr char16_t kFocusable[] = u"Focusable";
+constexpr char16_t kUpFocusName[] = u"Up Focus Name";
+constexpr char16_t kDownFocusName[] = u"Down Focus Name";
+constexpr char16_t kLeftFocusName[] = u"Left Focus Name";
+constexpr char16_t kRightFocusName[] = u"Right Focus Name";
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kHundred = fixed::FromInt(100);
@@ -105,7 +105,7 @@ bool Node::BeginUpdate(UpdateContext& context) {
   GetPropertyList().Update(context, frame, this);  // an animation's callback may retire the node
   if (LifeEnded()) return false;
   if (frame < GetInFrame() || frame >= EndFrame()) {
-    UnloadOnce();
+    LeaveSpan(frame);
     return false;
   }
   return true;

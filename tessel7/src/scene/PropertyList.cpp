@@ -7,10 +7,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SceneObjectName.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/NearestName.h"
 #include "tessel7/ProblemTally.h"
 
 // A sequence of registrations: (hash, the property's distance from the list in bytes), ascending
@@ -18,9 +20,11 @@
 struct PropertyList::Layout {
   std::vector<std::pair<uint32_t, int32_t>> entries;
   std::map<std::pair<uint32_t, int32_t>, std::unique_ptr<Layout>> next;
-  // The registration that led here, and the layout last led to from here: objects of one class
-  // take the same path every time, so that one is found without the lock.
+  // The registration that led here (and the name's text it was made with), and the layout last led
+  // to from here: objects of one class take the same path every time, with the same texts, so that
+  // one is found without the lock and without hashing the name.
   std::pair<uint32_t, int32_t> key{};
+  const char16_t* name = nullptr;
   mutable std::atomic<const Layout*> last{nullptr};
 };
 
@@ -38,22 +42,34 @@ std::mutex& LayoutsLock() {
   return *lock;
 }
 
+// The names of the properties registered, by hash: what the problem tally offers as the name
+// meant. Filled as layouts and own tables are made (under the lock), so once per registration of a
+// class, not once per object.
+std::unordered_map<uint32_t, const char16_t*>& Names() {
+  static auto* const names = new std::unordered_map<uint32_t, const char16_t*>();
+  return *names;
+}
+
 PropertyList::Layout& NoLayout() {
   static PropertyList::Layout* const none = new PropertyList::Layout();
   return *none;
 }
 
-// The layout `from` with (hash, distance) registered, replacing a registration of the same hash.
-const PropertyList::Layout* Registered(const PropertyList::Layout* from, uint32_t hash, int32_t distance) {
+// The layout `from` with (name, distance) registered, replacing a registration of the same hash.
+const PropertyList::Layout* Registered(const PropertyList::Layout* from, const char16_t* name, int32_t distance) {
   PropertyList::Layout& base = from ? const_cast<PropertyList::Layout&>(*from) : NoLayout();
+  const PropertyList::Layout* last = base.last.load(std::memory_order_acquire);
+  if (last && last->name == name && last->key.second == distance) return last;
+  const uint32_t hash = NameHash(name);
   const std::pair<uint32_t, int32_t> key(hash, distance);
-  if (const PropertyList::Layout* last = base.last.load(std::memory_order_acquire); last && last->key == key)
-    return last;
+  if (last && last->key == key) return last;
   std::lock_guard<std::mutex> guard(LayoutsLock());
   std::unique_ptr<PropertyList::Layout>& to = base.next[key];
   if (!to) {
+    Names()[hash] = name;
     to = std::make_unique<PropertyList::Layout>();
     to->key = key;
+    to->name = name;
     to->entries = base.entries;
     auto at = std::lower_bound(to->entries.begin(), to->entries.end(), hash,
                                [](const std::pair<uint32_t, int32_t>& entry, uint32_t h) { return entry.first < h; });
@@ -81,13 +97,18 @@ PropertyList::Entry PropertyList::At(size_t index) const {
   return {hash, reinterpret_cast<PropertyBase*>(const_cast<char*>(reinterpret_cast<const char*>(this) + distance))};
 }
 
-bool PropertyList::Add(uint32_t hash, PropertyBase* property) {
-  if (property == nullptr) return false;
+bool PropertyList::Add(const char16_t* name, PropertyBase* property) {
+  if (name == nullptr || property == nullptr) return false;
   property->SetAnimationCounter(&m_animationCount);
   const std::ptrdiff_t distance = reinterpret_cast<const char*>(property) - reinterpret_cast<const char*>(this);
   if (!m_own && distance > -kNear && distance < kNear) {
-    m_layout = Registered(m_layout, hash, static_cast<int32_t>(distance));
+    m_layout = Registered(m_layout, name, static_cast<int32_t>(distance));
     return true;
+  }
+  const uint32_t hash = NameHash(name);
+  {
+    std::lock_guard<std::mutex> guard(LayoutsLock());
+    Names()[hash] = name;
   }
   if (!m_own) {
     auto own = std::make_unique<std::vector<Entry>>();
@@ -142,8 +163,22 @@ bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
   });
   if (!unknown.empty()) {
     const std::u16string object = SceneObjectName(node, owner ? owner : u"object");
-    for (const std::u16string& name : unknown)
-      ProblemTally::Note(ProblemTally::kPropertySkipped, u"\"" + name + u"\" in " + object);
+    for (const std::u16string& name : unknown) {
+      const std::u16string meant = NameMeant(name);
+      ProblemTally::Note(ProblemTally::kPropertySkipped,
+                         u"\"" + name + u"\"" + (meant.empty() ? u"" : u" (did you mean \"" + meant + u"\"?)") +
+                             u" in " + object);
+    }
   }
   return true;
+}
+
+std::u16string PropertyList::NameMeant(std::u16string_view written) const {
+  NearestName nearest(written);
+  std::lock_guard<std::mutex> guard(LayoutsLock());
+  for (size_t i = 0; i < Size(); ++i) {
+    const auto name = Names().find(At(i).first);
+    if (name != Names().end()) nearest.Offer(name->second);
+  }
+  return nearest.Best();
 }

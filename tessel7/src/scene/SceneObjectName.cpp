@@ -2,6 +2,7 @@
 #include "SceneObjectName.h"
 
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -21,6 +22,5 @@ std::u16string SceneObjectName(IDeserializerNode& object, std::u16string_view ty
     if (element->GetAttributeText(kValue, text) && text) instance = text;
     return false;
   });
-  if (instance.empty()) return u"a " + std::u16string(type);
-  return std::u16string(type) + u" \"" + instance + u"\"";
+  return ProblemTally::ObjectName(type, instance);
 }

@@ -10,9 +10,9 @@ SwigTypeInfo* Sound::s_pvSwigType = nullptr;
 Sound::Sound() : m_Volume(ostrim::fixed::FromInt(100)), m_Balance(ostrim::fixed()) {
   SetTypeName(u"Sound");
   AddTypeTag(*this, u"Sound");
-  GetPropertyList().Add(NameHash(u"Sound File"), &m_SoundFile);
-  GetPropertyList().Add(NameHash(u"Volume"), &m_Volume);
-  GetPropertyList().Add(NameHash(u"Balance"), &m_Balance);
+  GetPropertyList().Add(u"Sound File", &m_SoundFile);
+  GetPropertyList().Add(u"Volume", &m_Volume);
+  GetPropertyList().Add(u"Balance", &m_Balance);
 }
 
 Sound::~Sound() {

@@ -19,7 +19,7 @@ void LuaBind::SetGlobals(LuaContext* context) {
 }
 
 int LuaBind::Trace(lua_State* L) {
-  if (const auto text = luart::ToUtf16(L, -1)) Debug::RawTrace(text->c_str());
+  if (const auto text = luart::ToUtf16(L, -1)) Debug::RawTrace(text->c_str(), Debug::Origin::kScript);
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // LuaBind.h - the engine globals every script state receives.
-// "trace" (writes its last argument, a string or number, as a raw trace line), "debugbreak" (an
+// "trace" (writes its last argument, a string or number, as a raw trace line of the script's own), "debugbreak" (an
 // assertion report; the program goes on), "quit" (ends the process with 1337), "MakeTexturePath"
 // (path, extension: the texture file name, or nothing when it can't be made), and the strings
 // "_tessel7_environment" = "player" and "_config_os" = "windowsmobile".

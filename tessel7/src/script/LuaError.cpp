@@ -10,6 +10,7 @@
 #include "tessel7/LuaContext.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
+#include "tessel7/swig/SwigRuntime.h"
 
 namespace {
 
@@ -31,7 +32,13 @@ bool ErrorExceptionEnabled() {
 int LuaError(lua_State* L) {
   if (!L) return 0;
   LuaContext* context = LuaContext::Of(L);
-  const std::u16string message = MessageOf(L);
+  std::u16string message = MessageOf(L);
+  // A misspelt member of an engine object reads as nil: the error (what the call returns too) says
+  // which member the script may have meant.
+  if (const std::u16string meant = SwigMemberMeant(L, message); !meant.empty()) {
+    message += u" (did you mean " + meant + u"?)";
+    luart::PushUtf16(L, message);
+  }
   ProblemTally::Note(ProblemTally::kScriptError, message);
 
   Debug::Trace(u"\n**Lua Error****************************\n");

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -211,12 +212,21 @@ TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string nam
 TESSEL7_API const std::u16string* SwigDispatcherName(lua_CFunction function);
 [[noreturn]] TESSEL7_API void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher);
 
-// The metamethods of every class metatable.
+// The metamethods of every class metatable. A member that "__index" does not find reads as nil.
 TESSEL7_API int SwigClassIndex(lua_State* L);
 TESSEL7_API int SwigClassNewIndex(lua_State* L);
 TESSEL7_API int SwigClassCollect(lua_State* L);
 // The setter of read-only attributes: raises "This variable is immutable" when called.
 TESSEL7_API int SwigImmutableSet(lua_State* L);
+
+// For the error handler of a script error that names a field or method read as nil ("... attempt to
+// index field 'onUpdat' (a nil value)"): the member of a bound object's class (its bases' included)
+// that the script may have meant, one or two edits from that name (NearestName.h); empty when the
+// name was not read from a bound object, or when none of its class's members is near. It is exact:
+// "__index" records the last member it did not find with the object's class and where the script
+// read it (state, function and line), and this answers only for that name read at the error's own
+// place. Only that failed read records anything, so a member found costs nothing more.
+TESSEL7_API std::u16string SwigMemberMeant(lua_State* L, std::u16string_view error);
 
 // swig_type (value): the display name of a bound object's type ("userdata (unknown type)" without
 // one), else the script type's name.

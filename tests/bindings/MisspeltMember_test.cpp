@@ -1,0 +1,62 @@
+// A member an engine object does not have reads as nil; when a script error then names that field or
+// method, the error handler adds the member of the object's class that the script may have meant
+// (one or two edits away), in the error, its trace and the run's problem tally. Only a name that the
+// same line of the same function read from an engine object gets one: not a field of a table, not a
+// name far from every member, not a failed read elsewhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ModuleState.h"
+#include "support/CapturedTrace.h"
+#include "tessel7/LuaProtectedCall.h"
+#include "tessel7/ProblemTally.h"
+
+namespace {
+
+// Runs the code as the engine runs a script, through its error handler: "" or the error.
+std::string RunAsTheEngine(lua_State* L, const std::string& code) {
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0) return lua_tostring(L, -1);
+  if (LuaProtectedCall(LuaContext::Of(L), 0, 0) == 0) return "";
+  std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 1);
+  return error;
+}
+
+TEST(MisspeltMember, TheErrorSaysWhichMemberOfTheObjectsClassWasMeant) {
+  const struct {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"node.onUpdat:connect(print)",
+       "test:1: attempt to index field 'onUpdat' (a nil value) (did you mean onUpdate?)"},
+      {"node:GetParnt()", "test:1: attempt to call method 'GetParnt' (a nil value) (did you mean GetParent?)"},
+      {"local x = node.Opacty.x", "test:1: attempt to index field 'Opacty' (a nil value) (did you mean Opacity?)"},
+      {"local t = {}\nt.onUpdat:connect(print)", "test:2: attempt to index field 'onUpdat' (a nil value)"},
+      {"node.Frobnicate:connect(print)", "test:1: attempt to index field 'Frobnicate' (a nil value)"},
+      // The engine object's failed read was on another line: the nil used here came from a table.
+      {"local probe = node.onUpdat\nlocal t = {}\nt.onUpdat:connect(print)",
+       "test:3: attempt to index field 'onUpdat' (a nil value)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    bindingtest::ModuleState state;
+    ASSERT_EQ(state.Run("node = Node()"), "");
+    ProblemTally::Reset();
+    t7test::CapturedTrace trace;
+    EXPECT_EQ(RunAsTheEngine(state.L, c.code), c.error);
+    EXPECT_TRUE(trace.Contains(std::string("Error in lua code: ") + c.error)) << trace.Text();
+    EXPECT_EQ(ProblemTally::Summary(), std::string("1 script error: ") + c.error);
+  }
+  ProblemTally::Reset();
+}
+
+TEST(MisspeltMember, AMemberTheObjectDoesNotHaveStillReadsAsNil) {
+  bindingtest::ModuleState state;
+  EXPECT_EQ(RunAsTheEngine(state.L, "local node = Node()\n"
+                                    "assert(node.onUpdat == nil and node.Frobnicate == nil)\n"
+                                    "assert(node.onUpdate ~= nil)"),
+            "");
+}
+
+}  // namespace
