@@ -65,7 +65,7 @@ PLATFORM_API std::u16string CanonicalPath(std::u16string_view devicePath);
 // ConfinedHostPath.
 PLATFORM_API std::string HostPath(std::u16string_view devicePath);
 // The host path of a device path for a host library or program that opens the file by name itself
-// (a database, a video, a program to start): matched as HostPath, with every link on the way
+// (a database, a program to start): matched as HostPath, with every link on the way
 // followed inside the root, so the name holds no link of the root; the missing last part as
 // written. Nothing when a link leads out of the root, a folder on the way is missing, or the entry
 // is neither a regular file nor a folder (LastError() says which). The library opens the name
