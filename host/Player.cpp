@@ -317,6 +317,7 @@ bool Player::Run() {
   m_replay.StartClock(startTick, FrameMilliseconds());
   bool stepsWanted = true;  // a new movie wants its first frame
   bool idleWork = true;
+  uint32_t lastFrameTick = startTick;
   while (!Finished(startTick)) {
     window::Message message;
     // Replayed input is posted a batch at a time, each taken in before the next, so that the queue
@@ -339,6 +340,10 @@ bool Player::Run() {
           window::Dispatch(message);
           // What the message's handlers deleted (an edit box its text change detached) is freed now.
           ostrim::DeferredDelete::Flush();
+          // Timers come after every other message and may keep coming: once a frame is due, it goes
+          // first.
+          if (message.message == window::msg::kTimer && platform::TickCount() - lastFrameTick >= FrameMilliseconds())
+            break;
         }
       }
     } while (!m_windowGone && m_replay.HasDue(m_framesDrawn));
@@ -348,6 +353,7 @@ bool Player::Run() {
       m_movie->ResetFrameRendered();
       stepsWanted = m_movie->UpdateAndRender(m_stage.get(), &m_context);
       if (m_movie->IsFrameRendered()) {
+        lastFrameTick = platform::TickCount();
         OnFrameDrawn();
         idleWork = true;
         if (m_turnPending) FollowScreen();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "platform/process.h"
@@ -40,8 +41,17 @@ ChildPrograms& ChildPrograms::Instance() {
   return *children;
 }
 
-ChildPrograms::ChildPrograms() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (m_wake >= 0) std::thread(&ChildPrograms::Run, this).detach();
+ChildPrograms::ChildPrograms() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+bool ChildPrograms::StartThread() {
+  if (m_threadRuns) return true;
+  try {
+    std::thread(&ChildPrograms::Run, this).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  m_threadRuns = true;
+  return true;
 }
 
 void ChildPrograms::Wake() {
@@ -55,6 +65,7 @@ int ChildPrograms::Start(const std::string& file, const std::vector<std::string>
   if (m_wake < 0) return -EMFILE;
   std::unique_lock<std::mutex> lock(m_lock);
   if (m_running.size() + m_requests.size() >= static_cast<size_t>(kMostProgramsRunning)) return -EAGAIN;
+  if (!StartThread()) return -ENOMEM;
   Request request{&file, &arguments, &environment};
   m_requests.push_back(&request);
   Wake();

@@ -1,10 +1,12 @@
 // message_queue.cpp - each thread's message queue: posting, get/peek/wait, dispatch, and the timers.
 // A timer is not queued: when its thread's queue is pumped and the platform clock says the timer is
 // due, the queue hands out one kTimer for it and starts its interval again. So a timer has at most
-// one kTimer pending however late the pump is, and killing the timer leaves none behind.
+// one kTimer pending however late the pump is, and killing the timer leaves none behind. The timers
+// are indexed by when they fall due, so a pump takes the next one without looking at the others.
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/clock.h"
@@ -35,19 +37,27 @@ struct Filter {
   }
 };
 
+// The platform clock in milliseconds, unwrapped: TickCount() is its low 32 bits.
+int64_t NowMs() { return PerformanceCounter() / (PerformanceFrequency() / 1000); }
+
+// The calling thread's timer that falls due first among those the filter lets through; null when
+// there is none, or when `dueBy` is given and it is not due by then.
+const Timer* NextTimer(State& state, const Filter& filter, std::optional<int64_t> dueBy) {
+  if (!filter.InRange(msg::kTimer)) return nullptr;
+  const uint32_t thread = CurrentThreadId();
+  const auto& byDue = state.timers.get<1>();
+  for (auto it = byDue.lower_bound(std::make_tuple(thread)); it != byDue.end() && it->owner == thread; ++it) {
+    if (dueBy && it->dueMs > *dueBy) return nullptr;
+    if (filter.Matches(state, it->window)) return &*it;
+  }
+  return nullptr;
+}
+
 // Milliseconds until the calling thread's next timer that the filter lets through is due.
 std::optional<uint32_t> UntilNextTimer(State& state, const Filter& filter) {
-  if (!filter.InRange(msg::kTimer)) return std::nullopt;
-  const uint32_t thread = CurrentThreadId();
-  const uint32_t now = TickCount();
-  std::optional<uint32_t> next;
-  for (const Timer& timer : state.timers) {
-    if (timer.owner != thread || !filter.Matches(state, timer.window)) continue;
-    const uint32_t elapsed = now - timer.startTick;
-    const uint32_t until = elapsed >= timer.elapseMs ? 0 : timer.elapseMs - elapsed;
-    next = std::min(next.value_or(until), until);
-  }
-  return next;
+  const Timer* next = NextTimer(state, filter, std::nullopt);
+  if (!next) return std::nullopt;
+  return static_cast<uint32_t>(std::clamp<int64_t>(next->dueMs - NowMs(), 0, kMaximumElapseMs));
 }
 
 // The next message for the calling thread, in this order: posted messages, a quit request, a paint
@@ -59,7 +69,8 @@ bool Take(State& state, ThreadQueue& queue, const Filter& filter, bool remove, M
     if (remove) queue.posted.erase(it);
     return true;
   }
-  const uint32_t now = TickCount();
+  const int64_t nowMs = NowMs();
+  const auto now = static_cast<uint32_t>(nowMs);  // TickCount()
   if (queue.quit) {
     *out = {nullptr, msg::kQuit, static_cast<uintptr_t>(queue.quitCode), 0, now};
     if (remove) queue.quit = false;
@@ -77,21 +88,14 @@ bool Take(State& state, ThreadQueue& queue, const Filter& filter, bool remove, M
       return true;
     }
   }
-  if (filter.InRange(msg::kTimer)) {
-    Timer* due = nullptr;
-    uint32_t dueLateness = 0;
-    for (Timer& timer : state.timers) {
-      if (timer.owner != thread || !filter.Matches(state, timer.window)) continue;
-      const uint32_t elapsed = now - timer.startTick;
-      if (elapsed < timer.elapseMs) continue;
-      const uint32_t lateness = elapsed - timer.elapseMs;
-      if (!due || lateness > dueLateness) due = &timer, dueLateness = lateness;
+  // The most overdue timer.
+  if (const Timer* due = NextTimer(state, filter, nowMs)) {
+    *out = {due->window, msg::kTimer, due->id, reinterpret_cast<intptr_t>(due->procedure), now};
+    if (remove) {
+      auto& byDue = state.timers.get<1>();
+      byDue.modify(byDue.iterator_to(*due), [nowMs](Timer& timer) { timer.dueMs = nowMs + timer.elapseMs; });
     }
-    if (due) {
-      *out = {due->window, msg::kTimer, due->id, reinterpret_cast<intptr_t>(due->procedure), now};
-      if (remove) due->startTick = now;
-      return true;
-    }
+    return true;
   }
   return false;
 }
@@ -126,10 +130,8 @@ bool PostToThread(uint32_t threadId, const Message& message) {
 // The time of the message each thread is dispatching; none outside a Dispatch.
 thread_local std::optional<uint32_t> t_dispatchedTime;
 
-Timer* FindTimer(State& state, Handle window, uintptr_t id) {
-  auto it = std::find_if(state.timers.begin(), state.timers.end(),
-                         [&](const Timer& t) { return t.window == window && t.id == id; });
-  return it == state.timers.end() ? nullptr : &*it;
+detail::Timers::iterator FindTimer(State& state, Handle window, uintptr_t id) {
+  return state.timers.find(std::make_tuple(window, id));
 }
 
 }  // namespace
@@ -222,8 +224,8 @@ intptr_t Dispatch(const Message& message) {
     {
       State& state = State::Get();
       std::lock_guard<std::mutex> guard(state.lock);
-      const Timer* timer = FindTimer(state, message.window, message.wParam);
-      if (!timer || timer->procedure != procedure) return 0;
+      const auto timer = FindTimer(state, message.window, message.wParam);
+      if (timer == state.timers.end() || timer->procedure != procedure) return 0;
     }
     procedure(message.window, msg::kTimer, message.wParam, message.time);
     return 0;
@@ -237,7 +239,7 @@ uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedur
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
   uint32_t owner;
-  Timer* timer;
+  auto timer = state.timers.end();
   if (window) {
     const WindowData* data = state.Find(window);
     if (!data || data->destroying) return 0;
@@ -246,17 +248,21 @@ uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedur
   } else {
     owner = CurrentThreadId();
     state.OwnQueue();
-    timer = id ? FindTimer(state, nullptr, id) : nullptr;
-    if (timer && timer->owner != owner) timer = nullptr;
-    if (!timer) id = state.NewTimerId();
+    if (id) timer = FindTimer(state, nullptr, id);
+    if (timer != state.timers.end() && timer->owner != owner) timer = state.timers.end();
+    if (timer == state.timers.end()) id = state.NewTimerId();
   }
-  if (!timer) {
-    state.timers.push_back({window, id, owner});
-    timer = &state.timers.back();
+  const uint32_t elapse = std::clamp(elapseMs, kMinimumElapseMs, kMaximumElapseMs);
+  const int64_t dueMs = NowMs() + elapse;
+  if (timer == state.timers.end()) {
+    state.timers.insert({window, id, owner, elapse, dueMs, state.NewTimerOrder(), procedure});
+  } else {
+    state.timers.modify(timer, [&](Timer& restarted) {
+      restarted.elapseMs = elapse;
+      restarted.dueMs = dueMs;
+      restarted.procedure = procedure;
+    });
   }
-  timer->elapseMs = std::clamp(elapseMs, kMinimumElapseMs, kMaximumElapseMs);
-  timer->startTick = TickCount();
-  timer->procedure = procedure;
   if (ThreadQueue* queue = state.QueueOf(owner)) queue->wake.notify_all();
   return id ? id : 1;
 }
@@ -264,9 +270,9 @@ uintptr_t SetTimer(Handle window, uintptr_t id, uint32_t elapseMs, TimerProcedur
 bool KillTimer(Handle window, uintptr_t id) {
   State& state = State::Get();
   std::lock_guard<std::mutex> guard(state.lock);
-  const Timer* timer = FindTimer(state, window, id);
-  if (!timer) return false;
-  state.timers.erase(state.timers.begin() + (timer - state.timers.data()));
+  const auto timer = FindTimer(state, window, id);
+  if (timer == state.timers.end()) return false;
+  state.timers.erase(timer);
   return true;
 }
 

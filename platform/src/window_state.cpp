@@ -2,6 +2,8 @@
 #include "window_state.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 #include "platform/edit.h"
 #include "platform/text.h"
@@ -20,10 +22,9 @@ struct QueueRelease {
     const uint32_t thread = CurrentThreadId();
     std::lock_guard<std::mutex> guard(state.lock);
     state.queues.erase(thread);
-    auto& timers = state.timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [&](const Timer& t) { return !t.window && t.owner == thread; }),
-                 timers.end());
+    auto& byThread = state.timers.get<1>();
+    for (auto it = byThread.lower_bound(std::make_tuple(thread)); it != byThread.end() && it->owner == thread;)
+      it = it->window ? std::next(it) : byThread.erase(it);
   }
 };
 
@@ -51,6 +52,8 @@ Handle State::NewHandle() {
 }
 
 uintptr_t State::NewTimerId() { return m_nextTimerId++; }
+
+uint64_t State::NewTimerOrder() { return m_nextTimerOrder++; }
 
 const ClassInfo* State::FindClass(std::u16string_view name) const {
   for (const ClassInfo& info : classes)
@@ -96,8 +99,7 @@ void State::Forget(const std::unordered_set<Handle>& gone) {
     }
   }
   for (Handle h : gone) windows.erase(reinterpret_cast<uintptr_t>(h));
-  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return gone.count(t.window); }),
-               timers.end());
+  for (auto it = timers.begin(); it != timers.end();) it = gone.count(it->window) ? timers.erase(it) : std::next(it);
   for (auto& [thread, queue] : queues) {
     auto& posted = queue.posted;
     posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const Message& m) { return gone.count(m.window); }),

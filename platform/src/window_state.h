@@ -16,6 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include <boost/multi_index/composite_key.hpp>
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index_container.hpp>
+
 #include "WindowDirectory.h"
 #include "platform/window.h"
 
@@ -61,9 +67,23 @@ struct Timer {
   uintptr_t id = 0;
   uint32_t owner = 0;  // the thread whose queue delivers it
   uint32_t elapseMs = 0;
-  uint32_t startTick = 0;  // due when TickCount() - startTick >= elapseMs
+  int64_t dueMs = 0;     // due once the platform clock's milliseconds (TickCount unwrapped) reach it
+  uint64_t order = 0;    // in the order timers were made: of timers due at once, the first made goes first
   TimerProcedure procedure = nullptr;
 };
+
+// The running timers, found by window and id, and each thread's in the order they fall due, so that
+// neither finding one nor taking the next due costs the number of timers.
+using Timers = boost::multi_index_container<
+    Timer,
+    boost::multi_index::indexed_by<
+        boost::multi_index::hashed_unique<boost::multi_index::composite_key<
+            Timer, boost::multi_index::member<Timer, Handle, &Timer::window>,
+            boost::multi_index::member<Timer, uintptr_t, &Timer::id>>>,
+        boost::multi_index::ordered_unique<boost::multi_index::composite_key<
+            Timer, boost::multi_index::member<Timer, uint32_t, &Timer::owner>,
+            boost::multi_index::member<Timer, int64_t, &Timer::dueMs>,
+            boost::multi_index::member<Timer, uint64_t, &Timer::order>>>>>;
 
 struct ThreadQueue {
   std::deque<Message> posted;
@@ -78,7 +98,7 @@ class State {
   std::vector<ClassInfo> classes;
   std::map<uintptr_t, WindowData> windows;  // by handle value, so in order of creation
   std::unordered_map<uint32_t, ThreadQueue> queues;
-  std::vector<Timer> timers;  // in order of starting
+  Timers timers;
   Handle focus = nullptr;
   Handle capture = nullptr;
   Handle foreground = nullptr;
@@ -93,6 +113,7 @@ class State {
   WindowData* Find(Handle window);  // null for a handle that is not (or no longer) a window
   Handle NewHandle();               // never handed out twice while the process lives
   uintptr_t NewTimerId();
+  uint64_t NewTimerOrder();  // for Timer::order
   const ClassInfo* FindClass(std::u16string_view name) const;
   ThreadQueue* QueueOf(uint32_t thread);  // null when that thread has no queue
   // The calling thread's queue, made on first use and dropped (with its timers without a window)
@@ -109,6 +130,7 @@ class State {
  private:
   uintptr_t m_nextHandle = 0x10000;
   uintptr_t m_nextTimerId = 1;
+  uint64_t m_nextTimerOrder = 0;
 };
 
 }  // namespace platform::window::detail

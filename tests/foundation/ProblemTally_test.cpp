@@ -1,7 +1,7 @@
 // The run's problem tally: counts by kind with the first three names, pictures, fonts and
-// characters once per name, a name noted again shown once with its times, a name's lines joined and
-// a long one cut in its middle, nothing after a reset, and the file layer's refusals counted as the
-// engine's problems.
+// characters once per name (as long as it remembers names: past that, it counts each note), a name
+// noted again shown once with its times, a name's lines joined and a long one cut in its middle,
+// nothing after a reset, and the file layer's refusals counted as the engine's problems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ProblemTally.h"
 
@@ -31,6 +32,23 @@ TEST(ProblemTally, CountsEachKindWithItsFirstNames) {
   EXPECT_EQ(ProblemTally::Summary(), "");
   ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\a.png");
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), 1) << "names are forgotten with the counts";
+}
+
+// A script can name ever new missing pictures: the tally remembers so many names and no more, and
+// counts the others each time they are noted.
+TEST(ProblemTally, RemembersSoManyNamesAndCountsTheRest) {
+  ProblemTally::Reset();
+  constexpr int kRemembered = 65536;
+  for (int i = 0; i < kRemembered + 10; ++i)
+    ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\m" + platform::Utf8ToUtf16(std::to_string(i)));
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), kRemembered + 10);
+  ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\m0");
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), kRemembered + 10) << "remembered";
+  ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\m" + platform::Utf8ToUtf16(std::to_string(kRemembered)));
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), kRemembered + 11) << "past what it remembers";
+  EXPECT_EQ(ProblemTally::Summary().rfind("65547 pictures not found: \\m0, \\m1, \\m2, ...", 0), 0u)
+      << ProblemTally::Summary();
+  ProblemTally::Reset();
 }
 
 TEST(ProblemTally, CountsWhatTheFileLayerRefused) {

@@ -1,7 +1,8 @@
 // Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
 // as PNG files whose pixels are the frame the stage cleared; a screenshot it can't write, or a scene
 // that does not load, fails it with the reason. Replays of the Hello sample tap its badge and links,
-// type into its edit box and give that box the keys while it is open.
+// type into its edit box and give that box the keys while it is open. Timers always due do not keep
+// the frames from coming.
 #include <FreeImage.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "Player.h"
 #include "luart/limits.h"
 #include "SampleDevice.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -24,6 +26,7 @@
 #include "support/CapturedTrace.h"
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
+#include "support/ScopedVirtualClock.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -495,6 +498,36 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
           size_t(32) << 20, 0);
   EXPECT_NE(hog.find("hog: not enough memory\n"), std::string::npos) << hog;
   EXPECT_NE(hog.find("Error in lua code: not enough memory\n"), std::string::npos) << hog;
+}
+
+// Thousands of timers of 1 ms (10, the least a timer waits) that each take a millisecond of the
+// virtual clock as they fire are due again long before all of them have fired: the frames still
+// come at their rate, each after a frame's time of firings at most.
+TEST_F(PlayerTest, FramesKeepTheirRateHoweverManyTimersAreDue) {
+  namespace window = platform::window;
+  t7test::ScopedVirtualClock clock(1000);
+  static struct Firings {
+    t7test::ScopedVirtualClock* clock = nullptr;
+    std::vector<uintptr_t> timers;
+    long count = 0;
+  } firings;
+  firings = {&clock, {}, 0};
+  constexpr long kStopped = 20000;  // the timers are killed then, so that a loop they starve ends
+  const auto fire = [](window::Handle, uint32_t, uintptr_t, uint32_t) {
+    firings.clock->Advance(1);
+    if (++firings.count == kStopped)
+      for (uintptr_t id : firings.timers) window::KillTimer(nullptr, id);
+  };
+  player::Player player(QuietRun(32, 32, 20));
+  ASSERT_TRUE(player.Start());
+  for (int i = 0; i < 3000; ++i) firings.timers.push_back(window::SetTimer(nullptr, 0, 1, fire));
+  const uint32_t start = platform::TickCount();
+  EXPECT_TRUE(player.Run());
+  const uint32_t took = platform::TickCount() - start;
+  for (uintptr_t id : firings.timers) window::KillTimer(nullptr, id);
+  EXPECT_EQ(player.FramesDrawn(), 20);
+  EXPECT_LT(firings.count, kStopped);
+  EXPECT_LT(took, 20 * 2 * 34u) << "virtual milliseconds for 20 frames of 33 ms";
 }
 
 // The player and the display's orientation, which Pivotly turns from another process: the window

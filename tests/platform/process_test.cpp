@@ -1,7 +1,8 @@
 // Tests of the process services: starting the device's programs (registered stand-ins, and the
 // programs of its program folders, never host programs) and waiting for them, exit codes as the host
 // sees them, ended programs reaped at once, the bound on programs running, programs ending with
-// the process that started them, screen metrics and the memory status.
+// the process that started them, ending them in a process that started none makes no thread, screen
+// metrics and the memory status.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,24 @@ TEST(ProcessDeathTest, ExitRunsStaticDestructorsAndTheHostSeesTheCodeModulo256) 
         process::Exit(1337);
       },
       ::testing::ExitedWithCode(57), "library detached");
+}
+
+// A host ends the programs it may have started as it shuts down, when a thread may not be made any
+// more: a process that started none makes no thread for it (so nothing can fail there).
+TEST(ProcessDeathTest, EndingTheProgramsOfAProcessThatStartedNoneMakesNoThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which started no program
+  const auto threads = [] {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+  };
+  EXPECT_EXIT(
+      {
+        const auto before = threads();
+        process::EndStartedPrograms(0);
+        const bool nothingToWaitFor = process::Wait(12345, 0) == -1;
+        std::_Exit(nothingToWaitFor && threads() == before ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Process, ScreenMetricsAsTheHostSetsThem) {

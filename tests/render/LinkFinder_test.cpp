@@ -1,7 +1,8 @@
 // Link finding tests: a table of texts and masks against the links found (start, text, type) and
 // the phone numbers the scanner records (digits, formatted number, extension); the match data each
 // link marks; the process-wide results, kept apart by mask; and, in child processes (the settings
-// are read once per process), the registered URL protocols and a pattern that does not compile.
+// are read once per process), the registered URL protocols, a pattern that does not compile, one
+// that backtracks without end, and one that costs nearly the matcher's limit at every place.
 #include "tessel7/LinkFinder.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,28 @@ int ARunawayWebPattern() {
 TEST(LinkFinder, ARunawayPatternGivesUpWithinItsLimits) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ARunawayWebPattern()), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in a child with its own settings: a web pattern that backtracks nearly to the matcher's limit
+// at every place of the text spends the steps of the whole search (all its kinds) long before the
+// link at the text's end: the search is given up and traced, and the kinds after it find nothing.
+int AWebPatternCostlyAtEveryPlace() {
+  t7test::SeededRegistry registry;
+  std::u16string pattern;
+  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
+  registry.SetString(reg::kCurrentUser, u"Software\\Quenro\\Orvanta", u"HTTPParser", pattern + u"x");
+  t7test::CapturedTrace trace;
+  FoundLinks links;
+  std::vector<uint8_t> matchData;
+  LinkFinder::Find(std::u16string(60, u'a') + u"x bob@example.com", -1, links, matchData);
+  int failures = links.empty() ? 0 : 1;
+  if (!trace.Contains("highlight given up, searching \"(?:a|a)")) failures += 2;
+  return failures;
+}
+
+TEST(LinkFinder, APatternCostlyAtEveryPlaceGivesUpTheWholeSearch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(AWebPatternCostlyAtEveryPlace()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // resolve falls back to the system font; the auto-test record names the string; Chinese, Japanese
 // and Korean systems draw every line twice and make a size-34 font at 36, and texts drawn at two
 // sizes or from two fonts keep their own bitmaps and layouts. Highlighting: a pattern colours its
-// matches without link events, also where the text is cut, an invalid one highlights nothing,
+// matches without link events, also where the text is cut, an invalid one highlights nothing, one
+// that backtracks at every place of its text gives up within its steps and says so,
 // script match data flags characters until the string changes, a link shows its background and
 // underline, a press on a link fires the link events, and taps through the movie find the links
 // of scaled, turned and nested texts. "String" and "Color" follow keyframes.
@@ -386,6 +387,23 @@ TEST_F(TextTest, AnInvalidPatternHighlightsNothing) {
   EXPECT_TRUE(text->GetHighlight().Empty());
   EXPECT_TRUE(trace.Contains("([0-9"));
   EXPECT_GT(Changed(kBlack).count, 0);
+}
+
+// Each place where a match is tried costs the pattern nearly all it may backtrack at one place; the
+// highlighting's steps are counted over all places, so it is given up long before the match at the
+// text's end, and the trace says why.
+TEST_F(TextTest, APatternThatBacktracksAtEveryPlaceGivesUpTheHighlightWithinItsSteps) {
+  CapturedTrace trace;
+  std::u16string pattern;
+  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
+  pattern += u"x";
+  const std::u16string string = std::u16string(60, u'a') + u"x";
+  GLESText* text = AddText(2, 10, 60, 30, string.c_str(), Color{255, 255, 255, 255});
+  text->SetHLRegex(pattern.c_str());
+  EXPECT_EQ(DrawnFrame(), 1u);
+  EXPECT_TRUE(text->GetHighlight().Empty());
+  EXPECT_TRUE(trace.Contains("highlight given up, searching \"(?:a|a)(?:a|a)")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("steps a highlighting may take are spent")) << trace.Text();
 }
 
 TEST_F(TextTest, ScriptMatchDataFlagsCharactersUntilTheStringChanges) {

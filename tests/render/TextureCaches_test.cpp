@@ -1,6 +1,7 @@
 // Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
 // recently used file, whole-path identity) and the texture resource cache (one texture per path
-// whatever its case, reloads, failures remembered until their file changes, garbage collection,
+// whatever its case, reloads, failures remembered until their file changes and within their bounds,
+// the oldest forgotten first, garbage collection,
 // persistent textures, and the atlas: only small pictures are placed in it, a freed cell takes the
 // next picture, an empty page goes, and the figures tell what it holds).
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "TextureProbe.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "tessel7/CompressedTextureCache.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/QuadBatch.h"
@@ -142,6 +145,39 @@ TEST_F(ResourceCacheTest, AFailedFileIsLoadedAgainOnlyOnceItHasChanged) {
   EXPECT_EQ(Outcome::StillFailing, find(u"\\t\\thumb.png"));
   WriteFile("t/thumb.png", Encode(Picture24(8, 8, [](int, int) { return 0x0000FFu; }), FIF_PNG));
   EXPECT_EQ(Outcome::Texture, find(u"\\t\\thumb.png"));
+}
+
+// A script can ask for ever new missing pictures, with long names: the cache remembers the latest
+// failures, so many paths and so many units of path in all, and forgets the oldest, which are read
+// again when asked for. What such asking takes stays bounded.
+TEST_F(ResourceCacheTest, FailuresAreRememberedWithinBoundsTheOldestForgottenFirst) {
+  using Outcome = ResourceCache::Outcome;
+  const auto find = [](const std::u16string& path) {
+    boost::shared_ptr<TextureResource> texture;
+    return ResourceCache::Instance().FindTexture(path.c_str(), texture);
+  };
+  const auto missing = [](size_t n, size_t length) {
+    return u"\\m" + platform::Utf8ToUtf16(std::to_string(n)) + std::u16string(length, u'q');
+  };
+  constexpr size_t kMost = ResourceCache::kFailuresKept;
+  for (size_t n = 0; n <= kMost; ++n) ASSERT_EQ(Outcome::Failed, find(missing(n, 0))) << n;
+  EXPECT_EQ(ResourceCache::Instance().GetFigures().failures, kMost);
+  EXPECT_EQ(Outcome::StillFailing, find(missing(kMost, 0)));
+  EXPECT_EQ(Outcome::StillFailing, find(missing(1, 0)));
+  EXPECT_EQ(Outcome::Failed, find(missing(0, 0))) << "the oldest was forgotten";
+
+  constexpr size_t kLong = 60000;
+  for (size_t n = 0; n < 40; ++n) ASSERT_EQ(Outcome::Failed, find(missing(n, kLong))) << n;
+  EXPECT_LE(ResourceCache::Instance().GetFigures().failures, ResourceCache::kFailureUnitsKept / kLong);
+  EXPECT_EQ(Outcome::StillFailing, find(missing(39, kLong)));
+  EXPECT_EQ(Outcome::Failed, find(missing(0, kLong))) << "the oldest was forgotten";
+
+  if (!t7test::kMeasuresMemory) return;
+  const long growth = t7test::PeakGrowthKib([&] {
+    for (size_t n = 1000; n < 1300; ++n) find(missing(n, kLong));
+  });
+  ASSERT_GE(growth, 0);
+  EXPECT_LT(growth, 16 * 1024) << "KiB for 300 failed paths of 120 KB";
 }
 
 TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {

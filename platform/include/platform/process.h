@@ -35,7 +35,8 @@ constexpr int kMostProgramsRunning = 8;
 // ends, however it ends (a signal that kills it too).
 PLATFORM_API bool Start(std::u16string_view program, std::u16string_view arguments, Started* started = nullptr);
 // Ends the programs this process started that still run: SIGTERM, and SIGKILL for those still
-// running after `graceMs`; returns once they are reaped. The host calls it when it shuts down.
+// running after `graceMs`; returns once they are reaped. The host calls it when it shuts down: it
+// throws nothing, and in a process that started no program it does nothing (it makes no thread).
 PLATFORM_API void EndStartedPrograms(uint32_t graceMs = 2000);
 // The error code of this thread's last failed Start (the numbers of files.h).
 PLATFORM_API long LastError();

@@ -9,8 +9,10 @@
 // Each link marks its characters in the match data with its number (1, 2, ... in the order found,
 // low 8 bits); a later link never takes a place an earlier one holds. Kinds are searched in the
 // order phone numbers, web, e-mail, protocols; each regular-expression kind stops after 100
-// matches. Results for texts of more than 16 characters are kept for the process (200 texts, the
-// least recently used dropped first), keyed by the whole text and the mask. UI thread only.
+// matches, and their searches share the bounded work of one highlighting: once it is spent, the
+// search is given up (and traced) and the kinds after it find nothing. Results for texts of more
+// than 16 characters are kept for the process (200 texts, the least recently used dropped first),
+// keyed by the whole text and the mask. UI thread only.
 #pragma once
 
 #include <cstdint>

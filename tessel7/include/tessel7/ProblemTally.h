@@ -34,8 +34,9 @@ class TESSEL7_API ProblemTally {
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
-  // name (a missing picture is asked for again at every frame); the others count every time, and a
-  // name noted again is shown once with its number of times.
+  // name (a missing picture is asked for again at every frame), as long as the tally remembers the
+  // names (65,536 of a kind; past them a new name counts each time); the others count every time,
+  // and a name noted again is shown once with its number of times.
   static void Note(Kind kind, std::u16string_view name);
   static int Count(Kind kind);
   // "31 script errors: x.lua:3: boom (30 times), ...; 1 property skipped (...): "Colour" in GLESText

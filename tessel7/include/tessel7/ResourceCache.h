@@ -5,6 +5,8 @@
 // ones it holds itself. A file that fails is remembered with its size and modification time (or its
 // absence) and is not read again until they change, so a sprite asking at every frame neither
 // decodes nor traces it again, while a file written later (a thumbnail, say) is still picked up.
+// The failures remembered are bounded (kFailuresKept paths, kFailureUnitsKept UTF-16 units of path
+// in all): past either, the oldest failure is forgotten, and its file is read again when asked for.
 // Drawing that maps texture coordinates into atlas cells (sprites) may ask for a picture's place in
 // the cache's texture atlas instead: a picture of at most 256 x 256 texels (not a compressed
 // texture) is then a cell of a page shared with other small pictures, while batching is on
@@ -20,6 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
 #include <boost/scoped_ptr.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -54,7 +60,10 @@ class TESSEL7_API ResourceCache {
     size_t atlasPages = 0;
     size_t atlasBytes = 0;
     size_t atlasPictures = 0;
+    size_t failures = 0;  // the failed paths remembered
   };
+  static constexpr size_t kFailuresKept = 4096;
+  static constexpr size_t kFailureUnitsKept = size_t(1) << 20;
 
   // The texture of a file: the live one of the same path (without regard to case) and placement,
   // else a new one loaded through an Image. False, and no entry, when the file can't be made into
@@ -87,14 +96,29 @@ class TESSEL7_API ResourceCache {
     static FileStamp Of(const Bstrlib::BString& path);
   };
 
+  struct Failure {
+    Bstrlib::BString path;
+    FileStamp stamp;
+  };
+  // Found by path; the oldest first.
+  using Failures = boost::multi_index_container<
+      Failure, boost::multi_index::indexed_by<
+                   boost::multi_index::hashed_unique<
+                       boost::multi_index::member<Failure, Bstrlib::BString, &Failure::path>, PathHash>,
+                   boost::multi_index::sequenced<>>>;
+
   using Table = std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash>;
   // A new texture of the loaded picture: a cell of the atlas when asked for and it suits it.
   bool MakeTexture(Image& image, const Bstrlib::BString& key, bool atlas, boost::shared_ptr<TextureResource>& out);
+  // Remembers the path's failure (anew when it was remembered), forgetting the oldest past the bounds.
+  void RememberFailure(const Bstrlib::BString& path, const FileStamp& stamp);
+  void ForgetFailure(Failures::iterator failure);
 
   Table m_textures;
   Table m_placed;  // the textures handed out for the atlas placement, cells or not
   std::shared_ptr<TextureAtlas> m_atlas;
-  std::unordered_map<Bstrlib::BString, FileStamp, PathHash> m_failures;
+  Failures m_failures;
+  size_t m_failureUnits = 0;  // of the paths in m_failures
   std::vector<boost::shared_ptr<TextureResource>> m_persistent;
 
   static boost::scoped_ptr<ResourceCache> m_Instance;

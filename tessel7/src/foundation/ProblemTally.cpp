@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr size_t kNamesShown = 3;
 constexpr size_t kKinds = 12;
+// The most names remembered of a kind counted once per name. Past it, a name not remembered counts
+// each time it is noted: the count goes on where the record of names stops.
+constexpr size_t kNamesRemembered = 65536;
 
 struct KindText {
   const char* one;
@@ -87,7 +91,9 @@ struct Tally {
   std::mutex lock;
   std::array<int, kKinds> counts{};
   std::array<std::vector<Shown>, kKinds> shown;      // the first names, each once
-  std::array<std::set<std::u16string>, kKinds> seen;  // every name, for the kinds counted once
+  // The hashes of the names noted, for the kinds counted once: a name can be as long as a script
+  // makes it, and only its identity is needed.
+  std::array<std::unordered_set<size_t>, kKinds> seen;
 };
 
 Tally& TheTally() {
@@ -101,7 +107,12 @@ void ProblemTally::Note(Kind kind, std::u16string_view name) {
   if (kind < 0 || static_cast<size_t>(kind) >= kKinds) return;
   Tally& tally = TheTally();
   std::lock_guard<std::mutex> hold(tally.lock);
-  if (kTexts[kind].once && !tally.seen[kind].emplace(name).second) return;
+  if (kTexts[kind].once) {
+    std::unordered_set<size_t>& seen = tally.seen[kind];
+    const size_t hash = std::hash<std::u16string_view>()(name);
+    if (seen.count(hash) != 0) return;
+    if (seen.size() < kNamesRemembered) seen.insert(hash);
+  }
   ++tally.counts[kind];
   std::vector<Shown>& shown = tally.shown[kind];
   std::u16string text = Shortened(name);

@@ -2,10 +2,13 @@
 // parking of timers while timers are blocked.
 #include "tessel7/timer.h"
 
-#include <algorithm>
-#include <list>
 #include <stdexcept>
 #include <unordered_map>
+
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/identity.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
 
 #include "platform/debug.h"
 #include "tessel7/ThreadDispatcher.h"
@@ -15,9 +18,15 @@ namespace {
 
 // The timer that runs on each system timer.
 std::unordered_map<uintptr_t, timer*> g_timers;
-// Timers stopped while blocked, in the order they were parked.
-std::list<timer*> g_parked;
+// Timers stopped while blocked, in the order they were parked, and found by address: parking one
+// more costs nothing of the others.
+using Parked = boost::multi_index_container<
+    timer*, boost::multi_index::indexed_by<boost::multi_index::sequenced<>,
+                                           boost::multi_index::hashed_unique<boost::multi_index::identity<timer*>>>>;
+Parked g_parked;
 bool g_blocked = false;
+
+bool IsParked(const timer* t) { return g_parked.get<1>().count(const_cast<timer*>(t)) != 0; }
 
 CThreadDispatcher* UIDispatcher() { return CThreadDispatcher::GetDispatcherForThreadNoThrow(ThreadID_UI); }
 
@@ -48,7 +57,7 @@ timer::timer(const timer& other)
       m_context(other.m_context) {
   if (other.m_id != 0)
     Start();
-  else if (std::find(g_parked.begin(), g_parked.end(), &other) != g_parked.end())
+  else if (IsParked(&other))
     g_parked.push_back(this);
 }
 
@@ -70,7 +79,7 @@ void timer::Stop() {
   }
   // A parked timer is stopped already; it must leave the list all the same, or a destroyed one
   // would be resumed.
-  g_parked.remove(this);
+  g_parked.get<1>().erase(this);
   CancelPending();
 }
 

@@ -685,9 +685,10 @@ void GLESText::RebuildHighlight() {
     if (start < end) AddRun(start, end - start, colour, number);
   };
   const TextRegex regex(pattern);
+  TextRegex::Budget budget;
   size_t at = 0;
   int32_t number = 0;
-  for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns)) {
+  for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns, budget)) {
     addClipped(at, m.start, m_Color.Get(), 0);
     addClipped(m.start, m.start + m.length, m_HLColor.Get(), ++number);
     at = m.start + m.length;

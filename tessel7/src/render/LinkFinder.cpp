@@ -101,8 +101,8 @@ void FindPhoneNumbers(std::u16string_view t, int32_t minLength, FoundLinks& link
 }
 
 void FindMatches(std::u16string_view t, const TextRegex& regex, int32_t type, FoundLinks& links,
-                 std::vector<uint8_t>& matchData) {
-  for (const TextRegex::Match& m : regex.Search(t, LinkFinder::kMaxMatches)) {
+                 std::vector<uint8_t>& matchData, TextRegex::Budget& budget) {
+  for (const TextRegex::Match& m : regex.Search(t, LinkFinder::kMaxMatches, budget)) {
     if (m.length == 0 || m.start >= t.size()) continue;
     AddLink(m.start, m.length, std::u16string(t.substr(m.start, m.length)), type, links, matchData);
   }
@@ -143,10 +143,12 @@ void LinkFinder::Find(std::u16string_view t, int32_t mask, FoundLinks& links, st
   const Settings& settings = TheSettings();
   if (n >= static_cast<size_t>(std::max(settings.minPhoneNumberLength, 0)) && (mask & kPhoneMask))
     FindPhoneNumbers(t, settings.minPhoneNumberLength, links, matchData);
-  if ((mask & kWebMask) && n > 3) FindMatches(t, settings.web, LinkType::HYPERLINK, links, matchData);
-  if ((mask & kMailMask) && n > 2) FindMatches(t, settings.mail, LinkType::EMAIL, links, matchData);
+  // The searches of the three kinds share one budget.
+  TextRegex::Budget budget;
+  if ((mask & kWebMask) && n > 3) FindMatches(t, settings.web, LinkType::HYPERLINK, links, matchData, budget);
+  if ((mask & kMailMask) && n > 2) FindMatches(t, settings.mail, LinkType::EMAIL, links, matchData, budget);
   if ((mask & kProtocolMask) && n > 4 && settings.protocols)
-    FindMatches(t, *settings.protocols, LinkType::SUPPORT_PROTOCOL, links, matchData);
+    FindMatches(t, *settings.protocols, LinkType::SUPPORT_PROTOCOL, links, matchData, budget);
   if (n >= kShortestCachedText) Cache().Store(std::move(key), CacheEntry{links, matchData});
 }
 

@@ -1,5 +1,5 @@
 // ResourceCache.cpp - the texture table shared by path, the persistent textures and the failures
-// remembered until their files change.
+// remembered until their files change (the most recent ones, within their bounds).
 #include "tessel7/ResourceCache.h"
 
 #include <string_view>
@@ -69,16 +69,16 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   }
   auto failed = m_failures.find(path);
   const FileStamp stamp = FileStamp::Of(path);
-  if (failed != m_failures.end() && failed->second == stamp) return Outcome::StillFailing;
+  if (failed != m_failures.end() && failed->stamp == stamp) return Outcome::StillFailing;
   Image image;
   image.TextureOnly(true);
   boost::shared_ptr<TextureResource> loaded;
   if (!image.LoadFile(path) || !MakeTexture(image, path, atlas, loaded) || !loaded) {
-    m_failures[path] = stamp;
+    RememberFailure(path, stamp);
     ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
     return Outcome::Failed;
   }
-  if (failed != m_failures.end()) m_failures.erase(failed);
+  if (failed != m_failures.end()) ForgetFailure(failed);
   table[path] = loaded;
   texture = loaded;
   return Outcome::Texture;
@@ -97,12 +97,27 @@ bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, bo
   return image.GetTexture(out);
 }
 
+void ResourceCache::RememberFailure(const BString& path, const FileStamp& stamp) {
+  if (const auto known = m_failures.find(path); known != m_failures.end()) ForgetFailure(known);
+  m_failures.insert({path, stamp});
+  m_failureUnits += path.View().size();
+  auto& oldestFirst = m_failures.get<1>();
+  while (m_failures.size() > kFailuresKept || m_failureUnits > kFailureUnitsKept)
+    ForgetFailure(m_failures.project<0>(oldestFirst.begin()));
+}
+
+void ResourceCache::ForgetFailure(Failures::iterator failure) {
+  m_failureUnits -= failure->path.View().size();
+  m_failures.erase(failure);
+}
+
 ResourceCache::Figures ResourceCache::GetFigures() const {
   const TextureAtlas::Figures atlas = m_atlas->GetFigures();
   Figures figures;
   figures.atlasPages = atlas.pages;
   figures.atlasBytes = atlas.bytes;
   figures.atlasPictures = atlas.pictures;
+  figures.failures = m_failures.size();
   return figures;
 }
 

@@ -1,5 +1,5 @@
-// TextRegex.cpp - the compiled expression, its limits and the search loop, over PCRE2's 16-bit
-// library.
+// TextRegex.cpp - the compiled expression, its limits, the search loop and the count of its steps
+// (a callout before each item of the pattern), over PCRE2's 16-bit library.
 #include "TextRegex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -14,8 +14,9 @@ namespace tessel7 {
 
 namespace {
 
-// The most backtracking steps, and the deepest nesting of backtracking, one search may take: far
-// more than a link pattern needs on the longest text, far less than would stall a frame or the stack.
+// The most backtracking steps, and the deepest nesting of backtracking, one try of a match may take:
+// far more than a link pattern needs on the longest text, far less than would stall a frame or the
+// stack. (The matcher counts them afresh at each place it tries; the budget counts them all.)
 constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 10'000;
 
@@ -27,6 +28,8 @@ void TraceFailure(const char16_t* what, std::u16string_view pattern, int error) 
   Debug::Trace(u"TextRegex: %s \"%s\": %s\n", what, std::u16string(pattern).c_str(),
                reinterpret_cast<const char16_t*>(message));
 }
+
+constexpr const char16_t* kGivenUp = u"highlight given up, searching";
 
 }  // namespace
 
@@ -46,8 +49,8 @@ TextRegex::TextRegex(std::u16string_view pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   auto compiled = std::make_unique<Compiled>();
-  compiled->code = pcre2_compile(Units(pattern), pattern.size(), PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error,
-                                 &offset, nullptr);
+  compiled->code = pcre2_compile(Units(pattern), pattern.size(),
+                                 PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_AUTO_CALLOUT, &error, &offset, nullptr);
   if (compiled->code == nullptr) {
     TraceFailure(u"invalid pattern", pattern, error);
     return;
@@ -66,16 +69,36 @@ TextRegex::TextRegex(std::u16string_view pattern) {
 
 TextRegex::~TextRegex() = default;
 
-std::vector<TextRegex::Match> TextRegex::Search(std::u16string_view text, size_t limit) const {
+std::vector<TextRegex::Match> TextRegex::Search(std::u16string_view text, size_t limit, Budget& budget) const {
   std::vector<Match> matches;
-  if (!m_compiled) return matches;
+  if (!m_compiled || budget.m_used == Budget::kSteps) return matches;
+  // Each step costs one, and the characters between where it reads and where the last one read.
+  const auto countStep = [](pcre2_callout_block_16* block, void* data) {
+    Budget& spent = *static_cast<Budget*>(data);
+    const size_t at = block->current_position;
+    const uint64_t cost = 1 + (at > spent.m_position ? at - spent.m_position : spent.m_position - at);
+    spent.m_position = at;
+    if (cost > Budget::kSteps - spent.m_used) {
+      spent.m_used = Budget::kSteps;
+      return PCRE2_ERROR_CALLOUT;
+    }
+    spent.m_used += cost;
+    return 0;
+  };
+  pcre2_set_callout(m_compiled->context, countStep, &budget);
   size_t from = 0;
+  budget.m_position = from;
   while (matches.size() < limit && from <= text.size()) {
     const int found = pcre2_match(m_compiled->code, Units(text), text.size(), from, 0, m_compiled->data,
                                   m_compiled->context);
     if (found == PCRE2_ERROR_NOMATCH) break;
-    if (found < 0) {
-      TraceFailure(u"search abandoned for", m_compiled->pattern, found);
+    if (found == PCRE2_ERROR_CALLOUT) {
+      Debug::Trace(u"TextRegex: %s \"%s\": the %u steps a highlighting may take are spent\n", kGivenUp,
+                   m_compiled->pattern.c_str(), static_cast<unsigned>(Budget::kSteps));
+      break;
+    }
+    if (found < 0) {  // this search only: the others of the highlighting go on with the steps left
+      TraceFailure(kGivenUp, m_compiled->pattern, found);
       break;
     }
     const PCRE2_SIZE* range = pcre2_get_ovector_pointer(m_compiled->data);
