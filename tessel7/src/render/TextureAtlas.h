@@ -1,13 +1,15 @@
 // TextureAtlas.h - the resource cache's atlas: small pictures made into cells of shared pages
-// (AtlasPage) instead of textures of their own, so that the quads of many pictures are drawn with
-// one texture, and in one draw. A picture's texels are those its own texture would have (texture
-// size, 16 bits, packed and dithered the same way); each cell adds a border of one texel all round,
-// the picture's opposite edge, which is what its own texture (repeating, filtered linearly) reads
-// beyond each edge, so that the pixels drawn are those of its own texture. Opaque pictures (5-6-5)
-// and pictures with alpha (4-4-4-4) have pages of their own. UI thread only.
+// (AtlasPage) instead of textures of their own, so that the quads of many pictures are drawn with one
+// texture, and in one draw. A cell's texels are those its own texture would have (texture size, 16
+// bits, packed and dithered the same way), with a border of one texel all round holding what its own
+// texture's wrapping reads beyond each edge: the picture's opposite edge (its texture repeats), so
+// that the pixels drawn are those of its own texture. Opaque pictures (5-6-5) and pictures with alpha
+// (4-4-4-4) have pages of their own. A page starts small and grows as cells come; a new one is made
+// only when the others of its kind are full at their largest. UI thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,9 +25,10 @@ namespace tessel7 {
 class TextureAtlas {
  public:
   // The largest picture side placed in the atlas; a page is at most kPageSide texels a side (less
-  // when GL's textures can't be that large).
+  // when GL's textures can't be that large), and at least kSmallestPage.
   static constexpr int kLargestPicture = 256;
   static constexpr int kPageSide = 1024;
+  static constexpr int kSmallestPage = 64;
 
   // What the atlas holds: its pages, their texels' bytes and the pictures in them.
   struct Figures {
@@ -41,11 +44,15 @@ class TextureAtlas {
   Figures GetFigures() const;
 
  private:
-  // A page of the texels' kind with room for a cell of width x height; a new one when none has.
+  // The cell's texels (rows of its width rounded up to an even number) into a page of their kind.
+  boost::shared_ptr<TextureResource> PlaceCell(const std::vector<uint16_t>& texels, int width, int height,
+                                              int textureWidth, int textureHeight, unsigned format, unsigned type,
+                                              const Bstrlib::BString& key);
+  // A page of the kind with room for a cell of width x height, grown or made as needed.
   std::shared_ptr<AtlasPage> PageFor(unsigned format, unsigned type, int width, int height, int* x, int* y);
 
   std::vector<std::weak_ptr<AtlasPage>> m_pages;
-  int m_side = 0;  // the pages' side, once GL has been asked
+  int m_side = 0;  // the pages' largest side, once GL has been asked
 };
 
 }  // namespace tessel7
