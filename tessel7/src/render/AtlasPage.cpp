@@ -179,7 +179,22 @@ bool AtlasPage::Upload(int x, int y, int width, int height, const uint16_t* texe
 
 void AtlasPage::Free(int x, int y, int width, int height) {
   std::lock_guard<std::mutex> guard(m_lock);
-  FreeLocked(Place{x, y, width, height});
+  if (m_pins != 0)
+    m_freedWhilePinned.push_back(Place{x, y, width, height});
+  else
+    FreeLocked(Place{x, y, width, height});
+}
+
+void AtlasPage::Pin() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  ++m_pins;
+}
+
+void AtlasPage::Unpin() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (--m_pins != 0) return;
+  for (const Place& place : m_freedWhilePinned) FreeLocked(place);
+  m_freedWhilePinned.clear();
 }
 
 void AtlasPage::FreeLocked(const Place& place) {

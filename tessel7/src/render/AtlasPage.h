@@ -1,5 +1,6 @@
 // AtlasPage.h - one page of the texture atlas: a GL texture of 16-bit texels of one format in which
-// small pictures lie side by side, each in a cell of its own, and the cells themselves.
+// small pictures and text bitmaps lie side by side, each in a cell of its own, and the cells
+// themselves.
 // A page starts as small as its first cell allows and grows as cells come (each side doubling, up to
 // the largest side it was given), so that a scene with a few small pictures does not pay for a large
 // texture; its texels stay where they lie as it grows. It keeps a copy of the texels it holds for
@@ -11,9 +12,10 @@
 // drawn with the page's texture (white modulated by their colour is their colour) and join the quads
 // of its pictures. Cells lie on shelves, rows of cells of one height: a cell takes the first free span
 // of its width on a shelf of its height, else a new shelf below the others, else a shelf that has
-// emptied. A freed cell's span is free again at once and a trailing empty shelf gives its rows back; the page itself goes (its
-// texture with it) when the last cell holding it does. Places are reserved and filled on the UI thread
-// (GL work); a cell may be freed on any thread, so the shelves are kept under a lock.
+// emptied. A freed cell's span is free again at once (or, while quads waiting to be drawn read the
+// page, once they are drawn) and a trailing empty shelf gives its rows back; the page itself goes
+// (its texture with it) when the last cell holding it does. Places are reserved and filled on the UI
+// thread (GL work); a cell may be freed on any thread, so the shelves are kept under a lock.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +72,10 @@ class AtlasPage {
   bool Upload(int x, int y, int width, int height, const uint16_t* texels);
   // Frees a place that Reserve gave.
   void Free(int x, int y, int width, int height);
+  // While a page is pinned (quads waiting to be drawn read it), the places freed stay reserved; they
+  // are freed as the last pin goes.
+  void Pin();
+  void Unpin();
 
  private:
   AtlasPage(boost::shared_ptr<TextureResource> texture, int width, int height, int largest, unsigned format,
@@ -109,6 +115,8 @@ class AtlasPage {
   mutable std::mutex m_lock;
   std::vector<Shelf> m_shelves;  // from the top down
   int m_bottom = 0;              // the first row below the last shelf
+  int m_pins = 0;
+  std::vector<Place> m_freedWhilePinned;
 };
 
 // A picture's place in an atlas page: the page (held), the cell (the texels the picture's drawing
@@ -139,7 +147,7 @@ struct AtlasCell {
   std::shared_ptr<AtlasPage> page;
   int x, y, width, height;  // the cell, border included, in texels of the page
   int textureWidth, textureHeight;
-  Bstrlib::BString key;  // the resource cache's key of the picture, for its own texture
+  Bstrlib::BString key;  // the resource cache's key of a picture, for its own texture ("" for a text)
 };
 
 }  // namespace tessel7

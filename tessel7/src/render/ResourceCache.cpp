@@ -97,6 +97,12 @@ bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, bo
   return image.GetTexture(out);
 }
 
+boost::shared_ptr<TextureResource> ResourceCache::PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
+                                                             int textureHeight, int width, int height) {
+  if (!QuadBatch::IsEnabled()) return nullptr;
+  return m_atlas->PlaceBitmap(bitmap, pitch, textureWidth, textureHeight, width, height);
+}
+
 ResourceCache::Figures ResourceCache::GetFigures() const {
   const TextureAtlas::Figures atlas = m_atlas->GetFigures();
   Figures figures;

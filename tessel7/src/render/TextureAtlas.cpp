@@ -1,4 +1,5 @@
-// TextureAtlas.cpp - placing a picture's texels, with their border, in a page of their kind.
+// TextureAtlas.cpp - placing a picture's texels or a text's bitmap, with their border, in a page of
+// their kind.
 #include "TextureAtlas.h"
 
 #include <GLES/gl.h>
@@ -6,8 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "tessel7/QuadBatch.h"
 
 namespace tessel7 {
 
@@ -49,6 +48,21 @@ boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texe
   return PlaceCell(cell, w + 2, h + 2, w, h, format, type, key);
 }
 
+boost::shared_ptr<TextureResource> TextureAtlas::PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
+                                                            int textureHeight, int width, int height) {
+  if (width < 1 || height < 1 || width > textureWidth || height > textureHeight) return nullptr;
+  // Row j of the cell is the bitmap's row j - 1, column i its column i - 1, both held to the bitmap.
+  const int cellPitch = EvenPitch(width + 2);
+  std::vector<uint16_t> cell(static_cast<size_t>(cellPitch) * (height + 2));
+  for (int j = 0; j < height + 2; ++j) {
+    const uint16_t* row = &bitmap[static_cast<size_t>(std::clamp(j - 1, 0, textureHeight - 1)) * pitch];
+    uint16_t* target = &cell[static_cast<size_t>(j) * cellPitch];
+    for (int i = 0; i < width + 2; ++i) target[i] = row[std::clamp(i - 1, 0, textureWidth - 1)];
+  }
+  return PlaceCell(cell, width + 2, height + 2, textureWidth, textureHeight, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                   Bstrlib::BString());
+}
+
 boost::shared_ptr<TextureResource> TextureAtlas::PlaceCell(const std::vector<uint16_t>& texels, int width, int height,
                                                           int textureWidth, int textureHeight, unsigned format,
                                                           unsigned type, const Bstrlib::BString& key) {
@@ -56,8 +70,6 @@ boost::shared_ptr<TextureResource> TextureAtlas::PlaceCell(const std::vector<uin
   std::shared_ptr<AtlasPage> page = PageFor(format, type, width, height, &x, &y);
   if (!page) return nullptr;
   auto cell = std::make_unique<AtlasCell>(page, x, y, width, height, textureWidth, textureHeight, key);
-  // Quads waiting to be drawn with this page are drawn before it changes.
-  QuadBatch::FlushPending();
   if (!page->Upload(x, y, width, height, texels.data())) return nullptr;
   return boost::shared_ptr<TextureResource>(new TextureResource(std::move(cell)));
 }
