@@ -4,8 +4,9 @@
 // two passes, a text with links, a sprite with a texture stage, bars laid over what came before)
 // draw the same pixels batched as with each quad drawn on its own from its own texture, in fewer
 // draws: quads of one state join the run of that state across quads they do not overlap, opaque
-// quads are drawn unblended, and a quad overlapping a later run starts a run of its own. The atlas
-// pages go with their pictures and texts.
+// quads are drawn unblended, and a quad overlapping a later run starts a run of its own. A page
+// grows with the pictures placed in it, mid-frame too, and a place freed while a quad waiting reads
+// it is not taken before the quad is drawn. The atlas pages go with their pictures and texts.
 #include "tessel7/QuadBatch.h"
 
 #include <GLES/gl.h>
@@ -225,6 +226,38 @@ TEST_F(QuadBatchTest, APageGrowsAsPicturesComeAndKeepsWhatItHolds) {
   EXPECT_EQ(figures.atlasPictures, 12u);
   EXPECT_EQ(figures.atlasBytes, 64u * 128 * 2);
   EXPECT_EQ(batchedDraws, 1u);
+}
+
+// A picture's cell freed while a quad drawn from it waits in a run stays reserved until the run is
+// drawn: a picture placed meanwhile takes another place, and the waiting quad shows what it showed.
+TEST_F(QuadBatchTest, APlaceFreedWhileAQuadWaitsToBeDrawnFromItIsNotTakenUntilItIsDrawn) {
+  const std::u16string red = WriteSolid("red.png", 0xFF0000), green = WriteSolid("green.png", 0x00FF00);
+  ResourceCache::Destroy();
+  Frame();  // the camera's projection worked out
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  cache.Reset();
+  glClear(GL_COLOR_BUFFER_BIT);
+  cache.SetRendering(true);
+  m_camera->Render(&m_context);
+  boost::shared_ptr<TextureResource> picture;
+  ASSERT_TRUE(ResourceCache::Instance().GetTexture(red.c_str(), picture, ResourceCache::Placement::Atlas));
+  ASSERT_NE(picture->GetAtlasCell(), nullptr);
+  const int32_t w = Fixed(16).raw();
+  const int32_t vertices[12] = {0, 0, 0, 0, -w, 0, w, 0, 0, w, -w, 0};
+  const int32_t colours[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0,
+                               0xFFFF, 0xFFFF, 0xFFFF, 0};
+  const int32_t texCoords[8] = {0, 0, 0, 0x10000, 0x10000, 0, 0x10000, 0x10000};
+  QuadBatch::Look look;
+  look.cell = picture->GetAtlasCell();
+  look.source = GL_SRC_ALPHA;
+  look.destination = GL_ONE_MINUS_SRC_ALPHA;
+  QuadBatch::Instance().Add(Matrix4::m_Identity, vertices, colours, 0x10000, texCoords, look);
+  picture.reset();
+  boost::shared_ptr<TextureResource> other;
+  ASSERT_TRUE(ResourceCache::Instance().GetTexture(green.c_str(), other, ResourceCache::Placement::Atlas));
+  cache.SetRendering(false);
+  glFinish();
+  EXPECT_PRED3(HeadlessGL::Near, At(8, 8), (Pixel{255, 0, 0, 255}), HeadlessGL::kTolerance565);
 }
 
 }  // namespace
