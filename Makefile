@@ -8,7 +8,7 @@ SCENE ?= /Samples/Hello/hello.t7
 FRAMES ?= 90
 SHOT ?= $(BUILD)/screenshot.png
 ARGS ?=
-BENCH_REPETITIONS ?= 5
+BENCH_REPETITIONS ?= 9
 
 .PHONY: all bootstrap configure build device run test bench sanitize sanitize-threads fuzz-scripts clean
 

@@ -74,24 +74,31 @@ GLuint Upload(int width, int height, GLenum format, GLenum type, const std::vect
 
 uint16_t Pack565(int r, int g, int b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
 
+// A picture's texture, and whether its texels hold alpha.
+struct PictureTexture {
+  GLuint texture = 0;
+  bool alpha = false;
+};
+
 // A picture file decoded with libpng, packed as the engine packs pictures (5-6-5 without alpha,
-// 4-4-4-4 with it) and uploaded; 0 when it cannot be read.
-GLuint LoadPicture(const std::string& path) {
+// 4-4-4-4 with it) and uploaded; texture 0 when it cannot be read.
+PictureTexture LoadPicture(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   const bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return 0;
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
   std::vector<uint16_t> texels(image.width * image.height);
   for (size_t i = 0; i < texels.size(); ++i) {
     const uint8_t* p = &rgba[i * 4];
     texels[i] = alpha ? uint16_t((p[0] >> 4) << 12 | (p[1] >> 4) << 8 | (p[2] >> 4) << 4 | p[3] >> 4)
                       : Pack565(p[0], p[1], p[2]);
   }
-  return Upload(int(image.width), int(image.height), alpha ? GL_RGBA : GL_RGB,
-                alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5, texels, GL_REPEAT);
+  return {Upload(int(image.width), int(image.height), alpha ? GL_RGBA : GL_RGB,
+                 alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5, texels, GL_REPEAT),
+          alpha};
 }
 
 // A face of DejaVu Sans at a pixel size, opened once from the file fontconfig gave for its style.
@@ -338,7 +345,7 @@ class Painter {
  public:
   Painter(const std::string& folder, FT_Library library) : m_folder(folder), m_fonts(library) {}
   ~Painter() {
-    for (const auto& [name, texture] : m_pictures) glDeleteTextures(1, &texture);
+    for (const auto& [name, picture] : m_pictures) glDeleteTextures(1, &picture.texture);
     glDeleteTextures(GLsizei(m_made.size()), m_made.data());
   }
 
@@ -403,10 +410,18 @@ class Painter {
     glLoadMatrixx(matrix);
   }
 
-  GLuint Picture(const char* name) {
+  const PictureTexture& Picture(const char* name) {
     auto found = m_pictures.find(name);
     if (found == m_pictures.end()) found = m_pictures.emplace(name, LoadPicture(m_folder + "/img/" + name)).first;
     return found->second;
+  }
+
+  // Blending for what follows: off for an opaque quad, whose source blending would give as it is.
+  static void Blend(bool opaque) {
+    if (opaque)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
   }
 
   // The node's quad as a strip: top-left, bottom-left, top-right, bottom-right.
@@ -440,12 +455,17 @@ class Painter {
     }
     Quad(object);
     Colours(object.colour);
+    const PictureTexture& picture = Picture(object.picture);
+    // The engine draws a picture of the atlas (shown within its edges) that is opaque unblended.
+    const bool atlas = object.u0 >= 0 && object.v0 >= 0 && object.u1 <= 1 && object.v1 <= 1;
+    Blend(atlas && !picture.alpha && object.colour.a == 255);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     TexCoords(m_texCoords[0], object.u0, object.v0, object.u1, object.v1);
-    glBindTexture(GL_TEXTURE_2D, Picture(object.picture));
+    glBindTexture(GL_TEXTURE_2D, picture.texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Blend(false);
     if (object.scissored) glDisable(GL_SCISSOR_TEST);
   }
 
@@ -455,7 +475,9 @@ class Painter {
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_DITHER);
+    Blend(object.colour.a == 255);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Blend(false);
     glEnable(GL_DITHER);
   }
 
@@ -471,7 +493,7 @@ class Painter {
       glClientActiveTexture(GL_TEXTURE0 + unit);
       TexCoords(m_texCoords[unit], 0, 0, 1, 1);
       glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, Picture(pictures[unit]));
+      glBindTexture(GL_TEXTURE_2D, Picture(pictures[unit]).texture);
       static const GLenum kCombiner[][2] = {
           {GL_COMBINE_RGB, GL_REPLACE},        {GL_SRC0_RGB, GL_TEXTURE},         {GL_SRC1_RGB, GL_TEXTURE},
           {GL_SRC2_RGB, GL_TEXTURE},           {GL_OPERAND0_RGB, GL_SRC_COLOR},   {GL_COMBINE_ALPHA, GL_REPLACE},
@@ -556,12 +578,14 @@ class Painter {
     if (!object.links.empty()) {
       glDisable(GL_TEXTURE_2D);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      Blend(true);  // the background and the underline are opaque
       SetColour(kLinkBackground);
       strip(top, top + made.height);
       drawLinks();
       SetColour(kLinkColour);
       strip(top + made.height - 1, top + made.height);
       drawLinks();
+      Blend(false);
     }
     glTexEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
@@ -627,7 +651,7 @@ class Painter {
 
   std::string m_folder;
   Fonts m_fonts;
-  std::map<std::string, GLuint> m_pictures;
+  std::map<std::string, PictureTexture> m_pictures;
   std::vector<GLuint> m_made;
   std::vector<Made> m_windows;
   GLfixed m_vertices[12] = {};

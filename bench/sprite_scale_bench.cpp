@@ -2,15 +2,19 @@
 // 10,000 and at 50,000 sprites, loaded from its XML file and drawn. The pairs set each count
 // against the smaller one, so a ratio of 5 is exact proportion:
 // - BM_SpriteScaleLoad/N: a movie's load of the scene from a device root (the file read, parsed and
-//   its sprites made); the movie is destroyed outside the timing. It reports "bytesPerSprite": the
-//   heap memory the loaded scene holds once it has drawn a frame (its sprites loaded into the clip,
-//   its pictures decoded, the drawing's arrays grown) over the sprites, and "loaded", the same
-//   before that frame. Heap memory is what the allocator counts in use, in its arenas and in
-//   blocks of their own, so that where a large block lies does not change it, and what the scene
-//   arenas hold for their objects.
+//   its sprites made); the movie draws a frame (finished by GL) and is destroyed outside the timing.
+//   It reports "bytesPerSprite": the heap memory the loaded scene holds once it has drawn a frame
+//   (its sprites loaded into the clip, its pictures decoded, the drawing's arrays grown) over the
+//   sprites, and "loaded", the same before that frame. Heap memory is what the allocator counts in
+//   use, in its arenas and in blocks of their own, so that where a large block lies does not change
+//   it, and what the scene arenas hold for their objects.
 // - BM_SpriteScaleTeardown/N: the destruction of a movie of the scene that has drawn a frame (every
 //   sprite detached from the clip whose display list holds it, then freed); the load and the frame
-//   are outside the timing.
+//   are outside the timing, the frame finished by GL before the timing starts (else Mesa's
+//   rasteriser threads, still drawing it, take the processors from the teardown). It reports what
+//   keeps its real time above its CPU time: "readyWaitMs", the time the thread waited, ready to
+//   run, for a processor the machine's other work held, and "waits", the times it gave up its
+//   processor to wait for something itself (a lock, I/O, GL), each per teardown.
 // - BM_SpriteScaleFrame/N: the movie's forced, drawn frame step with all N sprites on the screen
 //   (the update of every sprite, their drawing through the state cache, the stage's clear and
 //   present). Each sprite is 4 x 4 pixels, textured with one of eight 16 x 16 PNG pictures in turn,
@@ -21,12 +25,17 @@
 //   the machine, beside the engine's frame (reported without a goal).
 // Each count has its scene file, written once per process. Headless, on a hidden 480 x 800 window;
 // the frames are timed by the wall clock. Goals: 50,000 sprites within 5.5 times 10,000 (load,
-// teardown and frame), and a sprite of the larger scene within 256 bytes of one of the smaller.
+// teardown and frame), compared on the calling thread's CPU time (Mesa rasterises on threads of its
+// own, and the wall clock measures the machine's load as much as the engine), and a sprite of the
+// larger scene within 256 bytes of one of the smaller.
 #include <benchmark/benchmark.h>
 
 #include <FreeImage.h>
+#include <GLES/gl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -168,6 +177,7 @@ void BM_SpriteScaleLoad(benchmark::State& state) {
     }
     loadedHeld += HeapInUse() - before;
     f.Frame(*movie);
+    glFinish();  // not left drawing while the next load is timed
     held += HeapInUse() - before;
     movie.reset();
     state.ResumeTiming();
@@ -178,16 +188,46 @@ void BM_SpriteScaleLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteScaleLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// What the calling thread has spent off the processor so far: the time it waited, ready, for one
+// (the kernel's scheduler statistics), and the times it gave one up to wait for something.
+struct OffProcessor {
+  double readyWaitMs = 0;
+  double voluntarySwitches = 0;
+};
+
+OffProcessor ThreadOffProcessor() {
+  OffProcessor off;
+  unsigned long long running = 0, waiting = 0;
+  if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+    if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2) off.readyWaitMs = static_cast<double>(waiting) / 1e6;
+    std::fclose(file);
+  }
+  struct rusage usage {};
+  if (getrusage(RUSAGE_THREAD, &usage) == 0) off.voluntarySwitches = static_cast<double>(usage.ru_nvcsw);
+  return off;
+}
+
 void BM_SpriteScaleTeardown(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int sprites = static_cast<int>(state.range(0));
+  OffProcessor off;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<tessel7::Movie> movie = f.Load(sprites);
     f.Frame(*movie);  // the clip's display list filled
+    glFinish();
+    const OffProcessor before = ThreadOffProcessor();
     state.ResumeTiming();
     movie.reset();
+    state.PauseTiming();
+    const OffProcessor after = ThreadOffProcessor();
+    off.readyWaitMs += after.readyWaitMs - before.readyWaitMs;
+    off.voluntarySwitches += after.voluntarySwitches - before.voluntarySwitches;
+    state.ResumeTiming();
   }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["readyWaitMs"] = off.readyWaitMs / iterations;
+  state.counters["waits"] = off.voluntarySwitches / iterations;
   state.SetItemsProcessed(state.iterations() * sprites);
 }
 BENCHMARK(BM_SpriteScaleTeardown)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <boost/shared_ptr.hpp>
-
 #include "HeadlessStage.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
@@ -27,7 +25,6 @@
 #include "tessel7/GLESText.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
-#include "tessel7/TextureResource.h"
 #include "tessel7/UpdateContext.h"
 
 namespace {
@@ -65,7 +62,8 @@ struct Fixture : HeadlessStage {
     }
     Frame(texts);  // the textures are made here
 
-    // The floor's sprites show the same textures, owned by the text nodes.
+    // The floor's sprites show the same textures (the texts' cells of the atlas), held by the text
+    // nodes too.
     tessel7::GLESOrthographicCamera* spriteCamera = ScreenCamera(sprites);
     for (int i = 0; i < kTexts; ++i) {
       const tessel7::GLESText& text = *nodes[i];
@@ -78,8 +76,7 @@ struct Fixture : HeadlessStage {
                                 fixed::FromInt(text.GetTextHeight()) / fixed::FromInt(text.GetTextureHeight())));
       sprite->GetSourceBlendFactor().Set(IsBlack(i) ? GL_ZERO : GL_SRC_ALPHA);
       sprite->GetDestBlendFactor().Set(IsBlack(i) ? GL_ONE_MINUS_SRC_COLOR : GL_ONE);
-      sprite->SetTexture(boost::shared_ptr<TextureResource>(new TextureResource(text.GetTextureName()),
-                                                            [](TextureResource*) {}));
+      sprite->SetTexture(text.GetTexture());
       spriteCamera->Attach(sprite);
     }
   }

@@ -1,6 +1,6 @@
 // Text node tests: drawn headless under an orthographic camera over a known background and read
-// back. Black and white text take one pass and other colours two (counted through the node's draw
-// seam); text covers pixels inside its box only; inverted and plain bitmaps agree; opacity fades;
+// back. Black and white text take one pass and other colours two (counted as the frame's draws);
+// text covers pixels inside its box only; inverted and plain bitmaps agree; opacity fades;
 // an empty text or a box below a pixel draws nothing and makes no font; the same text is not drawn
 // again; a centred text is placed in its box and its texture sized to the text; a cached text
 // shown again is uploaded without drawing (counted at the text service); a font path that does not
@@ -52,9 +52,6 @@ constexpr Pixel kGrey{128, 128, 128, 255};
 constexpr const char16_t* kMono = u"\\windows\\DejaVuSansMono.ttf";
 const fixed kOneHalf = fixed::FromRaw(0x8000);
 
-int g_segments = 0;  // highlight draws
-GLESText::DrawCalls g_engineCalls{};  // the engine's own, which the tests' table passes the draws on to
-
 std::string FileBytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -67,17 +64,8 @@ class TextTest : public SceneRenderTest {
   TextTest() {
     m_registry.Root().Write("windows/DejaVuSansMono.ttf",
                             FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-    g_segments = 0;
-    g_engineCalls = GLESText::SetDrawCalls({});
-    GLESText::SetDrawCalls({g_engineCalls.DrawArrays, [](unsigned mode, int count, unsigned type, const void* indices) {
-                              ++g_segments;
-                              g_engineCalls.DrawElements(mode, count, type, indices);
-                            }});
   }
-  ~TextTest() override {
-    GLESText::SetDrawCalls(g_engineCalls);
-    tessel7::TextCache::Destroy();
-  }
+  ~TextTest() override { tessel7::TextCache::Destroy(); }
 
   // A text whose box's top-left corner is at pixel (x, y), in the bold mono face.
   GLESText* AddText(int x, int y, int width, int height, const char16_t* text, Color colour,
@@ -369,7 +357,6 @@ TEST_F(TextTest, APatternColoursItsMatchesWithoutLinkEvents) {
   Frame();
   EXPECT_EQ(text->GetHighlight().SegmentCount(), 4u);  // "a ", "12", " b ", "34"
   EXPECT_TRUE(text->GetHighlight().Records().empty());
-  EXPECT_GT(g_segments, 0);
   EXPECT_TRUE(AnyNear(Pixel{0, 0, 255, 255}, 60)) << "the digits";
   EXPECT_TRUE(AnyNear(Pixel{255, 255, 255, 255}, 60)) << "the letters";
   for (int x = 2; x < 62; x += 2) {

@@ -1,9 +1,9 @@
 // Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
 // recently used file, whole-path identity) and the texture resource cache (one texture per path
 // whatever its case, reloads, failures remembered until their file changes and within their bounds,
-// the oldest forgotten first, garbage collection,
-// persistent textures, and the atlas: only small pictures are placed in it, a freed cell takes the
-// next picture, an empty page goes, and the figures tell what it holds).
+// the oldest forgotten first, garbage collection, persistent textures, and the atlas: only small
+// pictures are placed in it, a page starts small and grows, a freed cell takes the next picture, an
+// empty page goes, and the figures tell what it holds).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -204,7 +204,9 @@ TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDe
 }
 
 TEST_F(ResourceCacheTest, TheAtlasTakesSmallPicturesReusesFreedCellsAndFreesEmptyPages) {
-  // A page holds nine pictures of 256 x 256 texels: three shelves of three cells under the white block.
+  // A page starts as small as its first picture allows (512 x 512 texels: a cell of 258 under the
+  // white block) and grows, to 1024 x 1024 at most: nine pictures of 256 x 256 texels, three shelves
+  // of three cells under the white block.
   for (int i = 0; i < 10; ++i) {
     FIBITMAP* picture = Picture24(256, 256, [i](int x, int y) { return uint32_t(i * 20 << 16 | x << 8 | y); });
     WriteFile("t/p" + std::to_string(i) + ".png", Encode(picture, FIF_PNG));
@@ -220,7 +222,9 @@ TEST_F(ResourceCacheTest, TheAtlasTakesSmallPicturesReusesFreedCellsAndFreesEmpt
   };
 
   std::vector<boost::shared_ptr<TextureResource>> pictures;
-  for (int i = 0; i < 10; ++i) pictures.push_back(place("p" + std::to_string(i) + ".png"));
+  pictures.push_back(place("p0.png"));
+  EXPECT_EQ(512u * 512 * 2, cache.GetFigures().atlasBytes);
+  for (int i = 1; i < 10; ++i) pictures.push_back(place("p" + std::to_string(i) + ".png"));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(pictures[i] && pictures[i]->GetAtlasCell() != nullptr) << i;
   const uint32_t page = pictures[0]->GetName();
   for (int i = 1; i < 9; ++i) EXPECT_EQ(page, pictures[i]->GetName()) << i;
@@ -229,7 +233,7 @@ TEST_F(ResourceCacheTest, TheAtlasTakesSmallPicturesReusesFreedCellsAndFreesEmpt
   ResourceCache::Figures figures = cache.GetFigures();
   EXPECT_EQ(2u, figures.atlasPages);
   EXPECT_EQ(10u, figures.atlasPictures);
-  EXPECT_EQ(2u * 1024 * 1024 * 2, figures.atlasBytes);
+  EXPECT_EQ((1024u * 1024 + 512 * 512) * 2, figures.atlasBytes) << "the second page as small as its picture allows";
 
   // The second page goes with its picture, and a freed cell of the first takes the next one.
   const uint32_t secondPage = pictures[9]->GetName();

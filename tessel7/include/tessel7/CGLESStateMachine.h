@@ -9,9 +9,9 @@
 // reach GL. The cache never selects a texture unit: callers select it with glActiveTexture and
 // glClientActiveTexture before a per-unit call. UI thread only; it never queries GL. The comparisons
 // are inline, for a frame makes them for every object it draws; the changes are not.
-// The quads waiting in the frame's batch (QuadBatch) were added under the state in force, so every
-// change that reaches GL draws them first; so does the end of the rendering pass. The engine's draw
-// calls go through here too, and are counted.
+// The quads waiting in the frame's batch (QuadBatch) carry the state they are drawn with, which the
+// batch sets through here as it draws them; forgetting the cache draws them first, and so does the
+// end of the rendering pass. The engine's draw calls go through here too, and are counted.
 // The GL entry points it calls form a table that tests may replace to see what reaches GL.
 #pragma once
 
@@ -49,10 +49,10 @@ class TESSEL7_API CGLESStateMachine {
   CGLESStateMachine(const CGLESStateMachine& other);
   CGLESStateMachine& operator=(const CGLESStateMachine& other);  // copies everything, flags too
 
-  // Forgets every cached value; the two flags keep theirs.
+  // Forgets every cached value (the quads waiting in the batch drawn first); the two flags keep theirs.
   void Reset();
   void ForceUpdate(bool force);
-  // Switching the rendering pass off draws the quads waiting in the batch.
+  // The rendering pass begins or ends (the batch's pass with it: ending it draws the quads waiting).
   void SetRendering(bool rendering);
   bool IsRendering() const { return m_bRendering; }
 
@@ -98,6 +98,10 @@ class TESSEL7_API CGLESStateMachine {
     if (m_bForceUpdate || m_Blend[0] != int32_t(enable) || m_Blend[1] != source || m_Blend[2] != destination)
       SetBlend(enable, source, destination);
   }
+  // The depth test and the face culling in force: -1 when forgotten, 0 when off, else the depth
+  // function and the culled faces.
+  int32_t DepthFunction() const { return m_DepthTest[0] <= 0 ? m_DepthTest[0] : m_DepthTest[1]; }
+  int32_t CulledFaces() const { return m_CullFace[0] <= 0 ? m_CullFace[0] : m_CullFace[1]; }
   // One texture-environment triple is remembered, the last one set.
   void glTextureEnvx(unsigned target, unsigned name, int value) {
     if (m_bForceUpdate || m_TextureEnv[0] != int32_t(target) || m_TextureEnv[1] != int32_t(name) ||

@@ -24,10 +24,13 @@
 // the highlight colour. UI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
 
 #include "tessel7/BoolProperty.h"
 #include "tessel7/ColorProperty.h"
@@ -38,10 +41,12 @@
 #include "tessel7/IntProperty.h"
 #include "tessel7/LinkFinder.h"
 #include "tessel7/Node.h"
+#include "tessel7/QuadBatch.h"
 #include "tessel7/SizeProperty.h"
 #include "tessel7/StringProperty.h"
 #include "tessel7/TextHighlight.h"
 #include "tessel7/TextLayout.h"
+#include "tessel7/TextureResource.h"
 
 namespace tessel7 {
 
@@ -53,14 +58,6 @@ enum Value { Left = 0, HorizontalCenter = 1, Right = 2, Top = 0, VerticalCenter 
 class TESSEL7_API GLESText : public Node {
  public:
   using URLEvent = ostrim::event<void (*)(ostrim::SwigScriptObject, Bstrlib::BString, int, out_param<bool>)>;
-
-  // The GL draw calls of the text; GL's own unless replaced (tests count passes with them).
-  struct DrawCalls {
-    void (*DrawArrays)(unsigned mode, int first, int count);
-    void (*DrawElements)(unsigned mode, int count, unsigned type, const void* indices);
-  };
-  // Puts a table in place of the one in use and returns that one.
-  static DrawCalls SetDrawCalls(const DrawCalls& calls);
 
   GLESText();
   ~GLESText() override;
@@ -159,7 +156,9 @@ class TESSEL7_API GLESText : public Node {
   URLEvent& OnURLRelease() { return m_OnURLRelease; }
 
   // What the last redraw made.
-  uint32_t GetTextureName() const { return m_TextureName; }
+  // The name of the texture the text is drawn from (its atlas page's), 0 without one.
+  uint32_t GetTextureName() const { return m_pTexture ? m_pTexture->GetName() : 0; }
+  const boost::shared_ptr<TextureResource>& GetTexture() const { return m_pTexture; }
   int32_t GetTextureWidth() const { return m_TextureWidth; }
   int32_t GetTextureHeight() const { return m_TextureHeight; }
   int32_t GetTextX() const { return m_TextX; }
@@ -195,7 +194,14 @@ class TESSEL7_API GLESText : public Node {
   void DrawLines(platform::gdi::Dc dc) const;
   void Upload(const void* pixels);
   void DrawQuad();
-  void DrawWithHighlights();
+  // How the text's quads are batched with the blend factors.
+  QuadBatch::Look Look(int32_t source, int32_t destination) const;
+  // A pass of the whole text in the colour (16.16 RGB) and alpha, blended by the factors: into the
+  // frame's batch, or drawn on its own with the arrays pointed at.
+  void DrawPass(const Matrix4& world, bool batched, int32_t source, int32_t destination,
+                const std::array<int32_t, 3>& colour, int32_t alpha);
+  // The highlights' backgrounds and underlines, the text's first pass and each segment's colour.
+  void DrawHighlights(const Matrix4& world, bool batched);
 
   // The highlight at the current text origin.
   void RebuildHighlight();
@@ -237,7 +243,7 @@ class TESSEL7_API GLESText : public Node {
   std::shared_ptr<FontResource> m_pFont;
   int m_DrawnFontSize = 0;  // the size m_pFont was made at
 
-  uint32_t m_TextureName = 0;
+  boost::shared_ptr<TextureResource> m_pTexture;
   int32_t m_TextureWidth = 0, m_TextureHeight = 0;
   bool m_bRelayout = true, m_bRedraw = true, m_bFontDirty = true;
   int32_t m_Vertices[12] = {};

@@ -11,8 +11,8 @@
 // the cache's texture atlas instead: a picture of at most 256 x 256 texels (not a compressed
 // texture) is then a cell of a page shared with other small pictures, while batching is on
 // (QuadBatch); larger pictures get their own texture all the same. Cells and textures of their own
-// are kept apart: one path may have both. What the atlas holds is in the cache's figures; its
-// pages go as their last pictures do.
+// are kept apart: one path may have both. Texts place their bitmaps in the same atlas. What the
+// atlas holds is in the cache's figures; its pages go as their last pictures do.
 // UI thread only (texture creation is GL work); no lock.
 #pragma once
 
@@ -73,6 +73,11 @@ class TESSEL7_API ResourceCache {
   // The same, telling a new failure from a remembered one.
   Outcome FindTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture,
                       Placement placement = Placement::OwnTexture);
+  // A cell of the atlas for a text's 5-6-5 bitmap of textureWidth x textureHeight texels (rows
+  // `pitch` texels apart), of which the text's drawing reads the top-left width x height; null when
+  // batching is off or the atlas can't take it (the text then makes a texture of its own).
+  boost::shared_ptr<TextureResource> PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
+                                                 int textureHeight, int width, int height);
   Figures GetFigures() const;
   // Forgets the entries of textures that nobody holds any more.
   void GarbageCollect();

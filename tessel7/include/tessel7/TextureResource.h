@@ -3,10 +3,11 @@
 // thread (Movie::DeleteTexture); the GL name is never deleted here. Textures are made only by the
 // image uploads (Image::CreateTexture), the compressed-texture loader (Qualcomm::LoadTexture) and
 // the texture atlas of the resource cache.
-// A texture of the atlas is a picture's cell in a page that other small pictures share: its name is
-// the page's, its texture coordinates are mapped into the cell (AtlasCell), and releasing it gives
-// the cell back to its page, which goes when its last cell does. Only drawing that knows about cells
-// is handed one (sprites, through the resource cache).
+// A texture of the atlas is a picture's or a text's cell in a page that other small pictures and
+// texts share: its name is the page's (a page that grows takes a new name), its texture coordinates
+// are mapped into the cell (AtlasCell), and releasing it gives the cell back to its page, which goes
+// when its last cell does. Only drawing that knows about cells is handed one (sprites, through the
+// resource cache, and texts).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,13 @@ class TESSEL7_API TextureResource {
   TextureResource(const TextureResource&) = delete;
   TextureResource& operator=(const TextureResource&) = delete;
 
-  uint32_t GetName() const { return m_name; }
+  uint32_t GetName() const { return m_cell ? CellName() : m_name; }
   // The cell of a texture of the atlas; null for a texture of its own.
   const tessel7::AtlasCell* GetAtlasCell() const { return m_cell.get(); }
 
  private:
+  uint32_t CellName() const;
+
   uint32_t m_name;
   std::unique_ptr<tessel7::AtlasCell> m_cell;
 };

@@ -1,41 +1,52 @@
-// AtlasPage.cpp - an atlas page's texture, its shelves of cells and the cells' mapping.
+// AtlasPage.cpp - an atlas page's texture and its growth, its shelves of cells and the cells' mapping.
 #include "AtlasPage.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "TextureBinding.h"
+#include "tessel7/Debug.h"
 #include "tessel7/Image.h"
-#include "tessel7/QuadBatch.h"
 
 namespace tessel7 {
 
 namespace {
 
-constexpr int kWhiteSide = 4;
+// An error left by earlier GL work is not the next call's.
+void ClearGLErrors() {
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
 
 }  // namespace
 
-std::shared_ptr<AtlasPage> AtlasPage::Create(int side, unsigned format, unsigned type) {
-  // Quads waiting to be drawn are drawn before the binding changes under them.
-  QuadBatch::FlushPending();
+std::shared_ptr<AtlasPage> AtlasPage::Create(int width, int height, int largest, unsigned format, unsigned type) {
   boost::shared_ptr<TextureResource> texture;
-  if (!Image::CreateTexture(static_cast<int>(format), side, side, format, type, nullptr, texture)) return nullptr;
-  const std::vector<uint16_t> white(kWhiteSide * kWhiteSide, 0xFFFF);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWhiteSide, kWhiteSide, format, type, white.data());
-  std::shared_ptr<AtlasPage> page(new AtlasPage(std::move(texture), side, format, type));
+  if (!Image::CreateTexture(static_cast<int>(format), width, height, format, type, nullptr, texture)) return nullptr;
+  std::shared_ptr<AtlasPage> page(new AtlasPage(std::move(texture), width, height, largest, format, type));
   int x = 0, y = 0;
   page->ReserveLocked(kWhiteSide, kWhiteSide, &x, &y);  // the first place: the top-left corner
+  const std::vector<uint16_t> white(kWhiteSide * kWhiteSide, 0xFFFF);
+  if (!page->Upload(x, y, kWhiteSide, kWhiteSide, white.data())) return nullptr;
   return page;
 }
 
-AtlasPage::AtlasPage(boost::shared_ptr<TextureResource> texture, int side, unsigned format, unsigned type)
+AtlasPage::AtlasPage(boost::shared_ptr<TextureResource> texture, int width, int height, int largest, unsigned format,
+                     unsigned type)
     : m_texture(std::move(texture)),
-      m_side(side),
+      m_width(width),
+      m_height(height),
+      m_largest(largest),
+      m_inverseWidth(1.0f / static_cast<float>(width)),
+      m_inverseHeight(1.0f / static_cast<float>(height)),
       m_format(format),
-      m_type(type),
-      m_white(static_cast<float>(kWhiteSide / 2) / static_cast<float>(side)) {}
+      m_type(type) {
+  if (width < largest || height < largest)
+    m_texels.reset(static_cast<uint16_t*>(std::calloc(static_cast<size_t>(width) * height, sizeof(uint16_t))));
+}
 
 AtlasPage::~AtlasPage() = default;
 
@@ -65,15 +76,15 @@ bool AtlasPage::Reserve(int width, int height, int* x, int* y) {
 }
 
 bool AtlasPage::ReserveLocked(int width, int height, int* x, int* y) {
-  if (width <= 0 || height <= 0 || width > m_side || height > m_side) return false;
+  if (width <= 0 || height <= 0 || width > m_width || height > m_height) return false;
   for (Shelf& shelf : m_shelves) {
     if (shelf.cellHeight == height && Carve(shelf, width, x)) {
       *y = shelf.y;
       return true;
     }
   }
-  if (m_bottom + height <= m_side) {
-    m_shelves.push_back(Shelf{m_bottom, height, height, 0, {Span{0, m_side}}});
+  if (m_bottom + height <= m_height) {
+    m_shelves.push_back(Shelf{m_bottom, height, height, 0, {Span{0, m_width}}});
     m_bottom += height;
     Carve(m_shelves.back(), width, x);
     *y = m_shelves.back().y;
@@ -90,13 +101,110 @@ bool AtlasPage::ReserveLocked(int width, int height, int* x, int* y) {
   return false;
 }
 
+bool AtlasPage::MakeTexture(int width, int height, int rows, boost::shared_ptr<TextureResource>* texture) const {
+  boost::shared_ptr<TextureResource> made;
+  if (!Image::CreateTexture(static_cast<int>(m_format), width, height, m_format, m_type, nullptr, made)) return false;
+  if (rows > 0) {
+    ClearGLErrors();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, rows, m_format, m_type, m_texels.get());
+    if (glGetError() != GL_NO_ERROR) return false;
+  }
+  *texture = std::move(made);
+  return true;
+}
+
+bool AtlasPage::Grow(int width, int height) {
+  if (!m_texels) return false;
+  int bottom = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    bottom = m_bottom;
+  }
+  const bool rowsTaken = bottom + height > m_height;
+  bool wider = m_width < width || !rowsTaken;
+  if (wider ? m_width == m_largest : m_height == m_largest) wider = !wider;
+  const int newWidth = wider ? 2 * m_width : m_width;
+  const int newHeight = wider ? m_height : 2 * m_height;
+  if (newWidth > m_largest || newHeight > m_largest) return false;
+  std::unique_ptr<uint16_t[], FreeTexels> texels(
+      static_cast<uint16_t*>(std::calloc(static_cast<size_t>(newWidth) * newHeight, sizeof(uint16_t))));
+  if (!texels) return false;
+  for (int row = 0; row < bottom; ++row)
+    std::memcpy(&texels[static_cast<size_t>(row) * newWidth], &m_texels[static_cast<size_t>(row) * m_width],
+                static_cast<size_t>(m_width) * sizeof(uint16_t));
+  std::swap(m_texels, texels);
+  boost::shared_ptr<TextureResource> texture;
+  if (!MakeTexture(newWidth, newHeight, bottom, &texture)) {
+    std::swap(m_texels, texels);
+    Debug::Trace(u"[Orvanta][Error] texture atlas page %d x %d failed\n", newWidth, newHeight);
+    return false;
+  }
+  m_texture = std::move(texture);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (wider) {
+      for (Shelf& shelf : m_shelves) {
+        if (!shelf.free.empty() && shelf.free.back().x + shelf.free.back().width == m_width)
+          shelf.free.back().width += newWidth - m_width;
+        else
+          shelf.free.push_back(Span{m_width, newWidth - m_width});
+      }
+    }
+    m_width = newWidth;
+    m_height = newHeight;
+  }
+  m_inverseWidth = 1.0f / static_cast<float>(newWidth);
+  m_inverseHeight = 1.0f / static_cast<float>(newHeight);
+  if (newWidth == m_largest && newHeight == m_largest) m_texels.reset();
+  return true;
+}
+
+bool AtlasPage::Upload(int x, int y, int width, int height, const uint16_t* texels) {
+  const int pitch = (width + 1) & ~1;
+  ClearGLErrors();
+  BindTextureForUpload(Name());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, m_format, m_type, texels);
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    Debug::Trace(u"[Orvanta][Error] texture atlas cell %d x %d failed(Err: %X)\n", width, height,
+                 static_cast<unsigned>(error));
+    return false;
+  }
+  if (m_texels) {
+    for (int row = 0; row < height; ++row)
+      std::memcpy(&m_texels[static_cast<size_t>(y + row) * m_width + x], &texels[static_cast<size_t>(row) * pitch],
+                  static_cast<size_t>(width) * sizeof(uint16_t));
+  }
+  return true;
+}
+
 void AtlasPage::Free(int x, int y, int width, int height) {
   std::lock_guard<std::mutex> guard(m_lock);
-  const auto shelf = std::find_if(m_shelves.begin(), m_shelves.end(), [y](const Shelf& s) { return s.y == y; });
-  if (shelf == m_shelves.end() || shelf->cellHeight != height) return;
+  if (m_pins != 0)
+    m_freedWhilePinned.push_back(Place{x, y, width, height});
+  else
+    FreeLocked(Place{x, y, width, height});
+}
+
+void AtlasPage::Pin() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  ++m_pins;
+}
+
+void AtlasPage::Unpin() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (--m_pins != 0) return;
+  for (const Place& place : m_freedWhilePinned) FreeLocked(place);
+  m_freedWhilePinned.clear();
+}
+
+void AtlasPage::FreeLocked(const Place& place) {
+  const auto shelf =
+      std::find_if(m_shelves.begin(), m_shelves.end(), [&place](const Shelf& s) { return s.y == place.y; });
+  if (shelf == m_shelves.end() || shelf->cellHeight != place.height) return;
   // The span goes back in order, joined with the free spans it touches.
-  auto next = std::find_if(shelf->free.begin(), shelf->free.end(), [x](const Span& s) { return s.x > x; });
-  next = shelf->free.insert(next, Span{x, width});
+  auto next =
+      std::find_if(shelf->free.begin(), shelf->free.end(), [&place](const Span& s) { return s.x > place.x; });
+  next = shelf->free.insert(next, Span{place.x, place.width});
   if (std::next(next) != shelf->free.end() && next->x + next->width == std::next(next)->x) {
     next->width += std::next(next)->width;
     shelf->free.erase(std::next(next));
@@ -113,20 +221,16 @@ void AtlasPage::Free(int x, int y, int width, int height) {
   }
 }
 
-AtlasCell::AtlasCell(std::shared_ptr<AtlasPage> page, int x, int y, int pictureWidth, int pictureHeight,
-                     Bstrlib::BString key)
+AtlasCell::AtlasCell(std::shared_ptr<AtlasPage> page, int x, int y, int width, int height, int textureWidth,
+                     int textureHeight, Bstrlib::BString key)
     : page(std::move(page)),
       x(x),
       y(y),
-      width(pictureWidth + 2),
-      height(pictureHeight + 2),
-      key(std::move(key)) {
-  const float side = static_cast<float>(this->page->Side());
-  sOrigin = static_cast<float>(x + 1) / side;
-  tOrigin = static_cast<float>(y + 1) / side;
-  sScale = static_cast<float>(pictureWidth) / side;
-  tScale = static_cast<float>(pictureHeight) / side;
-}
+      width(width),
+      height(height),
+      textureWidth(textureWidth),
+      textureHeight(textureHeight),
+      key(std::move(key)) {}
 
 AtlasCell::~AtlasCell() { page->Free(x, y, width, height); }
 

@@ -50,8 +50,7 @@ CGLESStateMachine::CGLESStateMachine(const CGLESStateMachine& other) = default;
 CGLESStateMachine& CGLESStateMachine::operator=(const CGLESStateMachine& other) = default;
 
 void CGLESStateMachine::Reset() {
-  tessel7::QuadBatch::FlushPending();
-  tessel7::QuadBatch::ForgetModelview();
+  tessel7::QuadBatch::ForgetGL();
   std::fill(std::begin(m_Viewport), std::end(m_Viewport), -1);
   std::fill(std::begin(m_TextureEnabled), std::end(m_TextureEnabled), -1);
   std::fill(std::begin(m_CullFace), std::end(m_CullFace), -1);
@@ -64,14 +63,13 @@ void CGLESStateMachine::Reset() {
   m_BoundTexture = 0;
 }
 
-void CGLESStateMachine::ForceUpdate(bool force) {
-  tessel7::QuadBatch::FlushPending();
-  m_bForceUpdate = force;
-}
+void CGLESStateMachine::ForceUpdate(bool force) { m_bForceUpdate = force; }
 
 void CGLESStateMachine::SetRendering(bool rendering) {
-  tessel7::QuadBatch::FlushPending();
-  if (rendering) tessel7::QuadBatch::ForgetModelview();
+  if (rendering)
+    tessel7::QuadBatch::BeginPass();
+  else
+    tessel7::QuadBatch::EndPass();
   m_bRendering = rendering;
 }
 
@@ -83,7 +81,6 @@ bool CGLESStateMachine::glViewport(int x, int y, int width, int height) {
 }
 
 void CGLESStateMachine::SetCullFace(bool enable, int mode) {
-  tessel7::QuadBatch::FlushPending();
   if (enable) {
     g_gl.Enable(GL_CULL_FACE);
     g_gl.CullFace(unsigned(mode));
@@ -95,7 +92,6 @@ void CGLESStateMachine::SetCullFace(bool enable, int mode) {
 }
 
 void CGLESStateMachine::SetDepthFunc(bool enable, int function) {
-  tessel7::QuadBatch::FlushPending();
   if (enable) {
     g_gl.Enable(GL_DEPTH_TEST);
     g_gl.DepthFunc(unsigned(function));
@@ -107,7 +103,6 @@ void CGLESStateMachine::SetDepthFunc(bool enable, int function) {
 }
 
 void CGLESStateMachine::SetTexture(bool enable, int unit) {
-  tessel7::QuadBatch::FlushPending();
   if (!ValidUnit(unit, __LINE__)) return;
   if (enable) {
     g_gl.Enable(GL_TEXTURE_2D);
@@ -119,7 +114,6 @@ void CGLESStateMachine::SetTexture(bool enable, int unit) {
 }
 
 void CGLESStateMachine::SetColorArray(bool enable) {
-  tessel7::QuadBatch::FlushPending();
   if (enable)
     g_gl.EnableClientState(GL_COLOR_ARRAY);
   else
@@ -128,7 +122,6 @@ void CGLESStateMachine::SetColorArray(bool enable) {
 }
 
 void CGLESStateMachine::SetTextureCoordinateArray(bool enable, int unit) {
-  tessel7::QuadBatch::FlushPending();
   if (!ValidUnit(unit, __LINE__)) return;
   if (enable)
     g_gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -138,14 +131,12 @@ void CGLESStateMachine::SetTextureCoordinateArray(bool enable, int unit) {
 }
 
 void CGLESStateMachine::BindTexture(unsigned target, unsigned texture) {
-  tessel7::QuadBatch::FlushPending();
   static_assert(kTexture2D == GL_TEXTURE_2D);
   g_gl.BindTexture(target, texture);
   m_BoundTexture = m_bRendering && target == GL_TEXTURE_2D ? texture : 0;
 }
 
 void CGLESStateMachine::SetBlend(bool enable, int source, int destination) {
-  tessel7::QuadBatch::FlushPending();
   if (enable) {
     if (m_Blend[0] != 1 || m_bForceUpdate) g_gl.Enable(GL_BLEND);
     g_gl.BlendFunc(unsigned(source), unsigned(destination));
@@ -158,7 +149,6 @@ void CGLESStateMachine::SetBlend(bool enable, int source, int destination) {
 }
 
 void CGLESStateMachine::SetTextureEnvx(unsigned target, unsigned name, int value) {
-  tessel7::QuadBatch::FlushPending();
   g_gl.TexEnvx(target, name, value);
   m_TextureEnv[0] = int32_t(target);
   m_TextureEnv[1] = int32_t(name);
@@ -166,7 +156,6 @@ void CGLESStateMachine::SetTextureEnvx(unsigned target, unsigned name, int value
 }
 
 void CGLESStateMachine::SetMatrixMode(int mode) {
-  tessel7::QuadBatch::FlushPending();
   m_MatrixMode = mode;
   g_gl.MatrixMode(unsigned(mode));
 }

@@ -427,36 +427,33 @@ void CWindowSprite::Render(RenderContext*) {
   }
   if (m_pImpl->texture == 0) return;
 
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
   const Matrix4& world = GetWorldTransform();
   QuadBatch& batch = QuadBatch::Instance();
-  const bool batched = batch.Takes(world);
-  if (!batched) {
-    cache.glMatrixMode(GL_MODELVIEW);
-    quad::LoadWorldMatrix(world);
-    quad::PointVerticesAt(m_Vertices);
-    quad::PointColoursAt(m_Colors, opacity.raw());
-    cache.glEnableColorArray(true);
+  if (batch.Takes(world)) {
+    QuadBatch::Look look;
+    look.texture = m_pImpl->texture;
+    look.source = GL_SRC_ALPHA;
+    look.destination = GL_ONE_MINUS_SRC_ALPHA;
+    batch.Add(world, m_Vertices, m_Colors, opacity.raw(), m_pImpl->texCoords, look);
+    return;
   }
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  cache.glMatrixMode(GL_MODELVIEW);
+  quad::LoadWorldMatrix(world);
+  quad::PointVerticesAt(m_Vertices);
+  quad::PointColoursAt(m_Colors, opacity.raw());
+  cache.glEnableColorArray(true);
   cache.glDepthFunc(false, -1);
   cache.glCullFace(false, -1);
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   cache.glEnableTexture(true, 0);
-  if (!batched) {
-    quad::PointTexCoordsAt(m_pImpl->texCoords);
-    cache.glEnableTextureCoordinateArray(true, 0);
-  }
-  // The batch's draw comes before the bind, so an error after it is the bind's.
-  QuadBatch::FlushPending();
+  quad::PointTexCoordsAt(m_pImpl->texCoords);
+  cache.glEnableTextureCoordinateArray(true, 0);
   ClearGLErrors();
   cache.glBindTexture(GL_TEXTURE_2D, m_pImpl->texture);
   if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
     Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-    return;
-  }
-  if (batched) {
-    batch.Add(world, m_Vertices, m_Colors, opacity.raw(), m_pImpl->texCoords, nullptr);
     return;
   }
   cache.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -132,6 +132,7 @@ void GLESBaseCamera::Render(RenderContext* context) {
   GLfixed matrix[16];
   ToGLMatrix(m_Projection, matrix);
   glLoadMatrixx(matrix);
+  QuadBatch::SetProjection(m_Projection);
 }
 
 void GLESBaseCamera::OnLoad() {

@@ -2,8 +2,6 @@
 // rectangles it pushes and pops.
 #include "tessel7/GLESMask.h"
 
-#include <GLES/gl.h>
-
 #include <algorithm>
 
 #include "tessel7/NameHash.h"
@@ -116,16 +114,15 @@ Rect GLESMask::Intersect(const Rect& rectangle, const Rect& enclosing) {
 }
 
 void GLESMask::Render(RenderContext* context) {
-  // What was drawn before the scissor changes is drawn under the scissor it was drawn with.
-  QuadBatch::FlushPending();
+  // The scissor is the batch's to set: what is drawn keeps the scissor it was drawn under.
   std::vector<Rect>& stack = context->GetRectangles();
   if (m_bPushed) {
     if (!stack.empty()) stack.pop_back();
     if (stack.empty()) {
-      glDisable(GL_SCISSOR_TEST);
+      QuadBatch::SetScissor(QuadBatch::Scissor{});
     } else {
       const Rect& top = stack.back();
-      glScissor(top.x, top.y, top.width, top.height);
+      QuadBatch::SetScissor(QuadBatch::Scissor{true, top.x, top.y, top.width, top.height});
     }
     m_bPushed = false;
     return;
@@ -145,8 +142,7 @@ void GLESMask::Render(RenderContext* context) {
   clip.width = std::max(clip.width, 0);
   clip.height = std::max(clip.height, 0);
   if (!stack.empty()) clip = Intersect(clip, stack.back());
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(clip.x, clip.y, clip.width, clip.height);
+  QuadBatch::SetScissor(QuadBatch::Scissor{true, clip.x, clip.y, clip.width, clip.height});
   stack.push_back(clip);
   m_bPushed = true;
 }

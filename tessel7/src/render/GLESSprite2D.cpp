@@ -296,19 +296,36 @@ void GLESSprite2D::Render(RenderContext* context) {
     if (ResourceCache::Instance().GetTexture(m_pTexture->GetAtlasCell()->key, own)) m_pTexture = own;
   }
 
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
   const Matrix4& world = GetWorldTransform();
   QuadBatch& batch = QuadBatch::Instance();
+  const bool takes = batch.Takes(world);
   // Quads with outline passes or texture stages draw on their own.
-  const bool batched = !m_Draw.outline && (m_pTexture || m_Stages.empty()) && batch.Takes(world);
-  int32_t(*colours)[16] = nullptr;
-  if (!batched) {
-    cache.glMatrixMode(GL_MODELVIEW);
-    quad::LoadWorldMatrix(world);
-    quad::PointVerticesAt(m_Vertices);
-    colours = &quad::PointColoursAt(m_Colors, opacity.raw());
-    cache.glEnableColorArray(true);
+  if (!m_Draw.outline && (m_pTexture || m_Stages.empty()) && takes) {
+    QuadBatch::Look look;
+    look.source = m_Draw.source;
+    look.destination = m_Draw.destination;
+    look.depth = m_Draw.depth;
+    look.cull = m_Draw.cull;
+    if (m_pTexture) {
+      look.cell = m_pTexture->GetAtlasCell();
+      look.texture = look.cell != nullptr ? 0 : m_pTexture->GetName();
+      batch.Add(world, m_Vertices, m_Colors, opacity.raw(), m_TexCoords, look);
+    } else {
+      batch.AddUntextured(world, m_Vertices, m_Colors, opacity.raw(), look);
+    }
+    return;
   }
+
+  // Texture stages draw within the quad; outline passes reach beyond it.
+  QuadBatch::Box box{};
+  const bool bounded = takes && !m_Draw.outline;
+  if (bounded) box = QuadBatch::BoundsOf(world, m_Vertices);
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  cache.glMatrixMode(GL_MODELVIEW);
+  quad::LoadWorldMatrix(world, bounded ? &box : nullptr);
+  quad::PointVerticesAt(m_Vertices);
+  int32_t(&colours)[16] = quad::PointColoursAt(m_Colors, opacity.raw());
+  cache.glEnableColorArray(true);
 
   const int32_t depth = m_Draw.depth;
   cache.glDepthFunc(depth != 0, depth != 0 ? depth : -1);
@@ -324,15 +341,12 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (m_pTexture) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    if (!batched) {
-      quad::PointTexCoordsAt(m_TexCoords, m_pTexture->GetAtlasCell());
-      cache.glEnableTextureCoordinateArray(true, 0);
-    }
-    // A bind that reaches GL is checked. An error left by earlier GL work (the batch's draw among
-    // it) is not this bind's (GL keeps at most one per kind).
+    quad::PointTexCoordsAt(m_TexCoords, m_pTexture->GetAtlasCell());
+    cache.glEnableTextureCoordinateArray(true, 0);
+    // A bind that reaches GL is checked. An error left by earlier GL work is not this bind's (GL
+    // keeps at most one per kind).
     const GLuint name = m_pTexture->GetName();
     if (!cache.IsTextureBound(name)) {
-      QuadBatch::FlushPending();
       for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
       }
       cache.glBindTexture(GL_TEXTURE_2D, name);
@@ -342,24 +356,16 @@ void GLESSprite2D::Render(RenderContext* context) {
         return;
       }
     }
-    if (batched) {
-      batch.Add(world, m_Vertices, m_Colors, opacity.raw(), m_TexCoords, m_pTexture->GetAtlasCell());
-      return;
-    }
     DrawStrip();
-    if (m_Draw.outline) DrawOutline(*colours);
+    if (m_Draw.outline) DrawOutline(colours);
   } else if (m_Stages.empty()) {
-    if (batched) {
-      batch.AddUntextured(world, m_Vertices, m_Colors, opacity.raw());
-      return;
-    }
     cache.glEnableTexture(false, 0);
     cache.glEnableTextureCoordinateArray(false, 0);
     const bool outline = m_Draw.outline;
     if (!outline) glDisable(GL_DITHER);
     DrawStrip();
     if (outline)
-      DrawOutline(*colours);
+      DrawOutline(colours);
     else
       glEnable(GL_DITHER);
   } else {

@@ -6,6 +6,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "LruMap.h"
@@ -25,6 +26,7 @@
 #include "tessel7/FontResource.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/QuadBatch.h"
+#include "tessel7/ResourceCache.h"
 #include "tessel7/TextCache.h"
 
 namespace tessel7 {
@@ -48,12 +50,6 @@ constexpr uint32_t kSingleLineFormat = 0x20;
 constexpr size_t kMaxLineBoxes = 256;
 constexpr size_t kMaxRegexRuns = 100;
 constexpr int32_t kMaxCachedBitmap = 0x100000;
-
-GLESText::DrawCalls g_draw = {
-    [](unsigned mode, int first, int count) { CGLESStateMachine::Instance().glDrawArrays(mode, first, count); },
-    [](unsigned mode, int count, unsigned type, const void* indices) {
-      CGLESStateMachine::Instance().glDrawElements(mode, count, type, indices);
-    }};
 
 // Whether the system's language is a western one: decided at the first text update of the process.
 bool Western() {
@@ -99,12 +95,6 @@ void SetColour(const Color& colour, fixed opacity) {
 }  // namespace
 
 SwigTypeInfo* GLESText::s_pvSwigType = nullptr;
-
-GLESText::DrawCalls GLESText::SetDrawCalls(const DrawCalls& calls) {
-  const DrawCalls previous = g_draw;
-  g_draw = calls;
-  return previous;
-}
 
 GLESText::GLESText()
     : m_FontSize(12),
@@ -227,10 +217,7 @@ void GLESText::OnUnload() {
 }
 
 void GLESText::ReleaseTexture() {
-  if (m_TextureName != 0) {
-    Movie::DeleteTexture(m_TextureName);
-    m_TextureName = 0;
-  }
+  m_pTexture.reset();
   m_LocalizeText.clear();
   m_TextPosition.Clear();
   ClearHighlightData();
@@ -241,7 +228,7 @@ void GLESText::Update(UpdateContext& context) {
   if (LifeEnded()) return;
   const bool shown =
       IsLoaded() && GetEffectiveVisibility() && GetRenderOpacity() != fixed() && !m_DisableRender.Get();
-  if (!shown && m_TextureName != 0) ReleaseTexture();
+  if (!shown && m_pTexture) ReleaseTexture();
 }
 
 void GLESText::LoadFont() {
@@ -388,16 +375,29 @@ void GLESText::DrawLines(gdi::Dc dc) const {
 }
 
 void GLESText::Upload(const void* pixels) {
+  // The texels the text's drawing reads: its laid-out size, and the boxes its highlights cut.
+  int32_t width = m_TextWidth, height = m_TextHeight;
+  for (const gdi::Rect& box : m_TextPosition.boxes) {
+    if (IsNoBox(box)) continue;
+    width = std::max(width, box.right);
+    height = std::max(height, box.bottom);
+  }
+  const int32_t pitch = (m_TextureWidth * 2 + 3) / 4 * 2;  // rows of whole 32-bit words
+  m_pTexture = ResourceCache::Instance().PlaceBitmap(static_cast<const uint16_t*>(pixels), pitch, m_TextureWidth,
+                                                     m_TextureHeight, std::min(width, m_TextureWidth),
+                                                     std::min(height, m_TextureHeight));
+  if (m_pTexture) return;
+
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   // An error left by earlier GL work is not this texture's.
   for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
   }
-  glGenTextures(1, &m_TextureName);
-  cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  cache.glBindTexture(GL_TEXTURE_2D, name);
   if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
     Debug::Trace(u"[Orvanta][Error] glBindTexture(GLESText) failed. Err:%X\n", static_cast<unsigned>(error));
-    Movie::DeleteTexture(m_TextureName);
-    m_TextureName = 0;
+    Movie::DeleteTexture(name);
     cache.glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
@@ -408,14 +408,14 @@ void GLESText::Upload(const void* pixels) {
     Debug::Trace(u"[Orvanta][Error] UpdateText %d x %d failed(Err: %X) ( avail = %u bytes )\n", m_TextureWidth,
                  m_TextureHeight, static_cast<unsigned>(error),
                  static_cast<unsigned>(std::min<uint64_t>(memory.availableVirtual, UINT32_MAX)));
-    Movie::DeleteTexture(m_TextureName);
-    m_TextureName = 0;
+    Movie::DeleteTexture(name);
     return;
   }
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  m_pTexture.reset(new TextureResource(name));
 }
 
 bool GLESText::UpdateText() {
@@ -511,7 +511,7 @@ bool GLESText::UpdateText() {
   return true;
 }
 
-void GLESText::DrawQuad() { g_draw.DrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
+void GLESText::DrawQuad() { CGLESStateMachine::Instance().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
 
 void GLESText::Render(RenderContext*) {
   const fixed opacity = GetRenderOpacity();
@@ -520,7 +520,7 @@ void GLESText::Render(RenderContext*) {
       size.width < fixed::FromInt(1) || size.height < fixed::FromInt(1) || m_DisableRender.Get())
     return;
   if (IsLoaded()) {
-    if (m_bRelayout || m_TextureName == 0) {
+    if (m_bRelayout || !m_pTexture) {
       ReleaseTexture();
       m_bRelayout = false;
       m_bRedraw = true;
@@ -529,29 +529,25 @@ void GLESText::Render(RenderContext*) {
   }
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   const Matrix4& world = GetWorldTransform();
-  QuadBatch& batch = QuadBatch::Instance();
-  // A text with highlights draws on its own; a plain one's passes join the frame's batch.
-  const bool batched = m_Highlight.Empty() && batch.Takes(world);
+  // The passes and the highlights join the frame's batch when it takes the world matrix.
+  const bool batched = QuadBatch::Instance().Takes(world);
   if (!batched) {
     cache.glMatrixMode(GL_MODELVIEW);
     quad::LoadWorldMatrix(world);
   }
-  if (m_TextureName == 0) return;
-
-  cache.glDepthFunc(false, -1);
-  cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  if (!batched) {
-    quad::PointVerticesAt(m_Vertices);
-    cache.glEnableColorArray(false);
-  }
+  if (!m_pTexture) return;
   if (!m_Highlight.Empty()) {
-    DrawWithHighlights();
+    DrawHighlights(world, batched);
     return;
   }
-  cache.glEnableTexture(true, 0);
-  cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
   if (!batched) {
-    quad::PointTexCoordsAt(m_TexCoords);
+    cache.glDepthFunc(false, -1);
+    cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    quad::PointVerticesAt(m_Vertices);
+    cache.glEnableColorArray(false);
+    cache.glEnableTexture(true, 0);
+    cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
+    quad::PointTexCoordsAt(m_TexCoords, m_pTexture->GetAtlasCell());
     cache.glEnableTextureCoordinateArray(true, 0);
   }
   // The text darkens what is under it by its coverage, then adds its colour by it; a black text
@@ -559,79 +555,127 @@ void GLESText::Render(RenderContext*) {
   const int32_t o = opacity.raw();
   const bool black = m_ColorValues[0] == 0 && m_ColorValues[1] == 0 && m_ColorValues[2] == 0;
   const bool white = m_ColorValues[0] == 0xFFFF && m_ColorValues[1] == 0xFFFF && m_ColorValues[2] == 0xFFFF;
-  const auto pass = [&](int32_t red, int32_t green, int32_t blue, int32_t alpha) {
-    if (!batched) {
-      glColor4x(red, green, blue, alpha);
-      DrawQuad();
-      return;
-    }
-    int32_t colours[16] = {};  // each alpha is the batch's to set
-    for (int corner = 0; corner < 4; ++corner) {
-      colours[4 * corner] = red;
-      colours[4 * corner + 1] = green;
-      colours[4 * corner + 2] = blue;
-    }
-    batch.Add(world, m_Vertices, colours, alpha, m_TexCoords, nullptr);
-  };
-  if (!white) {
-    cache.glEnableBlend(true, GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-    pass(o, o, o, kOne);
-  }
-  if (!black) {
-    cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE);
-    pass(m_ColorValues[0], m_ColorValues[1], m_ColorValues[2], o);
-  }
+  if (!white) DrawPass(world, batched, GL_ZERO, GL_ONE_MINUS_SRC_COLOR, {o, o, o}, kOne);
+  if (!black) DrawPass(world, batched, GL_SRC_ALPHA, GL_ONE, {m_ColorValues[0], m_ColorValues[1], m_ColorValues[2]}, o);
 }
 
-void GLESText::DrawWithHighlights() {
+QuadBatch::Look GLESText::Look(int32_t source, int32_t destination) const {
+  QuadBatch::Look look;
+  look.cell = m_pTexture ? m_pTexture->GetAtlasCell() : nullptr;
+  look.texture = m_pTexture && look.cell == nullptr ? m_pTexture->GetName() : 0;
+  look.source = source;
+  look.destination = destination;
+  look.cull = QuadBatch::kCullAsBefore;
+  return look;
+}
+
+void GLESText::DrawPass(const Matrix4& world, bool batched, int32_t source, int32_t destination,
+                        const std::array<int32_t, 3>& colour, int32_t alpha) {
+  if (!batched) {
+    CGLESStateMachine::Instance().glEnableBlend(true, source, destination);
+    glColor4x(colour[0], colour[1], colour[2], alpha);
+    DrawQuad();
+    return;
+  }
+  int32_t colours[16] = {};  // each alpha is the batch's to set
+  for (int corner = 0; corner < 4; ++corner)
+    std::copy(colour.begin(), colour.end(), &colours[4 * corner]);
+  QuadBatch::Instance().Add(world, m_Vertices, colours, alpha, m_TexCoords, Look(source, destination));
+}
+
+void GLESText::DrawHighlights(const Matrix4& world, bool batched) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  QuadBatch& batch = QuadBatch::Instance();
   const fixed opacity = GetRenderOpacity();
   const TextHighlight& h = m_Highlight;
   const std::vector<uint16_t>& background = h.BackgroundIndices();
-  const auto drawQuads = [&](const std::vector<uint16_t>& indices, size_t at) {
-    g_draw.DrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, indices.data() + at);
+  // The quad of the highlight's vertices the four indices name, batched or drawn with the arrays
+  // pointed at.
+  const auto corners = [](const std::vector<int32_t>& from, int per, const uint16_t* at, int32_t* to) {
+    for (int corner = 0; corner < 4; ++corner)
+      std::copy_n(&from[static_cast<size_t>(at[corner]) * per], per, &to[per * corner]);
   };
-  cache.glEnableColorArray(false);
-  cache.glDepthFunc(false, -1);
-  if (!background.empty() && (m_HLBackgroundEnable.Get() || m_URLHighlight.Get())) {
-    cache.glEnableTexture(false, 0);
-    cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // A quad in one colour, without texture: a background or an underline.
+  const auto plain = [&](const std::vector<int32_t>& positions, const uint16_t* at, const Color& colour) {
+    if (!batched) {
+      SetColour(colour, opacity);
+      glVertexPointer(3, GL_FIXED, 0, positions.data());
+      cache.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, at);
+      return;
+    }
+    int32_t vertices[12], colours[16];
+    corners(positions, 3, at, vertices);
+    for (int corner = 0; corner < 4; ++corner) {
+      colours[4 * corner] = colour.r * 257;
+      colours[4 * corner + 1] = colour.g * 257;
+      colours[4 * corner + 2] = colour.b * 257;
+    }
+    batch.AddUntextured(world, vertices, colours, opacity.raw(), Look(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+  };
+  if (!batched) {
+    cache.glEnableColorArray(false);
+    cache.glDepthFunc(false, -1);
+    cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (!background.empty() && (m_HLBackgroundEnable.Get() || m_URLHighlight.Get())) {
+      cache.glEnableTexture(false, 0);
+      cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
   }
   if (m_HLBackgroundEnable.Get() && !background.empty()) {
-    SetColour(m_HLBackgroundColor.Get(), opacity);
-    glVertexPointer(3, GL_FIXED, 0, h.Positions().data());
-    for (size_t i = 0; i < background.size(); i += 4) drawQuads(background, i);
+    for (size_t i = 0; i < background.size(); i += 4) plain(h.Positions(), &background[i], m_HLBackgroundColor.Get());
   }
   if (!background.empty() && m_URLHighlight.Get()) {
-    glVertexPointer(3, GL_FIXED, 0, h.UnderlinePositions().data());
     for (size_t i = 0; i < background.size(); i += 4) {
       const size_t segment = background[i] / 4;
       const bool selected = segment < h.SegmentNumbers().size() && m_SelectedLink != 0 &&
                             h.SegmentNumbers()[segment] == m_SelectedLink;
       if (segment >= h.SegmentNumbers().size())
         Debug::AssertFailure(u"(int) m_HighlightSelectedIndex.size() > nIndex", kSourceFile, __LINE__);
-      SetColour(selected ? m_HLSelectedColor.Get() : m_HLColor.Get(), opacity);
-      drawQuads(background, i);
+      plain(h.UnderlinePositions(), &background[i], selected ? m_HLSelectedColor.Get() : m_HLColor.Get());
     }
   }
   // The whole text darkens what is under it by its coverage...
-  cache.glEnableTexture(true, 0);
-  cache.glBindTexture(GL_TEXTURE_2D, m_TextureName);
-  quad::PointTexCoordsAt(m_TexCoords);
-  cache.glEnableTextureCoordinateArray(true, 0);
-  quad::PointVerticesAt(m_Vertices);
-  glColor4x(opacity.raw(), opacity.raw(), opacity.raw(), kOne);
-  cache.glEnableBlend(true, GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-  DrawQuad();
+  const AtlasCell* cell = m_pTexture->GetAtlasCell();
+  std::vector<float> cellTexCoords;  // the segments' texture coordinates in the cell, drawn on its own
+  if (!batched) {
+    cache.glEnableTexture(true, 0);
+    cache.glBindTexture(GL_TEXTURE_2D, m_pTexture->GetName());
+    quad::PointTexCoordsAt(m_TexCoords, cell);
+    cache.glEnableTextureCoordinateArray(true, 0);
+    quad::PointVerticesAt(m_Vertices);
+  }
+  DrawPass(world, batched, GL_ZERO, GL_ONE_MINUS_SRC_COLOR, {opacity.raw(), opacity.raw(), opacity.raw()}, kOne);
   // ...and each segment adds its colour by it.
-  cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE);
-  cache.glEnableColorArray(true);
-  glVertexPointer(3, GL_FIXED, 0, h.Positions().data());
-  glTexCoordPointer(2, GL_FIXED, 0, h.TexCoords().data());
+  if (!batched) {
+    cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE);
+    cache.glEnableColorArray(true);
+    glVertexPointer(3, GL_FIXED, 0, h.Positions().data());
+    if (cell == nullptr) {
+      glTexCoordPointer(2, GL_FIXED, 0, h.TexCoords().data());
+    } else {
+      for (size_t i = 0; i < h.TexCoords().size(); i += 2) {
+        cellTexCoords.push_back(cell->S(h.TexCoords()[i]));
+        cellTexCoords.push_back(cell->T(h.TexCoords()[i + 1]));
+      }
+      glTexCoordPointer(2, GL_FLOAT, 0, cellTexCoords.data());
+    }
+  }
   for (size_t segment = 0; segment < h.SegmentCount(); ++segment) {
     const bool selected = m_SelectedLink != 0 && h.SegmentNumbers()[segment] == m_SelectedLink;
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, (selected ? h.SelectedColours() : h.Colours()).data());
-    drawQuads(h.TextIndices(), segment * 4);
+    const std::vector<uint8_t>& colours = selected ? h.SelectedColours() : h.Colours();
+    const uint16_t* at = &h.TextIndices()[segment * 4];
+    if (!batched) {
+      glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+      cache.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, at);
+      continue;
+    }
+    int32_t vertices[12], texCoords[8];
+    uint8_t vertexColours[16];
+    corners(h.Positions(), 3, at, vertices);
+    corners(h.TexCoords(), 2, at, texCoords);
+    for (int corner = 0; corner < 4; ++corner)
+      std::copy_n(&colours[static_cast<size_t>(at[corner]) * 4], 4, &vertexColours[4 * corner]);
+    batch.Add(world, vertices, vertexColours, texCoords, Look(GL_SRC_ALPHA, GL_ONE));
   }
 }
 

@@ -1,20 +1,44 @@
-// QuadBatch.cpp - the vertex array of the frame's quads and its draws.
+// QuadBatch.cpp - the runs of the frame's quads, the run each quad goes into, and their draws.
 #include "tessel7/QuadBatch.h"
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "AtlasPage.h"
 #include "tessel7/CGLESStateMachine.h"
+#include "tessel7/Debug.h"
 
 namespace tessel7 {
 
 namespace {
 
 constexpr float kFromFixed = 1.0f / 65536.0f;
+// GL's own conversion of an 8-bit colour channel.
+constexpr float kFromByte = 1.0f / 255.0f;
+constexpr int32_t kOne = 0x10000;
+// A run of more quads than this is taken as overlapping whatever its bounds overlap, unread.
+constexpr size_t kBoxesRead = 64;
 
 float Float(ostrim::fixed value) { return static_cast<float>(value.raw()) * kFromFixed; }
+
+// Whether two boxes share more than an edge.
+bool Intersect(const QuadBatch::Box& a, const QuadBatch::Box& b) {
+  return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// Whether the blend gives the source itself where the source's alpha is 1.
+bool LeavesOpaqueSource(int32_t source, int32_t destination) {
+  return (source == GL_ONE || source == GL_SRC_ALPHA) &&
+         (destination == GL_ZERO || destination == GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// An error left by earlier GL work is not the next call's.
+void ClearGLErrors() {
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
 
 }  // namespace
 
@@ -36,138 +60,339 @@ QuadBatch& QuadBatch::Instance() {
 void QuadBatch::Destroy() { s_pInstance.reset(); }
 
 void QuadBatch::FlushPending() {
-  if (s_pInstance && s_pInstance->m_count != 0) s_pInstance->Flush();
+  if (s_pInstance && s_pInstance->m_waiting != 0) s_pInstance->DrawRuns(s_pInstance->m_waiting);
 }
 
-void QuadBatch::BeforeOwnDrawing() {
+void QuadBatch::BeforeOwnDrawing(const Box* bounds) {
+  QuadBatch& batch = Instance();
+  int count = 0;
+  for (int i = batch.m_waiting - 1; i >= 0 && count == 0; --i)
+    if (bounds == nullptr || batch.Overlaps(batch.m_runs[i], *bounds)) count = i + 1;
+  batch.DrawRuns(count);
+  batch.RestoreTreeState();
+  batch.m_modelviewIdentity = false;
+}
+
+void QuadBatch::ForgetGL() {
   if (!s_pInstance) return;
-  if (s_pInstance->m_count != 0) s_pInstance->Flush();
+  FlushPending();
   s_pInstance->m_modelviewIdentity = false;
+  s_pInstance->m_treeHeld = false;
+  s_pInstance->m_glScissorKnown = false;
 }
 
-void QuadBatch::ForgetModelview() {
-  if (s_pInstance) s_pInstance->m_modelviewIdentity = false;
+void QuadBatch::BeginPass() {
+  ForgetGL();
+  QuadBatch& batch = Instance();
+  batch.m_square = false;
+  batch.m_scissor = Scissor{};
 }
 
-QuadBatch::QuadBatch() {
-  m_indices.reserve(static_cast<size_t>(kMaxQuads) * 6);
-  for (int quad = 0; quad < kMaxQuads; ++quad) {
-    const auto first = static_cast<uint16_t>(4 * quad);
-    for (int corner : {0, 1, 2, 2, 1, 3}) m_indices.push_back(static_cast<uint16_t>(first + corner));
-  }
+void QuadBatch::EndPass() {
+  if (!s_pInstance) return;
+  FlushPending();
+  s_pInstance->RestoreTreeState();
 }
 
-QuadBatch::~QuadBatch() = default;
+void QuadBatch::SetProjection(const Matrix4& projection) {
+  const ostrim::fixed* p = projection.m;
+  const ostrim::fixed zero;
+  Instance().m_square = p[1] == zero && p[2] == zero && p[4] == zero && p[6] == zero && p[12] == zero &&
+                        p[13] == zero && p[14] == zero && p[0] != zero && p[5] != zero && p[15] != zero;
+}
+
+void QuadBatch::SetScissor(const Scissor& scissor) { Instance().m_scissor = scissor; }
+
+QuadBatch::Box QuadBatch::BoundsOf(const Matrix4& world, const int32_t (&vertices)[12]) {
+  Vertex quad[4];
+  Transform(world, vertices, quad);
+  return BoxOf(quad);
+}
+
+QuadBatch::QuadBatch() : m_runs(kMaxRuns) {}
+
+QuadBatch::~QuadBatch() {
+  for (int i = 0; i < m_waiting; ++i)
+    if (m_runs[i].page) m_runs[i].page->Unpin();
+}
 
 bool QuadBatch::Takes(const Matrix4& world) const {
   const ostrim::fixed* m = world.m;
   return s_bEnabled && CGLESStateMachine::Instance().IsRendering() && m[12].raw() == 0 && m[13].raw() == 0 &&
-         m[14].raw() == 0 && m[15].raw() == 0x10000;
+         m[14].raw() == 0 && m[15].raw() == kOne;
 }
 
-QuadBatch::Vertex* QuadBatch::Append(const Matrix4& world, const int32_t (&vertices)[12],
-                                     const int32_t (&colours)[16], int32_t alpha) {
-  if (m_count == kMaxQuads) Flush();
-  const size_t first = static_cast<size_t>(m_count) * 4;
-  if (m_vertices.size() < first + 4) m_vertices.resize(first + 4);
-  ++m_count;
+void QuadBatch::Transform(const Matrix4& world, const int32_t (&vertices)[12], Vertex (&quad)[4]) {
   // Each corner as GL would transform it by the world matrix: x' = m0 x + m1 y + m2 z + m3.
   float m[12];
   for (int i = 0; i < 12; ++i) m[i] = Float(world.m[i]);
-  Vertex* out = &m_vertices[first];
   for (int corner = 0; corner < 4; ++corner) {
     const float x = static_cast<float>(vertices[3 * corner]) * kFromFixed;
     const float y = static_cast<float>(vertices[3 * corner + 1]) * kFromFixed;
     const float z = static_cast<float>(vertices[3 * corner + 2]) * kFromFixed;
-    Vertex& v = out[corner];
+    Vertex& v = quad[corner];
     v.x = m[0] * x + m[1] * y + m[2] * z + m[3];
     v.y = m[4] * x + m[5] * y + m[6] * z + m[7];
     v.z = m[8] * x + m[9] * y + m[10] * z + m[11];
-    for (int channel = 0; channel < 3; ++channel) v.colour[channel] = colours[4 * corner + channel];
-    v.colour[3] = alpha;
   }
-  return out;
+}
+
+QuadBatch::Box QuadBatch::BoxOf(const Vertex (&quad)[4]) {
+  Box box{quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+  for (int corner = 1; corner < 4; ++corner) {
+    box.left = std::min(box.left, quad[corner].x);
+    box.right = std::max(box.right, quad[corner].x);
+    box.bottom = std::min(box.bottom, quad[corner].y);
+    box.top = std::max(box.top, quad[corner].y);
+  }
+  return box;
+}
+
+QuadBatch::State QuadBatch::StateOf(const Look& look, bool opaque) const {
+  State state;
+  state.texture = look.texture;
+  if (!(look.source == GL_ZERO && look.destination == GL_ZERO) &&
+      !(opaque && LeavesOpaqueSource(look.source, look.destination))) {
+    state.source = look.source;
+    state.destination = look.destination;
+  }
+  state.depth = look.depth;
+  if (look.cull != kCullAsBefore)
+    state.cull = look.cull;
+  else
+    state.cull = m_treeHeld ? m_treeCull : CGLESStateMachine::Instance().CulledFaces();
+  state.scissor = m_scissor;
+  return state;
+}
+
+bool QuadBatch::Overlaps(const Run& run, const Box& box) const {
+  if (!run.boxed || !m_square) return true;
+  if (!Intersect(run.bounds, box)) return false;
+  if (run.boxes.size() > kBoxesRead) return true;
+  return std::any_of(run.boxes.begin(), run.boxes.end(), [&box](const Box& b) { return Intersect(b, box); });
+}
+
+QuadBatch::Run* QuadBatch::Find(const State& state, const Box& box, bool withoutPicture) {
+  for (int i = m_waiting - 1; i >= 0; --i) {
+    Run& run = m_runs[i];
+    State asked = state;
+    if (withoutPicture && (run.page || run.state.texture == 0)) asked.texture = run.state.texture;
+    if (run.state == asked) {
+      if (run.vertices.size() < static_cast<size_t>(kMaxQuads) * 4) return &run;
+      DrawRuns(i + 1);  // a full run is drawn with those before it
+      return nullptr;
+    }
+    if (Overlaps(run, box)) return nullptr;
+  }
+  return nullptr;
+}
+
+QuadBatch::Run& QuadBatch::Open(const State& state, std::shared_ptr<AtlasPage> page) {
+  if (m_waiting == kMaxRuns) DrawRuns(1);
+  Run& run = m_runs[m_waiting];
+  run.state = state;
+  run.boxed = m_waiting != 0;
+  run.bounds = Box{0, 0, 0, 0};
+  if (page) {
+    page->Pin();
+    run.whiteS = page->WhiteS();
+    run.whiteT = page->WhiteT();
+  }
+  run.page = std::move(page);
+  ++m_waiting;
+  return run;
+}
+
+void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
+  if (run.boxed) {
+    if (run.boxes.empty()) {
+      run.bounds = box;
+    } else {
+      run.bounds.left = std::min(run.bounds.left, box.left);
+      run.bounds.right = std::max(run.bounds.right, box.right);
+      run.bounds.bottom = std::min(run.bounds.bottom, box.bottom);
+      run.bounds.top = std::max(run.bounds.top, box.top);
+    }
+    run.boxes.push_back(box);
+  }
+  run.vertices.insert(run.vertices.end(), quad, quad + 4);
+  m_treeDepth = run.state.depth;
+  m_treeCull = run.state.cull;
+  m_treeHeld = true;
+}
+
+void QuadBatch::Place(Vertex (&quad)[4], const int32_t (&texCoords)[8], const Look& look, bool opaque) {
+  const AtlasCell* cell = look.cell;
+  Look drawn = look;
+  if (cell != nullptr) {
+    drawn.texture = cell->page->Name();
+    opaque = opaque && cell->page->Format() == GL_RGB;
+    m_lastPage = cell->page;
+  } else {
+    opaque = false;  // a texture of its own may hold alpha
+  }
+  const State state = StateOf(drawn, opaque);
+  const Box box = BoxOf(quad);
+  Run* run = Find(state, box, false);
+  if (run == nullptr) run = &Open(state, cell != nullptr ? cell->page : nullptr);
+  for (int corner = 0; corner < 4; ++corner) {
+    const int32_t s = texCoords[2 * corner], t = texCoords[2 * corner + 1];
+    quad[corner].s = cell != nullptr ? cell->S(s) : static_cast<float>(s) * kFromFixed;
+    quad[corner].t = cell != nullptr ? cell->T(t) : static_cast<float>(t) * kFromFixed;
+  }
+  Append(*run, quad, box);
 }
 
 void QuadBatch::Add(const Matrix4& world, const int32_t (&vertices)[12], const int32_t (&colours)[16], int32_t alpha,
-                    const int32_t (&texCoords)[8], const AtlasCell* cell) {
-  Vertex* out = Append(world, vertices, colours, alpha);
+                    const int32_t (&texCoords)[8], const Look& look) {
+  Vertex quad[4];
+  Transform(world, vertices, quad);
+  for (Vertex& v : quad) v.colour[3] = static_cast<float>(alpha) * kFromFixed;
+  for (int corner = 0; corner < 4; ++corner)
+    for (int channel = 0; channel < 3; ++channel)
+      quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromFixed;
+  Place(quad, texCoords, look, alpha == kOne);
+}
+
+void QuadBatch::Add(const Matrix4& world, const int32_t (&vertices)[12], const uint8_t (&colours)[16],
+                    const int32_t (&texCoords)[8], const Look& look) {
+  Vertex quad[4];
+  Transform(world, vertices, quad);
+  bool opaque = true;
   for (int corner = 0; corner < 4; ++corner) {
-    const int32_t s = texCoords[2 * corner], t = texCoords[2 * corner + 1];
-    out[corner].s = cell != nullptr ? cell->S(s) : static_cast<float>(s) * kFromFixed;
-    out[corner].t = cell != nullptr ? cell->T(t) : static_cast<float>(t) * kFromFixed;
+    for (int channel = 0; channel < 4; ++channel)
+      quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromByte;
+    opaque = opaque && colours[4 * corner + 3] == 255;
   }
-  m_textured = true;
-  if (cell != nullptr) {
-    m_pageName = cell->page->Name();
-    m_whiteS = cell->page->WhiteS();
-    m_whiteT = cell->page->WhiteT();
-    m_lastPage = cell->page;
-  } else {
-    m_pageName = 0;
-  }
+  Place(quad, texCoords, look, opaque);
 }
 
 void QuadBatch::AddUntextured(const Matrix4& world, const int32_t (&vertices)[12], const int32_t (&colours)[16],
-                              int32_t alpha) {
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  if (!(m_count != 0 && m_textured && m_pageName != 0)) {
-    if (const std::shared_ptr<AtlasPage> page = m_lastPage.lock()) {
-      m_pageName = page->Name();
-      m_whiteS = page->WhiteS();
-      m_whiteT = page->WhiteT();
-    } else {
-      m_pageName = 0;
-    }
-  }
-  if (m_pageName == 0) {
-    cache.glEnableTexture(false, 0);
-    Vertex* out = Append(world, vertices, colours, alpha);
-    for (int corner = 0; corner < 4; ++corner) out[corner].s = out[corner].t = 0;
-    m_textured = false;
-    return;
-  }
-  // Each change below draws the quads waiting first, so the page read here stays this quad's. The quad
-  // is then drawn with dithering on, as the pictures beside it are, where on its own it would be
-  // drawn without; Mesa's rasteriser does not dither, so its pixels are the same.
-  const uint32_t page = m_pageName;
-  const float s = m_whiteS, t = m_whiteT;
-  cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  cache.glEnableTexture(true, 0);
-  cache.glBindTexture(GL_TEXTURE_2D, page);
-  Vertex* out = Append(world, vertices, colours, alpha);
+                              int32_t alpha, const Look& look) {
+  Vertex quad[4];
+  Transform(world, vertices, quad);
   for (int corner = 0; corner < 4; ++corner) {
-    out[corner].s = s;
-    out[corner].t = t;
+    for (int channel = 0; channel < 3; ++channel)
+      quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromFixed;
+    quad[corner].colour[3] = static_cast<float>(alpha) * kFromFixed;
   }
-  m_textured = true;
-  m_pageName = page;
-  m_whiteS = s;
-  m_whiteT = t;
+  Look untextured = look;
+  untextured.texture = 0;
+  const State state = StateOf(untextured, alpha == kOne);
+  const Box box = BoxOf(quad);
+  // An opaque quad draws untextured; a translucent one joins a run it can reach, a page's by its
+  // white block, else starts one with the white block of the page drawn with last.
+  const bool opaque = state.source < 0;
+  Run* run = Find(state, box, !opaque);
+  if (run == nullptr) {
+    std::shared_ptr<AtlasPage> page = opaque ? nullptr : m_lastPage.lock();
+    State drawn = state;
+    drawn.texture = page ? page->Name() : 0;
+    run = &Open(drawn, std::move(page));
+  }
+  for (Vertex& v : quad) {
+    v.s = run->page ? run->whiteS : 0;
+    v.t = run->page ? run->whiteT : 0;
+  }
+  Append(*run, quad, box);
 }
 
-void QuadBatch::Flush() {
-  if (m_count == 0) return;
-  // Taken first: the state changes below come back here and find nothing waiting.
-  const int quads = m_count;
-  m_count = 0;
+void QuadBatch::DrawRuns(int count) {
+  if (count <= 0) return;
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  // What the tree's drawing left is kept, to be given back to what draws on its own.
+  if (!m_treeHeld) {
+    m_treeDepth = cache.DepthFunction();
+    m_treeCull = cache.CulledFaces();
+    m_treeHeld = true;
+  }
   if (!m_modelviewIdentity) {
     cache.glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     m_modelviewIdentity = true;
   }
   cache.glEnableColorArray(true);
-  if (m_textured) cache.glEnableTextureCoordinateArray(true, 0);
-  const Vertex* v = m_vertices.data();
+  for (int i = 0; i < count; ++i) {
+    Run& run = m_runs[i];
+    DrawRun(run);
+    run.vertices.clear();
+    run.boxes.clear();
+    if (run.page) {
+      run.page->Unpin();
+      run.page.reset();
+    }
+  }
+  std::rotate(m_runs.begin(), m_runs.begin() + count, m_runs.begin() + m_waiting);
+  m_waiting -= count;
+}
+
+void QuadBatch::DrawRun(const Run& run) {
+  CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  const State& s = run.state;
+  if (s.depth >= 0) cache.glDepthFunc(s.depth != 0, s.depth != 0 ? s.depth : -1);
+  if (s.cull >= 0) cache.glCullFace(s.cull != 0, s.cull != 0 ? s.cull : -1);
+  if (s.source < 0)
+    cache.glEnableBlend(false, -1, -1);
+  else
+    cache.glEnableBlend(true, s.source, s.destination);
+  ApplyScissor(s.scissor);
+  if (s.texture != 0) {
+    cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    cache.glEnableTexture(true, 0);
+    // A bind that reaches GL is checked; a run whose texture can't be bound is not drawn.
+    if (!cache.IsTextureBound(s.texture)) {
+      ClearGLErrors();
+      cache.glBindTexture(GL_TEXTURE_2D, s.texture);
+      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
+        cache.glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+      }
+    }
+    cache.glEnableTextureCoordinateArray(true, 0);
+  } else {
+    cache.glEnableTexture(false, 0);
+  }
+  const size_t quads = run.vertices.size() / 4;
+  if (m_indices.size() < quads * 6) {
+    // Indices for twice as many quads as the longest run so far, up to the most a run holds.
+    const size_t room = std::min(static_cast<size_t>(kMaxQuads), std::max(quads, m_indices.size() / 6) * 2);
+    for (size_t quad = m_indices.size() / 6; quad < room; ++quad) {
+      const auto first = static_cast<uint16_t>(4 * quad);
+      for (int corner : {0, 1, 2, 2, 1, 3}) m_indices.push_back(static_cast<uint16_t>(first + corner));
+    }
+  }
+  const Vertex* v = run.vertices.data();
   constexpr GLsizei kStride = sizeof(Vertex);
   glVertexPointer(3, GL_FLOAT, kStride, &v->x);
-  glColorPointer(4, GL_FIXED, kStride, v->colour);
+  glColorPointer(4, GL_FLOAT, kStride, v->colour);
   glTexCoordPointer(2, GL_FLOAT, kStride, &v->s);
   // Quads without a texture are drawn without dithering, as each of them would be.
-  if (!m_textured) glDisable(GL_DITHER);
-  cache.glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, m_indices.data());
-  if (!m_textured) glEnable(GL_DITHER);
+  if (s.texture == 0) glDisable(GL_DITHER);
+  cache.glDrawElements(GL_TRIANGLES, static_cast<int>(quads * 6), GL_UNSIGNED_SHORT, m_indices.data());
+  if (s.texture == 0) glEnable(GL_DITHER);
+}
+
+void QuadBatch::RestoreTreeState() {
+  if (m_treeHeld) {
+    CGLESStateMachine& cache = CGLESStateMachine::Instance();
+    if (m_treeDepth >= 0) cache.glDepthFunc(m_treeDepth != 0, m_treeDepth != 0 ? m_treeDepth : -1);
+    if (m_treeCull >= 0) cache.glCullFace(m_treeCull != 0, m_treeCull != 0 ? m_treeCull : -1);
+    m_treeHeld = false;
+  }
+  ApplyScissor(m_scissor);
+}
+
+void QuadBatch::ApplyScissor(const Scissor& scissor) {
+  if (m_glScissorKnown && m_glScissor == scissor) return;
+  if (scissor.on) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor.x, scissor.y, scissor.width, scissor.height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  m_glScissor = scissor;
+  m_glScissorKnown = true;
 }
 
 }  // namespace tessel7

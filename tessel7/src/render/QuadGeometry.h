@@ -80,7 +80,7 @@ inline void PointTexCoordsAt(const int32_t (&texCoords)[8]) {
   glTexCoordPointer(2, GL_FIXED, 0, arrays.texCoords);
 }
 
-// The texture coordinates of a picture, mapped into its cell when it lies in one.
+// The texture coordinates of a picture or a text, mapped into its cell when it lies in one.
 inline void PointTexCoordsAt(const int32_t (&texCoords)[8], const AtlasCell* cell) {
   if (cell == nullptr) return PointTexCoordsAt(texCoords);
   DrawArrays& arrays = SharedDrawArrays();
@@ -91,9 +91,10 @@ inline void PointTexCoordsAt(const int32_t (&texCoords)[8], const AtlasCell* cel
   glTexCoordPointer(2, GL_FLOAT, 0, arrays.cellTexCoords);
 }
 
-// The start of a quad's own drawing: the quads waiting in the batch are drawn before it.
-inline void LoadWorldMatrix(const Matrix4& world) {
-  QuadBatch::BeforeOwnDrawing();
+// The start of a quad's own drawing, within `bounds` in the scene's plane (null: anywhere): the quads
+// waiting in the batch that it overlaps are drawn before it (QuadBatch::BeforeOwnDrawing).
+inline void LoadWorldMatrix(const Matrix4& world, const QuadBatch::Box* bounds = nullptr) {
+  QuadBatch::BeforeOwnDrawing(bounds);
   GLfixed matrix[16];
   ToGLMatrix(world, matrix);
   glLoadMatrixx(matrix);

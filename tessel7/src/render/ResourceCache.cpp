@@ -111,6 +111,12 @@ void ResourceCache::ForgetFailure(Failures::iterator failure) {
   m_failures.erase(failure);
 }
 
+boost::shared_ptr<TextureResource> ResourceCache::PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
+                                                             int textureHeight, int width, int height) {
+  if (!QuadBatch::IsEnabled()) return nullptr;
+  return m_atlas->PlaceBitmap(bitmap, pitch, textureWidth, textureHeight, width, height);
+}
+
 ResourceCache::Figures ResourceCache::GetFigures() const {
   const TextureAtlas::Figures atlas = m_atlas->GetFigures();
   Figures figures;

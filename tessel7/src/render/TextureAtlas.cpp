@@ -1,4 +1,5 @@
-// TextureAtlas.cpp - placing a picture's texels, with their border, in a page of their kind.
+// TextureAtlas.cpp - placing a picture's texels or a text's bitmap, with their border, in a page of
+// their kind.
 #include "TextureAtlas.h"
 
 #include <GLES/gl.h>
@@ -6,10 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#include "TextureBinding.h"
-#include "tessel7/Debug.h"
-#include "tessel7/QuadBatch.h"
 
 namespace tessel7 {
 
@@ -20,6 +17,15 @@ bool Sixteen(unsigned format, unsigned type) {
          (format == GL_RGBA && type == GL_UNSIGNED_SHORT_4_4_4_4);
 }
 
+int PowerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// Rows of 32-bit words, as GL reads them.
+int EvenPitch(int width) { return (width + 1) & ~1; }
+
 }  // namespace
 
 boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texels, const Bstrlib::BString& key) {
@@ -28,32 +34,43 @@ boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texe
   const int w = texels.width;
   const int h = texels.height;
   if (w < 1 || h < 1 || w > kLargestPicture || h > kLargestPicture) return nullptr;
-  int x = 0, y = 0;
-  std::shared_ptr<AtlasPage> page = PageFor(format, type, w + 2, h + 2, &x, &y);
-  if (!page) return nullptr;
-  auto cell = std::make_unique<AtlasCell>(page, x, y, w, h, key);
-
-  // The cell's rows, each a whole number of 32-bit words as GL reads them: row j is the picture's
-  // row j - 1, column i its column i - 1, both taken round the picture's edges.
-  const int pitch = (w + 2 + 1) & ~1;
-  std::vector<uint16_t> cellTexels(static_cast<size_t>(pitch) * (h + 2));
+  // Row j of the cell is the picture's row j - 1, column i its column i - 1, both taken round the
+  // picture's edges.
+  const int pitch = EvenPitch(w + 2);
+  std::vector<uint16_t> cell(static_cast<size_t>(pitch) * (h + 2));
   for (int j = 0; j < h + 2; ++j) {
     const uint16_t* row = &texels.data[static_cast<size_t>((j + h - 1) % h) * static_cast<size_t>(texels.pitch)];
-    uint16_t* target = &cellTexels[static_cast<size_t>(j) * pitch];
+    uint16_t* target = &cell[static_cast<size_t>(j) * pitch];
     target[0] = row[w - 1];
     std::copy(row, row + w, target + 1);
     target[w + 1] = row[0];
   }
-  // Quads waiting to be drawn with this page are drawn before it changes.
-  QuadBatch::FlushPending();
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  return PlaceCell(cell, w + 2, h + 2, w, h, format, type, key);
+}
+
+boost::shared_ptr<TextureResource> TextureAtlas::PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
+                                                            int textureHeight, int width, int height) {
+  if (width < 1 || height < 1 || width > textureWidth || height > textureHeight) return nullptr;
+  // Row j of the cell is the bitmap's row j - 1, column i its column i - 1, both held to the bitmap.
+  const int cellPitch = EvenPitch(width + 2);
+  std::vector<uint16_t> cell(static_cast<size_t>(cellPitch) * (height + 2));
+  for (int j = 0; j < height + 2; ++j) {
+    const uint16_t* row = &bitmap[static_cast<size_t>(std::clamp(j - 1, 0, textureHeight - 1)) * pitch];
+    uint16_t* target = &cell[static_cast<size_t>(j) * cellPitch];
+    for (int i = 0; i < width + 2; ++i) target[i] = row[std::clamp(i - 1, 0, textureWidth - 1)];
   }
-  BindTextureForUpload(page->Name());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w + 2, h + 2, format, type, cellTexels.data());
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] texture atlas cell %d x %d failed(Err: %X)\n", w, h, static_cast<unsigned>(error));
-    return nullptr;
-  }
+  return PlaceCell(cell, width + 2, height + 2, textureWidth, textureHeight, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                   Bstrlib::BString());
+}
+
+boost::shared_ptr<TextureResource> TextureAtlas::PlaceCell(const std::vector<uint16_t>& texels, int width, int height,
+                                                          int textureWidth, int textureHeight, unsigned format,
+                                                          unsigned type, const Bstrlib::BString& key) {
+  int x = 0, y = 0;
+  std::shared_ptr<AtlasPage> page = PageFor(format, type, width, height, &x, &y);
+  if (!page) return nullptr;
+  auto cell = std::make_unique<AtlasCell>(page, x, y, width, height, textureWidth, textureHeight, key);
+  if (!page->Upload(x, y, width, height, texels.data())) return nullptr;
   return boost::shared_ptr<TextureResource>(new TextureResource(std::move(cell)));
 }
 
@@ -61,20 +78,32 @@ std::shared_ptr<AtlasPage> TextureAtlas::PageFor(unsigned format, unsigned type,
                                                  int* y) {
   m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(), [](const auto& page) { return page.expired(); }),
                 m_pages.end());
+  std::vector<std::shared_ptr<AtlasPage>> pages;
   for (const std::weak_ptr<AtlasPage>& held : m_pages) {
     std::shared_ptr<AtlasPage> page = held.lock();
-    if (page && page->Format() == format && page->Type() == type && page->Reserve(width, height, x, y)) return page;
+    if (page && page->Format() == format && page->Type() == type) pages.push_back(std::move(page));
   }
+  for (const std::shared_ptr<AtlasPage>& page : pages)
+    if (page->Reserve(width, height, x, y)) return page;
+  for (const std::shared_ptr<AtlasPage>& page : pages)
+    while (page->Grow(width, height))
+      if (page->Reserve(width, height, x, y)) return page;
   if (m_side == 0) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     m_side = std::min(kPageSide, static_cast<int>(largest));
   }
   if (width > m_side || height > m_side) return nullptr;
-  std::shared_ptr<AtlasPage> page = AtlasPage::Create(m_side, format, type);
-  if (!page || !page->Reserve(width, height, x, y)) return nullptr;
+  // A new page as small as the cell and the white block above it allow.
+  const int pageWidth = std::min(m_side, std::max(kSmallestPage, PowerOfTwoAtLeast(width)));
+  const int pageHeight = std::min(m_side, std::max(kSmallestPage, PowerOfTwoAtLeast(height + AtlasPage::kWhiteSide)));
+  std::shared_ptr<AtlasPage> page = AtlasPage::Create(pageWidth, pageHeight, m_side, format, type);
+  if (!page) return nullptr;
   m_pages.push_back(page);
-  return page;
+  do {
+    if (page->Reserve(width, height, x, y)) return page;
+  } while (page->Grow(width, height));
+  return nullptr;
 }
 
 TextureAtlas::Figures TextureAtlas::GetFigures() const {

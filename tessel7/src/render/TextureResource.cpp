@@ -7,14 +7,12 @@
 
 TextureResource::TextureResource(uint32_t name) : m_name(name) {}
 
-TextureResource::TextureResource(std::unique_ptr<tessel7::AtlasCell> cell)
-    : m_name(cell->page->Name()), m_cell(std::move(cell)) {}
+TextureResource::TextureResource(std::unique_ptr<tessel7::AtlasCell> cell) : m_name(0), m_cell(std::move(cell)) {}
+
+uint32_t TextureResource::CellName() const { return m_cell->page->Name(); }
 
 TextureResource::~TextureResource() {
-  if (m_cell) {
-    m_cell.reset();  // the page's name is the page's to delete
-  } else if (m_name != 0) {
-    tessel7::Movie::DeleteTexture(m_name);
-  }
+  // A cell's name is its page's, the page's to delete.
+  if (m_name != 0) tessel7::Movie::DeleteTexture(m_name);
   m_name = 0;
 }
