@@ -100,6 +100,23 @@ TEST_F(ScriptedList, ItemsTheScriptMadeAreTakenOverOnceAndOutliveItsObjects) {
   EXPECT_EQ(host.node.GetChildren().size(), 2u);
 }
 
+// An item handed over without the handled flag is not used, and the script no longer owns it: the
+// generator lets it go rather than nobody.
+TEST_F(ScriptedList, AnItemHandedOverButNotMarkedHandledGoes) {
+  EXPECT_EQ(state.Run("made = {}\n"
+                      "g.ExtendInternalCreateNode:connect(function(entry, item, handled)\n"
+                      "  made[#made + 1] = ComponentListItem() item.value = made[#made]\n"
+                      "end)\n"
+                      "g:SetStartIndex(0) g:MoveNextTail()\n"
+                      "assert(g:GetItem(0) == nil and #made >= 1)\n"
+                      "for _, item in ipairs(made) do\n"
+                      "  local alive = pcall(item.GetSelected, item)\n"
+                      "  assert(not alive, 'an item nobody owns is still alive')\n"
+                      "end"),
+            "");
+  EXPECT_TRUE(host.node.GetChildren().empty());
+}
+
 TEST_F(ScriptedList, HeadersFollowTheHandlersAnswers) {
   const struct {
     const char* headers;  // the body of the ExtendCanCreateHeaders handler, null for none

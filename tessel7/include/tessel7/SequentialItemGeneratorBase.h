@@ -216,6 +216,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.
   IListItem* Adopt(IListItem* item);
+  // Fires a create hook: the item its handlers answered (Adopt), or null when none marked it handled;
+  // an item handed over all the same is let go then.
+  IListItem* AskItem(typename Events::CreateHook& hook, const T& entry);
   // The steps of CreateItem and CreateHeader (for the record at `position`, when not -1),
   // DestroyItem and DestroyHeader, DeleteItem and DeleteHeader, each for a header or an item.
   IListItem* Make(const T& entry, bool header, int position);

@@ -459,13 +459,30 @@ IListItem* SequentialItemGeneratorBase<T>::Adopt(IListItem* item) {
 }
 
 template <class T>
+IListItem* SequentialItemGeneratorBase<T>::AskItem(typename Events::CreateHook& hook, const T& entry) {
+  IListItem* item = nullptr;
+  bool handled = false;
+  hook.Fire(entry, out_param<IListItem*>(&item), out_param<bool>(&handled));
+  if (handled) return Adopt(item);
+  // Handing an item over takes it from the script, handled or not: one left unused that no parent,
+  // list view or list of items kept for reuse holds is nobody's, so it goes here.
+  const auto kept = [item](const std::vector<IListItem*>& items) {
+    return std::find(items.begin(), items.end(), item) != items.end();
+  };
+  if (item && !item->GetParent() && item->MayBeHeldBy(nullptr) && !kept(m_RecycledItems) &&
+      !kept(m_RecycledHeaders))
+    ostrim::DeferredDelete::Discard(item);
+  return nullptr;
+}
+
+template <class T>
 IListItem* SequentialItemGeneratorBase<T>::InternalCreateNode(const T& entry) {
-  return Adopt(ostrim::AskHook<IListItem*>(ExtendInternalCreateNode, nullptr, nullptr, entry));
+  return AskItem(ExtendInternalCreateNode, entry);
 }
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::InternalCreateHeader(const T& entry) {
-  return Adopt(ostrim::AskHook<IListItem*>(ExtendInternalCreateHeader, nullptr, nullptr, entry));
+  return AskItem(ExtendInternalCreateHeader, entry);
 }
 
 template <class T>
