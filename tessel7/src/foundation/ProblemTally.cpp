@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 10;
+constexpr size_t kKinds = 11;
 
 struct KindText {
   const char* one;
@@ -34,6 +34,7 @@ constexpr KindText kTexts[kKinds] = {
      true},
     {"file refused (not a regular file, or too large)", "files refused (not regular files, or too large)", true},
     {"link out of the device root (not followed)", "links out of the device root (not followed)", true},
+    {"picture that could not be decoded", "pictures that could not be decoded", true},
 };
 
 // The file layer's refusals, while the engine is loaded.
