@@ -169,6 +169,8 @@ TEST(PictureHeader, TheBoundIsOnTheBytesTheDecodeHolds) {
        uint64_t{6000} * 6000 * 10 + 6000 * sizeof(void*), Status::Refused},
       {"4096 x 4096 RGB PNG of 16 bits", t7test::PngHeaderOnly(4096, 4096, 16, 2), false,
        uint64_t{4096} * 4096 * 10 + 4096 * sizeof(void*), Status::Ok},
+      {"the largest RGBA PNG of 16 bits: more bytes than 64 bits count",
+       t7test::PngHeaderOnly(INT32_MAX, INT32_MAX, 16, 6), false, UINT64_MAX, Status::Refused},
       // One component: the bitmap of 8 bits and its copy; the coefficients of a progressive JPEG.
       {"8192 x 8192 progressive JPEG, whole", t7test::JpegOfEmptyScans(8192, 8192, 2), false,
        uint64_t{8192} * 8192 * 5 + uint64_t{1024} * 1024 * 128, Status::Refused},

@@ -27,12 +27,14 @@ bool StartsWith(const uint8_t* bytes, size_t length, const char* signature, size
 
 std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
+// A sum of byte counts, held at UINT64_MAX.
+uint64_t Plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 // The decoded bitmap, and the 32-bit copy that a bitmap of another depth than 24 or 32 bits becomes
 // on its way to a texture (scaling and packing work on 24 and 32 bits).
 uint64_t DecodeBytes(uint64_t width, uint64_t height, unsigned bits) {
-  const uint64_t bitmap = PictureHeader::BitmapBytes(width, height, bits);
   const uint64_t copy = bits == 24 || bits == 32 ? 0 : PictureHeader::BitmapBytes(width, height, 32);
-  return std::min(bitmap, UINT64_MAX - copy) + copy;
+  return Plus(PictureHeader::BitmapBytes(width, height, bits), copy);
 }
 
 // A reader fills in what it learns and answers as PictureHeader::Read does.
@@ -66,7 +68,7 @@ Status ReadPng(const Reading& r) {
     return r.Say(Status::Refused, "a PNG of " + Size(width, height));
   unsigned bits = 0;
   const bool paletteDepth = depth == 1 || depth == 2 || depth == 4 || depth == 8;
-  if ((colour == 0 && paletteDepth) || (colour == 3 && paletteDepth)) bits = 8;
+  if ((colour == 0 || colour == 3) && paletteDepth) bits = 8;
   if (colour == 0 && depth == 16) bits = 16;
   if (colour == 2 && (depth == 8 || depth == 16)) bits = 3 * depth;
   if ((colour == 4 || colour == 6) && (depth == 8 || depth == 16)) bits = 4 * depth;
@@ -74,7 +76,7 @@ Status ReadPng(const Reading& r) {
     return r.Say(Status::Refused, "a PNG of colour type " + std::to_string(colour) + " and bit depth " +
                                       std::to_string(depth) + " (or of an unknown compression, filter or interlace)");
   }
-  r.Sized(width, height, DecodeBytes(width, height, bits) + uint64_t{height} * sizeof(void*));
+  r.Sized(width, height, Plus(DecodeBytes(width, height, bits), uint64_t{height} * sizeof(void*)));
   return Status::Ok;
 }
 
@@ -88,8 +90,8 @@ Status ReadJpeg(const Reading& r) {
     const uint32_t width = jpeg.Width(), height = jpeg.Height();
     const uint32_t scale = r.textureOnly ? PictureHeader::JpegTextureScale(width, height) : 1;
     const unsigned bits = jpeg.Components() == 1 ? 8 : jpeg.Components() == 3 ? 24 : 32;
-    r.Sized(width, height,
-            DecodeBytes((width + scale - 1) / scale, (height + scale - 1) / scale, bits) + jpeg.CoefficientBytes());
+    const uint64_t bitmap = DecodeBytes((width + scale - 1) / scale, (height + scale - 1) / scale, bits);
+    r.Sized(width, height, Plus(bitmap, jpeg.CoefficientBytes()));
   }
   if (status == JpegStructure::Status::Ok) return Status::Ok;
   return r.Say(status == JpegStructure::Status::Truncated ? Status::Truncated : Status::Refused, jpeg.Problem());
