@@ -29,32 +29,46 @@ KitResult GifSize(const uint8_t* data, size_t size, int* width, int* height) {
   return CERR_OK;
 }
 
-// A BMP's info header: 16-bit sides in the 12-byte form, 32-bit ones (a negative height for rows
-// top-down) in the later forms. Rows stored as they are (no compression, or bit fields) must all
-// be in the file.
-KitResult BmpSize(const uint8_t* data, size_t size, int* width, int* height) {
+// A BMP's header: 16-bit sides in the 12-byte core form, 32-bit ones (a negative height for rows
+// top-down) in the info header of 40 bytes and its later forms. FreeImage's loader takes 1, 4, 8
+// and 24 bits a pixel in the core form, 1, 4, 8, 16, 24 and 32 in the others, and keeps that depth;
+// rows stored as they are (no compression, or bit fields on 16 or 32 bits) must all be in the file,
+// run-length coding goes with its own depth (RLE8 on 8 bits, RLE4 on 4) and bottom-up rows, and a
+// palette holds no more colours than the depth can name.
+KitResult BmpSize(const uint8_t* data, size_t size, int* width, int* height, int* bits) {
   if (size < 26) return CERR_CORRUPT_DATA;
   const uint32_t header = Le32(data + 14);
-  uint64_t w, h, bits, compression = 0;
+  uint64_t w, h, depth, compression = 0;
   if (header == 12) {
     w = Le16(data + 18);
     h = Le16(data + 20);
-    bits = Le16(data + 24);
-  } else {
-    if (header < 40 || size < 34) return CERR_CORRUPT_DATA;
+    depth = Le16(data + 24);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) return CERR_UNSUPPORTED_FORMAT;
+  } else if (header == 40 || header == 52 || header == 56 || header == 108 || header == 124) {
+    if (size < 54) return CERR_CORRUPT_DATA;
     const int64_t signedHeight = int32_t(Le32(data + 22));
     w = Le32(data + 18);
     h = uint64_t(signedHeight < 0 ? -signedHeight : signedHeight);
-    bits = Le16(data + 28);
+    depth = Le16(data + 28);
     compression = Le32(data + 30);
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+      return CERR_UNSUPPORTED_FORMAT;
+    const bool taken = compression == 0 || (compression == 1 && depth == 8 && signedHeight > 0) ||
+                       (compression == 2 && depth == 4 && signedHeight > 0) ||
+                       (compression == 3 && (depth == 16 || depth == 32));
+    if (!taken) return CERR_UNSUPPORTED_FORMAT;
+    if (depth <= 8 && Le32(data + 46) > (1u << depth)) return CERR_CORRUPT_DATA;
+  } else {
+    return CERR_UNSUPPORTED_FORMAT;
   }
   if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return CERR_CORRUPT_DATA;
   if (compression == 0 || compression == 3) {
-    const uint64_t rowBytes = (w * bits + 31) / 32 * 4;
+    const uint64_t rowBytes = (w * depth + 31) / 32 * 4;
     if (uint64_t{Le32(data + 10)} + rowBytes * h > size) return CERR_CORRUPT_DATA;
   }
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
+  *bits = static_cast<int>(depth);
   return CERR_OK;
 }
 
@@ -67,8 +81,9 @@ FreeImageDecoder::~FreeImageDecoder() { FreeImage_Unload(m_bitmap); }
 
 KitResult FreeImageDecoder::ReadHeader(int* width, int* height) {
   KitResult result = CERR_UNSUPPORTED_FORMAT;
+  m_bits = m_format == kFormatGif ? 8 : 1;
   if (m_format == kFormatGif) result = GifSize(m_data, m_size, &m_width, &m_height);
-  if (m_format == kFormatBmp) result = BmpSize(m_data, m_size, &m_width, &m_height);
+  if (m_format == kFormatBmp) result = BmpSize(m_data, m_size, &m_width, &m_height, &m_bits);
   if (m_format == kFormatWbmp) result = ReadWbmpSize(m_data, m_size, &m_width, &m_height) ? CERR_OK : CERR_CORRUPT_DATA;
   if (result == CERR_OK && (m_width <= 0 || m_height <= 0)) result = CERR_CORRUPT_DATA;
   *width = m_width;
@@ -79,6 +94,9 @@ KitResult FreeImageDecoder::ReadHeader(int* width, int* height) {
 KitResult FreeImageDecoder::Start(int, int* width, int* height) {
   if (m_bitmap || m_width <= 0) return CERR_INVALID_PARAMETER;
   if (uint64_t(m_width) * uint64_t(m_height) > kMaxKitPixels) return CERR_MEMORY;
+  // FreeImage holds the whole picture at its depth, each row padded to 4 bytes.
+  const uint64_t rowBytes = (uint64_t(m_width) * uint64_t(m_bits) + 31) / 32 * 4;
+  if (rowBytes * uint64_t(m_height) > kMaxDecoderBytes) return CERR_MEMORY;
   FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(m_data), static_cast<DWORD>(m_size));
   m_bitmap = memory ? FreeImage_LoadFromMemory(FreeImageFormat(KitFormat(m_format)), memory, 0) : nullptr;
   FreeImage_CloseMemory(memory);

@@ -1,6 +1,8 @@
-// FreeImageDecoder.h - GIF, BMP and WBMP pictures through FreeImage, which decodes them whole: the
-// size comes from the header read here (a GIF's first frame, a BMP's info header, a WBMP's), the
-// load only follows once the size is within the kit's pixel bound and, for a BMP stored without
+// FreeImageDecoder.h - GIF, BMP and WBMP pictures through FreeImage, told the format, which decodes
+// them whole: the size comes from the header read here (a GIF's first frame, a BMP's header, a
+// WBMP's), the load only follows once the header shows a form FreeImage's loader takes (a BMP's
+// depth, compression and palette), the size is within the kit's pixel bound, the bitmap FreeImage
+// makes of it (at the picture's own depth) within kMaxDecoderBytes, and, for a BMP stored without
 // compression, once the file holds all its rows. The rows then go to the reducer one by one.
 #pragma once
 
@@ -31,6 +33,7 @@ class FreeImageDecoder : public KitRowDecoder {
   const uint8_t* m_data;
   size_t m_size;
   int m_width = 0, m_height = 0;
+  int m_bits = 8;  // the depth FreeImage decodes the picture at
   FIBITMAP* m_bitmap = nullptr;
   int m_row = 0;
   KitVector<uint8_t> m_rgb;

@@ -33,11 +33,18 @@ void InstallErrors(ErrorManager* errors) {
 
 int Scaled(int side, int denominator) { return (side + denominator - 1) / denominator; }
 
+// libjpeg's progress monitor, with the scans it has seen start and the blocks they go over.
+struct ScanProgress {
+  jpeg_progress_mgr base;
+  int scan = 0;
+  uint64_t blocks = 0;
+};
+
 }  // namespace
 
 struct JpegDecoder::State {
   ErrorManager errors;
-  jpeg_progress_mgr progress;
+  ScanProgress progress;
   jpeg_decompress_struct info;
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -51,11 +58,19 @@ struct JpegDecoder::State {
 
 namespace {
 
-// Ends a progressive picture whose scans are more than any encoder writes: each scan goes over
-// every coefficient of the picture again.
+// Ends a picture of several scans whose scans are more than any encoder writes, or go over more
+// blocks than a photo's scans do: each scan goes over the blocks of its components again, however
+// little data it holds.
 void LimitScans(j_common_ptr common) {
   auto* info = reinterpret_cast<j_decompress_ptr>(common);
-  if (info->is_decompressor && info->input_scan_number > JpegDecoder::kMaxJpegScans) {
+  if (!info->is_decompressor) return;
+  auto* progress = reinterpret_cast<ScanProgress*>(info->progress);
+  if (info->input_scan_number != progress->scan) {
+    progress->scan = info->input_scan_number;
+    for (int i = 0; i < info->comps_in_scan; ++i)
+      progress->blocks += uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
+  }
+  if (info->input_scan_number > JpegDecoder::kMaxJpegScans || progress->blocks > JpegDecoder::kMaxJpegScanBlocks) {
     common->err->msg_code = JERR_NOTIMPL;
     common->err->error_exit(common);
   }
@@ -81,8 +96,8 @@ KitResult JpegDecoder::ReadHeader(int* width, int* height) {
   jpeg_create_decompress(&s->info);
   s->created = true;
   s->info.mem->max_memory_to_use = static_cast<long>(kMaxDecoderBytes);
-  s->progress.progress_monitor = LimitScans;
-  s->info.progress = &s->progress;
+  s->progress.base.progress_monitor = LimitScans;
+  s->info.progress = &s->progress.base;
   jpeg_mem_src(&s->info, s->data, static_cast<unsigned long>(s->size));
   if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK || s->info.image_width == 0 || s->info.image_height == 0)
     return CERR_CORRUPT_DATA;

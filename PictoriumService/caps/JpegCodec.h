@@ -1,9 +1,10 @@
 // JpegCodec.h - JPEG through libjpeg-turbo: a row decoder that reads the header, then scanlines at
 // a DCT scale (1/1, 1/2, 1/4 or 1/8), and an encoder to memory. CMYK and YCCK pictures decode
 // through libjpeg's CMYK output, turned to RGB here (the inverted form Adobe's programs write when
-// the file carries Adobe's marker). libjpeg's memory is bounded by kMaxDecoderBytes and a
-// progressive picture's scans by kMaxJpegScans; its errors come back as failures, never as an exit
-// or a jump through the caller.
+// the file carries Adobe's marker). libjpeg's memory is bounded by kMaxDecoderBytes, and the work
+// of a picture of several scans (a progressive one) by kMaxJpegScans scans and kMaxJpegScanBlocks
+// blocks of 8 x 8 decoded over all of them; its errors come back as failures, never as an exit or
+// a jump through the caller.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ namespace caps {
 class JpegDecoder : public KitRowDecoder {
  public:
   static constexpr int kMaxJpegScans = 1000;
+  // A photo's progressive scans go over each block 4 to 6 times, some 22 million blocks for a
+  // 100-megapixel one; 32 Mi blocks take about half a second, however little data the scans hold.
+  static constexpr uint64_t kMaxJpegScanBlocks = uint64_t{32} << 20;
 
   // The JPEG's bytes must stay until the decoder goes.
   JpegDecoder(const uint8_t* data, size_t size);

@@ -2,7 +2,8 @@
 // TIFF thumbnails made with memory of the thumbnail's size (measured in a child process), an
 // interlaced PNG, CMYK and YCCK JPEGs (Adobe's inverted form and the plain one); and the pixel
 // bound: small files whose headers claim more pixels than the kit decodes are refused at the
-// header, before any decoder allocates for them (the indexer's sizes come from the same check).
+// header, before any decoder allocates for them (the indexer's sizes come from the same check);
+// and the hostile files of the kit's formats that once crashed, stalled or ballooned a decoder.
 #include "caps/KitRenderTask.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "StreamedPictures.h"
 #include "caps/KitPictureFile.h"
 #include "caps/KitSession.h"
+#include "support/HostilePictures.h"
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
 
@@ -167,6 +169,71 @@ TEST(KitRenderTask, HeadersClaimingMoreThanTheFileOrTheBoundAreRefusedBeforeDeco
     EXPECT_EQ(width, 0);
   }
   EXPECT_LE(cases[0].file.size(), 1000u) << "a few hundred bytes";
+}
+
+// Hostile files in the kit's formats: TIFFs of separate planes (4-bit grey samples, a palette) and
+// of floats, progressive JPEGs whose empty scans each cost a pass over the picture, and a PNG that
+// is there but whose data is broken. Each ends in its result code, in seconds.
+TEST(KitRenderTask, HostileFilesOfTheKitsFormatsEndInTheirResult) {
+  const Bytes emptyScans = t7test::JpegOfEmptyScans(8192, 8192, 1000);
+  const struct {
+    const char* name;
+    caps::KitFormat format;
+    Bytes file;
+    caps::KitResult result;
+  } cases[] = {
+      {"a TIFF of 4-bit samples in separate planes", caps::kFormatTiff, t7test::TiffOfSeparatePlanes(false),
+       caps::CERR_UNSUPPORTED_FORMAT},
+      {"a palette TIFF in separate planes", caps::kFormatTiff, t7test::TiffOfSeparatePlanes(true), caps::CERR_OK},
+      {"a TIFF of 8192 x 8192 floats", caps::kFormatTiff, t7test::TiffOfFloats(8192), caps::CERR_MEMORY},
+      {"a JPEG of 8192 x 8192 in 1,000 empty scans", caps::kFormatJpeg, emptyScans, caps::CERR_CORRUPT_DATA},
+      {"a JPEG of 64 x 64 in 1,001 empty scans", caps::kFormatJpeg, t7test::JpegOfEmptyScans(64, 64, 1001),
+       caps::CERR_CORRUPT_DATA},
+      {"a JPEG of 64 x 64 in 1,000 empty scans", caps::kFormatJpeg, t7test::JpegOfEmptyScans(64, 64, 1000),
+       caps::CERR_OK},
+      {"a PNG whose data is broken", caps::kFormatPng, t7test::PngOfBrokenData(), caps::CERR_CORRUPT_DATA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(caps::DetectFormat(c.file.data(), c.file.size()), c.format);
+    Target target(32, 24);
+    EXPECT_EQ(Render(c.file, c.format, &target), c.result);
+  }
+  EXPECT_LT(emptyScans.size(), 11000u) << "ten bytes a scan";
+}
+
+// Bitmaps whose header shows a form FreeImage's loader does not take (a depth, a compression on
+// the wrong depth, run-length coding of rows top-down, a palette larger than the depth) are refused
+// from the header, as unsupported.
+TEST(KitRenderTask, BitmapsOfFormsTheDecoderDoesNotTakeAreRefusedFromTheHeader) {
+  const auto bmp = [](int32_t height, int bits, uint32_t compression, uint32_t colours) {
+    Bytes b(54 + 4096, 0);
+    const auto put = [&b](size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(10, 54, 4), put(14, 40, 4), put(18, 16, 4), put(22, uint32_t(height), 4), put(26, 1, 2);
+    put(28, uint32_t(bits), 2), put(30, compression, 4), put(46, colours, 4);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+    caps::KitResult result;
+  } cases[] = {
+      {"8 bits, RLE8", bmp(16, 8, 1, 0), caps::CERR_OK},
+      {"8 bits, RLE4", bmp(16, 8, 2, 0), caps::CERR_UNSUPPORTED_FORMAT},
+      {"8 bits, RLE8, rows top-down", bmp(-16, 8, 1, 0), caps::CERR_UNSUPPORTED_FORMAT},
+      {"24 bits in bit fields", bmp(16, 24, 3, 0), caps::CERR_UNSUPPORTED_FORMAT},
+      {"7 bits", bmp(16, 7, 0, 0), caps::CERR_UNSUPPORTED_FORMAT},
+      {"compressed as a JPEG", bmp(16, 24, 4, 0), caps::CERR_UNSUPPORTED_FORMAT},
+      {"4 bits with a palette of 999 colours", bmp(16, 4, 0, 999), caps::CERR_CORRUPT_DATA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = 0, height = 0;
+    EXPECT_EQ(caps::ReadPictureSize(c.file.data(), c.file.size(), caps::kFormatBmp, &width, &height), c.result);
+  }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(EngineLifecycle, AStopDestroysTheServicesOnceAndALaterStartMakesThemAnew)
 
 TEST_F(EngineLifecycle, TheCompressedTextureFormatIsRegisteredOnceWhenTheImageLibraryIsFirstNeededAndOutlivesAStop) {
   ASSERT_TRUE(tessel7Initialize());
-  const int qtc = Qualcomm::RegisterPlugin();  // what an image load asks first of the library
+  const int qtc = Qualcomm::RegisterPlugin();
   ASSERT_NE(qtc, -1);
   EXPECT_EQ(Qualcomm::QtcFormat(), qtc);
   const int formats = FreeImage_GetFIFCount();

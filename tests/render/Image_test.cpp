@@ -1,5 +1,6 @@
-// Tests of Image: decoding each picture format from memory and from files, refusing truncated and
-// lying files and formats that can't be sized before decoding, the texture sizes and the dithered
+// Tests of Image: decoding each picture format from memory and from files, whatever their names
+// say, refusing truncated and lying files (the formats it does not read, and the hostile forms of
+// those it does, are PictureHeader_test's), the texture sizes and the dithered
 // 16-bit texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the
 // screen capture.
 #include "tessel7/Image.h"
@@ -101,8 +102,6 @@ TEST_F(ImageTest, DecodesEachFormatFromMemoryAndFromFiles) {
       {"t/p.bmp", HalvesFile(FIF_BMP, 40, 20), 40, 20, 24},
       {"t/p.gif", HalvesFile(FIF_GIF, 40, 20), 40, 20, 8},
       {"t/p.ico", HalvesFile(FIF_ICO, 20, 20), 20, 20, 24},  // icons are square
-      {"t/p.tga", HalvesFile(FIF_TARGA, 40, 20), 40, 20, 24},
-      {"t/p.tif", HalvesFile(FIF_TIFF, 40, 20), 40, 20, 24},
       {"t/p.dds", Dds(40, 20, [](int x, int) { return Halves(x, 40); }), 40, 20, 32},
   };
   for (const Case& c : cases) {
@@ -164,12 +163,7 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
   const std::vector<uint8_t> jpeg = HalvesFile(FIF_JPEG, 16, 16);
   const std::vector<uint8_t> bmp = HalvesFile(FIF_BMP, 16, 16);
   const std::vector<uint8_t> gif = HalvesFile(FIF_GIF, 16, 16);
-  const std::vector<uint8_t> tga = HalvesFile(FIF_TARGA, 16, 16);
   const std::vector<uint8_t> dds = Dds(16, 16, [](int x, int) { return Halves(x, 16); });
-  // A 2 x 2 grey SGI picture (magic, storage, bytes per channel, dimensions, x, y, z): the library
-  // decodes it but can't size it without decoding it.
-  std::vector<uint8_t> sgi = {0x01, 0xDA, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1};
-  sgi.resize(512 + 4, 0);
   size_t sof = 2;  // the JPEG's start-of-frame segment
   while (!(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) sof += 2 + (jpeg[sof + 2] << 8 | jpeg[sof + 3]);
   size_t descriptor = 13 + ((gif[10] & 0x80) ? 3u << ((gif[10] & 7) + 1) : 0);  // the first image descriptor
@@ -210,24 +204,12 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
     PutLe(b, descriptor + 5, 0xFFFF, 2);
     PutLe(b, descriptor + 7, 0xFFFF, 2);
   });
-  edited("TGA claiming 65535 x 65535", tga, [](auto& b) { PutLe(b, 12, 0xFFFFFFFF, 4); });
-  const std::string footer("TRUEVISION-XFILE.", 18);  // with its zero
-  cases.push_back({"TGA: a version 2 footer and too little before it", {0, 0, 'L'}});
-  cases.back().bytes.insert(cases.back().bytes.end(), footer.begin(), footer.end());
-  edited("TGA whose extension area runs past its footer", tga, [&](auto& b) {
-    if (b.size() >= 18 && std::equal(footer.begin(), footer.end(), b.end() - 18)) b.resize(b.size() - 26);
-    const size_t extension = b.size() - 100;
-    b.resize(b.size() + 8, 0);
-    PutLe(b, b.size() - 8, static_cast<uint32_t>(extension), 4);
-    b.insert(b.end(), footer.begin(), footer.end());
-  });
   edited("DDS cut inside its header", dds, [](auto& b) { b.resize(100); });
   edited("DDS cut inside its pixels", dds, [](auto& b) { b.resize(b.size() - 1); });
   edited("DDS claiming 65535 x 65535", dds, [](auto& b) {
     PutLe(b, 12, 0xFFFF, 4);
     PutLe(b, 16, 0xFFFF, 4);
   });
-  edited("SGI, sized only by decoding", sgi, [](auto&) {});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,10 +653,11 @@ TEST_F(ImageTest, AQtcFileLoadedOffTheUiThreadUploadsOnItsFirstUseThere) {
   std::thread([&] {
     loaded[0] = fromFile.LoadFile(u"\\t\\tex.qtc");
     loaded[1] = fromMemory.LoadMemory(bytes.data(), static_cast<unsigned long>(bytes.size()));
-    loaded[2] = missing.LoadFile(u"\\t\\missing.qtc");  // deferred: the file is not opened yet
+    loaded[2] = missing.LoadFile(u"\\t\\missing.qtc");  // its content decides: a file not there is none
     EXPECT_EQ(0, fromFile.GetWidth());  // no upload off the UI thread
   }).join();
-  EXPECT_TRUE(loaded[0] && loaded[1] && loaded[2]);
+  EXPECT_TRUE(loaded[0] && loaded[1]);
+  EXPECT_FALSE(loaded[2]);
   std::fill(bytes.begin(), bytes.end(), 0);  // the image kept its own copy
 
   EXPECT_FALSE(fromFile.CanModify());

@@ -8,13 +8,16 @@
 // Loading and editing may happen on any thread; every GL call happens on the UI thread
 // (Movie::g_dwThreadId), so a QTC file loaded elsewhere waits as a path or a copy of its bytes until
 // its texture is asked for there. One image is used by one thread at a time.
-// Files are read through the platform file layer. A file reaches the decoder only when FreeImage
-// reads its format (or it is a QTC file) and its header's size passes the pixel cap, so a lying
-// header can't make the decoder allocate or read what the file does not hold.
+// Files are read through the platform file layer. The engine reads PNG, JPEG, GIF, BMP, ICO and DDS
+// pictures and QTC textures, each known by its content whatever the file's name says; a picture
+// reaches its decoder, told its format, only when its header passes the checks of PictureHeader
+// (a form the decoder takes, no more than 288 MB held by its decode), so a lying or hostile file
+// can't make a decoder allocate, read or loop over what the file does not hold.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <FreeImage.h>
@@ -31,6 +34,7 @@ struct SwigTypeInfo;
 namespace tessel7 {
 
 class PngPicture;
+struct PictureHeader;
 
 // Counted like the other engine objects that scripts hold (RefCountBase).
 class TESSEL7_API Image : public ostrim::RefCountBase {
@@ -54,11 +58,16 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // The texture side of a picture side: NextPowerTwo(min(n, 512)).
   static int TextureSide(int n);
 
-  // Decode a file (the format by extension, else by content) or an encoded block (by content).
-  // A QTC file uploads at once on the UI thread and is deferred elsewhere. False leaves a failed
-  // image empty; an unrecognised file or block leaves the image as it was.
+  // Decode a file or an encoded block, in the format its content shows. A QTC file uploads at once
+  // on the UI thread and is deferred elsewhere. False leaves a failed image empty; a file that
+  // can't be read, or content in no format the engine reads, leaves the image as it was. A false
+  // load traces why, and LoadProblem tells it.
   bool LoadFile(const Bstrlib::BString& path);
   bool LoadMemory(unsigned char* data, unsigned long length);
+  // Why the last LoadFile or LoadMemory of an encoded block did not load (the format and the check
+  // it failed, or that its decoder failed, or that the file can't be read); empty after a load that
+  // did.
+  const std::string& LoadProblem() const { return m_problem; }
   // Raw pixels in the bitmap's own layout: rows bottom-up, each padded to 4 bytes.
   bool LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel);
   // Encodes the bitmap into a new fast-heap block (freed by the caller with fast_free).
@@ -143,8 +152,10 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // its sizes and coordinates are known.
   void UploadDeferredTexture();
 
-  bool LoadFile_Internal(int format, const Bstrlib::BString& path);
-  bool LoadMemory_Internal(int format, const uint8_t* data, size_t length);
+  // Decodes a picture whose header was read, when the header passed its checks: a PNG for its
+  // texture alone with libpng, every other into a bitmap by the image library, told the format.
+  // `name` names the picture in the trace of a failure.
+  bool Decode(const PictureHeader& header, const uint8_t* data, size_t length, const char16_t* name);
   bool LoadCompressed(const uint8_t* data, size_t length);
   bool HandOut(boost::shared_ptr<TextureResource>& out);
   bool UploadBitmap();
@@ -169,6 +180,7 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   int m_width = 0;
   int m_height = 0;
   RectF m_textureCoords;
+  std::string m_problem;
 };
 
 }  // namespace tessel7

@@ -2,7 +2,8 @@
 // first few names of each, for the host's summary line at the end of a run: script errors, objects
 // and properties of scene files that the engine does not make or know (skipped, as loading goes
 // on), boolean values written neither "True" nor "False" (read as False), pictures and fonts that
-// were not found, character references that found nothing, and what was refused on the way:
+// were not found, character references that found nothing, pictures that are there but could not
+// be decoded (each named with why), and what was refused on the way:
 // components nested too deep, files refused by the file layer (not regular, or too large for their
 // kind) and links out of the device root (the file layer reports those two here while the engine is
 // loaded); and what a scene does that its author hardly means: objects that vanish while their
@@ -31,6 +32,7 @@ class TESSEL7_API ProblemTally {
     kLinkOutOfRoot,
     kObjectEndedEarly,
     kEditBoxWithoutText,
+    kPictureNotDecoded,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

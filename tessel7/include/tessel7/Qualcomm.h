@@ -1,10 +1,10 @@
 // Qualcomm.h - QTC texture files: ready-made GL ES texture images with their mipmap levels, in
 // uncompressed 8- and 16-bit layouts or ATC block compression, uploaded without decoding.
-// The loader uploads a QTC file held in memory into a new GL texture (UI thread only). The image
-// library learns the format through a small local plug-in ("QTC", extension "qtc", recognised by its
-// magic "QTC1") that never decodes a bitmap, so Image can tell QTC files from pictures and hand them
-// to the loader. Where the GL driver lacks the ATC formats, ATC levels are decoded in software and
-// uploaded as 8-bit RGBA.
+// The loader uploads a QTC file held in memory into a new GL texture (UI thread only). Image knows
+// QTC files by their magic "QTC1" and hands them to the loader. The image library can learn the
+// format too, through a small local plug-in ("QTC", extension "qtc", recognised by the same magic)
+// that never decodes a bitmap. Where the GL driver lacks the ATC formats, ATC levels are decoded in
+// software and uploaded as 8-bit RGBA.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +36,7 @@ TESSEL7_API bool LoadTexture(const uint8_t* data, size_t length, boost::shared_p
 TESSEL7_API void InitPlugin(Plugin* plugin, int formatId);
 
 // Registers the plug-in with the image library once per process (loading the library when it is not
-// yet) and returns the format number the library gave it. Every image load that asks the library
-// what a file is calls it first, so the library always knows QTC when it is asked.
+// yet) and returns the format number the library gave it.
 TESSEL7_API int RegisterPlugin();
 
 // The image library's format number of QTC files; -1 until the plug-in is registered.

@@ -78,8 +78,8 @@ int32_t g_textureCompress = -1;
 bool tessel7Initialize() {
   if (g_started) return true;
   g_started = true;
-  // The image library is loaded and started, and the compressed-texture plug-in registered in it,
-  // when a picture first needs it (Qualcomm::RegisterPlugin), once per process.
+  // The image library is loaded and started when a picture first needs it, and the
+  // compressed-texture plug-in registered in it by Qualcomm::RegisterPlugin, once per process.
   // Each accessor keeps an object already made on first use.
   LuaStatePool::Instance();
   tessel7::CompressedTextureCache::Instance();

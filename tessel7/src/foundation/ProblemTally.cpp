@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 12;
+constexpr size_t kKinds = 13;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -48,6 +48,7 @@ constexpr KindText kTexts[kKinds] = {
      "edit boxes that can't take typed text (they take it when \"Focusable\" is True and a script handles their "
      "onRelease)",
      true},
+    {"picture that could not be decoded", "pictures that could not be decoded", true},
 };
 
 // The file layer's refusals, while the engine is loaded.

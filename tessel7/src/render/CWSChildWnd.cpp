@@ -23,7 +23,6 @@
 #include "tessel7/FontResource.h"
 #include "tessel7/Image.h"
 #include "tessel7/ProblemTally.h"
-#include "tessel7/Qualcomm.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
 #include "tessel7/WindowSpriteSnapshot.h"
@@ -877,7 +876,7 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   }
   // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  auto bytes = PictureFile::Read(std::u16string_view(path.CStr(), path.length()), Qualcomm::QtcFormat());
+  auto bytes = PictureFile::Read(std::u16string_view(path.CStr(), path.length()), false);
   if (bytes && !bytes->empty()) {
     Image picture;
     if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())

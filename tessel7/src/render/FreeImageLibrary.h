@@ -18,9 +18,8 @@ namespace tessel7 {
 // The library's functions that the engine calls, each named as in FreeImage without its prefix.
 #define T7_FREEIMAGE_FUNCTIONS(X)                                                                                \
   X(Allocate) X(AllocateT) X(Clone) X(CloseMemory) X(ConvertLine16To24_555) X(ConvertLine16To24_565)            \
-  X(ConvertTo16Bits565) X(ConvertTo24Bits) X(ConvertTo32Bits) X(Copy) X(FIFSupportsNoPixels)                    \
-  X(FIFSupportsReading) X(FlipHorizontal) X(FlipVertical) X(GetBPP) X(GetBits) X(GetBlueMask) X(GetColorType)   \
-  X(GetColorsUsed) X(GetFIFFromFilename) X(GetFileTypeFromMemory) X(GetFormatFromFIF) X(GetGreenMask)           \
+  X(ConvertTo16Bits565) X(ConvertTo24Bits) X(ConvertTo32Bits) X(Copy) X(FlipHorizontal) X(FlipVertical)         \
+  X(GetBPP) X(GetBits) X(GetBlueMask) X(GetColorType) X(GetColorsUsed) X(GetGreenMask)                           \
   X(GetHeight) X(GetImageType) X(GetPalette) X(GetPitch) X(GetRedMask) X(GetScanLine) X(GetWidth) X(HasPixels) \
   X(Initialise) X(IsTransparent) X(LoadFromMemory) X(MakeThumbnail) X(OpenMemory) X(Paste) X(ReadMemory)       \
   X(RegisterLocalPlugin) X(Rescale) X(SaveToMemory) X(SeekMemory) X(TellMemory) X(Unload)

@@ -1,5 +1,6 @@
-// Image.cpp - decoding through FreeImage, the edits, the dithered 16-bit uploads, the deferred QTC
-// uploads and the screen capture.
+// Image.cpp - loading by content through the header checks, decoding through FreeImage (and libpng
+// for a texture alone), the edits, the dithered 16-bit uploads, the deferred QTC uploads and the
+// screen capture.
 #include "tessel7/Image.h"
 
 #include <GLES/gl.h>
@@ -24,13 +25,10 @@
 #include "TextureBinding.h"
 #include "luart/fastheap.h"
 #include "platform/egl.h"
-#include "platform/files.h"
 #include "platform/process.h"
-#include "platform/text.h"
 #include "platform/thread.h"
 #include "tessel7/CompressedTextureCache.h"
 #include "tessel7/Debug.h"
-#include "tessel7/FileStream.h"
 #include "tessel7/Movie.h"
 #include "tessel7/Qualcomm.h"
 
@@ -51,10 +49,6 @@ struct BitmapDeleter {
   void operator()(FIBITMAP* bitmap) const { FreeImage().Unload(bitmap); }
 };
 using OwnedBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-struct FastDeleter {
-  void operator()(void* block) const { fast_free(block); }
-};
 
 bool IsUIThread() { return platform::CurrentThreadId() == Movie::g_dwThreadId; }
 
@@ -160,33 +154,26 @@ Image::Texels PackPicture(PixelRows rows) {
 
 // Load flags for a JPEG that only becomes a texture. FreeImage's JPEG reader takes a size hint in
 // the upper 16 bits of its flags and decodes at 1/2, 1/4 or 1/8 (libjpeg's DCT scaling) when the
-// larger side is at least 2, 4 or 8 times the hint. The hint asks for the smallest scale that still
-// gives both texture sides, so the bilinear reduction to texture size starts from fewer pixels.
+// larger side is at least 2, 4 or 8 times the hint. The hint asks for the scale the picture's
+// bound was reckoned at (PictureHeader::JpegTextureScale), the smallest that still gives both
+// texture sides, so the bilinear reduction to texture size starts from fewer pixels.
 int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
-  const uint32_t tw = static_cast<uint32_t>(Image::TextureSide(static_cast<int>(width)));  // JPEG sides are 16-bit
-  const uint32_t th = static_cast<uint32_t>(Image::TextureSide(static_cast<int>(height)));
-  uint32_t scale = 1;  // the reduction: libjpeg's output side is the picture's side / scale, rounded up
-  while (scale < 8 && (width + 2 * scale - 1) / (2 * scale) >= tw && (height + 2 * scale - 1) / (2 * scale) >= th) {
-    scale *= 2;
-  }
+  const uint32_t scale = PictureHeader::JpegTextureScale(width, height);
   if (scale == 1) return JPEG_DEFAULT;
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
-// Whether the path names a PNG file by its extension, as the image library names it.
-bool NamedPng(const BString& path) {
-  const std::u16string_view name = path.View();
-  const size_t dot = name.rfind(u'.');
-  if (dot == std::u16string_view::npos || name.size() - dot != 4) return false;
-  const std::u16string_view extension = name.substr(dot + 1);
-  return std::equal(extension.begin(), extension.end(), u"png", [](char16_t a, char16_t b) {
-    return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b;
-  });
-}
-
-// The content of a picture file through the platform layer (its header first), or nothing.
-std::optional<std::vector<uint8_t>> ReadFile(const BString& path, int qtcFormat) {
-  return PictureFile::Read(path.View(), qtcFormat);
+// The image library's number of one of the formats it decodes for the engine.
+FREE_IMAGE_FORMAT LibraryFormat(PictureHeader::Format format) {
+  switch (format) {
+    case PictureHeader::Format::Png: return FIF_PNG;
+    case PictureHeader::Format::Jpeg: return FIF_JPEG;
+    case PictureHeader::Format::Gif: return FIF_GIF;
+    case PictureHeader::Format::Bmp: return FIF_BMP;
+    case PictureHeader::Format::Ico: return FIF_ICO;
+    case PictureHeader::Format::Dds: return FIF_DDS;
+    default: return FIF_UNKNOWN;
+  }
 }
 
 }  // namespace
@@ -246,26 +233,28 @@ void Image::ReplaceBitmap(FIBITMAP* bitmap) {
 // ---- loading ------------------------------------------------------------------------------------
 
 bool Image::LoadFile(const BString& path) {
-  // A file named as a PNG is read before the image library is asked anything (it may never be).
-  const bool namedPng = NamedPng(path);
-  const int qtc = namedPng ? Qualcomm::QtcFormat() : Qualcomm::RegisterPlugin();
-  int format = namedPng ? FIF_PNG : FreeImage().GetFIFFromFilename(platform::Utf16ToUtf8(path.CStr()).c_str());
-  if (format == FIF_UNKNOWN) {
-    if (std::optional<std::vector<uint8_t>> bytes = ReadFile(path, qtc)) {
-      PictureHeader header;
-      if (header.Read(bytes->data(), bytes->size(), qtc) != PictureHeader::Status::Unknown) format = header.format;
-    }
+  m_problem.clear();
+  // The content decides the format, whatever the name says: the head first, so a file that it
+  // already refuses is not read further.
+  std::optional<std::vector<uint8_t>> bytes = PictureFile::Read(path.View(), m_textureOnly);
+  if (!bytes) {
+    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Initialize failed path %s\n", path.CStr());
+    m_problem = "the file can't be read";
+    return false;
   }
-  if (format == FIF_UNKNOWN) {
-    Debug::Trace(u"LoadFile(%s) with unknown format\n", path.CStr());
+  PictureHeader header;
+  if (header.Read(bytes->data(), bytes->size(), m_textureOnly) == PictureHeader::Status::Unknown) {
+    Debug::Trace(u"LoadFile(%s) with unknown format: %hs\n", path.CStr(), header.problem.c_str());
+    m_problem = header.problem;
     return false;
   }
   Clear();
 
-  if (format == qtc) {
+  if (header.format == PictureHeader::Format::Qtc) {
     if (IsUIThread()) {
       if (!CompressedTextureCache::Instance().LoadTexture(path.CStr(), m_texture, m_width, m_height,
                                                           m_textureCoords)) {
+        m_problem = "a QTC texture that its loader refused";
         return false;
       }
       return m_texture != nullptr;
@@ -278,95 +267,61 @@ bool Image::LoadFile(const BString& path) {
 
   if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadFile(Image) is in difference thread\n");
   try {
-    LoadFile_Internal(format, path);
+    Decode(header, bytes->data(), bytes->size(), path.CStr());
   } catch (const std::bad_alloc&) {
     Debug::Trace(u"[Orvanta] Image::LoadFile std::bad_alloc caught\n");
+    m_problem = "not enough memory to decode it";
     return false;
   } catch (...) {
     Debug::Trace(u"[Orvanta] Image::LoadFile exception caught\n");
   }
-  if (m_bitmap != nullptr) {
-    m_canModify = true;
-    return true;
-  }
-  if (m_picture) return true;
-
-  // The extension may lie: identify the content instead.
-  Debug::Trace(u"[Orvanta] Image::LoadFile try to use LoadMemory\n");
-  FileStream stream;
-  if (!stream.Initialize(path.CStr(), platform::files::kPictureLimit)) {
-    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Initialize failed path %s\n", path.CStr());
-    return false;
-  }
-  const int length = stream.GetLength();
-  if (length <= 0) {
-    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream GetLength <= 0\n");
-    return false;
-  }
-  std::unique_ptr<unsigned char, FastDeleter> bytes(static_cast<unsigned char*>(fast_malloc(length)));
-  if (!bytes) {
-    Debug::AssertFailure(u"spMemory.get()", u".\\src\\Image", 226);
-    return false;
-  }
-  // The header first: a picture that it already refuses is not read further.
-  const int head = std::min(length, static_cast<int>(PictureFile::kHeaderBytes));
-  int read = stream.Read(bytes.get(), head) == head ? head : -1;
-  if (read == head && head < length && !PictureFile::RefusedByItsHeader(bytes.get(), head, Qualcomm::QtcFormat()))
-    read = stream.Read(bytes.get() + head, length - head) == length - head ? length : -1;
-  if (read < 0) {
-    Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Read failed\n");
-    return false;
-  }
-  return LoadMemory(bytes.get(), static_cast<unsigned long>(read));
+  m_canModify = m_bitmap != nullptr;
+  return m_bitmap != nullptr || m_picture;
 }
 
-bool Image::LoadFile_Internal(int format, const BString& path) {
-  std::optional<std::vector<uint8_t>> bytes = ReadFile(path, Qualcomm::QtcFormat());
-  return bytes && LoadMemory_Internal(format, bytes->data(), bytes->size());
-}
-
-bool Image::LoadMemory_Internal(int format, const uint8_t* data, size_t length) {
-  PictureHeader header;
-  const PictureHeader::Status status = header.Read(data, length, Qualcomm::QtcFormat());
-  if (header.format != format) return false;  // another format's content: not for this decoder
-  if (status == PictureHeader::Status::Truncated) {
-    Debug::Trace(u"[Orvanta] Image: picture header truncated\n");
+bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t length, const char16_t* name) {
+  if (header.status != PictureHeader::Status::Ok) {
+    Debug::Trace(u"[Orvanta] Image: %s refused: %hs\n", name, header.problem.c_str());
+    m_problem = header.problem;
     return false;
   }
-  if (status == PictureHeader::Status::BadSize) {
-    Debug::Trace(u"[Orvanta] Image: picture of %u x %u refused\n", header.width, header.height);
-    return false;
-  }
-  if (status == PictureHeader::Status::Unsized) {
-    Debug::Trace(u"[Orvanta] Image: the size of a %hs picture can't be checked before decoding\n",
-                 FreeImage().GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format)));
-    return false;
-  }
-  if (length > std::numeric_limits<DWORD>::max()) return false;
-  if (m_textureOnly && format == FIF_PNG) {
+  if (m_textureOnly && header.format == PictureHeader::Format::Png) {
     auto picture = std::make_unique<PngPicture>();
     if (picture->Decode(data, length)) {
       m_picture = std::move(picture);
       return true;
     }
   }
-  FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
-  if (stream == nullptr) return false;
-  const int flags = m_textureOnly && format == FIF_JPEG ? JpegTextureLoadFlags(header.width, header.height) : 0;
-  m_bitmap = FreeImage().LoadFromMemory(static_cast<FREE_IMAGE_FORMAT>(format), stream, flags);
-  FreeImage().CloseMemory(stream);
+  if (length <= std::numeric_limits<DWORD>::max()) {
+    FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+    if (stream != nullptr) {
+      const int flags = m_textureOnly && header.format == PictureHeader::Format::Jpeg
+                            ? JpegTextureLoadFlags(header.width, header.height)
+                            : 0;
+      m_bitmap = FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags);
+      FreeImage().CloseMemory(stream);
+    }
+  }
+  if (m_bitmap == nullptr) {
+    m_problem = std::string("a ") + PictureHeader::Name(header.format) + " that its decoder could not decode";
+    Debug::Trace(u"[Orvanta] Image: %s: %hs\n", name, m_problem.c_str());
+  }
   return m_bitmap != nullptr;
 }
 
 bool Image::LoadMemory(unsigned char* data, unsigned long length) {
   if (data == nullptr || length == 0) return false;
-  const int qtc = Qualcomm::RegisterPlugin();
+  m_problem.clear();
   PictureHeader header;
-  if (header.Read(data, length, qtc) == PictureHeader::Status::Unknown) return false;
+  if (header.Read(data, length, m_textureOnly) == PictureHeader::Status::Unknown) {
+    Debug::Trace(u"[Orvanta] Image::LoadMemory: %hs\n", header.problem.c_str());
+    m_problem = header.problem;
+    return false;
+  }
   Clear();
-  if (header.format == qtc) return LoadCompressed(data, length);
+  if (header.format == PictureHeader::Format::Qtc) return LoadCompressed(data, length);
   if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadMemory(Image) is in difference thread\n");
-  LoadMemory_Internal(header.format, data, length);
+  Decode(header, data, length, u"a picture in memory");
   m_canModify = !m_picture;
   return m_bitmap != nullptr || m_picture;
 }
@@ -384,7 +339,7 @@ bool Image::LoadCompressed(const uint8_t* data, size_t length) {
 
 bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel) {
   if (pixels == nullptr || width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > PictureHeader::kMaxPixels) return false;
+  if (PictureHeader::BitmapBytes(width, height, bitsPerPixel) > PictureHeader::kMaxBytes) return false;
   Clear();
   m_bitmap = FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
   if (m_bitmap == nullptr) return false;
@@ -479,6 +434,11 @@ bool Image::FlipVertical() {
 bool Image::Rescale(int width, int height, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
   if (filter < Box || filter > Lanczos3) return false;  // a filter the library does not have
+  // A size asked for by a script is held to the bound of a decoded picture.
+  if (width <= 0 || height <= 0 ||
+      PictureHeader::BitmapBytes(width, height, FreeImage().GetBPP(m_bitmap)) > PictureHeader::kMaxBytes) {
+    return false;
+  }
   FIBITMAP* scaled = FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);

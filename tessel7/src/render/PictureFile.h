@@ -1,6 +1,7 @@
-// PictureFile.h - reading a picture file for the image loads: its header first, its body only when
-// the header leaves the picture in the running, so that a file whose header already claims a
-// picture too large for the engine (or a format that can't be sized) is not read any further.
+// PictureFile.h - reading a picture file for the image loads: its head first, the rest only when
+// the head leaves the picture in the running, so that a file whose header already refuses it (a
+// size over the bound, a form no decoder here takes, a content that is no picture) is not read any
+// further. A QTC texture file is read by its own loader: only its head is read here.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,10 @@ class PictureFile {
   static constexpr uint32_t kHeaderBytes = 64 * 1024;
 
   // The bytes of the picture file at `devicePath`, for the checks of PictureHeader: the whole file,
-  // or only its first kHeaderBytes when they already tell that the picture will be refused. Nothing
-  // when the file can't be read or is larger than a picture file may be. `qtcFormat` as for
-  // PictureHeader::Read.
-  static std::optional<std::vector<uint8_t>> Read(std::u16string_view devicePath, int qtcFormat);
-
-  // Whether the first kHeaderBytes of a longer file already tell that its picture will be refused
-  // whatever follows: a size over the bound (also of a bitmap whose pixels they do not hold), or a
-  // format that can't be sized before decoding.
-  static bool RefusedByItsHeader(const uint8_t* head, size_t length, int qtcFormat);
+  // or only its first kHeaderBytes when they already tell how it ends (it is refused, or it is a QTC
+  // file). Nothing when the file can't be read or is larger than a picture file may be.
+  // `textureOnly` as for PictureHeader::Read.
+  static std::optional<std::vector<uint8_t>> Read(std::u16string_view devicePath, bool textureOnly);
 };
 
 }  // namespace tessel7

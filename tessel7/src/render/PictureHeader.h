@@ -1,38 +1,68 @@
-// PictureHeader.h - what a picture file says about itself before any decoder sees it: its format
-// and the size of the bitmap a decoder would allocate for it. The image loads hand a file to the
-// image library only when the library reads its format (QTC texture files by their magic) and its
-// size passes the checks below, so a lying or truncated header can't make the decoder allocate or
-// read what the file does not hold. PNG, JPEG, BMP, GIF and DDS headers are read here, with their
-// truncation checks; the other formats are sized by the library's own header-only load, and a format
-// that can't be sized before decoding is refused.
+// PictureHeader.h - what a picture file says about itself before any decoder sees it: its format,
+// known by its content alone (never by its name), its size, and the memory its decode will hold.
+// The engine reads PNG, JPEG, GIF, BMP, ICO and DDS pictures (and its own QTC textures); any other
+// content is no picture to it, whatever the file is called. Each format's header is read here, by
+// hand, and checked for what the decoders can't take: a lying or truncated header, a form of the
+// format the image library mishandles (an icon's bit depth, a bitmap's compression, a JPEG's
+// scans), and a decode that would hold more than kMaxBytes. Only a file that passes reaches a
+// decoder, and then the decoder of the format found here, named to it. Nothing here decodes pixels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "tessel7/Export.h"
 
 namespace tessel7 {
 
-struct PictureHeader {
-  // Largest bitmap the engine decodes, in pixels (64 Mi: a 8192 x 8192 picture).
-  static constexpr uint64_t kMaxPixels = uint64_t{64} * 1024 * 1024;
+struct TESSEL7_API PictureHeader {
+  // The most memory the decode of one picture may hold, in bytes: the decoded bitmap, and every form
+  // of the whole picture made on the way to it or from it (libjpeg's coefficients of a JPEG of
+  // several scans, the 24- or 32-bit copy that a bitmap of another depth becomes on its way to a
+  // texture) and the decoder's pointer to each row. 288 MB: an 8192 x 8192 picture of 32 bits
+  // with room beside it.
+  static constexpr uint64_t kMaxBytes = uint64_t{288} << 20;
+  // A JPEG of several scans goes over its blocks once a scan: at most this many scans, and this many
+  // blocks of 8 x 8 decoded over all its scans (a photo's progressive scans go over each block 4 to 6
+  // times, some 22 million blocks for a 100-megapixel one; 32 Mi blocks take about half a second).
+  static constexpr uint32_t kMaxJpegScans = 1000;
+  static constexpr uint64_t kMaxJpegScanBlocks = uint64_t{32} << 20;
+
+  enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Ico, Dds, Qtc };
 
   enum class Status {
     Ok,
-    Unknown,    // no format the image library reads
-    Truncated,  // the format is known, its size fields or pixels are not all there
-    BadSize,    // a side of 0, or more than kMaxPixels pixels
-    Unsized,    // a format whose size can't be learnt without decoding it
+    Unknown,    // no format the engine reads
+    Truncated,  // the format is known; its header, or the data it says is there, is not all there
+    Refused,    // a form of the format that the engine does not decode, or a decode over the bounds
   };
 
-  // FreeImage's format number (FIF_PNG, ...; the QTC plug-in's number for QTC files), -1 when unknown.
-  int format = -1;
-  // The picture's size; 0 x 0 for QTC files, whose levels their own loader checks.
+  // What the last Read answered.
+  Status status = Status::Unknown;
+  Format format = Format::Unknown;
+  // The picture's size (0 x 0 for QTC files, whose levels their own reader checks; 0 x 0 too while a
+  // truncated header has not given it).
   uint32_t width = 0;
   uint32_t height = 0;
+  // The memory its decode would hold, in bytes (0 until the header gives it).
+  uint64_t bytes = 0;
+  // Why it is not Ok, in a few words that name the format ("an ICO of 34 bits per pixel (...)").
+  std::string problem;
 
-  // Reads the header from the first bytes of a file (the whole file is best: a JPEG's size can come
-  // late). `qtcFormat` is the number of the QTC plug-in (-1 when it is not registered).
-  Status Read(const uint8_t* bytes, size_t length, int qtcFormat);
+  // Reads the header from the first bytes of a file (the whole file is best: a JPEG's scans and a
+  // GIF's first frame come late). `textureOnly` as for Image::TextureOnly: the picture is decoded
+  // for its texture alone, a large JPEG at a reduced scale (JpegTextureScale).
+  Status Read(const uint8_t* bytes, size_t length, bool textureOnly = false);
+
+  // The bytes of a bitmap of the image library of width x height pixels of `bits` each: rows of
+  // whole bytes, each padded to 4 (UINT64_MAX when that is more than 64 bits can count).
+  static uint64_t BitmapBytes(uint64_t width, uint64_t height, unsigned bits);
+  // The format's name ("PNG", ...).
+  static const char* Name(Format format);
+  // The DCT scale (1, 2, 4 or 8) at which a JPEG of this size is decoded for its texture alone: the
+  // largest reduction that still gives both texture sides.
+  static uint32_t JpegTextureScale(uint32_t width, uint32_t height);
 };
 
 }  // namespace tessel7

@@ -6,6 +6,7 @@
 
 #include "TextureAtlas.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "tessel7/Image.h"
 #include "tessel7/NameHash.h"
 #include "tessel7/ProblemTally.h"
@@ -75,7 +76,12 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   boost::shared_ptr<TextureResource> loaded;
   if (!image.LoadFile(path) || !MakeTexture(image, path, atlas, loaded) || !loaded) {
     RememberFailure(path, stamp);
-    ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
+    if (!stamp.exists) {
+      ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
+    } else {
+      const std::string& why = image.LoadProblem().empty() ? "no texture was made of it" : image.LoadProblem();
+      ProblemTally::Note(ProblemTally::kPictureNotDecoded, asWritten + u" (" + platform::Utf8ToUtf16(why) + u")");
+    }
     return Outcome::Failed;
   }
   if (failed != m_failures.end()) ForgetFailure(failed);

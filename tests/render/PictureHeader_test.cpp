@@ -1,0 +1,274 @@
+// Tests of PictureHeader and of what the image loads make of hostile files: the formats known by
+// their content alone, each format's checks before its decoder, the bound on the bytes a decode
+// holds, the scans of a JPEG, and files that crashed, stalled or ballooned the image library,
+// loaded where the Hello sample loads its sky, each refused with its reason in the run's problem
+// line ("picture not found" only for a file that is not there).
+#include "PictureHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderTest.h"
+#include "support/CapturedTrace.h"
+#include "support/HostilePictures.h"
+#include "tessel7/Image.h"
+#include "tessel7/ProblemTally.h"
+#include "tessel7/ResourceCache.h"
+
+namespace {
+
+using t7test::PictureBytes;
+using tessel7::PictureHeader;
+using Status = PictureHeader::Status;
+using Format = PictureHeader::Format;
+
+void PutLe(PictureBytes& b, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+PictureBytes Bmp(int32_t width, int32_t height, int bits, uint32_t compression, uint32_t colours = 0) {
+  PictureBytes b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLe(b, 10, 54, 4);
+  PutLe(b, 14, 40, 4);
+  PutLe(b, 18, static_cast<uint32_t>(width), 4);
+  PutLe(b, 22, static_cast<uint32_t>(height), 4);
+  PutLe(b, 26, 1, 2);
+  PutLe(b, 28, static_cast<uint32_t>(bits), 2);
+  PutLe(b, 30, compression, 4);
+  PutLe(b, 46, colours, 4);
+  b.resize(54 + 4096, 0);
+  return b;
+}
+
+// The hostile files, as a device owner would put one in place of the Hello sample's sky: each is
+// refused with its reason, as a picture that is there and could not be decoded.
+class HostilePictureTest : public t7test::RenderTest {};
+
+TEST_F(HostilePictureTest, EachIsRefusedWithWhyWhereTheHelloSampleReadsItsSky) {
+  struct Case {
+    std::string name;
+    PictureBytes bytes;
+    std::string why;
+  };
+  const std::string notOurs =
+      "its content is not a picture format the engine reads (PNG, JPEG, GIF, BMP, ICO, DDS or QTC)";
+  const std::string scanBlocks =
+      "a JPEG of 8192 x 8192 whose scans go over more than 32 Mi blocks";
+  std::vector<Case> cases = {
+      {"1: a PSD whose run-length rows overflow", t7test::PsdOfLongRows(), notOurs},
+      {"1: a raw PSD of 72 bits a channel", t7test::PsdOfDepth72(), notOurs},
+      {"3: a TIFF of 4-bit samples in separate planes", t7test::TiffOfSeparatePlanes(false), notOurs},
+      {"3: a palette TIFF in separate planes", t7test::TiffOfSeparatePlanes(true), notOurs},
+      {"4: a Sun raster of 65,536 rows", t7test::SunRasterOfManyRows(), notOurs},
+      {"5: a progressive JPEG of 8192 x 8192 in 20,000 empty scans", t7test::JpegOfEmptyScans(8192, 8192, 20000),
+       scanBlocks},
+      {"5: a progressive JPEG of 8192 x 8192 in 1,000 empty scans", t7test::JpegOfEmptyScans(8192, 8192, 1000),
+       scanBlocks},
+      {"5: a progressive JPEG of 64 x 64 in 20,000 empty scans", t7test::JpegOfEmptyScans(64, 64, 20000),
+       "a JPEG of more than 1000 scans"},
+      {"8: a TIFF of 8192 x 8192 floats", t7test::TiffOfFloats(8192), notOurs},
+      {"8: a portable float map of 8192 x 8192", t7test::FloatMapHeader(8192), notOurs},
+      {"8: a Radiance HDR of 8192 x 8192", t7test::RadianceHeader(8192), notOurs},
+      {"8: an 8192 x 8192 PNG of 16-bit RGBA", t7test::PngHeaderOnly(8192, 8192, 16, 6),
+       "a PNG of 8192 x 8192 whose decode would hold 768 MB (at most 288 MB)"},
+      {"there, but its data is broken", t7test::PngOfBrokenData(), "a PNG that its decoder could not decode"},
+  };
+  for (int bits : {33, 34, 40, 48, 64, 160, 255}) {
+    cases.push_back({"2: an icon of " + std::to_string(bits) + " bits", t7test::IconOfDepth(bits),
+                     "an ICO whose first icon has " + std::to_string(bits) +
+                         " bits per pixel (it reads 1, 4, 8, 16, 24 or 32)"});
+  }
+  EXPECT_LT(cases[8].bytes.size(), 210u) << "the float TIFF is a small file";
+
+  const char16_t kSky[] = u"\\Samples\\Hello\\img\\sky.png";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("Samples/Hello/img/sky.png", c.bytes);
+    tessel7::ResourceCache::Destroy();
+    ProblemTally::Reset();
+    t7test::CapturedTrace trace;
+    boost::shared_ptr<TextureResource> texture;
+    EXPECT_FALSE(tessel7::ResourceCache::Instance().GetTexture(kSky, texture));
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotDecoded), 1);
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), 0);
+    // The line names the file and why (its middle cut out when long).
+    const std::string summary = ProblemTally::Summary();
+    EXPECT_NE(summary.find("1 picture that could not be decoded: \\Samples\\Hello\\img\\sky.png ("), std::string::npos)
+        << summary;
+    const std::string end = c.why.substr(c.why.size() > 60 ? c.why.size() - 60 : 0) + ")";
+    EXPECT_NE(summary.find(end), std::string::npos) << summary;
+    EXPECT_TRUE(trace.Contains(c.why)) << trace.Text();
+
+    // The same file as a script's image loads it, whole, and from memory.
+    tessel7::Image image;
+    EXPECT_FALSE(image.LoadFile(kSky));
+    EXPECT_NE(image.LoadProblem().find(c.why), std::string::npos) << image.LoadProblem();
+    PictureBytes bytes = c.bytes;
+    EXPECT_FALSE(image.LoadMemory(bytes.data(), static_cast<unsigned long>(bytes.size())));
+    EXPECT_EQ(nullptr, image.GetBitmap());
+  }
+
+  // Not there at all: not found, and nothing else.
+  ProblemTally::Reset();
+  boost::shared_ptr<TextureResource> texture;
+  EXPECT_FALSE(tessel7::ResourceCache::Instance().GetTexture(u"\\Samples\\Hello\\img\\none.png", texture));
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), 1);
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotDecoded), 0);
+}
+
+TEST(PictureHeader, FormatsAreKnownByTheirContentAlone) {
+  const struct {
+    PictureBytes bytes;
+    Format format;
+  } cases[] = {
+      {t7test::PngHeaderOnly(4, 4, 8, 2), Format::Png},
+      {t7test::JpegOfEmptyScans(8, 8, 1), Format::Jpeg},
+      {{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0}, Format::Gif},
+      {Bmp(4, 4, 24, 0), Format::Bmp},
+      {t7test::IconOfDepth(8), Format::Ico},
+      {{'Q', 'T', 'C', '1', 0, 0, 0, 0}, Format::Qtc},
+      {{'D', 'D', 'S', ' '}, Format::Dds},
+      // Formats the image library reads but the engine does not: TIFF, Targa (no signature at all),
+      // Photoshop, SGI, Sun raster; a cursor directory; and text.
+      {t7test::TiffOfSeparatePlanes(false), Format::Unknown},
+      {{0, 0, 2, 0, 0, 0, 16, 0, 16, 0, 24, 0, 0, 0, 0, 0, 0, 0}, Format::Unknown},
+      {t7test::PsdOfDepth72(), Format::Unknown},
+      {{0x01, 0xDA, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1}, Format::Unknown},
+      {t7test::SunRasterOfManyRows(), Format::Unknown},
+      {{0, 0, 2, 0, 1, 0}, Format::Unknown},
+      {{'h', 'e', 'l', 'l', 'o'}, Format::Unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(PictureHeader::Name(c.format));
+    PictureHeader header;
+    const Status status = header.Read(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(header.format, c.format);
+    EXPECT_EQ(status == Status::Unknown, c.format == Format::Unknown) << header.problem;
+  }
+}
+
+// The bound is on the bytes of the decoded forms: the bitmap at the depth the library gives the
+// picture, a 32-bit copy of any other depth on its way to a texture, a JPEG's coefficients.
+TEST(PictureHeader, TheBoundIsOnTheBytesTheDecodeHolds) {
+  const struct {
+    const char* name;
+    PictureBytes bytes;
+    bool textureOnly;
+    uint64_t bytesHeld;
+    Status status;
+  } cases[] = {
+      {"8192 x 8192 RGBA PNG: 4 bytes a pixel", t7test::PngHeaderOnly(8192, 8192, 8, 6), false,
+       (uint64_t{8192} * 8192 * 4) + 8192 * sizeof(void*), Status::Ok},
+      {"8192 x 8192 palette PNG: 1 byte and the 32-bit copy", t7test::PngHeaderOnly(8192, 8192, 8, 3), false,
+       (uint64_t{8192} * 8192 * 5) + 8192 * sizeof(void*), Status::Refused},
+      {"6000 x 6000 RGB PNG of 16 bits: 6 bytes and the copy", t7test::PngHeaderOnly(6000, 6000, 16, 2), false,
+       uint64_t{6000} * 6000 * 10 + 6000 * sizeof(void*), Status::Refused},
+      {"4096 x 4096 RGB PNG of 16 bits", t7test::PngHeaderOnly(4096, 4096, 16, 2), false,
+       uint64_t{4096} * 4096 * 10 + 4096 * sizeof(void*), Status::Ok},
+      {"the largest RGBA PNG of 16 bits: more bytes than 64 bits count",
+       t7test::PngHeaderOnly(INT32_MAX, INT32_MAX, 16, 6), false, UINT64_MAX, Status::Refused},
+      // One component: the bitmap of 8 bits and its copy; the coefficients of a progressive JPEG.
+      {"8192 x 8192 progressive JPEG, whole", t7test::JpegOfEmptyScans(8192, 8192, 2), false,
+       uint64_t{8192} * 8192 * 5 + uint64_t{1024} * 1024 * 128, Status::Refused},
+      {"8192 x 8192 progressive JPEG for a texture, at 1/8", t7test::JpegOfEmptyScans(8192, 8192, 2), true,
+       uint64_t{1024} * 1024 * 5 + uint64_t{1024} * 1024 * 128, Status::Ok},
+      {"a BMP of 20000 x 20000, run-length coded in a few bytes", Bmp(20000, 20000, 8, 1), false,
+       uint64_t{20000} * 20000 * 5, Status::Refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureHeader header;
+    EXPECT_EQ(header.Read(c.bytes.data(), c.bytes.size(), c.textureOnly), c.status) << header.problem;
+    EXPECT_EQ(header.bytes, c.bytesHeld);
+  }
+}
+
+TEST(PictureHeader, AJpegsScansAreBoundedInNumberAndInTheBlocksTheyGoOver) {
+  const struct {
+    int side;
+    int scans;
+    Status status;
+  } cases[] = {
+      {64, 1000, Status::Ok},
+      {64, 1001, Status::Refused},
+      {8192, 32, Status::Ok},  // 1 Mi blocks a scan
+      {8192, 33, Status::Refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side) + " x " + std::to_string(c.side) + ", " + std::to_string(c.scans) + " scans");
+    const PictureBytes jpeg = t7test::JpegOfEmptyScans(c.side, c.side, c.scans);
+    PictureHeader header;
+    EXPECT_EQ(header.Read(jpeg.data(), jpeg.size(), true), c.status) << header.problem;
+  }
+  // A JPEG cut inside a scan, and one whose scan names a component it has not.
+  PictureBytes cut = t7test::JpegOfEmptyScans(16, 16, 1);
+  cut.resize(cut.size() - 2);
+  cut.insert(cut.end(), {0x12, 0x34});
+  PictureBytes stranger = t7test::JpegOfEmptyScans(16, 16, 1);
+  stranger[stranger.size() - 7] = 7;  // the scan's component
+  PictureHeader header;
+  EXPECT_EQ(header.Read(cut.data(), cut.size()), Status::Truncated);
+  EXPECT_EQ(header.Read(stranger.data(), stranger.size()), Status::Refused);
+}
+
+// Forms of the formats the engine reads that the image library mishandles (an icon's depth and
+// sides, a bitmap's compression and palette, a DDS's depth and compression), each refused by the
+// header; the forms it handles pass.
+TEST(PictureHeader, EachFormatsFormsThatItsDecoderMishandlesAreRefused) {
+  PictureBytes upsideDownIcon = t7test::IconOfDepth(24);
+  PutLe(upsideDownIcon, 22 + 8, static_cast<uint32_t>(-32), 4);
+  PictureBytes iconWithoutRows = t7test::IconOfDepth(24);
+  iconWithoutRows.resize(iconWithoutRows.size() - 100);
+  PutLe(iconWithoutRows, 14, static_cast<uint32_t>(iconWithoutRows.size() - 22), 4);
+  PictureBytes iconOfAPng = t7test::IconOfDepth(24);
+  const PictureBytes png = t7test::PngHeaderOnly(16, 16, 8, 6);
+  iconOfAPng.resize(22);
+  iconOfAPng.insert(iconOfAPng.end(), png.begin(), png.end());
+  PutLe(iconOfAPng, 14, static_cast<uint32_t>(png.size()), 4);
+  const auto dds = [](const char* code, uint32_t bits) {
+    PictureBytes b(128 + 16 * 16 * 4, 0);
+    std::copy_n("DDS ", 4, b.begin());
+    PutLe(b, 4, 124, 4);
+    PutLe(b, 12, 16, 4);
+    PutLe(b, 16, 16, 4);
+    PutLe(b, 80, code ? 0x4 : 0x40, 4);
+    if (code) std::copy_n(code, 4, b.begin() + 84);
+    PutLe(b, 88, bits, 4);
+    return b;
+  };
+  const struct {
+    const char* name;
+    PictureBytes bytes;
+    Status status;
+  } cases[] = {
+      {"icon of 8 bits", t7test::IconOfDepth(8), Status::Ok},
+      {"icon of 32 bits", t7test::IconOfDepth(32), Status::Ok},
+      {"icon of 0 bits", t7test::IconOfDepth(0), Status::Refused},
+      {"icon of 2 bits", t7test::IconOfDepth(2), Status::Refused},
+      {"icon of a negative height", upsideDownIcon, Status::Refused},
+      {"icon without all its rows", iconWithoutRows, Status::Truncated},
+      {"icon of a PNG", iconOfAPng, Status::Ok},
+      {"BMP of 4 bits in RLE4", Bmp(16, 16, 4, 2), Status::Ok},
+      {"BMP of 8 bits in RLE4", Bmp(16, 16, 8, 2), Status::Refused},
+      {"BMP of 8 bits in RLE8, top-down", Bmp(16, -16, 8, 1), Status::Refused},
+      {"BMP of 24 bits in bit fields", Bmp(16, 16, 24, 3), Status::Refused},
+      {"BMP of 7 bits", Bmp(16, 16, 7, 0), Status::Refused},
+      {"BMP compressed as a JPEG", Bmp(16, 16, 24, 4), Status::Refused},
+      {"BMP of 8 bits with 999 colours", Bmp(16, 16, 8, 0, 999), Status::Refused},
+      {"DDS of DXT5", dds("DXT5", 0), Status::Ok},
+      {"DDS of ATI2", dds("ATI2", 0), Status::Refused},
+      {"DDS of 32 bits", dds(nullptr, 32), Status::Ok},
+      {"DDS of 33 bits", dds(nullptr, 33), Status::Refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureHeader header;
+    EXPECT_EQ(header.Read(c.bytes.data(), c.bytes.size()), c.status) << header.problem;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// HostilePictures.cpp - the files, written byte by byte.
+#include "support/HostilePictures.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace t7test {
+
+namespace {
+
+void Be(PictureBytes& b, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void Le(PictureBytes& b, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void Text(PictureBytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
+
+// Photoshop's header: signature, version 1, six reserved bytes, channels, height, width, depth,
+// colour mode (3, RGB), then empty colour-mode, resource and layer sections, and the compression.
+PictureBytes PsdHeader(int channels, int depth, int compression) {
+  PictureBytes b;
+  Text(b, "8BPS");
+  Be(b, 1, 2);
+  Be(b, 0, 6);
+  Be(b, channels, 2);
+  Be(b, 16, 4);
+  Be(b, 16, 4);
+  Be(b, depth, 2);
+  Be(b, 3, 2);
+  Be(b, 0, 4);
+  Be(b, 0, 4);
+  Be(b, 0, 4);
+  Be(b, compression, 2);
+  return b;
+}
+
+// A little-endian TIFF of one directory: its entries (tag, type, count, and the value, or the
+// values that do not fit in the entry, written after the directory), then the strips. The strip
+// offsets (tag 273) are given from the strips' start.
+struct TiffEntry {
+  uint16_t tag;
+  uint16_t type;  // 3 SHORT, 4 LONG
+  uint32_t count;
+  uint32_t value;
+  std::vector<uint32_t> values;  // when they do not fit in the entry
+};
+PictureBytes Tiff(std::vector<TiffEntry> entries, const PictureBytes& strips) {
+  const auto size = [](const TiffEntry& e) { return e.values.size() * (e.type == 3 ? 2 : 4); };
+  size_t at = 8 + 2 + 12 * entries.size() + 4;
+  size_t stripsAt = at;
+  for (const TiffEntry& e : entries) stripsAt += size(e);
+  PictureBytes b = {'I', 'I', 42, 0, 8, 0, 0, 0}, values;
+  Le(b, entries.size(), 2);
+  for (TiffEntry& e : entries) {
+    if (e.tag == 273) {
+      e.value += static_cast<uint32_t>(stripsAt);
+      for (uint32_t& offset : e.values) offset += static_cast<uint32_t>(stripsAt);
+    }
+    Le(b, e.tag, 2);
+    Le(b, e.type, 2);
+    Le(b, e.count, 4);
+    Le(b, e.values.empty() ? e.value : at, 4);
+    for (uint32_t v : e.values) Le(values, v, e.type == 3 ? 2 : 4);
+    at += size(e);
+  }
+  Le(b, 0, 4);
+  b.insert(b.end(), values.begin(), values.end());
+  b.insert(b.end(), strips.begin(), strips.end());
+  return b;
+}
+
+uint32_t Crc(const uint8_t* data, size_t length) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+void PngChunk(PictureBytes& b, const char* type, const PictureBytes& data) {
+  Be(b, data.size(), 4);
+  const size_t start = b.size();
+  Text(b, type);
+  b.insert(b.end(), data.begin(), data.end());
+  Be(b, Crc(b.data() + start, b.size() - start), 4);
+}
+
+PictureBytes PngStart(uint32_t width, uint32_t height, int depth, int colour) {
+  PictureBytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PictureBytes header;
+  Be(header, width, 4);
+  Be(header, height, 4);
+  header.insert(header.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(colour), 0, 0, 0});
+  PngChunk(b, "IHDR", header);
+  return b;
+}
+
+}  // namespace
+
+PictureBytes PsdOfLongRows() {
+  PictureBytes b = PsdHeader(3, 8, 1);
+  for (int row = 0; row < 16 * 3; ++row) Be(b, 134, 2);
+  for (int row = 0; row < 16 * 3; ++row) {
+    for (int i = 0; i < 67; ++i) b.insert(b.end(), {0x81, 0x55});  // runs of 128 bytes
+  }
+  return b;
+}
+
+PictureBytes PsdOfDepth72() {
+  PictureBytes b = PsdHeader(3, 72, 0);
+  b.resize(b.size() + 16 * 16 * 3, 0x55);
+  return b;
+}
+
+PictureBytes IconOfDepth(int bits) {
+  const uint32_t side = 16;
+  const uint32_t row = (side * bits + 31) / 32 * 4, maskRow = 4;
+  const uint32_t palette = bits <= 8 ? 4u << bits : 0;
+  PictureBytes image;
+  Le(image, 40, 4);
+  Le(image, side, 4);
+  Le(image, 2 * side, 4);
+  Le(image, 1, 2);
+  Le(image, bits, 2);
+  image.resize(40, 0);
+  image.resize(image.size() + palette + row * side, 0x55);
+  image.resize(image.size() + maskRow * side, 0);
+  PictureBytes b;
+  Le(b, 0, 2);
+  Le(b, 1, 2);
+  Le(b, 1, 2);
+  b.insert(b.end(), {static_cast<uint8_t>(side), static_cast<uint8_t>(side), 0, 0});
+  Le(b, 1, 2);
+  Le(b, bits, 2);
+  Le(b, image.size(), 4);
+  Le(b, 22, 4);
+  b.insert(b.end(), image.begin(), image.end());
+  return b;
+}
+
+PictureBytes TiffOfSeparatePlanes(bool palette) {
+  const uint32_t planeBytes = 16 * 16 / 2;
+  if (palette) {
+    std::vector<uint32_t> map(3 * 16);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint32_t>(i * 4096);
+    return Tiff({{256, 3, 1, 16, {}}, {257, 3, 1, 16, {}}, {258, 3, 1, 4, {}}, {259, 3, 1, 1, {}},
+                 {262, 3, 1, 3, {}}, {273, 4, 1, 0, {}}, {277, 3, 1, 1, {}}, {278, 3, 1, 16, {}},
+                 {279, 4, 1, planeBytes, {}}, {284, 3, 1, 2, {}}, {320, 3, 48, 0, map}},
+                PictureBytes(planeBytes, 0x5A));
+  }
+  return Tiff({{256, 3, 1, 16, {}}, {257, 3, 1, 16, {}}, {258, 3, 4, 0, {4, 4, 4, 4}}, {259, 3, 1, 1, {}},
+               {262, 3, 1, 1, {}}, {273, 4, 4, 0, {0, planeBytes, 2 * planeBytes, 3 * planeBytes}},
+               {277, 3, 1, 4, {}}, {278, 3, 1, 16, {}},
+               {279, 4, 4, 0, {planeBytes, planeBytes, planeBytes, planeBytes}},
+               {284, 3, 1, 2, {}}},
+              PictureBytes(4 * planeBytes, 0x5A));
+}
+
+PictureBytes TiffOfFloats(uint32_t side) {
+  return Tiff({
+      {256, 4, 1, side, {}},
+      {257, 4, 1, side, {}},
+      {258, 3, 4, 0, {32, 32, 32, 32}},
+      {259, 3, 1, 8, {}},  // deflate
+      {262, 3, 1, 2, {}},
+      {273, 4, 1, 0, {}},
+      {277, 3, 1, 4, {}},
+      {278, 4, 1, side, {}},
+      {279, 4, 1, 24, {}},
+      {284, 3, 1, 1, {}},
+      {338, 3, 1, 2, {}},
+      {339, 3, 4, 0, {3, 3, 3, 3}},  // IEEE floats
+  }, PictureBytes(24, 0));
+}
+
+PictureBytes SunRasterOfManyRows() {
+  PictureBytes b;
+  for (uint32_t word : {0x59A66A95u, 16u, 65536u, 8u, 256u, 1u, 0u, 0u}) Be(b, word, 4);
+  b.resize(b.size() + 256, 0);  // pixels stored as they are, far fewer than the rows
+  return b;
+}
+
+PictureBytes JpegOfEmptyScans(int width, int height, int scans) {
+  PictureBytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  b.resize(b.size() + 64, 1);  // a quantisation table of ones
+  b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08});
+  Be(b, height, 2);
+  Be(b, width, 2);
+  b.insert(b.end(), {0x01, 0x01, 0x11, 0x00});
+  // A DC table of one code: "0", a difference of 0.
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+  b.resize(b.size() + 15, 0);
+  b.push_back(0x00);
+  for (int i = 0; i < scans; ++i) b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+PictureBytes FloatMapHeader(int side) {
+  PictureBytes b;
+  Text(b, "PF\n" + std::to_string(side) + " " + std::to_string(side) + "\n-1.0\n");
+  return b;
+}
+
+PictureBytes RadianceHeader(int side) {
+  PictureBytes b;
+  Text(b, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(side) + " +X " + std::to_string(side) + "\n");
+  return b;
+}
+
+PictureBytes PngHeaderOnly(uint32_t width, uint32_t height, int depth, int colour) {
+  PictureBytes b = PngStart(width, height, depth, colour);
+  PngChunk(b, "IEND", {});
+  return b;
+}
+
+PictureBytes PngOfBrokenData() {
+  PictureBytes b = PngStart(16, 16, 8, 2);
+  PngChunk(b, "IDAT", {'n', 'o', 't', ' ', 'z', 'l', 'i', 'b', '!', '!'});
+  PngChunk(b, "IEND", {});
+  return b;
+}
+
+}  // namespace t7test

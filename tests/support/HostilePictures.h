@@ -1,0 +1,40 @@
+// HostilePictures.h - small picture files made as a hostile device owner makes them, each of which
+// once crashed, stalled or ballooned an image decoder: headers that lie about rows, depths and
+// planes, scans that cost a pass over a huge picture while holding no data, and sizes whose
+// decoded form takes gigabytes. The image tests of the engine and of the album's kit load them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace t7test {
+
+using PictureBytes = std::vector<uint8_t>;
+
+// A 16 x 16 Photoshop file of 3 channels, its rows run-length coded with byte counts (134 each)
+// larger than a row can take.
+PictureBytes PsdOfLongRows();
+// A 16 x 16 raw Photoshop file of 72 bits a channel.
+PictureBytes PsdOfDepth72();
+// An icon file of one 16 x 16 bitmap of `bits` bits per pixel, its palette, rows and mask all there.
+PictureBytes IconOfDepth(int bits);
+// A 16 x 16 TIFF of separate planes (PlanarConfiguration 2): 4 grey samples of 4 bits, or with
+// `palette` one sample of 4 bits through a colour map.
+PictureBytes TiffOfSeparatePlanes(bool palette);
+// A TIFF of under 200 bytes of side x side pixels of 4 float samples (its one strip holds a few bytes).
+PictureBytes TiffOfFloats(uint32_t side);
+// A 288-byte Sun raster file of 16 x 65,536 pixels of 8 bits, stored as they are: 256 of them.
+PictureBytes SunRasterOfManyRows();
+// A progressive JPEG of width x height, one component, made of `scans` DC scans that hold no data
+// (10 bytes each).
+PictureBytes JpegOfEmptyScans(int width, int height, int scans);
+// The headers of a side x side portable float map and of a Radiance HDR picture, without pixels.
+PictureBytes FloatMapHeader(int side);
+PictureBytes RadianceHeader(int side);
+// A PNG of its signature, header chunk and end chunk alone: width x height at that bit depth and
+// colour type.
+PictureBytes PngHeaderOnly(uint32_t width, uint32_t height, int depth, int colour);
+// A 16 x 16 RGB PNG whose image data is not zlib data: its header is whole, its pixels can't be had.
+PictureBytes PngOfBrokenData();
+
+}  // namespace t7test
