@@ -5,16 +5,20 @@
 // makes the object leave what it belongs to and read as gone (Lifetime::Retire); its memory is freed
 // at a safe point, when the outermost engine call under way has returned:
 //
-// - a Scope is an engine call from outside: the host's frame step, input and message dispatch, a
-//   script's call of a bound operation. Its end, when no other Scope or Hold is open, is a safe
-//   point: what waits is deleted then, in the order it was queued (deletions that those
-//   destructors cause wait their turn behind them).
+// - a Scope is an engine call from outside: the movie's frame step, input and loading, the
+//   engine's window procedures, a script's call of a bound operation, a movie's destruction (the
+//   host opens none of its own). Its end, when no other Scope or Hold is open, is a safe point:
+//   what waits is deleted then, in the order it was queued (deletions that those destructors cause
+//   wait their turn behind them).
 // - a Hold is a call out of the engine into scripts. Deletions requested meanwhile wait too, but its
 //   end is no safe point: the engine code that made the call goes on with its objects.
 //
 // With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
-// engine operation called directly, as tests do) is deleted at the next safe point or by Flush,
-// which the host calls when it shuts down. UI thread only.
+// engine operation called directly, as tests do) is deleted at the next safe point. Every way a run
+// ends empties the queue before the plug-ins whose code the objects may use unload: a movie's
+// destruction is a Scope and ends with what waits deleted, the engine's stop (tessel7Deinitialize)
+// flushes, and a script's quit(), which ends the process from inside an engine call, drains it
+// first (Drain). UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +71,9 @@ class TESSEL7_API DeferredDelete {
   // At a safe point (no Scope or Hold open), deletes everything waiting, and what those deletions
   // queue in turn, until nothing waits; elsewhere it does nothing.
   static void Flush();
+  // For a process about to end from inside an engine call (a script's quit()): deletes everything
+  // waiting as Flush does, whatever calls are under way, since none of them will go on.
+  static void Drain();
   // Whether a deletion requested now would wait.
   static bool Deferring() { return s_open > 0; }
   // How many deletions wait.

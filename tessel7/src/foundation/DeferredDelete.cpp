@@ -16,7 +16,7 @@ struct Entry {
   void (*destroy)(void*);
 };
 
-// The queue, and the one a flush works through (kept, so that their storage is reused).
+// The queue (kept, so that its storage is reused).
 std::vector<Entry>& Queue() {
   static auto* queue = new std::vector<Entry>();  // never destroyed: objects may go at exit
   return *queue;
@@ -33,18 +33,28 @@ void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
   ++s_waiting;
 }
 
+void DeferredDelete::Drain() {
+  const int open = s_open;
+  s_open = 0;
+  Flush();
+  s_open = open;
+}
+
 void DeferredDelete::Flush() {
   // Inside an engine call (a flush under way included) this is no safe point.
   if (s_open > 0) return;
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
+  // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
+  // quit()) works through what was queued after it, never again through this batch.
   ++s_open;
-  static auto* batch = new std::vector<Entry>();
+  std::vector<Entry> batch;
   while (!Queue().empty()) {
-    batch->swap(Queue());
-    s_waiting -= batch->size();
-    for (const Entry& entry : *batch) entry.destroy(entry.object);
-    batch->clear();
+    batch.swap(Queue());
+    s_waiting -= batch.size();
+    for (const Entry& entry : batch) entry.destroy(entry.object);
+    batch.clear();
   }
+  if (batch.capacity() > Queue().capacity()) batch.swap(Queue());  // its storage is kept for reuse
   --s_open;
 }
 
