@@ -14,11 +14,13 @@
 //   end is no safe point: the engine code that made the call goes on with its objects.
 //
 // With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
-// engine operation called directly, as tests do) is deleted at the next safe point. Every way a run
-// ends empties the queue before the plug-ins whose code the objects may use unload: a movie's
-// destruction is a Scope and ends with what waits deleted, the engine's stop (tessel7Deinitialize)
-// flushes, and a script's quit(), which ends the process from inside an engine call, drains it
-// first (Drain). UI thread only.
+// engine operation called directly, as tests do) is deleted at the next safe point. What a script
+// made and dropped counts against the scripts' memory limit while it waits (Run's `charged`), so
+// the queue holds no more than the limit lets scripts make. Every way a run ends empties the queue
+// before the plug-ins whose code the objects may use unload: a movie's destruction is a Scope and
+// ends with what waits deleted, the engine's stop (tessel7Deinitialize) flushes, and a script's
+// quit(), which ends the process from inside an engine call, drains it first (Drain). UI thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -50,8 +52,10 @@ class TESSEL7_API DeferredDelete {
     Hold& operator=(const Hold&) = delete;
   };
 
-  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open.
-  static void Run(void* object, void (*destroy)(void*));
+  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open. The
+  // bytes `charged` to the scripts' memory limit for the object (luart::Charge) are given back once
+  // it is deleted: what a script made and dropped counts against its limit while it waits.
+  static void Run(void* object, void (*destroy)(void*), size_t charged = 0);
   template <class T>
   static void Delete(T* object) {
     if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); });

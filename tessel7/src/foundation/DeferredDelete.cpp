@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "luart/limits.h"
+
 namespace ostrim {
 
 int DeferredDelete::s_open = 0;
@@ -14,6 +16,12 @@ namespace {
 struct Entry {
   void* object;
   void (*destroy)(void*);
+  size_t charged;
+
+  void Destroy() const {
+    destroy(object);
+    luart::Discharge(charged);
+  }
 };
 
 // The queue (kept, so that its storage is reused).
@@ -24,12 +32,13 @@ std::vector<Entry>& Queue() {
 
 }  // namespace
 
-void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
+void DeferredDelete::Run(void* object, void (*destroy)(void*), size_t charged) {
+  const Entry entry{object, destroy, charged};
   if (s_open == 0) {
-    destroy(object);
+    entry.Destroy();
     return;
   }
-  Queue().push_back({object, destroy});
+  Queue().push_back(entry);
   ++s_waiting;
 }
 
@@ -51,7 +60,7 @@ void DeferredDelete::Flush() {
   while (!Queue().empty()) {
     batch.swap(Queue());
     s_waiting -= batch.size();
-    for (const Entry& entry : batch) entry.destroy(entry.object);
+    for (const Entry& entry : batch) entry.Destroy();
     batch.clear();
   }
   if (batch.capacity() > Queue().capacity()) batch.swap(Queue());  // its storage is kept for reuse
