@@ -62,6 +62,7 @@ namespace tessel7 {
 
 class IAssetList;
 class IVisitor;
+struct FrameLayoutCheck;
 class Library;
 template <class T>
 class AssetList;
@@ -319,6 +320,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
  private:
   template <class T>
   friend class AssetList;
+  friend struct FrameLayoutCheck;  // the scene tests hold the layout described here to account
 
   // A child list and, beside it, what the frame's walk reads of it: whether the owner's vector of
   // its elements is empty (the list itself, elsewhere in memory, is then not touched).
