@@ -20,7 +20,6 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/GLESStage.h"
 #include "tessel7/Lifecycle.h"
@@ -338,8 +337,6 @@ bool Player::Run() {
           stepsWanted = true;
         } else {
           window::Dispatch(message);
-          // What the message's handlers deleted (an edit box its text change detached) is freed now.
-          ostrim::DeferredDelete::Flush();
           // Timers come after every other message and may keep coming: once a frame is due, it goes
           // first.
           if (message.message == window::msg::kTimer && platform::TickCount() - lastFrameTick >= FrameMilliseconds())
@@ -407,12 +404,10 @@ void Player::HoldUntilClosed() {
   while (!m_windowGone) {
     window::WaitForMessage(kLongestWaitMs);
     while (!m_windowGone && window::Peek(&message)) {
-      if (message.message == window::msg::kQuit) {
+      if (message.message == window::msg::kQuit)
         m_windowGone = true;
-      } else {
+      else
         window::Dispatch(message);
-        ostrim::DeferredDelete::Flush();
-      }
     }
   }
 }
@@ -424,10 +419,10 @@ void Player::Shutdown() {
   m_orientationWatch = 0;
   if (m_movie) CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, m_movie->GetDispatcher());
   if (m_serviceHost) m_serviceHost->Disconnect();
+  // The movie goes with everything its scripts left waiting for deletion.
   m_movie.reset();
-  // What is still waiting for deletion goes with the movie, before the plug-ins whose code it may use.
-  ostrim::DeferredDelete::Flush();
-  // The plug-ins go once the movie's script states, which may use their code, are gone.
+  // The plug-ins go once the movie's script states and what they held, which may use their code,
+  // are gone.
   m_serviceHost.reset();
   // Then the device programs they or the scenes started, which would otherwise outlive the player.
   platform::process::EndStartedPrograms();

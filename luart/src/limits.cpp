@@ -26,6 +26,12 @@ bool Take(size_t more, size_t limit) {
 
 void Give(size_t less) { g_held.fetch_sub(less, std::memory_order_relaxed); }
 
+// What all the states may hold while a state takes more: the limit, and past it the reserve while
+// none of that state's protected calls runs (or for a state NewState did not make).
+size_t LimitFor(const detail::StateData* data) {
+  return g_limit.load(std::memory_order_relaxed) + (data && data->calls > 0 ? 0 : kEngineMemoryReserve);
+}
+
 void SetHookInterval(lua_State* L, int interval) {
   if (lua_gethookcount(L) != interval) lua_sethook(L, detail::TimeHook, LUA_MASKCOUNT, interval);
 }
@@ -104,7 +110,7 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
     return smaller ? smaller : block;
   }
   const size_t more = size - oldSize;
-  if (!Take(more, g_limit.load(std::memory_order_relaxed) + (data->calls > 0 ? 0 : kEngineMemoryReserve)))
+  if (!Take(more, LimitFor(data)))
     return nullptr;
   void* larger = fast_realloc(block, size);
   if (!larger) {
@@ -146,6 +152,12 @@ void TimeHook(lua_State* L, lua_Debug*) {
 void SetMemoryLimit(size_t bytes) { g_limit.store(bytes); }
 size_t MemoryLimit() { return g_limit.load(); }
 size_t MemoryInUse() { return g_held.load(); }
+
+bool Charge(lua_State* L, size_t bytes) { return Take(bytes, LimitFor(StateDataOf(L))); }
+
+void Discharge(size_t bytes) {
+  if (bytes != 0) Give(bytes);
+}
 
 void SetTimeLimit(uint32_t milliseconds) { g_timeLimitMs.store(milliseconds); }
 uint32_t TimeLimit() { return g_timeLimitMs.load(); }

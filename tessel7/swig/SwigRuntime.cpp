@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "luart/boundary.h"
+#include "luart/limits.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/DeferredDelete.h"
@@ -87,14 +89,16 @@ ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
 }
 
 // The handle at `index` no longer owns its object. A life it made for the object (SwigKeptLifeAt)
-// ends: whoever owns the object now would not end it when the object goes.
+// ends: whoever owns the object now would not end it when the object goes. The script's memory
+// limit is no longer charged for it.
 void LetGo(lua_State* L, int index, SwigObject* object) {
-  if (object->own && object->life && *object->life && WholeObjectAt(L, index) == object &&
-      !ClassLife(object->ptr, object->type)) {
+  const bool whole = WholeObjectAt(L, index) == object;
+  if (object->own && object->life && *object->life && whole && !ClassLife(object->ptr, object->type)) {
     ostrim::EndLife(*object->life);
     intrusive_ptr_release(object->life);
     object->life = nullptr;
   }
+  if (whole) luart::Discharge(std::exchange(object->charge, 0));
   object->own = 0;
 }
 
@@ -137,7 +141,7 @@ SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
   }
   if (!type->classRecord) life = nullptr;
   auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
-  *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext, life};
+  *object = SwigObject{type, own, pointer, nullptr, 0, 0, deleter, deleterContext, life};
   if (life) intrusive_ptr_add_ref(life);
   MarkMadeHere(L, type);
   return object;
@@ -427,6 +431,20 @@ SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int 
   return PushHandle(L, pointer, type, own, deleter, deleterContext, pointer ? ClassLife(pointer, type) : nullptr);
 }
 
+SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type) {
+  SwigObject* object = SwigPushObject(L, pointer, type, 1, nullptr, nullptr);
+  const SwigClassRecord* record = object ? type->classRecord : nullptr;
+  if (!record || !record->destructor || record->size == 0) return object;
+  if (!luart::Charge(L, record->size)) {
+    // Made a moment ago by this call: nothing but the handle has it yet.
+    object->own = 0;
+    record->destructor(pointer);
+    Raise(L, "not enough memory");
+  }
+  object->charge = static_cast<uint32_t>(record->size);
+  return object;
+}
+
 SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own, ostrim::LifeFlag* life) {
   return PushHandle(L, pointer, type, own, nullptr, nullptr, life);
 }
@@ -627,18 +645,23 @@ int SwigClassCollect(lua_State* L) {
   // An object the engine deleted (a child its parent took along) is not deleted again.
   ostrim::LifeRef life(object->life, false);
   object->life = nullptr;
+  // What the script's memory limit is charged for the object is given back once it is deleted.
+  const uint32_t charge = std::exchange(object->charge, 0);
   if (!object->own || (life && !*life)) {
     object->own = 0;
+    luart::Discharge(charge);
     return 0;
   }
   object->own = 0;
   // The object goes at once for every holder; its memory when no engine code can be working on it.
   if (object->deleter) {
-    ostrim::DeferredDelete::Run(object->deleterContext, object->deleter);
+    ostrim::DeferredDelete::Run(object->deleterContext, object->deleter, charge);
   } else if (const SwigClassRecord* record = object->type ? object->type->classRecord : nullptr;
              record && record->destructor) {
     if (ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr) lifetime->Retire();
-    ostrim::DeferredDelete::Run(object->ptr, record->destructor);
+    ostrim::DeferredDelete::Run(object->ptr, record->destructor, charge);
+  } else {
+    luart::Discharge(charge);
   }
   if (life) ostrim::EndLife(*life);  // a life the handle made for the object
   // A script may call "__gc" itself and keep the value: from now on it holds no object.

@@ -10,9 +10,12 @@
 
 #include <string>
 
+#include "luart/limits.h"
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
+#include "tessel7/DeferredDelete.h"
+#include "tessel7/Node.h"
 #include "tessel7/SceneArena.h"
 
 namespace {
@@ -85,6 +88,32 @@ TEST(ScriptedDeletion, ANodeMayDeleteItselfOrItsNeighboursFromTheHandlersOfItsUp
     player.Frames(4);
     EXPECT_EQ(player.Run("assert(count() == " + std::to_string(c.children) + ", count())"), "") << c.what;
   }
+}
+
+// What a script drops inside one engine call waits for the call's end to be freed; the nodes it
+// made count against its memory limit meanwhile, so a handler that makes and drops nodes by the
+// hundred thousand gets "not enough memory" before the queue holds more than the limit's worth, and
+// the limit's charge is given back as they go.
+TEST(ScriptedDeletion, NodesMadeAndDroppedInOneCallCountAgainstTheMemoryLimitWhileTheyWait) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  const size_t before = luart::MemoryInUse();
+  const size_t limit = before + (size_t(8) << 20);
+  luart::SetMemoryLimit(limit);
+  {
+    const ostrim::DeferredDelete::Scope call;  // the engine call a handler runs in
+    const std::string error =
+        player.Run("for i = 1, 100000 do local n = Node() if i % 1000 == 0 then collectgarbage() end end");
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    const size_t waiting = ostrim::DeferredDelete::Waiting();
+    EXPECT_GT(waiting, 1000u);
+    // Outside a protected call of the engine the state may go the reserve past the limit.
+    EXPECT_LE(waiting * sizeof(tessel7::Node), limit - before + luart::kEngineMemoryReserve);
+  }
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
+  EXPECT_LT(luart::MemoryInUse(), limit) << "the waiting nodes' charge went with them";
+  EXPECT_EQ(player.Run("local n = Node() n = nil collectgarbage()"), "") << "the script goes on";
+  luart::SetMemoryLimit(luart::kDefaultMemoryLimit);
 }
 
 TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {

@@ -25,6 +25,16 @@ struct Logged {
   Logged* next;
 };
 
+// Queues one more deletion and drains the queue as it is deleted, as a script's quit() run by a
+// handler its deletion fires does.
+struct Draining : Logged {
+  using Logged::Logged;
+  ~Draining() {
+    DeferredDelete::Delete(new Logged(log, "queued by it"));
+    DeferredDelete::Drain();
+  }
+};
+
 TEST(DeferredDelete, WithNothingUnderWayADeletionIsDoneAtOnce) {
   std::vector<std::string> log;
   DeferredDelete::Delete(new Logged(log, "a"));
@@ -84,6 +94,25 @@ TEST(DeferredDelete, AScopeLeftByAnExceptionLeavesWhatWaitsForTheNextSafePoint) 
   EXPECT_TRUE(log.empty());
   { const DeferredDelete::Scope next; }
   EXPECT_EQ(log, std::vector<std::string>{"a"});
+}
+
+// The process ends inside an engine call (a script's quit()): everything waiting goes first,
+// whatever calls are under way, each object once, also when a deletion drains in turn.
+TEST(DeferredDelete, ADrainDeletesWhatWaitsInsideEngineCallsEachObjectOnce) {
+  std::vector<std::string> log;
+  {
+    const DeferredDelete::Scope call;
+    const DeferredDelete::Hold script;
+    DeferredDelete::Delete(new Draining(log, "draining", new Logged(log, "child")));
+    DeferredDelete::Delete(new Logged(log, "sibling"));
+    DeferredDelete::Drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"queued by it", "draining", "sibling", "child"}));
+    EXPECT_EQ(DeferredDelete::Waiting(), 0u);
+    EXPECT_TRUE(DeferredDelete::Deferring()) << "the calls under way still defer";
+    DeferredDelete::Delete(new Logged(log, "later"));
+    EXPECT_EQ(log.size(), 4u);
+  }
+  EXPECT_EQ(log.back(), "later");
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CacheIndex.h"
 #include "Player.h"
 #include "SampleDevice.h"
 #include "platform/files.h"
@@ -235,6 +237,77 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
             2u);
   EXPECT_TRUE(t7test::Eventually([] { return platform::window::Find(u"Scoutling") == nullptr; }))
       << "the first indexer was told to close";
+}
+
+// The album ends as the album program ends it: once every thumbnail is decoded, its script calls
+// DeInit, drops its only reference to the album, collects twice (the album's events first, then the
+// album) and quits. The album's deletion closes its thumbnail cache, whose lock file goes with it,
+// so the next start takes the cache as it was left: it serves every thumbnail from it and writes
+// no record.
+TEST_F(AlbumSample, AQuitAfterTheAlbumIsDroppedClosesItsCacheAndTheNextStartServesFromIt) {
+  hosttest::CopySamples(m_folder);
+  m_registry.Root().Write("Samples/Album/Quenro/album.lua", t7test::Utf16File(uR"(
+album = QuenroPictorium()
+local pictures, decoded, left = 0, {}, false
+album.OnDBUpdate:connect(function(value)
+  pictures = album:GetImageCount()
+  album:SetCurrent(math.floor(pictures / 2))
+  album:OnRezorNavComplete()
+end)
+album.OnFinishDecode:connect(function(index, ok)
+  if ok == 1 then decoded[index] = true end
+  local count = 0
+  for _ in pairs(decoded) do count = count + 1 end
+  if left or pictures == 0 or count < pictures then return end
+  left = true
+  album:DeInit()
+  album = nil
+  collectgarbage()
+  collectgarbage()
+  quit()
+end)
+album:Init(2)
+album:CreateProcess("\\windows\\Scoutling.exe", "\\Samples\\Album\\Pictures")
+)"));
+  platform::process::RegisterStandIn(u"\\windows\\tessel7-player.exe", T7_PLAYER);
+  const std::u16string cache = u"\\Application Data\\Quenro\\Quenro Album\\Cache\\";
+  const auto play = [] {
+    platform::process::Started player;
+    if (!platform::process::Start(u"\\windows\\tessel7-player.exe",
+                                  u"--headless --quiet --frames 0 --seconds 240 --service PictoriumService.dll "
+                                  u"/Samples/Album/album.t7",
+                                  &player))
+      return -1;
+    return platform::process::Wait(player.processId, 300000);
+  };
+  const auto read = [&cache](const char16_t* file) {
+    return platform::files::ReadWholeFile(cache + file, uint64_t(1) << 30).value_or(std::vector<uint8_t>());
+  };
+  // Each record of the index, as writing it leaves it (a read only marks when it was last used).
+  const auto records = [&read] {
+    const std::vector<uint8_t> index = read(u"PG_IC_R");
+    std::vector<std::string> written;
+    if (index.size() != cacheindex::kIndexSize) return written;
+    const auto* header = reinterpret_cast<const cacheindex::Header*>(index.data());
+    for (uint32_t i = 0; i < header->fileCount && i < cacheindex::kTableRecords; ++i) {
+      cacheindex::FileRecord record;
+      std::memcpy(&record, index.data() + cacheindex::kFileTableOffset + i * sizeof record, sizeof record);
+      record.time = {};
+      written.emplace_back(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    return written;
+  };
+
+  ASSERT_EQ(play(), 1337 % 256) << "every thumbnail decoded, then quit()";
+  EXPECT_FALSE(platform::files::Exists(cache + u"PG_IC_L")) << "the cache was closed";
+  const std::vector<std::string> written = records();
+  const std::vector<uint8_t> content = read(u"PG_IC_C");
+  ASSERT_EQ(written.size(), size_t(kPictures));
+
+  ASSERT_EQ(play(), 1337 % 256);
+  EXPECT_FALSE(platform::files::Exists(cache + u"PG_IC_L"));
+  EXPECT_TRUE(records() == written) << "no record written: every thumbnail came from the cache";
+  EXPECT_TRUE(read(u"PG_IC_C") == content);
 }
 
 }  // namespace

@@ -287,6 +287,50 @@ TEST_F(ComponentTest, FocusOfferedToAComponentGoesIntoItsClip) {
       << "above the component the focus is the component's";
 }
 
+// A component's clip is its component's, attached or not: no other parent takes it, and the
+// component is never attached inside its own content, which would make it its own ancestor (and
+// every walk up from it endless) and its own owner.
+TEST_F(ComponentTest, AComponentIsNeverAttachedInsideItsOwnClipNorItsClipElsewhere) {
+  Load(MovieFile([](SceneWriter::Element& children) { PlaceComponent(children, u"plain", 1); }));
+  Component* plain = Named(u"plain");
+  ASSERT_NE(plain, nullptr);
+  MovieClip* clip = plain->GetComponentClip();
+  ASSERT_EQ(clip->GetChildren().size(), 1u);
+  tessel7::Node* label = clip->GetChildren()[0];
+  ASSERT_TRUE(m_scene->Detach(plain));
+  ASSERT_FALSE(clip->IsAttached()) << "the clip left with its component";
+
+  EXPECT_FALSE(label->Attach(plain)) << "into its own content";
+  EXPECT_FALSE(clip->Attach(plain)) << "into its own clip";
+  EXPECT_FALSE(m_scene->Attach(clip)) << "the clip elsewhere";
+  EXPECT_EQ(label->Topmost(), static_cast<Asset*>(plain));
+
+  ASSERT_TRUE(m_scene->Attach(plain));
+  EXPECT_TRUE(clip->IsAttached());
+  EXPECT_EQ(label->Topmost(), static_cast<Asset*>(m_scene));
+  ASSERT_TRUE(m_scene->Detach(plain));
+  EXPECT_FALSE(label->IsAttached()) << "detaching ends";
+  ASSERT_TRUE(m_scene->Attach(plain));
+}
+
+// However a tree came to be broken, every walk up it (the flags, the focus, the ancestors, its top)
+// ends: here two nodes were each attached under the other through their contexts alone.
+TEST(ParentWalks, AWalkUpATreeWhoseParentsRunInACircleEnds) {
+  tessel7::Node first, second;
+  tessel7::ObjectContext context;
+  context.m_pParent = &second;
+  first.OnAttached(context);
+  context.m_pParent = &first;
+  second.OnAttached(context);
+  EXPECT_TRUE(first.IsUpdateEnabled());
+  EXPECT_TRUE(first.IsInputEnabled());
+  EXPECT_TRUE(first.CalculateImmediateVisibility());
+  EXPECT_EQ(first.FindAncestor(u"MovieClip"), nullptr);
+  EXPECT_NE(first.Topmost(), nullptr);
+  EXPECT_TRUE(first.OnDetached());
+  EXPECT_TRUE(second.OnDetached());
+}
+
 TEST_F(ComponentTest, AComponentThatIncludesItselfStopsAtTheNestingLimit) {
   CapturedTrace trace;
   ProblemTally::Reset();

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "SceneTreeTest.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/LUAObjectNamespace.h"
 #include "tessel7/ObjectNamespace.h"
 
@@ -31,13 +33,22 @@ class HookNode : public Node {
     if (hook) hook();
   }
   void ListenForRollOver() { Input().onRollOver.ConnectMember(this, &HookNode::Ignore); }
+  bool OnDetached() override {
+    ++detachCalls;
+    return Node::OnDetached();
+  }
   void CountDetachments() { m_OnDetached_Script.ConnectMember(this, &HookNode::Detached); }
   void Ignore() {}
-  void Detached() { ++detachments; }
+  void Detached() {
+    ++detachments;
+    if (detachHook) detachHook();
+  }
 
   int updates = 0;
   int detachments = 0;
+  int detachCalls = 0;  // detached or not
   std::function<void()> hook;
+  std::function<void()> detachHook;
 };
 
 Node* Named(const char16_t* name) {
@@ -340,6 +351,39 @@ TEST_F(SceneTreeTest, AnAssetDeletedByItsOwnerLeavesTheListThatHoldsItAttachedOr
   ASSERT_TRUE(parent->Detach(released));
   delete released;
   EXPECT_EQ(parent->GetChildren(), (std::vector<Node*>{adder}));
+}
+
+// Detaching a clip walks a copy of its list. An element that a handler retires on the way (as a
+// script's collection does when a state closes) leaves that copy too, whether its memory waits for
+// the call under way to end or, with none under way, goes at once: the walk never reaches it.
+TEST_F(SceneTreeTest, AnElementRetiredWhileItsListIsWalkedIsPassedOver) {
+  for (const bool inCall : {true, false}) {
+    SCOPED_TRACE(inCall ? "inside an engine call" : "outside every engine call");
+    MovieClip clip;
+    auto* first = new HookNode();
+    auto* second = new HookNode();
+    auto* third = new HookNode();
+    for (HookNode* node : {first, second, third}) {
+      node->CountDetachments();
+      clip.Attach(node);
+    }
+    AttachScene(clip);
+    first->detachHook = [&] { ostrim::DeferredDelete::Discard(second); };
+    {
+      std::optional<ostrim::DeferredDelete::Scope> call;
+      if (inCall) call.emplace();
+      ASSERT_TRUE(clip.OnDetached());
+      if (inCall) {
+        EXPECT_EQ(second->detachments, 1) << "detached once, by its retirement";
+        EXPECT_EQ(second->detachCalls, 1) << "the walk passed it over";
+        EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
+      }
+    }
+    EXPECT_EQ(first->detachments, 1);
+    EXPECT_EQ(third->detachments, 1) << "the walk went on past it";
+    EXPECT_EQ(clip.GetChildren(), (std::vector<Node*>{first, third}));
+    EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
+  }
 }
 
 TEST_F(SceneTreeTest, UpdatesFollowTheFlagsOfTheWholeChain) {

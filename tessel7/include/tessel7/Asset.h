@@ -62,6 +62,7 @@ namespace tessel7 {
 
 class IAssetList;
 class IVisitor;
+struct FrameLayoutCheck;
 class Library;
 template <class T>
 class AssetList;
@@ -129,6 +130,34 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   virtual bool LoadChildren(DeserializerNodePtr& node, Movie* movie);
 
   virtual Asset* GetParent();
+  // An asset and the ones above it through their contexts' parents, nearest first, for a range-for:
+  // at most kMaxDepth of them, the levels a tree may have, so that no fault of a tree makes a walk
+  // up it endless. Empty for null.
+  class Lineage {
+   public:
+    class iterator {
+     public:
+      iterator(Asset* asset, int left) : m_asset(asset), m_left(left) {}
+      Asset* operator*() const { return m_asset; }
+      iterator& operator++() {
+        m_asset = --m_left > 0 ? m_asset->GetParent() : nullptr;
+        return *this;
+      }
+      bool operator!=(const iterator& other) const { return m_asset != other.m_asset; }
+
+     private:
+      Asset* m_asset;
+      int m_left;
+    };
+    explicit Lineage(Asset* nearest) : m_nearest(nearest) {}
+    iterator begin() const { return {m_nearest, kMaxDepth}; }
+    iterator end() const { return {nullptr, 0}; }
+
+   private:
+    Asset* m_nearest;
+  };
+  // The parents of this asset, nearest first.
+  Lineage GetParents() { return Lineage(GetParent()); }
   virtual Movie* GetMovie();
   virtual lua_State* GetLUAState();
   virtual INamespace* GetNamespace();
@@ -205,10 +234,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool IsLoaded() const { return m_bLoaded; }
   bool IsAttached() const { return m_bAttached; }
   // The topmost asset above this one, itself when nothing is above it: the root of a scene, or of a
-  // subtree out of every tree.
+  // subtree out of every tree. Like every walk up a tree, it goes up kMaxDepth levels at most.
   Asset* Topmost();
-  // The asset above this one: the owner of the list that holds it, else its context's parent.
-  Asset* Above() const;
+  // The asset above this one: the owner of the list that holds it, else its context's parent (a
+  // component's clip: its component, attached or not).
+  virtual Asset* Above() const;
   bool IsDetaching() const { return m_bDetaching; }
   // True once the asset's destruction has begun (it detaches first).
   bool IsDestroying() const { return m_bDestroying; }
@@ -294,6 +324,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
  private:
   template <class T>
   friend class AssetList;
+  friend struct FrameLayoutCheck;  // the scene tests hold the layout described here to account
 
   // A child list and, beside it, what the frame's walk reads of it: whether the owner's vector of
   // its elements is empty (the list itself, elsewhere in memory, is then not touched).

@@ -10,6 +10,10 @@
 // An element retired or destroyed during a pass is taken out at once (Discard). A pass stops at
 // once when a script run by it retired the list's owner; what was recorded meanwhile is still
 // applied, so elements added to the owner go with it.
+// Every walk through which scripts may run (the update's pass, attaching, detaching, releasing the
+// attachments) goes over a copy of the elements taken when it starts; an element that leaves the
+// list meanwhile (taken out at once, retired, destroyed) leaves every copy under way too, so no walk
+// reaches an element that has gone, whenever its memory is freed.
 // An asset makes its lists with RegisterAssetList (defined at the end of this file).
 // Each element knows the list that holds it from the moment the list takes it (a pending addition
 // included) until the list lets it go, so its retirement can take it out (Asset.h).
@@ -62,6 +66,7 @@ class AssetList : public IAssetList {
     if (found == m_pElements->end()) return false;
     m_pElements->erase(found);
     LetGo(element);
+    LeaveWalks(Cast(element));
     return true;
   }
 
@@ -69,7 +74,7 @@ class AssetList : public IAssetList {
     LetGo(element);
     T* const target = Cast(element);
     m_pElements->erase(std::remove(m_pElements->begin(), m_pElements->end(), target), m_pElements->end());
-    if (m_pPass) std::replace(m_pPass->begin(), m_pPass->end(), target, static_cast<T*>(nullptr));
+    LeaveWalks(target);
     m_PendingRemovals.erase(target);
     m_PendingAdditions.erase(std::remove_if(m_PendingAdditions.begin(), m_PendingAdditions.end(),
                                             [target](const Pending& p) { return p.element == target; }),
@@ -84,22 +89,24 @@ class AssetList : public IAssetList {
 
   bool OnAttached(const ObjectContext& context) override {
     AssertNotUpdating();
-    const std::vector<T*> elements = *m_pElements;
-    for (T* element : elements)
-      if (!element->OnAttached(context)) return false;
+    Walk walk(*this);
+    for (T* element : walk.elements)
+      if (element != nullptr && !element->OnAttached(context)) return false;
     return true;
   }
 
   bool OnDetached() override {
     AssertNotUpdating();
-    const std::vector<T*> elements = *m_pElements;
-    for (T* element : elements)
-      if (!element->OnDetached()) return false;
+    Walk walk(*this);
+    for (T* element : walk.elements)
+      if (element != nullptr && !element->OnDetached()) return false;
     return true;
   }
 
   void ReleaseAttachments() override {
-    for (T* element : *m_pElements) element->ReleaseAttachment();
+    Walk walk(*this);
+    for (T* element : walk.elements)
+      if (element != nullptr) element->ReleaseAttachment();
   }
 
   void EnableUpdate(bool enable) override {
@@ -111,17 +118,17 @@ class AssetList : public IAssetList {
     // Nothing to update and, outside a pass, nothing pending: most lists of most objects are empty.
     if (m_pElements->empty() && !m_Updating) return;
     const bool wasUpdating = m_Updating;
-    std::vector<T*>* const previousPass = m_pPass;
-    std::vector<T*> pass = *m_pElements;
-    m_Updating = true;
-    m_pPass = &pass;
-    for (size_t i = 0; i < pass.size(); ++i) {
-      PrefetchAhead(pass, i, [](const T& element) { element.PrefetchForUpdate(); });
-      if (pass[i] == nullptr) continue;
-      pass[i]->Update(context);
-      if (m_pOwner->LifeEnded()) break;  // an element's update retired this list's owner
+    {
+      Walk pass(*this);
+      const std::vector<T*>& elements = pass.elements;
+      m_Updating = true;
+      for (size_t i = 0; i < elements.size(); ++i) {
+        PrefetchAhead(elements, i, [](const T& element) { element.PrefetchForUpdate(); });
+        if (elements[i] == nullptr) continue;
+        elements[i]->Update(context);
+        if (m_pOwner->LifeEnded()) break;  // an element's update retired this list's owner
+      }
     }
-    m_pPass = previousPass;
     m_Updating = wasUpdating;
     if (!m_Updating) ApplyPending();
   }
@@ -139,7 +146,28 @@ class AssetList : public IAssetList {
     bool before;
   };
 
+  // A walk under way over a copy of the elements, made when it starts; walks nest (a script run by
+  // one starts another), innermost first.
+  struct Walk {
+    explicit Walk(AssetList& list) : list(list), elements(*list.m_pElements), outer(list.m_pWalks) {
+      list.m_pWalks = this;
+    }
+    ~Walk() { list.m_pWalks = outer; }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    AssetList& list;
+    std::vector<T*> elements;  // null where an element left
+    Walk* outer;
+  };
+
   static T* Cast(Asset* element) { return static_cast<T*>(element); }
+
+  // The element left the list at once: no walk under way reaches it any more.
+  void LeaveWalks(T* element) {
+    for (Walk* walk = m_pWalks; walk != nullptr; walk = walk->outer)
+      std::replace(walk->elements.begin(), walk->elements.end(), element, static_cast<T*>(nullptr));
+  }
 
   void Hold(Asset* element) { element->m_pHoldingList = this; }
   void LetGo(Asset* element) {
@@ -178,7 +206,7 @@ class AssetList : public IAssetList {
 
   Asset* m_pOwner;
   std::vector<T*>* m_pElements;
-  std::vector<T*>* m_pPass = nullptr;  // the elements of the pass under way
+  Walk* m_pWalks = nullptr;  // the walks under way, innermost first
   bool m_Updating = false;
   std::vector<Pending> m_PendingAdditions;
   std::set<T*> m_PendingRemovals;  // applied in ascending pointer order

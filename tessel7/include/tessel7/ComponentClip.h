@@ -7,7 +7,9 @@
 // attached (scene globals are not visible to it); a smart clip, or one with an independent name
 // index, registers its content's names in an index of its own. Attached into another movie, the
 // clip's movie links the own movie's language table, so strings the attaching movie lacks are
-// found there. UI thread only.
+// found there. A component's clip belongs to its component, attached or not: nothing else holds it,
+// and it counts as the component's child (Above), so no attachment makes the component an ancestor of
+// itself through its content. UI thread only.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -29,6 +31,8 @@ class TESSEL7_API ComponentClip : public MovieClip {
   static const char16_t* GetType() { return u"ComponentClip"; }
 
   bool OnAttached(ObjectContext context) override;
+  // The component the clip belongs to, while it does; else as any asset.
+  Asset* Above() const override;
   // The library of the own movie (without a character: the clip's movie's).
   Library* GetLibrary() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
@@ -40,11 +44,18 @@ class TESSEL7_API ComponentClip : public MovieClip {
   Movie* GetOwnMovie() const;
   bool IsSmart() const { return m_bSmart; }
   bool HasIndependentNamespace() const { return m_bIndependentNamespace; }
+  // The component that owns the clip, or null (a clip a script made, or one its component let go).
+  void SetComponent(Asset* component) { m_pComponent = component; }
+  Asset* GetComponent() const { return m_pComponent; }
 
   static SwigTypeInfo* s_pvSwigType;
 
  private:
+  // Only its component holds a component's clip.
+  bool MayBeHeldBy(const Asset* parent) const override;
+
   boost::intrusive_ptr<ComponentClipCharacter> m_pCharacter;
+  Asset* m_pComponent = nullptr;  // the owner, which lets go of the clip before it goes
   bool m_bSmart = false;
   bool m_bIndependentNamespace = false;
 };

@@ -5,16 +5,22 @@
 // makes the object leave what it belongs to and read as gone (Lifetime::Retire); its memory is freed
 // at a safe point, when the outermost engine call under way has returned:
 //
-// - a Scope is an engine call from outside: the host's frame step, input and message dispatch, a
-//   script's call of a bound operation. Its end, when no other Scope or Hold is open, is a safe
-//   point: what waits is deleted then, in the order it was queued (deletions that those
-//   destructors cause wait their turn behind them).
+// - a Scope is an engine call from outside: the movie's frame step, input and loading, the
+//   engine's window procedures, a script's call of a bound operation, a movie's destruction (the
+//   host opens none of its own). Its end, when no other Scope or Hold is open, is a safe point:
+//   what waits is deleted then, in the order it was queued (deletions that those destructors cause
+//   wait their turn behind them).
 // - a Hold is a call out of the engine into scripts. Deletions requested meanwhile wait too, but its
 //   end is no safe point: the engine code that made the call goes on with its objects.
 //
 // With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
-// engine operation called directly, as tests do) is deleted at the next safe point or by Flush,
-// which the host calls when it shuts down. UI thread only.
+// engine operation called directly, as tests do) is deleted at the next safe point. What a script
+// made and dropped counts against the scripts' memory limit while it waits (Run's `charged`), so
+// the queue holds no more than the limit lets scripts make. Every way a run ends empties the queue
+// before the plug-ins whose code the objects may use unload: a movie's destruction is a Scope and
+// ends with what waits deleted, the engine's stop (tessel7Deinitialize) flushes, and a script's
+// quit(), which ends the process from inside an engine call, drains it first (Drain). UI thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -46,8 +52,10 @@ class TESSEL7_API DeferredDelete {
     Hold& operator=(const Hold&) = delete;
   };
 
-  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open.
-  static void Run(void* object, void (*destroy)(void*));
+  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open. The
+  // bytes `charged` to the scripts' memory limit for the object (luart::Charge) are given back once
+  // it is deleted: what a script made and dropped counts against its limit while it waits.
+  static void Run(void* object, void (*destroy)(void*), size_t charged = 0);
   template <class T>
   static void Delete(T* object) {
     if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); });
@@ -67,6 +75,9 @@ class TESSEL7_API DeferredDelete {
   // At a safe point (no Scope or Hold open), deletes everything waiting, and what those deletions
   // queue in turn, until nothing waits; elsewhere it does nothing.
   static void Flush();
+  // For a process about to end from inside an engine call (a script's quit()): deletes everything
+  // waiting as Flush does, whatever calls are under way, since none of them will go on.
+  static void Drain();
   // Whether a deletion requested now would wait.
   static bool Deferring() { return s_open > 0; }
   // How many deletions wait.

@@ -120,9 +120,12 @@ class TESSEL7_API GLESSprite2D : public Node {
   void DrawOutline(int32_t (&colours)[16]);
   void RenderStages(RenderContext* context);
 
+  friend struct FrameLayoutCheck;  // the scene tests hold the layout described here to account
+
   // First, side by side, what drawing the sprite reads each frame (PrefetchForRender asks for them
   // as one block), the draw settings among them as copies the properties below keep
-  // (MirroredProperty.h).
+  // (MirroredProperty.h). In an object of a scene's arena the block begins a cache line, as the
+  // node's members before it fill whole lines, and it is four lines long.
   boost::shared_ptr<TextureResource> m_pTexture;
   struct DrawSettings {
     int32_t depth = 0;

@@ -21,7 +21,8 @@
 // they are removed. The lists are walked over a copy taken when the walk starts, and a node that
 // leaves the movie's tree meanwhile (a slot detached or deleted it) is skipped; a node detached or
 // destroyed while listed leaves every list. Each entry point is an engine call from outside
-// (DeferredDelete.h): what its scripts delete is freed as it returns.
+// (DeferredDelete.h): what its scripts delete is freed as it returns. So is the movie's destruction,
+// which closes the scenes' script states: it ends with nothing left waiting for deletion.
 #pragma once
 
 #include <atomic>

@@ -208,6 +208,8 @@ class TESSEL7_API Node : public SceneGraphObject {
   InputEvents& Input();
 
  private:
+  friend struct FrameLayoutCheck;  // the scene tests hold the layout described here to account
+
   Movie* m_pListingMovie = nullptr;  // here so that the block below begins a cache line
 
  protected:

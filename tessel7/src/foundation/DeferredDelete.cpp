@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "luart/limits.h"
+
 namespace ostrim {
 
 int DeferredDelete::s_open = 0;
@@ -14,9 +16,15 @@ namespace {
 struct Entry {
   void* object;
   void (*destroy)(void*);
+  size_t charged;
+
+  void Destroy() const {
+    destroy(object);
+    luart::Discharge(charged);
+  }
 };
 
-// The queue, and the one a flush works through (kept, so that their storage is reused).
+// The queue (kept, so that its storage is reused).
 std::vector<Entry>& Queue() {
   static auto* queue = new std::vector<Entry>();  // never destroyed: objects may go at exit
   return *queue;
@@ -24,27 +32,38 @@ std::vector<Entry>& Queue() {
 
 }  // namespace
 
-void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
+void DeferredDelete::Run(void* object, void (*destroy)(void*), size_t charged) {
+  const Entry entry{object, destroy, charged};
   if (s_open == 0) {
-    destroy(object);
+    entry.Destroy();
     return;
   }
-  Queue().push_back({object, destroy});
+  Queue().push_back(entry);
   ++s_waiting;
+}
+
+void DeferredDelete::Drain() {
+  const int open = s_open;
+  s_open = 0;
+  Flush();
+  s_open = open;
 }
 
 void DeferredDelete::Flush() {
   // Inside an engine call (a flush under way included) this is no safe point.
   if (s_open > 0) return;
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
+  // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
+  // quit()) works through what was queued after it, never again through this batch.
   ++s_open;
-  static auto* batch = new std::vector<Entry>();
+  std::vector<Entry> batch;
   while (!Queue().empty()) {
-    batch->swap(Queue());
-    s_waiting -= batch->size();
-    for (const Entry& entry : *batch) entry.destroy(entry.object);
-    batch->clear();
+    batch.swap(Queue());
+    s_waiting -= batch.size();
+    for (const Entry& entry : batch) entry.Destroy();
+    batch.clear();
   }
+  if (batch.capacity() > Queue().capacity()) batch.swap(Queue());  // its storage is kept for reuse
   --s_open;
 }
 

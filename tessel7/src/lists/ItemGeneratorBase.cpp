@@ -413,7 +413,7 @@ Asset* ItemGeneratorBase<T>::FindHostedChild(Asset* object) {
   Node* hostNode = list ? list->GetHostObject() : nullptr;
   if (!object || !hostNode) return nullptr;
   const Asset* host = hostNode;
-  for (Asset* node = object; node; node = node->GetParent())
+  for (Asset* node : Asset::Lineage(object))
     if (node->GetParent() == host) return node;
   return nullptr;
 }

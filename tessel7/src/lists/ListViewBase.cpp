@@ -146,7 +146,8 @@ void ListViewBase<G, L>::HostItem(Node* item) {
 template <class G, class L>
 void ListViewBase<G, L>::UnhostItem(Node* item) {
   if (item == nullptr) return;
-  for (Asset* walk = m_FocusChild.get(); walk != nullptr && walk != this; walk = walk->GetParent()) {
+  for (const Asset* walk : Asset::Lineage(m_FocusChild.get())) {
+    if (walk == this) break;
     if (walk == item) {
       m_FocusChild = {};
       break;

@@ -676,7 +676,7 @@ Node* SequentialItemGeneratorBase<T>::FindHostedChild(Node* object) {
   IItemHost* list = m_Link.GetHost();
   const Asset* host = list ? list->GetHostObject() : nullptr;
   if (!object || !host) return nullptr;
-  for (Asset* node = object; node; node = node->GetParent())
+  for (Asset* node : Asset::Lineage(object))
     if (node->GetParent() == host) return dynamic_cast<Node*>(node);
   return nullptr;
 }

@@ -495,7 +495,7 @@ void TileLayout::UpdateItems(UpdateContext& context) {
 void TileLayout::SetSelectionNode(Node* node) {
   IItemHost* const host = Host();
   Node* holder = node && host ? host->GetHostObject() : nullptr;
-  for (Asset* above = holder; above; above = above->GetParent())
+  for (const Asset* above : Asset::Lineage(holder))
     if (above == node) {
       // It would be its own child: refused, and one kept from before the layout had this host goes
       // (the list itself, or a node above it, named while the layout was unbound).

@@ -38,7 +38,7 @@ bool ListsExtension(std::string_view list, std::string_view name) {
 // Whether the node is still below the group: scripts run between the update and the drawing may
 // have detached or deleted it (a deleted node is freed only after the frame step).
 bool Below(Node* node, const Asset* group) {
-  for (Asset* asset = node->GetParent(); asset != nullptr; asset = asset->GetParent())
+  for (const Asset* asset : node->GetParents())
     if (asset == group) return true;
   return false;
 }

@@ -102,7 +102,11 @@ Asset* Asset::Above() const {
 
 Asset* Asset::Topmost() {
   Asset* top = this;
-  while (Asset* above = top->Above()) top = above;
+  for (int level = 1; level < kMaxDepth; ++level) {
+    Asset* above = top->Above();
+    if (above == nullptr) break;
+    top = above;
+  }
   return top;
 }
 
@@ -156,7 +160,8 @@ bool Asset::MayHold(Asset* child) const {
   if (child == nullptr || child->m_pHoldingList != nullptr || child->m_bAttached || child->m_bDetaching ||
       child->LifeEnded() || !child->MayBeHeldBy(this))
     return false;
-  for (const Asset* asset = this; asset != nullptr; asset = asset->Above())
+  int level = 0;
+  for (const Asset* asset = this; asset != nullptr && level < kMaxDepth; asset = asset->Above(), ++level)
     if (asset == child) return false;
   if (TooDeepFor(child)) {
     Debug::Trace(u"%s not attached under %s: the tree would be deeper than %d levels\n", child->GetTypeName(),
@@ -475,21 +480,21 @@ int Asset::GetMouseY() {
 }
 
 bool Asset::IsUpdateEnabled() {
-  Asset* asset = this;
-  while (asset->m_bUpdateEnabled && asset->GetParent() != nullptr) asset = asset->GetParent();
-  return asset->m_bUpdateEnabled;
+  for (const Asset* asset : Lineage(this))
+    if (!asset->m_bUpdateEnabled) return false;
+  return true;
 }
 
 bool Asset::IsInputEnabled() {
-  Asset* asset = this;
-  while (asset->m_bInputEnabled && asset->GetParent() != nullptr) asset = asset->GetParent();
-  return asset->m_bInputEnabled;
+  for (const Asset* asset : Lineage(this))
+    if (!asset->m_bInputEnabled) return false;
+  return true;
 }
 
 bool Asset::CalculateImmediateVisibility() {
-  Asset* asset = this;
-  while (asset->GetVisible() && asset->GetParent() != nullptr) asset = asset->GetParent();
-  return asset->GetVisible();
+  for (const Asset* asset : Lineage(this))
+    if (!asset->GetVisible()) return false;
+  return true;
 }
 
 bool Asset::RunScript() {

@@ -64,9 +64,11 @@ MovieClip* Component::GetComponentClip() {
     Debug::AssertFailure(u"m_ComponentClip.IsInitialized()", kSourceFile, __LINE__);
     return nullptr;
   }
-  if (!m_pClip)
+  if (!m_pClip) {
     m_pClip.reset(
         m_ComponentClip.Get()->CreateComponentClip(m_SmartComponent.Get(), m_IndependentNamespace.Get()));
+    if (m_pClip) m_pClip->SetComponent(this);
+  }
   return m_pClip.get();
 }
 
@@ -192,6 +194,7 @@ bool Component::ReplaceClip(bool resolved) {
   if (m_pClip) {
     // Its nodes may be running a slot right now: detached at once, freed at the next safe point.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
+    m_pClip->SetComponent(nullptr);
     ostrim::DeferredDelete::Discard(m_pClip.release());
   }
   if (IsAttached() && CurrentCharacter() != nullptr) AttachClip(m_Context);

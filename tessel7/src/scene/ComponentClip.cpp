@@ -32,6 +32,10 @@ bool ComponentClip::OnAttached(ObjectContext context) {
   return MovieClip::OnAttached(context);
 }
 
+Asset* ComponentClip::Above() const { return m_pComponent != nullptr ? m_pComponent : MovieClip::Above(); }
+
+bool ComponentClip::MayBeHeldBy(const Asset*) const { return m_pComponent == nullptr; }
+
 Library* ComponentClip::GetLibrary() {
   Movie* own = GetOwnMovie();
   return own != nullptr ? own->GetLibrary() : MovieClip::GetLibrary();

@@ -148,25 +148,31 @@ void Movie::KeepDetached(Movie* movie, Asset& parent, Asset& child) {
 }
 
 Movie::~Movie() {
-  m_pActiveScene = nullptr;
-  std::vector<MovieClip*> scenes;
-  scenes.swap(m_Scenes);
-  for (MovieClip* scene : scenes) delete scene;
-  // What its scripts detached and left out of every tree goes too (their own objects are gone with
-  // their states already).
-  DetachedTable& detached = DetachedByScripts();
-  std::vector<ostrim::WeakLink<Asset>> loose;
-  for (auto entry = detached.begin(); entry != detached.end();) {
-    if (entry->second.movie != this) {
-      ++entry;
-      continue;
+  {
+    // The scenes' destruction closes their script states, whose collections retire what the scripts
+    // held and leave it waiting: it is all deleted as this call ends, before the platform and the
+    // arena go (and, when the host ends its run, before its plug-ins unload).
+    const ostrim::DeferredDelete::Scope scope;
+    m_pActiveScene = nullptr;
+    std::vector<MovieClip*> scenes;
+    scenes.swap(m_Scenes);
+    for (MovieClip* scene : scenes) delete scene;
+    // What its scripts detached and left out of every tree goes too (their own objects are gone with
+    // their states already).
+    DetachedTable& detached = DetachedByScripts();
+    std::vector<ostrim::WeakLink<Asset>> loose;
+    for (auto entry = detached.begin(); entry != detached.end();) {
+      if (entry->second.movie != this) {
+        ++entry;
+        continue;
+      }
+      if (Loose(entry->second.asset)) loose.push_back(entry->second.asset);
+      entry = detached.erase(entry);
     }
-    if (Loose(entry->second.asset)) loose.push_back(entry->second.asset);
-    entry = detached.erase(entry);
+    // One may hold another (detached from it, then attached to it again): each is deleted while alive.
+    for (const ostrim::WeakLink<Asset>& link : loose)
+      if (Asset* asset = Loose(link)) delete asset;
   }
-  // One may hold another (detached from it, then attached to it again): each is deleted while alive.
-  for (const ostrim::WeakLink<Asset>& link : loose)
-    if (Asset* asset = Loose(link)) delete asset;
   delete m_pPlatform;
   m_pPlatform = nullptr;
   ResourceCache::Instance().GarbageCollect();

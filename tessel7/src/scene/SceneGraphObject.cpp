@@ -41,14 +41,14 @@ bool SceneGraphObject::InternalOnDetached() {
     }
   }
   // No enclosing clip keeps this object as the child it hands the focus to.
-  for (Asset* asset = GetParent(); asset != nullptr; asset = asset->GetParent())
+  for (Asset* asset : GetParents())
     if (asset->TypeOf(u"MovieClip")) static_cast<MovieClip*>(asset)->ForgetFocusChild(this);
   m_bHasFocus = false;
   return true;
 }
 
 bool SceneGraphObject::InDestroyedSubtree() {
-  for (Asset* asset = this; asset != nullptr; asset = asset->GetParent())
+  for (const Asset* asset : Lineage(this))
     if (asset->IsDestroying()) return true;
   return false;
 }
@@ -58,7 +58,7 @@ ostrim::SwigScriptObject SceneGraphObject::CreateScriptObject() { return {s_pvSw
 Asset* SceneGraphObject::FindAncestor(const char16_t* typeName) {
   const uint32_t hash = NameHash(typeName);
   if (hash == 0) return nullptr;
-  for (Asset* asset = GetParent(); asset != nullptr; asset = asset->GetParent())
+  for (Asset* asset : GetParents())
     if (asset->TypeOfHash(hash)) return asset;
   return nullptr;
 }

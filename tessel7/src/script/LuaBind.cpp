@@ -7,6 +7,7 @@
 #include "luart/guard.h"
 #include "platform/process.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/Lifecycle.h"
 
 void LuaBind::SetGlobals(LuaContext* context) {
@@ -28,7 +29,12 @@ int LuaBind::DebugBreak(lua_State*) {
   return 0;
 }
 
-int LuaBind::Quit(lua_State*) { platform::process::Exit(1337); }
+int LuaBind::Quit(lua_State*) {
+  // The run ends here, inside this call: what scripts deleted and still waits goes first, while the
+  // plug-ins whose code it may use are loaded (an album's cache is closed by its object's deletion).
+  ostrim::DeferredDelete::Drain();
+  platform::process::Exit(1337);
+}
 
 int LuaBind::MakeTexturePath(lua_State* L) {
   if (!lua_isstring(L, -1) || !lua_isstring(L, -2)) {

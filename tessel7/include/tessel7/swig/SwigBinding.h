@@ -16,7 +16,9 @@
 //   first NUL going in, whole coming out); LuaObjectRef: value (nil gives an empty reference);
 //   T* of a bound class: the object or nil (null); T& or T by value: an object, nil refused; a
 //   result T* or T&: the object, borrowed (never deleted by the script); a result T by value: a
-//   copy owned by the script ("new T").
+//   copy owned by the script ("new T"). What a call makes for the script to own (a copy, a
+//   constructor's object) counts against the scripts' memory limit by its class's size until it is
+//   deleted or the script gives it up (SwigPushMade).
 // Where the signature can't tell, a policy names the word: Arg<N, word::Fixed> (argument N, the
 // object of a method being argument 1, is a raw 16.16 int), Arg<N, word::Function> (a callback:
 // counts as such when overloads are told apart), Arg<N, word::Taken> (the engine takes the object
@@ -330,6 +332,11 @@ template <class T>
 SwigObject* PushObject(lua_State* L, T* object, int own) {
   return SwigPushObject(L, Bound(object), BoundTypeOf(object), own, nullptr, nullptr);
 }
+// Pushes an object the call made for the script (SwigPushMade).
+template <class T>
+SwigObject* PushMade(lua_State* L, T* object) {
+  return SwigPushMade(L, Bound(object), BoundTypeOf(object));
+}
 
 // The life of an object of class T: T's own when T has a life, that of the object's most derived
 // class when T is an interface of one (an item, a list view as item host), else none.
@@ -431,7 +438,7 @@ struct ResultPusher<R, word::Object> {
       SwigPushReached(L, Bound(object), BoundTypeOf(object), 1);
     } else {
       Plain<R>* copy = new (std::nothrow) Plain<R>(std::forward<V>(value));
-      PushObject(L, copy, 1);  // nil when out of memory
+      PushMade(L, copy);  // nil when out of memory
     }
     return 1;
   }
@@ -442,7 +449,7 @@ struct ResultPusher<R, word::New> {
   template <class V>
   static int Push(lua_State* L, V&& value) {
     if constexpr (std::is_pointer_v<Plain<R>>)
-      PushObject(L, value, 1);
+      PushMade(L, value);
     else
       ResultPusher<Plain<R>, word::Object>::Push(L, std::forward<V>(value));
     return 1;
@@ -840,6 +847,7 @@ class ClassTable {
       : m_binding(std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type)) {
     m_binding->SetClass(scriptName, Destructor());
     m_binding->record->lifetime = detail::LifeAccessor<T>();
+    m_binding->record->size = sizeof(T);
     if constexpr (ostrim::detail::HasScriptType<T>::value) m_binding->record->scriptTypeSlot = &T::s_pvSwigType;
   }
 

@@ -20,6 +20,7 @@
 // nothing else, and collecting it deletes nothing, even when the script owned the object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,7 @@ struct SwigClassRecord {
   // null when its objects have no life of their own; a null function for classes whose objects
   // never have one.
   ostrim::Lifetime* (*lifetime)(void* object) = nullptr;
+  size_t size = 0;  // the bytes of an object of the class (what a script that makes one is charged)
 };
 
 // The record of one script module's types; modules known to a process form a ring.
@@ -121,6 +123,9 @@ struct SwigObject {
   void* ptr;
   SwigObject* owner;  // a dependent object's owner, kept alive through ownerRef
   int32_t ownerRef;
+  // The bytes the script's memory limit is charged for the object while the handle owns it (made by
+  // SwigPushMade), given back once it is deleted or the script gives it up.
+  uint32_t charge;
   void (*deleter)(void* context);  // called instead of the class destructor when set
   void* deleterContext;
   ostrim::LifeFlag* life;  // one reference, or null: the object's life as the handle sees it
@@ -138,6 +143,12 @@ TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
 // pushes nil and returns null. Pushes exactly one value.
 TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        void (*deleter)(void*), void* deleterContext);
+
+// Pushes an object a bound call made for the script, which owns it (a constructor's result, a copy):
+// its class's size counts against the scripts' memory limit (luart::Charge) until it is deleted.
+// Past the limit the object is deleted and the script gets "not enough memory". For a bound call's
+// result only: it may raise.
+TESSEL7_API SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type);
 
 // SwigPushObject with the handle holding `life` (null: none) instead of the class's own: for an
 // object whose life was taken while it lived (a list of children kept by a script).
