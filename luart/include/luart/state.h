@@ -4,8 +4,8 @@
 // string, math, table) with the loaders of loader.h in place of the stock ones (text only), and
 // with the stock functions a script could crash the process with replaced: unpack counts its range
 // without overflow ("too many results to unpack"), the pattern functions refuse a pattern too
-// deep for the matcher's recursion ("pattern too complex"), and string.dump is gone. Close it with
-// lua_close: everything it allocated goes back to the heap.
+// deep for the matcher's recursion or taking too many of its steps ("pattern too complex"), and
+// string.dump is gone. Close it with lua_close: everything it allocated goes back to the heap.
 // Each state carries one pointer for the engine (its script context), kept with the state's
 // allocator data so every coroutine of the state sees the same pointer.
 #pragma once
