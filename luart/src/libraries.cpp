@@ -1,13 +1,14 @@
 // libraries.cpp - the standard libraries of a state, with the stock functions replaced that a
 // script could crash or hang the process with: unpack (whose count overflows on a wide range), the
-// pattern functions (patterns.h), xpcall (whose handler, called for the error that stops a call
-// that ran too long, would run with the count hook off) and string.dump (the writer of bytecode,
-// which no state loads).
+// pattern functions (patterns.h), getmetatable (finalisers.h), xpcall (whose handler, called for
+// the error that stops a call that ran too long, would run with the count hook off) and
+// string.dump (the writer of bytecode, which no state loads).
 #include "libraries.h"
 
 #include <climits>
 
 #include "StateData.h"
+#include "finalisers.h"
 #include "luart/loader.h"
 #include "patterns.h"
 
@@ -75,11 +76,15 @@ int OpenLibraries(lua_State* L) {
   lua_pushcfunction(L, XPCall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
+  OpenFinalisers(L);
+
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
   OpenPatternFunctions(L);
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");
   lua_pop(L, 1);
+
+  if (StateData* data = DataOf(L)) RegisterPushingCall(L, data);
   return 0;
 }
 
