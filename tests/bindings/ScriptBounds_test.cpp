@@ -1,6 +1,7 @@
 // Scenes whose scripts go past the bounds of the runtime, played as the host plays them: forty
 // update handlers that each loop for ever share one frame's script time instead of taking a call's
-// each.
+// each, and the cancel flag of a focus change that a script kept in a list reads nil a frame later
+// instead of reaching the stack of the code that fired it.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -61,6 +62,19 @@ TEST(ScriptBounds, TheUpdateHandlersOfAFrameShareItsScriptTime) {
   }
   luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
   luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
+}
+
+TEST(ScriptBounds, AFocusChangesCancelFlagKeptInAListReadsNilAFrameLater) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(CameraScene()));
+  ASSERT_EQ(player.Run("v = scCamera:GetLuaNodes()\n"
+                       "Selection.onFocusChange:connect(function(l, g, cancel) v:push_back(cancel) end)\n"
+                       "Selection:Focus(scSprite)"),
+            "");
+  player.Frames(1);
+  EXPECT_EQ(player.Run("assert(v:size() == 2 and v[v:size() - 1] == nil)\n"
+                       "assert(not pcall(function() v[v:size() - 1].value = true end))"),
+            "");
 }
 
 }  // namespace
