@@ -15,7 +15,7 @@ const char kUsage[] =
     "usage: tessel7-player [--root DIR] [--size WxH] [--headless | --window] [--frames N] [--seconds S]\n"
     "                      [--screenshot FRAME:FILE.png]... [--replay FILE] [--profile] [--quiet | --verbose]\n"
     "                      [--service LIBRARY]... [--setting NAME=VALUE]... [--script-memory MB]\n"
-    "                      [--script-time S] [--help] [scene]\n";
+    "                      [--script-time S] [--frame-script-time S] [--help] [scene]\n";
 
 namespace {
 
@@ -54,6 +54,10 @@ constexpr char kHelpBeforeLocales[] =
     "  --script-time S          the longest one call into a script may run, in seconds (5; 0: no limit;\n"
     "                           up to 86400): a handler that runs longer is stopped with a script error\n"
     "                           naming it, and the frames go on\n"
+    "  --frame-script-time S    the longest all the calls into scripts of one frame may run together, in\n"
+    "                           seconds (twice --script-time unless given; 0: no limit; up to 86400):\n"
+    "                           once it is spent, each further handler of the frame is stopped at its\n"
+    "                           first look at the clock, and the next frame has the whole time again\n"
     "  --profile                draw the profiling overlay\n"
     "  --quiet                  leave the scripts' trace lines out of standard error too: only the\n"
     "                           player's own lines stay\n"
@@ -147,6 +151,10 @@ std::string Help() {
   return help + kHelpAfterLocales;
 }
 
+uint32_t FrameScriptTimeMs(const Options& options) {
+  return options.frameScriptTimeMs.value_or(2 * options.scriptTimeMs);
+}
+
 bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* options, std::string* error) {
   options->windowed = displaySet;
   bool framesGiven = false;
@@ -154,7 +162,7 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
     const std::string arg = argv[i];
     const bool takesValue = arg == "--root" || arg == "--size" || arg == "--frames" || arg == "--seconds" ||
                             arg == "--screenshot" || arg == "--replay" || arg == "--service" || arg == "--setting" ||
-                            arg == "--script-memory" || arg == "--script-time";
+                            arg == "--script-memory" || arg == "--script-time" || arg == "--frame-script-time";
     if (takesValue && i + 1 >= argc) {
       *error = arg + " needs a value";
       return false;
@@ -214,6 +222,13 @@ bool ParseOptions(int argc, const char* const* argv, bool displaySet, Options* o
         return false;
       }
       options->scriptTimeMs = static_cast<uint32_t>(seconds * 1000 + 0.5);
+    } else if (arg == "--frame-script-time") {
+      double seconds = 0;
+      if (!ParseSeconds(value, &seconds, true)) {
+        *error = "--frame-script-time takes a number of seconds (0 to 86400), not \"" + value + "\"";
+        return false;
+      }
+      options->frameScriptTimeMs = static_cast<uint32_t>(seconds * 1000 + 0.5);
     } else if (arg == "--profile") {
       options->profiling = true;
     } else if (arg == "--quiet") {

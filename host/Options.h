@@ -16,6 +16,8 @@
 //   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable
 //   --script-memory MB         the most memory all the scene's script states may hold (512)
 //   --script-time S            the longest one script call may run, in seconds (5; 0: no limit)
+//   --frame-script-time S      the longest all the script calls of one frame may run together, in
+//                              seconds (twice --script-time unless given; 0: no limit)
 //   --quiet                    leave every engine and platform line out of standard error, the
 //                              scripts' trace lines too
 //   --verbose                  add the engine's trace and the platform's debug output to standard
@@ -28,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +50,15 @@ struct Options {
   std::map<std::string, std::string> settings;  // the plug-ins' string settings by name
   size_t scriptMemoryBytes = size_t(512) << 20;  // all script states together
   uint32_t scriptTimeMs = 5000;                   // one call into a script; 0: no limit
+  std::optional<uint32_t> frameScriptTimeMs;      // all the calls of a frame; none: twice scriptTimeMs
   bool profiling = false;
   bool quiet = false;    // no engine or platform line, not even a script's trace
   bool verbose = false;  // every engine and platform line (the default: a script's trace lines alone)
   bool help = false;
 };
+
+// The time all the script calls of one frame may run together: as given, else twice a call's.
+uint32_t FrameScriptTimeMs(const Options& options);
 
 // The usage line, printed with a command-line error.
 extern const char kUsage[];

@@ -159,6 +159,7 @@ bool Player::Start() {
   }
   luart::SetMemoryLimit(m_options.scriptMemoryBytes);
   luart::SetTimeLimit(m_options.scriptTimeMs);
+  luart::SetFrameTimeLimit(FrameScriptTimeMs(m_options));
   m_engineStarted = tessel7Initialize();
   if (!m_engineStarted) {
     std::fprintf(stderr, "tessel7-player: the engine did not start\n");

@@ -18,10 +18,15 @@ struct StateData {
   void* stateBlock = nullptr;  // the state's own block: the first one it allocates, the last it frees
   bool ownedByState = false;   // set once the state is made: freeing its block frees this too
   lua_State* main = nullptr;   // the state's main thread
-  int calls = 0;               // protected calls (ProtectedCall) of the state running now
-  int64_t deadline = 0;        // when the outermost of them must end; 0 until its hook first runs
+  int calls = 0;               // timed calls (protected calls, finalisers) of the state running now
+  bool timed = false;          // the clock of the outermost of them has started (at its hook's first run)
+  int64_t deadline = 0;        // when it must end, once timed
+  bool stoppedByFrame = false; // the deadline is the frame's, not the call's
   bool expired = false;        // that time has passed: the calls are being stopped
   std::string stopMessage;     // the error they are stopped with
+  lua_State* finaliser = nullptr;          // the thread running a script's finaliser now, if any
+  lua_CFunction messageHandler = nullptr;  // reports the errors of finalisers (SetMessageHandler)
+  int callReference = LUA_NOREF;           // the registry's reference of the pushing call (limits.h)
   bool closing = false;        // marked closing (globals.h): globals cleared between calls wait
   std::vector<std::string> notedGlobals;  // the globals waiting to be cleared, UTF-8
 };
@@ -36,10 +41,19 @@ StateData* DataOf(lua_State* L);
 void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 
 // The count hook of every state NewState makes (each coroutine takes it from the thread that
-// makes it): stops a protected call once it has run too long.
+// makes it): stops a timed call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
 
-// Clears the globals noted in a closing state (globals.h).
-void ClearNotedGlobals(lua_State* L, StateData* data);
+// A timed call of the state starts and ends: the calls made through ProtectedCall and the
+// finalisers of scripts. The outermost one's end ends its clock and charges the frame with it.
+void EnterTimedCall(StateData* data);
+void LeaveTimedCall(StateData* data);
+
+// Clears the globals noted in a closing state (globals.h). A lua_CFunction for lua_cpcall, whose
+// argument is the StateData.
+int ClearNotedGlobals(lua_State* L);
+
+// Makes the state's pushing call (limits.h) and keeps it in the registry. NewState calls it.
+void RegisterPushingCall(lua_State* L, StateData* data);
 
 }  // namespace luart::detail

@@ -5,13 +5,14 @@
 
 #include "StateData.h"
 #include "luart/boundary.h"
+#include "luart/guard.h"
 #include "platform/text.h"
 
 namespace luart {
 
-namespace detail {
+namespace {
 
-void ClearNotedGlobals(lua_State* L, StateData* data) {
+void ClearNoted(lua_State* L, detail::StateData* data) {
   std::vector<std::string> names = std::move(data->notedGlobals);
   data->notedGlobals.clear();
   for (const std::string& name : names) {
@@ -21,12 +22,31 @@ void ClearNotedGlobals(lua_State* L, StateData* data) {
   }
 }
 
+int ClearGlobalNamed(lua_State* L) {
+  const auto* name = static_cast<const std::u16string_view*>(lua_touserdata(L, 1));
+  return Guard(L, [L, name] {
+    PushUtf16(L, *name);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+    return 0;
+  });
+}
+
+}  // namespace
+
+namespace detail {
+
+int ClearNotedGlobals(lua_State* L) {
+  ClearNoted(L, static_cast<StateData*>(lua_touserdata(L, 1)));
+  return 0;
+}
+
 }  // namespace detail
 
 void SetGlobal(lua_State* L, std::u16string_view name) {
   detail::StateData* data = detail::DataOf(L);
   // The noted clears go first, so that none of them clears a name set again here.
-  if (data && !data->notedGlobals.empty()) detail::ClearNotedGlobals(L, data);
+  if (data && !data->notedGlobals.empty()) ClearNoted(L, data);
   PushUtf16(L, name);
   lua_insert(L, -2);
   lua_rawset(L, LUA_GLOBALSINDEX);
@@ -38,9 +58,8 @@ void ClearGlobal(lua_State* L, std::u16string_view name) {
     data->notedGlobals.push_back(platform::Utf16ToUtf8(name));
     return;
   }
-  PushUtf16(L, name);
-  lua_pushnil(L);
-  lua_rawset(L, LUA_GLOBALSINDEX);
+  // The name is pushed under protection: a failure leaves the global as it was.
+  if (lua_cpcall(L, ClearGlobalNamed, &name) != 0) lua_pop(L, 1);
 }
 
 void MarkClosing(lua_State* L) {

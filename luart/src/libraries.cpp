@@ -1,98 +1,19 @@
 // libraries.cpp - the standard libraries of a state, with the stock functions replaced that a
 // script could crash or hang the process with: unpack (whose count overflows on a wide range), the
-// pattern functions (whose matcher recurses once for each quantified item and capture, without a
-// bound, until the C stack overflows), xpcall (whose handler, called for the error that stops a
-// call that ran too long, would run with the count hook off) and string.dump (the writer of
-// bytecode, which no state loads).
+// pattern functions (patterns.h), getmetatable (finalisers.h), xpcall (whose handler, called for
+// the error that stops a call that ran too long, would run with the count hook off) and
+// string.dump (the writer of bytecode, which no state loads).
 #include "libraries.h"
 
 #include <climits>
-#include <cstring>
 
 #include "StateData.h"
+#include "finalisers.h"
 #include "luart/loader.h"
+#include "patterns.h"
 
 namespace luart::detail {
 namespace {
-
-// The most nested calls of the matcher that a pattern may need, as later Lua versions bound it.
-// Each takes a few dozen bytes of stack: safe on the smallest stack a script runs on.
-constexpr size_t kMaxPatternDepth = 200;
-
-// Where the character class that starts at `p` ends, as the matcher reads it; null when it is
-// malformed (the matcher then says so).
-const char* ClassEnd(const char* p, const char* end) {
-  switch (*p++) {
-    case '%':
-      return p < end ? p + 1 : nullptr;
-    case '[':
-      if (p < end && *p == '^') ++p;
-      do {  // a ']' right after '[' (or '[^') belongs to the set
-        if (p >= end) return nullptr;
-        if (*p++ == '%' && p < end) ++p;
-      } while (p >= end || *p != ']');
-      return p + 1;
-    default:
-      return p;
-  }
-}
-
-// How deep the matcher recurses for the pattern: once for each single-character item followed by
-// '?', '*', '+' or '-', and once for each '(' and ')'. The other items (plain characters, "%b",
-// "%f", back references, the anchors) continue in a loop. The pattern ends at its first NUL, as
-// the matcher reads it.
-size_t PatternDepth(const char* p) {
-  const char* end = p + std::strlen(p);
-  size_t depth = 0;
-  if (p < end && *p == '^') ++p;
-  while (p < end) {
-    switch (*p) {
-      case '(':
-      case ')':
-        ++depth;
-        ++p;
-        continue;
-      case '$':
-        if (p + 1 == end) return depth;
-        break;
-      case '%':
-        if (p + 1 < end && p[1] == 'b') {
-          p += 4;
-          continue;
-        }
-        if (p + 1 < end && p[1] == 'f') {
-          p += 2;
-          if (p >= end || *p != '[' || !(p = ClassEnd(p, end))) return depth;
-          continue;
-        }
-        if (p + 1 < end && p[1] >= '0' && p[1] <= '9') {
-          p += 2;
-          continue;
-        }
-        break;
-    }
-    const char* classEnd = ClassEnd(p, end);
-    if (!classEnd) return depth;
-    if (classEnd < end && std::strchr("?*+-", *classEnd)) {
-      ++depth;
-      p = classEnd + 1;
-    } else {
-      p = classEnd;
-    }
-  }
-  return depth;
-}
-
-// string.find, match, gmatch and gsub: refuses a pattern too deep for the matcher, then calls the
-// stock function (upvalue 1) in place. Upvalue 2 is true for find, whose fourth argument asks for a
-// plain search that uses no matcher.
-int BoundedPatternFunction(lua_State* L) {
-  const bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
-  const int type = lua_type(L, 2);
-  if (!plain && (type == LUA_TSTRING || type == LUA_TNUMBER) && PatternDepth(lua_tostring(L, 2)) > kMaxPatternDepth)
-    return luaL_error(L, "pattern too complex");
-  return lua_tocfunction(L, lua_upvalueindex(1))(L);
-}
 
 // unpack (list [, i [, j]]): list[i], ..., list[j], counted without overflow.
 int Unpack(lua_State* L) {
@@ -155,16 +76,15 @@ int OpenLibraries(lua_State* L) {
   lua_pushcfunction(L, XPCall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
+  OpenFinalisers(L);
+
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-  for (const char* name : {"find", "match", "gmatch", "gsub"}) {
-    lua_getfield(L, -1, name);
-    lua_pushboolean(L, std::strcmp(name, "find") == 0);
-    lua_pushcclosure(L, BoundedPatternFunction, 2);
-    lua_setfield(L, -2, name);
-  }
+  OpenPatternFunctions(L);
   lua_pushnil(L);
   lua_setfield(L, -2, "dump");
   lua_pop(L, 1);
+
+  if (StateData* data = DataOf(L)) RegisterPushingCall(L, data);
   return 0;
 }
 

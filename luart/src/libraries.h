@@ -6,8 +6,8 @@
 namespace luart::detail {
 
 // Opens base, package, string, math and table, in this order, puts the loaders of loader.h in
-// place of the stock ones, and replaces the stock functions a script could crash the process
-// with. A lua_CFunction for lua_cpcall; returns 0.
+// place of the stock ones, replaces the stock functions a script could crash or hang the process
+// with, and makes the state's pushing call (limits.h). A lua_CFunction for lua_cpcall; returns 0.
 int OpenLibraries(lua_State* L);
 
 }  // namespace luart::detail

@@ -1,12 +1,15 @@
 // limits.cpp - the allocator of every state, which counts and bounds the memory all states hold,
-// and the count hook and protected call that bound the time of one call from the engine.
+// the count hook and protected call that bound the time of one call from the engine and of a
+// frame's calls, and the pushing call that pushes a call's values under protection.
 #include "luart/limits.h"
 
 #include <atomic>
+#include <limits>
 #include <string>
 
 #include "StateData.h"
 #include "luart/fastheap.h"
+#include "luart/guard.h"
 #include "platform/clock.h"
 
 namespace luart {
@@ -15,7 +18,20 @@ namespace {
 std::atomic<size_t> g_limit{kDefaultMemoryLimit};
 std::atomic<size_t> g_held{0};
 std::atomic<uint32_t> g_timeLimitMs{kDefaultTimeLimitMs};
+std::atomic<uint32_t> g_frameTimeLimitMs{kDefaultFrameTimeLimitMs};
 std::atomic<ValueDescriber> g_describer{nullptr};
+
+constexpr int64_t kNanosecondsPerMs = 1000000;
+
+// The script time of the thread's frame: whether one began, the time the calls ended since have
+// run, and the clocks of timed calls running now (of any state) with when the first one started.
+struct FrameAccount {
+  bool begun = false;
+  int64_t spent = 0;
+  int clocks = 0;
+  int64_t openSince = 0;
+};
+thread_local FrameAccount t_frame;
 
 // Takes `more` bytes from what the states may hold; false when that would pass `limit`.
 bool Take(size_t more, size_t limit) {
@@ -36,19 +52,20 @@ void SetHookInterval(lua_State* L, int interval) {
   if (lua_gethookcount(L) != interval) lua_sethook(L, detail::TimeHook, LUA_MASKCOUNT, interval);
 }
 
-// "function <file:line>" (or "chunk <file>") for the outermost function the main thread runs: the
-// one the engine called. With `describe`, " for " and what the describer says of the first of its
-// first two arguments it knows.
-std::string HandlerName(lua_State* main, bool describe) {
+// The outermost function `thread` runs, a pushing call's own level left out (the engine called the
+// function above it): "function <file:line>", "chunk <file>" or "native function". With
+// `describe`, " for " and what the describer says of the first of its first two arguments it
+// knows.
+std::string HandlerName(lua_State* thread, bool describe) {
   lua_Debug outermost;
-  bool found = false;
-  for (int level = 0;; ++level) {
-    lua_Debug ar;
-    if (!lua_getstack(main, level, &ar)) break;
+  lua_Debug above;  // the level just inside `outermost`
+  int levels = 0;
+  for (lua_Debug ar; lua_getstack(thread, levels, &ar); ++levels) {
+    above = outermost;
     outermost = ar;
-    found = true;
   }
-  if (!found || !lua_getinfo(main, "S", &outermost)) return "function ?";
+  if (levels >= 2 && IsPushingCall(thread, &outermost)) outermost = above;
+  if (levels == 0 || !lua_getinfo(thread, "S", &outermost)) return "function ?";
   std::string name;
   if (outermost.what[0] == 'C')
     name = "native function";
@@ -57,18 +74,30 @@ std::string HandlerName(lua_State* main, bool describe) {
   else
     name = "function <" + std::string(outermost.short_src) + ":" + std::to_string(outermost.linedefined) + ">";
   const ValueDescriber describer = g_describer.load();
-  if (!describe || !describer || !lua_checkstack(main, 1)) return name;
+  if (!describe || !describer || !lua_checkstack(thread, 1)) return name;
   for (int argument = 1; argument <= 2; ++argument) {
-    if (!lua_getlocal(main, &outermost, argument)) break;
+    if (!lua_getlocal(thread, &outermost, argument)) break;
     std::string object;
     try {
-      object = describer(main, -1);
+      object = describer(thread, -1);
     } catch (...) {
     }
-    lua_pop(main, 1);
+    lua_pop(thread, 1);
     if (!object.empty()) return name + " for " + object;
   }
   return name;
+}
+
+// The error that stops the calls of a state whose deadline has passed, naming what ran too long: a
+// finaliser when it was running one, else the handler the engine called.
+std::string StopMessage(const detail::StateData* data, lua_State* L) {
+  const std::string name =
+      L == data->finaliser ? "finaliser " + HandlerName(L, false) : HandlerName(data->main, L == data->main);
+  if (data->stoppedByFrame)
+    return name + " was stopped: the frame's scripts ran longer than " +
+           std::to_string(g_frameTimeLimitMs.load(std::memory_order_relaxed)) + " ms";
+  return name + " ran longer than " + std::to_string(g_timeLimitMs.load(std::memory_order_relaxed)) +
+         " ms and was stopped";
 }
 
 // DataOf, inlined where every call from the engine looks it up (the exported one is reached through
@@ -79,14 +108,64 @@ inline detail::StateData* StateDataOf(lua_State* L) {
   return static_cast<detail::StateData*>(data);
 }
 
-// The end of the outermost protected call whose hook started the clock: the deadline goes, and a
-// state that was being stopped runs on as before.
-[[gnu::noinline, gnu::cold]] void EndTimedCall(detail::StateData* data) {
-  data->deadline = 0;
+// Starts the clock of the outermost timed call, at its hook's first run, with the deadline the
+// call's limit and what is left of the frame's give it. Returns whether the call may run on: true
+// when neither limits it (no clock is started then) or while time is left.
+bool StartClock(detail::StateData* data) {
+  const uint32_t callMs = g_timeLimitMs.load(std::memory_order_relaxed);
+  const uint32_t frameMs = g_frameTimeLimitMs.load(std::memory_order_relaxed);
+  const bool frameBound = t_frame.begun && frameMs != 0;
+  if (callMs == 0 && !frameBound) return true;
+  const int64_t now = platform::PerformanceCounter();  // nanoseconds
+  if (t_frame.clocks++ == 0) t_frame.openSince = now;
+  int64_t budget = callMs != 0 ? int64_t(callMs) * kNanosecondsPerMs : std::numeric_limits<int64_t>::max() / 2;
+  data->stoppedByFrame = false;
+  if (frameBound) {
+    const int64_t left = int64_t(frameMs) * kNanosecondsPerMs - t_frame.spent - (now - t_frame.openSince);
+    if (left < budget) {
+      budget = left;
+      data->stoppedByFrame = true;
+    }
+  }
+  data->timed = true;
+  data->deadline = now + budget;
+  return budget > 0;
+}
+
+// The end of the outermost timed call whose clock started: the frame is charged with its time, and
+// a state that was being stopped runs on as before.
+[[gnu::noinline, gnu::cold]] void EndClock(detail::StateData* data) {
+  data->timed = false;
+  if (--t_frame.clocks == 0 && t_frame.begun && g_frameTimeLimitMs.load(std::memory_order_relaxed) != 0)
+    t_frame.spent += platform::PerformanceCounter() - t_frame.openSince;
   if (!data->expired) return;
   data->expired = false;
   data->stopMessage.clear();
   SetHookInterval(data->main, detail::kHookInterval);
+}
+
+// The function of every pushing call: its one argument is the PushedCall, left below what the call
+// pushes (the results are taken from the top).
+int PushingCall(lua_State* L) {
+  const auto* call = static_cast<const PushedCall*>(lua_touserdata(L, 1));
+  return Guard(L, [L, call] {
+    const int nargs = call->push(L, call->data);
+    if (nargs < 0) return 0;
+    lua_call(L, nargs, call->nresults);
+    return call->nresults == LUA_MULTRET ? lua_gettop(L) - 1 : call->nresults;
+  });
+}
+
+// lua_pcall of the function and `nargs` arguments on top, as the outermost or an inner timed call.
+inline int TimedCall(lua_State* L, detail::StateData* data, int nargs, int nresults, int errfunc) {
+  // Globals cleared late (globals.h) are cleared before any script runs.
+  if (!data->notedGlobals.empty() && lua_cpcall(L, detail::ClearNotedGlobals, data) != 0) lua_pop(L, 1);
+  detail::EnterTimedCall(data);
+  // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
+  // always comes back down here.
+  const int status = lua_pcall(L, nargs, nresults, errfunc);
+  detail::LeaveTimedCall(data);
+  return status;
 }
 
 }  // namespace
@@ -124,27 +203,37 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
 void TimeHook(lua_State* L, lua_Debug*) {
   StateData* data = DataOf(L);
   if (!data) return;
-  const uint32_t limitMs = g_timeLimitMs.load(std::memory_order_relaxed);
-  if (data->calls == 0 || limitMs == 0) {
+  if (data->calls == 0) {
     SetHookInterval(L, kHookInterval);  // a coroutine that was stopping a call before
     return;
   }
   if (!data->expired) {
-    const int64_t now = platform::PerformanceCounter();  // nanoseconds
-    if (data->deadline == 0) {
-      data->deadline = now + int64_t(limitMs) * 1000000;
+    if (!data->timed) {
+      // A call whose frame has no time left is stopped here, at its clock's start.
+      if (StartClock(data)) return;
+    } else if (platform::PerformanceCounter() < data->deadline) {
       return;
     }
-    if (now < data->deadline) return;
     data->expired = true;  // the deadline stays set until the outermost call ends
-    data->stopMessage = HandlerName(data->main, L == data->main) + " ran longer than " + std::to_string(limitMs) +
-                        " ms and was stopped";
+    data->stopMessage = StopMessage(data, L);
   }
   // From now on every instruction of the state stops: no pcall of the script catches it for good.
   SetHookInterval(L, 1);
   SetHookInterval(data->main, 1);
   lua_pushlstring(L, data->stopMessage.data(), data->stopMessage.size());
   lua_error(L);
+}
+
+void EnterTimedCall(StateData* data) { ++data->calls; }
+
+void LeaveTimedCall(StateData* data) {
+  // A call shorter than the hook's interval never started its clock: nothing to undo.
+  if (--data->calls == 0 && data->timed) EndClock(data);
+}
+
+void RegisterPushingCall(lua_State* L, StateData* data) {
+  lua_pushcfunction(L, PushingCall);
+  data->callReference = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 }  // namespace detail
@@ -162,20 +251,40 @@ void Discharge(size_t bytes) {
 void SetTimeLimit(uint32_t milliseconds) { g_timeLimitMs.store(milliseconds); }
 uint32_t TimeLimit() { return g_timeLimitMs.load(); }
 
+void SetFrameTimeLimit(uint32_t milliseconds) { g_frameTimeLimitMs.store(milliseconds); }
+uint32_t FrameTimeLimit() { return g_frameTimeLimitMs.load(); }
+
+void BeginFrame() {
+  t_frame.begun = true;
+  t_frame.spent = 0;
+  if (t_frame.clocks > 0) t_frame.openSince = platform::PerformanceCounter();
+}
+
 void SetValueDescriber(ValueDescriber describer) { g_describer.store(describer); }
 
 int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc) {
   detail::StateData* data = StateDataOf(L);
   if (!data) return lua_pcall(L, nargs, nresults, errfunc);
-  // Globals cleared late (globals.h) are cleared before any script runs.
-  if (!data->notedGlobals.empty()) detail::ClearNotedGlobals(L, data);
-  ++data->calls;
-  // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
-  // always comes back down here.
-  const int status = lua_pcall(L, nargs, nresults, errfunc);
-  // A call shorter than the hook's interval never started its clock: nothing to undo.
-  if (--data->calls == 0 && data->deadline != 0) EndTimedCall(data);
-  return status;
+  return TimedCall(L, data, nargs, nresults, errfunc);
+}
+
+int ProtectedCall(lua_State* L, const PushedCall& call, int errfunc) {
+  detail::StateData* data = StateDataOf(L);
+  // Neither pushes anything that could fail: the function is the registry's, made with the state.
+  if (data)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, data->callReference);
+  else
+    lua_pushcfunction(L, PushingCall);
+  lua_pushlightuserdata(L, const_cast<PushedCall*>(&call));
+  if (!data) return lua_pcall(L, 1, call.nresults, errfunc);
+  return TimedCall(L, data, 1, call.nresults, errfunc);
+}
+
+bool IsPushingCall(lua_State* L, lua_Debug* ar) {
+  if (!lua_checkstack(L, 1) || !lua_getinfo(L, "f", ar)) return false;
+  const bool pushing = lua_tocfunction(L, -1) == PushingCall;
+  lua_pop(L, 1);
+  return pushing;
 }
 
 }  // namespace luart

@@ -55,4 +55,8 @@ lua_State* NewState() {
   return L;
 }
 
+void SetMessageHandler(lua_State* L, lua_CFunction handler) {
+  if (StateData* data = DataOf(L)) data->messageHandler = handler;
+}
+
 }  // namespace luart

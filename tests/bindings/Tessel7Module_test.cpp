@@ -237,6 +237,34 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
   EXPECT_EQ(Run("keptHandled, keptOpacity, keptSize, keptVector = nil collectgarbage()"), "");
 }
 
+// A list holds what it is given past the call (a node's children, kept by a script): an
+// out-parameter given to it, or a value the out-parameter handed out, is an item that reads nil once
+// the call has returned, never a pointer into the firing code's stack.
+TEST_F(Tessel7Module, AnOutParameterKeptInAListReadsNilOnceItsCallHasReturned) {
+  ostrim::event<void (*)(out_param<bool>, out_param<Vector3F>, out_param<IListItem*>), 0> event;
+  SetEvent(event, "ev");
+  std::vector<ostrim::SwigScriptObject> list;
+  SetGlobal("list", &list, u"_p_std__vectorTostrim__SwigScriptObject_t");
+  ASSERT_EQ(Run("ev:connect(function(handled, size, item)\n"
+                "  list:push_back(handled) list:push_back(size) list:push_back(size.value) list:push_back(item.value)\n"
+                "  list[0].value = true list[2].x = 4\n"
+                "end)"),
+            "");
+  bool handled = false;
+  Vector3F size(1, 2, 3);
+  IListItem* item = nullptr;
+  event.Fire(out_param<bool>(&handled), out_param<Vector3F>(&size), out_param<IListItem*>(&item));
+  EXPECT_TRUE(handled) << "the items reach the variables while the call runs";
+  EXPECT_EQ(size.x, 4.0f);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(Run("for i = 0, list:size() - 1 do assert(list[i] == nil, i) end\n"
+                "assert(list:front() == nil and list:back() == nil)"),
+            "");
+  handled = false;
+  EXPECT_EQ(Run("list[0] = list[1]"), "");
+  EXPECT_FALSE(handled);
+}
+
 // A layout's query hook asked through the module's classes: the handler answers through the
 // vector the out-parameter hands out, which is gone with the call.
 TEST_F(Tessel7Module, ListHooksAreAnsweredThroughTheOutParameters) {

@@ -61,8 +61,12 @@ TEST(PlayerOptions, EveryOptionIsRead) {
   EXPECT_EQ((std::map<std::string, std::string>{{"path", "C:\\a=b"}, {"empty", ""}}), options.settings);
   EXPECT_EQ(size_t(64) << 20, options.scriptMemoryBytes);
   EXPECT_EQ(250u, options.scriptTimeMs);
+  EXPECT_EQ(500u, player::FrameScriptTimeMs(options)) << "a frame's scripts: twice a call's unless given";
   ASSERT_TRUE(Parse({"--script-time", "0"}, &options, &error));
   EXPECT_EQ(0u, options.scriptTimeMs) << "no limit";
+  EXPECT_EQ(0u, player::FrameScriptTimeMs(options));
+  ASSERT_TRUE(Parse({"--frame-script-time", "1.5"}, &options, &error));
+  EXPECT_EQ(1500u, player::FrameScriptTimeMs(options));
   EXPECT_TRUE(options.profiling);
   EXPECT_TRUE(options.quiet);
   EXPECT_EQ("scene.t7", options.scene);
@@ -95,6 +99,7 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
       {"--root"},              {"--replay"},              {"--bogus"},               {"a.t7", "b.t7"},
       {"--script-memory", "0"}, {"--script-memory", "1.5"}, {"--script-memory", "2000000"},
       {"--script-time", "-1"}, {"--script-time", "x"},    {"--script-time", "90000"}, {"--script-time"},
+      {"--frame-script-time", "-1"}, {"--frame-script-time", "90000"}, {"--frame-script-time"},
       {"--quiet", "--verbose"}};
   for (const auto& args : refused) {
     Options options;
@@ -109,7 +114,7 @@ TEST(PlayerOptions, MalformedArgumentsAreRefusedWithAReason) {
 TEST(PlayerOptions, TheHelpHasALineForEachOptionTheExitCodesAndTheLocaleTable) {
   const std::string help = player::Help();
   for (const char* option : {"--root DIR", "--size WxH", "--headless", "--window", "--frames N", "--seconds S",
-                             "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--script-memory MB", "--script-time S", "--profile", "--quiet",
+                             "--screenshot FRAME:FILE", "--replay FILE", "--service LIBRARY", "--setting NAME=VALUE", "--script-memory MB", "--script-time S", "--frame-script-time S", "--profile", "--quiet",
                              "--verbose", "-h, --help"})
     EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  57 "}) EXPECT_NE(help.find(code), std::string::npos);

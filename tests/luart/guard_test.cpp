@@ -1,5 +1,6 @@
 // Tests of the guard: a C++ exception leaving a bound function becomes a script error with its text
-// after the function's destructors have run, and Lua's own errors pass through it unchanged.
+// after the function's destructors have run, and Lua's own errors pass through it unchanged; native
+// code run under Protect gets its errors back as a status.
 #include "luart/guard.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ TEST_F(Guard, ScriptErrorsPassThroughOnce) {
   ASSERT_EQ(lua_pcall(L, 0, 0, 1), LUA_ERRRUN);
   EXPECT_STREQ(lua_tostring(L, -1), "index out of range");
   EXPECT_EQ(g_handled, 2);
+}
+
+TEST_F(Guard, ProtectGivesErrorsBackAsAStatus) {
+  EXPECT_EQ(luart::Protect(L, [](lua_State* S) {
+              lua_pushnumber(S, 1);
+              lua_setglobal(S, "set");
+              lua_pushnumber(S, 2);  // left behind: dropped
+            }),
+            0);
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(L.Run("assert(set == 1)"), "");
+
+  EXPECT_EQ(luart::Protect(L, [](lua_State* S) { luaL_error(S, "no room"); }), LUA_ERRRUN);
+  EXPECT_STREQ(lua_tostring(L, -1), "no room");
+  lua_pop(L, 1);
+  EXPECT_EQ(luart::Protect(L, [](lua_State*) {
+              Tracked alive;
+              throw std::runtime_error("disk on fire");
+            }),
+            LUA_ERRRUN);
+  EXPECT_STREQ(lua_tostring(L, -1), "disk on fire");
+  EXPECT_EQ(g_destroyed, 1);
+  lua_pop(L, 1);
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 }  // namespace

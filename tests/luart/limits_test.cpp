@@ -1,15 +1,18 @@
 // Tests of the bounds scripts run within: the memory all states hold together (a script that takes
 // it all gets "not enough memory" in its own pcall, while the engine's pushes between calls still
-// fit) and the time one call may run (under a virtual clock the script itself moves: a loop is
-// stopped with a message naming its function and object however the script catches errors, and the
-// next call runs normally).
+// fit, and a call whose own values do not fit fails as a script error), the time one call may run
+// (under a virtual clock the script itself moves: a loop is stopped with a message naming its
+// function and object however the script catches errors, a finaliser that never returns is stopped
+// as well, and the next call runs normally) and the time all the calls of a frame may run.
 #include "luart/limits.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ScriptState.h"
+#include "luart/state.h"
 #include "support/ScopedVirtualClock.h"
 
 namespace {
@@ -55,16 +58,69 @@ TEST(MemoryLimit, AScriptThatTakesItAllFailsInItsOwnPcallAndTheEngineStillPushes
   EXPECT_EQ(luart::MemoryInUse(), before) << "closing a state gives back what it held";
 }
 
+// Pushes the global function named by `data` and, for "take", a 20 MB string: a PushedCall's push.
+int PushGlobalCall(lua_State* L, void* data) {
+  const std::string name = static_cast<const char*>(data);
+  lua_getglobal(L, name.c_str());
+  if (name != "take") return 0;
+  const std::string big(size_t(20) << 20, 'x');
+  lua_pushlstring(L, big.data(), big.size());
+  return 1;
+}
+
+// Calls the global function `name` through a pushing call; "" on success, else the message.
+std::string CallPushing(lua_State* L, const char* name, int results = 0) {
+  const luart::PushedCall call{PushGlobalCall, const_cast<char*>(name), results};
+  if (luart::ProtectedCall(L, call, 0) == 0) return "";
+  std::string text = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  return text;
+}
+
+TEST(MemoryLimit, ACallWhoseValuesDoNotFitFailsAsAScriptError) {
+  const size_t limit = luart::MemoryLimit();
+  {
+    ScriptState L;
+    ASSERT_EQ(Call(L, "function take(s) taken = #s end"), "");
+    luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
+    EXPECT_EQ(CallPushing(L, "take"), "not enough memory");
+    luart::SetMemoryLimit(limit);
+    EXPECT_EQ(CallPushing(L, "take"), "");
+    EXPECT_EQ(L.Run("assert(taken == 20 * 2^20)"), "");
+  }
+  luart::SetMemoryLimit(limit);
+}
+
+TEST(PushedCall, APushThatFindsNothingToCallGivesNoResults) {
+  ScriptState L;
+  const luart::PushedCall nothing{[](lua_State*, void*) { return -1; }, nullptr, 2};
+  ASSERT_EQ(luart::ProtectedCall(L, nothing, 0), 0);
+  EXPECT_TRUE(lua_isnil(L, -1) && lua_isnil(L, -2));
+  lua_pop(L, 2);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The finalisers' messages, as the state's message handler reports them.
+std::vector<std::string> g_reported;
+int Record(lua_State* L) {
+  g_reported.push_back(lua_tostring(L, -1));
+  return 1;
+}
+
 class TimeLimit : public testing::Test {
  protected:
   TimeLimit() {
     luart::SetTimeLimit(1000);
+    luart::SetFrameTimeLimit(0);  // only the frame's own test bounds the frame
     lua_pushlightuserdata(L, &clock);
     lua_pushcclosure(L, Advance, 1);
     lua_setglobal(L, "advance");
+    g_reported.clear();
+    luart::SetMessageHandler(L, Record);
   }
   ~TimeLimit() override {
     luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
+    luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
     luart::SetValueDescriber(nullptr);
   }
 
@@ -113,6 +169,59 @@ TEST_F(TimeLimit, TheObjectAFunctionWasCalledForIsNamedAndZeroMeansNoLimit) {
   EXPECT_NE(CallGlobal(L, "walk"), "");
   luart::SetTimeLimit(0);
   EXPECT_EQ(CallGlobal(L, "walk"), "") << "100 seconds, and no limit";
+}
+
+TEST_F(TimeLimit, TheLevelOfAPushingCallIsNotTheHandlerNamed) {
+  ASSERT_EQ(Call(L, "function spin() while true do advance(10) end end"), "");
+  EXPECT_EQ(CallPushing(L, "spin"), "function <test:1> ran longer than 1000 ms and was stopped");
+}
+
+// Lua runs finalisers with the hooks off; a script's finaliser runs where they are on, inside the
+// call that collected (whose time it spends, so that call is stopped too) or as a call of its own.
+TEST_F(TimeLimit, AFinaliserThatNeverReturnsIsStoppedAsACallIs) {
+  ASSERT_EQ(Call(L, "function spinner()\n"
+                    "  getmetatable(newproxy(true)).__gc = function() for i = 1, 1e7 do advance(10) end done = true end\n"
+                    "end"),
+            "");
+  const std::string stopped = "finaliser function <test:2> ran longer than 1000 ms and was stopped";
+  EXPECT_EQ(Call(L, "spinner() collectgarbage() collectgarbage()"), stopped);
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+
+  ASSERT_EQ(Call(L, "spinner()"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);  // between calls
+  EXPECT_EQ(g_reported, (std::vector<std::string>{stopped, stopped}));
+  EXPECT_EQ(L.Run("assert(done == nil)"), "");
+  ASSERT_EQ(Call(L, "function count() local n = 0 for i = 1, 100000 do n = n + i end end"), "");
+  EXPECT_EQ(CallGlobal(L, "count"), "") << "the next call has a time of its own";
+}
+
+// Forty handlers that each loop for ever: the first ones run for the call's time, until the
+// frame's is spent; each one after is stopped at its first look at the clock, while a short one
+// still runs; the next frame has its full time again.
+TEST_F(TimeLimit, TheCallsOfAFrameShareItsTime) {
+  luart::SetFrameTimeLimit(3000);
+  ASSERT_EQ(Call(L, "function spin() while true do advance(1) end end\n"
+                    "function short() done = (done or 0) + 1 end"),
+            "");
+  luart::BeginFrame();
+  const std::string callStop = "function <test:1> ran longer than 1000 ms and was stopped";
+  const std::string frameStop = "function <test:1> was stopped: the frame's scripts ran longer than 3000 ms";
+  int callStops = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string message = CallGlobal(L, "spin");
+    if (i == 0) {
+      EXPECT_EQ(message, callStop);
+    } else if (i >= 10) {
+      EXPECT_EQ(message, frameStop) << i;
+    }
+    callStops += message == callStop;
+    EXPECT_TRUE(message == callStop || message == frameStop) << message;
+  }
+  EXPECT_LE(callStops, 3);
+  EXPECT_EQ(CallGlobal(L, "short"), "");
+
+  luart::BeginFrame();
+  EXPECT_EQ(CallGlobal(L, "spin"), callStop);
 }
 
 }  // namespace

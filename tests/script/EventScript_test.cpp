@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PooledState.h"
+#include "luart/limits.h"
 #include "tessel7/swig/SwigRuntime.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
@@ -188,17 +189,63 @@ TEST_F(EventScript, ArgumentsCrossAsScriptValues) {
   EXPECT_EQ(Log(), "true nil \xC3\xA9t\xC3\xA9 kept 1.5 7");
 }
 
-TEST_F(EventScript, AnExceptionRaisedAfterAScriptSlotLeavesTheEventInOrder) {
+// With the "EnableLuaErrorException" setting on, the script error of a slot is still raised as an
+// exception by the protected call, and caught where the engine's call into the script began: it is
+// reported as the script error it is, and the firing goes on.
+TEST_F(EventScript, TheErrorExceptionSettingEndsNoFiring) {
   t7test::SeededRegistry registry;
   registry.SetDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"EnableLuaErrorException", 1);
+  ostrim::event<int (*)(int), 13> asked;
   IntEvent event;
   SetEventGlobal(L, event, "ev");
-  EXPECT_EQ(L.Run("ev:connect(function(n) if n == 1 then error('thrown') end log[#log + 1] = 'ran:' .. n end)"), "");
-  EXPECT_THROW(event.Fire(1), std::runtime_error);
+  SetEventGlobal(L, asked, "asked");
+  EXPECT_EQ(L.Run("ev:connect(function(n) if n == 1 then error('thrown') end log[#log + 1] = 'ran:' .. n end)\n"
+                  "ev:connect(function(n) log[#log + 1] = 'next:' .. n end)\n"
+                  "asked:connect(function(n) error('no answer') end)"),
+            "");
+  t7test::CapturedTrace trace;
+  EXPECT_NO_THROW(event.Fire(1));
+  EXPECT_EQ(Log(), "next:1");
+  int answer = 5;
+  EXPECT_NO_THROW(asked.Fire(1, &answer));
+  EXPECT_EQ(answer, 0) << "a failed call answers nothing";
   EXPECT_FALSE(event.IsCalling());
   EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_TRUE(trace.Contains("Error in lua code: test:1: thrown\n"))
+      << trace.Text();
+  EXPECT_TRUE(trace.Contains("Throw Lua Error exception\n"));
   event.Fire(2);
-  EXPECT_EQ(Log(), "ran:2");
+  EXPECT_EQ(Log(), "ran:2 next:2");
+}
+
+// Everything a slot pushes is pushed inside its protected call: finalisers that raise while the
+// arguments are pushed are reported and the slot still runs, and an argument larger than the memory
+// left fails the call as a script error. Neither is an unprotected error, which would end the
+// process.
+TEST_F(EventScript, ArgumentsArePushedUnderProtection) {
+  ostrim::event<void (*)(Bstrlib::BString), 0> event;
+  SetEventGlobal(L, event, "ev");
+  EXPECT_EQ(L.Run("ev:connect(function(s) log[#log + 1] = #s end)\n"
+                  "collectgarbage('setpause', 0)\n"
+                  "for i = 1, 200 do getmetatable(newproxy(true)).__gc = function() error('gc', 0) end end"),
+            "");
+  t7test::CapturedTrace trace;
+  for (int i = 0; i < 50; ++i) event.Fire(Bstrlib::BString(u"hello"));
+  EXPECT_EQ(L.Run("collectgarbage()"), "");
+  EXPECT_TRUE(trace.Contains("Error in lua code: gc\n")) << trace.Text();
+  std::string ran = "5";
+  for (int i = 1; i < 50; ++i) ran += " 5";
+  EXPECT_EQ(Log(), ran) << "the slot ran at every firing";
+
+  const size_t limit = luart::MemoryLimit();
+  luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
+  event.Fire(Bstrlib::BString(std::u16string(size_t(20) << 20, u'x').c_str()));
+  luart::SetMemoryLimit(limit);
+  EXPECT_TRUE(trace.Contains("Error in lua code: not enough memory\n")) << trace.Text();
+  EXPECT_EQ(Log(), "");
+  event.Fire(Bstrlib::BString(u"again"));
+  EXPECT_EQ(Log(), "5");
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(EventScript, ValueReturningSlotsAnswerFlooredNumbersAndTruth) {

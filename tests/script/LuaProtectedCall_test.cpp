@@ -1,10 +1,8 @@
 // Tests of protected calls and the error handler: the error trace with file and line, the completion
-// callback after every call, errors raised as exceptions once the call has returned when the
-// setting asks, running out of script memory reported as any error, error values that are not
-// strings, and the navigated-out test.
+// callback after every call, the exception the setting asks for ending where the call began,
+// running out of script memory reported as any error, error values that are not strings, and the
+// navigated-out test (which runs no script code).
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 #include "PooledState.h"
 #include "luart/limits.h"
@@ -24,10 +22,15 @@ struct ProtectedCall : ::testing::Test {
     L.Context()->callbackArgument = &completions;
   }
 
-  // Pushes the global function `name` and calls it with no arguments.
+  // Calls the global function `name` with no arguments.
   int Call(const char* name) {
-    lua_getglobal(L, name);
-    return LuaProtectedCall(L.Context(), 0, 0);
+    return LuaProtectedCall(
+        L.Context(),
+        [name](lua_State* state) {
+          lua_getglobal(state, name);
+          return 0;
+        },
+        0);
   }
 
   t7test::SeededRegistry registry;
@@ -77,30 +80,30 @@ TEST_F(ProtectedCall, ErrorValuesThatAreNotStringsAreDescribed) {
   EXPECT_TRUE(trace.Contains("Error in lua code: (error object is a nil value)\n"));
 }
 
-TEST_F(ProtectedCall, TheErrorExceptionSettingRaisesAfterTheCallHasReturned) {
+// The setting is read at every error and its exception raised once the call has returned; the
+// call that began in the engine ends it, and fails as any other call does.
+TEST_F(ProtectedCall, TheErrorExceptionSettingEndsWhereTheCallBegan) {
   EXPECT_EQ(L.Run("function fail() error('bad') end function ok() x = 1 end"), "");
   const int top = lua_gettop(L);
   registry.SetDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"EnableLuaErrorException", 1);
   t7test::CapturedTrace trace;
-  EXPECT_THROW(
-      {
-        try {
-          Call("fail");
-        } catch (const std::runtime_error& e) {
-          EXPECT_STREQ(e.what(), "Lua Error");
-          throw;
-        }
-      },
-      std::runtime_error);
+  int status = 0;
+  EXPECT_NO_THROW(status = Call("fail"));
+  EXPECT_EQ(status, LUA_ERRRUN);
+  EXPECT_EQ(lua_gettop(L), top + 1);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "nil in place of the error value";
+  lua_pop(L, 1);
   EXPECT_EQ(completions, 1);
-  EXPECT_EQ(lua_gettop(L), top);
+  EXPECT_TRUE(trace.Contains("Error in lua code: test:1: bad\n")) << trace.Text();
   EXPECT_TRUE(trace.Contains("Throw Lua Error exception\n"));
   // The state is still in order: calls and errors work as before.
   EXPECT_EQ(Call("ok"), 0);
-  EXPECT_THROW(Call("fail"), std::runtime_error);
+  EXPECT_EQ(Call("fail"), LUA_ERRRUN);
+  lua_pop(L, 1);
 
   registry.SetDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"EnableLuaErrorException", 0);
   EXPECT_EQ(Call("fail"), LUA_ERRRUN);
+  EXPECT_TRUE(lua_isstring(L, -1));
   lua_pop(L, 1);
   EXPECT_EQ(lua_gettop(L), top);
 }
@@ -136,8 +139,14 @@ TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
 
 TEST_F(ProtectedCall, WithoutAStateNothingIsCalled) {
   LuaContext orphan(nullptr);
-  EXPECT_EQ(LuaProtectedCall(&orphan, 0, 0), 0);
-  EXPECT_EQ(LuaProtectedCall(nullptr, 0, 0), 0);
+  bool pushed = false;
+  const auto push = [&pushed](lua_State*) {
+    pushed = true;
+    return -1;
+  };
+  EXPECT_EQ(LuaProtectedCall(&orphan, push, 0), 0);
+  EXPECT_EQ(LuaProtectedCall(nullptr, push, 0), 0);
+  EXPECT_FALSE(pushed);
 }
 
 TEST_F(ProtectedCall, NavigatedOutWhileTheGlobalIsAStringOrANumber) {
@@ -151,6 +160,10 @@ TEST_F(ProtectedCall, NavigatedOutWhileTheGlobalIsAStringOrANumber) {
   L.Run("LuaNavigatedOut = 3");
   EXPECT_TRUE(LuaContext::IsNavigatedOut(L.Context()));
   L.Run("LuaNavigatedOut = true");
+  EXPECT_FALSE(LuaContext::IsNavigatedOut(L.Context()));
+  EXPECT_EQ(lua_gettop(L), 0);
+  // The global is read as it is: no script code runs for the test, and none can raise there.
+  L.Run("LuaNavigatedOut = nil setmetatable(_G, {__index = function() while true do error('looked up') end end})");
   EXPECT_FALSE(LuaContext::IsNavigatedOut(L.Context()));
   EXPECT_EQ(lua_gettop(L), 0);
 }

@@ -17,11 +17,12 @@
 namespace luart {
 
 // Sets the global `name` (raw, past any metatable of the globals) to the value on top of the
-// stack, and pops it.
+// stack, and pops it. Call it in protected mode (inside a call or under Protect, guard.h): pushing
+// the name may fail.
 LUART_API void SetGlobal(lua_State* L, std::u16string_view name);
 
 // Sets the global `name` to nil (raw), at once or, in a closing state between calls, before the
-// state next runs a script.
+// state next runs a script. Protected on its own: when the name can't be pushed, the global stays.
 LUART_API void ClearGlobal(lua_State* L, std::u16string_view name);
 
 // Marks a state NewState made as closing: it will run few scripts more before it is closed.

@@ -8,9 +8,17 @@
 //
 //   lua_pushcfunction(L, luart::Guarded<&MyFunction>);
 //   int MyBinding(lua_State* L) { return luart::Guard(L, [&] { ...; return 1; }); }
+//
+// Protect runs native code that pushes into a state outside any call (setting a state up, setting
+// a global) in protected mode, so that a memory error or a script's finaliser raising while it
+// pushes is an error it returns, never an unprotected one:
+//
+//   if (luart::Protect(L, [&](lua_State* L) { object.Push(L); lua_setglobal(L, "name"); }) != 0) ...
 #pragma once
 
 #include <cxxabi.h>
+
+#include <type_traits>
 
 #include <lua.hpp>
 
@@ -39,6 +47,23 @@ int Guard(lua_State* L, Body&& body) {
 template <lua_CFunction Function>
 int Guarded(lua_State* L) {
   return Guard(L, [L] { return Function(L); });
+}
+
+// Runs body(L) in protected mode (lua_cpcall), C++ exceptions becoming script errors as in Guard.
+// What it leaves on the stack is dropped. Returns 0, or the error status with the error value
+// pushed.
+template <class Body>
+int Protect(lua_State* L, Body&& body) {
+  using Run = std::remove_reference_t<Body>;
+  lua_CFunction protectedBody = [](lua_State* state) -> int {
+    Run* run = static_cast<Run*>(lua_touserdata(state, 1));
+    lua_settop(state, 0);
+    return Guard(state, [state, run] {
+      (*run)(state);
+      return 0;
+    });
+  };
+  return lua_cpcall(L, protectedBody, const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 }  // namespace luart

@@ -1,19 +1,26 @@
 // limits.h - the bounds that scripts run within: the memory all the states NewState made hold
-// together, and the time one call from the engine into a state may take.
+// together, the time one call from the engine into a state may take, and the time all the calls of
+// one frame may take together.
 // Memory: each state's allocator counts the bytes the state holds; a block that would take the sum
 // past the limit is refused, and the script sees "not enough memory" (an error its own pcall can
 // catch). The engine objects scripts make are charged to the same sum (Charge). While no protected
-// call of ProtectedCall runs in a state (the engine pushing arguments, setting globals, collecting),
-// the state may go a fixed reserve past the limit, so the engine's own small pushes, which no
-// script error could catch, do not fail when a script has taken all of it.
+// call of ProtectedCall runs in a state (the engine setting globals, collecting), the state may go a
+// fixed reserve past the limit, so the engine's own small pushes do not fail when a script has taken
+// all of it. The engine's calls push their function and arguments inside the protected call (a
+// PushedCall), where a failure is the call's script error.
 // Time: a call made through ProtectedCall, with the calls it leads to inside it (a script calling
-// the engine calling a script), may run for the time limit; then the script is stopped with an
-// error naming the handler the engine called (and the engine object it was called for, where the
-// describer set below knows it), raised again at every instruction the script runs until the
-// outermost call has returned, so no pcall of the script keeps it going. The clock (the platform's
-// clock, so tests can move it by hand) is read only by the states' count hook, once every thousand
-// instructions; what every instruction pays for the hook is Lua's own count. Code that runs in a
-// native function is not interrupted; the next instruction after it is.
+// the engine calling a script, the finalisers that run meanwhile), may run for the time limit; then
+// the script is stopped with an error naming the handler the engine called (and the engine object
+// it was called for, where the describer set below knows it), raised again at every instruction
+// the script runs until the outermost call has returned, so no pcall of the script keeps it going.
+// A finaliser of a script that runs while no call does is a call of its own. The calls of one frame
+// (from one BeginFrame on the thread to the next) share the frame's time limit as well: a call
+// started once the frame's time is spent is stopped at its first look at the clock, after at most
+// a thousand instructions, with an error saying that the frame's time was spent; the next frame
+// has its full time again. The clock (the platform's clock, so tests can move it by hand) is read
+// only by the states' count hook, once every thousand instructions, and at the end of a call whose
+// clock that hook started; what every instruction pays for the hook is Lua's own count. Code that
+// runs in a native function is not interrupted; the next instruction after it is.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +35,7 @@ namespace luart {
 
 constexpr size_t kDefaultMemoryLimit = size_t(512) << 20;
 constexpr uint32_t kDefaultTimeLimitMs = 5000;
+constexpr uint32_t kDefaultFrameTimeLimitMs = 2 * kDefaultTimeLimitMs;
 // How far past the limit a state may go while none of its protected calls runs.
 constexpr size_t kEngineMemoryReserve = size_t(16) << 20;
 
@@ -47,9 +55,35 @@ LUART_API void Discharge(size_t bytes);
 LUART_API void SetTimeLimit(uint32_t milliseconds);
 LUART_API uint32_t TimeLimit();
 
+// The longest all the calls of one frame may run together, in milliseconds; 0: no limit.
+LUART_API void SetFrameTimeLimit(uint32_t milliseconds);
+LUART_API uint32_t FrameTimeLimit();
+// A frame begins on the calling thread: the time its calls have run starts again from nothing. The
+// calls of a thread that never began a frame have no frame limit.
+LUART_API void BeginFrame();
+
 // lua_pcall under the time limit: the engine's way into a state. Calls made inside it share its
 // time. States that NewState did not make are called as lua_pcall calls them.
 LUART_API int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc);
+
+// A call whose function and arguments are pushed inside the protected call. `push` pushes the
+// function, then its arguments, and returns the number of arguments, or -1 when there is nothing to
+// call after all (the call then gives no results: nil for each one asked for). It may raise script
+// errors; a C++ exception it throws becomes one (guard.h).
+using CallPusher = int (*)(lua_State* L, void* data);
+struct PushedCall {
+  CallPusher push;
+  void* data;
+  int nresults;
+};
+// ProtectedCall of such a call: a memory error or a finaliser's error while pushing is the call's
+// own error and reaches the message handler (`errfunc`, below what the call pushes), and no value
+// is pushed before the protection. The call runs as a native function of the runtime (the
+// pushing call) that calls what `push` pushed.
+LUART_API int ProtectedCall(lua_State* L, const PushedCall& call, int errfunc);
+// Whether the level `ar` (filled by lua_getstack) is a pushing call's own: traces of the script's
+// stack leave it out, the engine having called the function above it.
+LUART_API bool IsPushingCall(lua_State* L, lua_Debug* ar);
 
 // Names the value at `index` for the message of a stopped call ("Sprite 'Ball'"), or gives ""
 // when it does not know it. Must not call scripts. The engine sets one for its objects.

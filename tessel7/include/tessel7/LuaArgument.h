@@ -12,7 +12,7 @@
 //   script owns (events hand vectors by value or constant reference, so a handler that writes the
 //   copy leaves the engine's vector as it was); nil while the class is not registered. A pointer to
 //   a collection entry (const int*, const LuaObjectRef*): the entry's value; 0 or nil when null.
-//   out_param<T>: the holder, borrowed; it expires when the call returns (kCallScoped, LuaSlot).
+//   out_param<T>: the holder, borrowed; its life ends when the call returns (kCallScoped, LuaSlot).
 // LuaResult<R>::Read reads the value a script function returned: bool by truth (only nil and false
 // are false); integers floored (2.7 gives 2, -0.5 gives -1), 0 for what is not a number.
 #pragma once

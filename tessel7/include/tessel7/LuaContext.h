@@ -22,13 +22,15 @@ class TESSEL7_API LuaContext {
   // The context of a state (any of its coroutines), or null.
   static LuaContext* Of(lua_State* state);
 
-  // Sets a global of the context's state: a native function, or a string (raw set).
+  // Sets a global of the context's state: a native function, or a string (raw set). In protected
+  // mode only (the state pool calls them so when it makes a state): the pushes may fail.
   static void SetGlobalFunction(LuaContext* context, const char16_t* name, lua_CFunction function);
   static void SetGlobalString(LuaContext* context, const char16_t* name, const char16_t* value);
 
   // True while the script global "LuaNavigatedOut" holds a string or a number (a script or module
   // sets it when the page is left); the guarded event slots then skip their script call. Each true
-  // answer is written to the system debug output.
+  // answer is written to the system debug output. The global is read raw and under protection: no
+  // script code runs for the test, and a failure to read it answers false.
   static bool IsNavigatedOut(LuaContext* context);
 
   // Whether the calling thread is the one that owns the state: script slots fired on another

@@ -1,12 +1,15 @@
 // LuaSlot.h - an event slot that calls a script function.
-// Holds the function and an optional context value (passed first). Invoking pushes the function,
-// the context, then each event argument through LuaArgument, and calls through LuaProtectedCall
-// (errors go to the state's error handler; the completion callback follows). A slot whose function
-// is gone (the state was closed) does nothing, and so does a slot fired on a thread other than the
-// one that owns its state. Slots of events that return a value ask for one result and read it
-// through LuaResult; a failed call or a dead slot answers R() (false, 0).
+// Holds the function and an optional context value (passed first). Invoking calls through
+// LuaProtectedCall, which pushes the function, the context, then each event argument through
+// LuaArgument inside the protected call (a push that fails is the call's script error; errors go
+// to the state's error handler; the completion callback follows). A slot whose function is gone
+// (the state was closed) does nothing, and so does a slot fired on a thread other than the one
+// that owns its state. Slots of events that return a value ask for one result and read it through
+// LuaResult; a failed call or a dead slot answers R() (false, 0). No script error leaves invoke as
+// an exception.
 // Arguments whose LuaArgument is marked kCallScoped (out-parameters) are valid only during the
-// call: when it returns, the objects pushed for them expire (detail::LuaCallScope).
+// call: when it returns, the objects pushed for them expire with the call's life
+// (detail::LuaCallScope).
 // Guard NavigatedOut makes the slot skip its call while the state is navigated out
 // (LuaContext::IsNavigatedOut): the timer's elapse and the nodes' key events use it.
 #pragma once
@@ -43,19 +46,22 @@ class LuaSlot<R (*)(Args...), Guard> : public detail::ISlot<R (*)(Args...)>, pub
   LuaSlot(const LuaObjectRef& function, const LuaObjectRef& context) : LuaSlotTarget(function, context) {}
 
   R invoke(Args... args) override {
-    int pushed = 0;
-    LuaContext* context = BeginCall(Guard == LuaSlotGuard::NavigatedOut, sizeof...(Args), &pushed);
+    LuaContext* context = CallContext(Guard == LuaSlotGuard::NavigatedOut);
     if (!context) return R();
     lua_State* L = context->state;
     // A scope only where an argument needs one: most events carry none.
     std::conditional_t<(detail::IsCallScoped<LuaArgument<std::decay_t<Args>>>::value || ...), detail::LuaCallScope,
                        NoScope>
         scope(L);
-    ((pushed += PushArgument<Args>(L, args, scope)), ...);
+    const auto push = [&](lua_State* state) {
+      int pushed = PushTarget(state, sizeof...(Args));
+      ((pushed += PushArgument<Args>(state, args, scope)), ...);
+      return pushed;
+    };
     if constexpr (std::is_void_v<R>) {
-      if (LuaProtectedCall(context, pushed, 0) != 0) lua_pop(L, 1);
+      if (LuaProtectedCall(context, push, 0) != 0) lua_pop(L, 1);
     } else {
-      if (LuaProtectedCall(context, pushed, 1) != 0) {
+      if (LuaProtectedCall(context, push, 1) != 0) {
         lua_pop(L, 1);
         return R();
       }

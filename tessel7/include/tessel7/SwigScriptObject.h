@@ -29,7 +29,8 @@ struct TESSEL7_API SwigScriptObject {
 
   // Pushes exactly one value: the object typed by its record, or nil.
   void Push(lua_State* L) const;
-  // Sets the global `name` of the state to the object (raw set).
+  // Sets the global `name` of the state to the object (raw set), under protection: when the pushes
+  // fail (no script memory left) the global stays as it was and the failure is traced.
   void SetGlobal(lua_State* L, const char16_t* name) const;
 };
 

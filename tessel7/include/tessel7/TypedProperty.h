@@ -175,8 +175,11 @@ class TypedProperty : public PropertyBase {
     lua_State* L = proxy->state;
     LuaContext* context = LuaContext::Of(L);
     if (context == nullptr || !context->IsOwnerThread()) return;
-    function.Push(L);
-    argument.Push(L);
-    if (LuaProtectedCall(context, 1, 0) != 0) lua_pop(L, 1);
+    const auto push = [&](lua_State* state) {
+      function.Push(state);
+      argument.Push(state);
+      return 1;
+    };
+    if (LuaProtectedCall(context, push, 0) != 0) lua_pop(L, 1);
   }
 };

@@ -10,8 +10,8 @@
 // class of T ("out_param_bool", "out_paramfloat", "out_paramVector3F", "out_paramIListItemp",
 // "out_paramNodep", "out_paramVector3", "out_paramRectFProperty"),
 // whose "get", "set" and "value" reach the variable. The object is valid only during that call: it
-// expires when the call returns (detail::LuaCallScope), so a script that keeps it cannot write
-// into the firing code's stack later.
+// holds the call's life, which ends when the call returns (detail::LuaCallScope), so a script that
+// keeps it, or a list it was put in, cannot reach the firing code's stack later.
 #pragma once
 
 #include "tessel7/Export.h"

@@ -504,27 +504,33 @@ bool Asset::RunScript() {
   lua_State* L = GetLUAState();
   LuaContext* context = LuaContext::Of(L);
   if (context == nullptr) return false;
-  m_ScriptObject.SetGlobal(L, u"this");
-  int status;
-  if (!chunk.Empty()) {
-    status = luart::LoadScript(L, chunk.Bytes(), chunk.Length(), "tessel7Script");
-  } else {
-    // Named by its text, as Lua names a chunk loaded from a string.
-    const std::string source = platform::Utf16ToUtf8(std::u16string_view(text.CStr(), text.length()));
-    status = luart::LoadText(L, source.c_str(), source.c_str());
-  }
+  bool compiled = true;
+  // "this" is set and the chunk compiled inside the call, where a failure to push is its error.
+  const int status = LuaProtectedCall(
+      context,
+      [&](lua_State* state) {
+        m_ScriptObject.SetGlobal(state, u"this");
+        int loaded;
+        if (!chunk.Empty()) {
+          loaded = luart::LoadScript(state, chunk.Bytes(), chunk.Length(), "tessel7Script");
+        } else {
+          // Named by its text, as Lua names a chunk loaded from a string.
+          const std::string source = platform::Utf16ToUtf8(std::u16string_view(text.CStr(), text.length()));
+          loaded = luart::LoadText(state, source.c_str(), source.c_str());
+        }
+        if (loaded == 0) return 0;
+        const std::u16string message = luart::ToUtf16(state, -1).value_or(u"");
+        Debug::Trace(u"Lua Compile Error: %s\n", message.c_str());
+        ProblemTally::Note(ProblemTally::kScriptError, message);
+        compiled = false;
+        return -1;
+      },
+      0);
   if (status != 0) {
-    const std::u16string message = luart::ToUtf16(L, -1).value_or(u"");
-    Debug::Trace(u"Lua Compile Error: %s\n", message.c_str());
-    ProblemTally::Note(ProblemTally::kScriptError, message);
-    lua_pop(L, 1);
-    return false;
-  }
-  if (LuaProtectedCall(context, 0, 0) != 0) {
     lua_pop(L, 1);  // the context's error handler has reported it
     return false;
   }
-  return true;
+  return compiled;
 }
 
 }  // namespace tessel7

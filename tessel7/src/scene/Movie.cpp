@@ -11,6 +11,7 @@
 
 #include <GLES/gl.h>
 
+#include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -341,6 +342,8 @@ void Movie::RequestUpdate() {
 }
 
 void Movie::UpdateScene() {
+  // The scripts of the update, and those the loop runs until the next one, share the frame's time.
+  luart::BeginFrame();
   m_bForceFrame = false;
   if (m_nForceFrames > 0) --m_nForceFrames;
   ClearFrameListeners();

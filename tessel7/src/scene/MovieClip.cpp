@@ -11,6 +11,7 @@
 
 #include "luart/boundary.h"
 #include "luart/globals.h"
+#include "luart/guard.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/Debug.h"
 #include "tessel7/Keyboard.h"
@@ -96,18 +97,26 @@ bool MovieClip::TakeScriptState(ObjectContext& context) {
     luaContext->callbackArgument = movie;
   }
   context.m_pState = state;
-  UpdatePackagePath(state, movie);
-  if (movie != nullptr && movie->GetPlatform() != nullptr) movie->GetPlatform()->OpenScriptBindings(state);
+  // Set up under protection: what it pushes fails as an error when no script memory is left.
+  const int status = luart::Protect(state, [&](lua_State*) {
+    UpdatePackagePath(state, movie);
+    if (movie != nullptr && movie->GetPlatform() != nullptr) movie->GetPlatform()->OpenScriptBindings(state);
 
-  RegisterScriptInstance(state, nullptr);
-  GetScriptObject().SetGlobal(state, u"_root");
-  if (movie != nullptr) {
-    SetGlobal(state, u"Locale", movie->GetLocale());
-    SetGlobal(state, u"Mouse", movie->GetMouse());
-    SetGlobal(state, u"Keyboard", movie->GetKeyboard());
-    SetGlobal(state, u"Selection", movie->GetSelection());
+    RegisterScriptInstance(state, nullptr);
+    GetScriptObject().SetGlobal(state, u"_root");
+    if (movie != nullptr) {
+      SetGlobal(state, u"Locale", movie->GetLocale());
+      SetGlobal(state, u"Mouse", movie->GetMouse());
+      SetGlobal(state, u"Keyboard", movie->GetKeyboard());
+      SetGlobal(state, u"Selection", movie->GetSelection());
+    }
+    ConnectExternalLuaBindings(context);
+  });
+  if (status != 0) {
+    const std::u16string message = luart::ToUtf16(state, -1).value_or(u"");
+    Debug::Trace(u"The scene's script state is not set up whole: %s\n", message.c_str());
+    lua_pop(state, 1);
   }
-  ConnectExternalLuaBindings(context);
   return true;
 }
 

@@ -1,10 +1,12 @@
 // LuaContext.cpp - the per-state record: globals set from native code and the navigated-out test.
 #include "tessel7/LuaContext.h"
 
+#include <optional>
 #include <string>
 
 #include "luart/boundary.h"
 #include "luart/globals.h"
+#include "luart/guard.h"
 #include "luart/state.h"
 #include "platform/debug.h"
 #include "platform/text.h"
@@ -26,14 +28,20 @@ void LuaContext::SetGlobalString(LuaContext* context, const char16_t* name, cons
 bool LuaContext::IsNavigatedOut(LuaContext* context) {
   if (!context || !context->state) return false;
   lua_State* L = context->state;
-  lua_getfield(L, LUA_GLOBALSINDEX, "LuaNavigatedOut");
-  const int type = lua_type(L, -1);
-  const bool navigatedOut = type == LUA_TSTRING || type == LUA_TNUMBER;
-  if (navigatedOut) {
-    const std::u16string reason = luart::ToUtf16(L, -1).value_or(u"");
-    platform::DebugOutput(
-        platform::FormatString(u"orvantamain - event - Event callback after NavigateOut ( rezor = %s )\n", reason.c_str()));
+  // Read as it is, past any metatable of the globals, so that no script code runs here; and under
+  // protection, as pushing the name may fail.
+  std::optional<std::u16string> reason;
+  if (luart::Protect(L, [&reason](lua_State* state) {
+        lua_pushliteral(state, "LuaNavigatedOut");
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        const int type = lua_type(state, -1);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER) reason = luart::ToUtf16(state, -1);
+      }) != 0) {
+    lua_pop(L, 1);
+    return false;
   }
-  lua_pop(L, 1);
-  return navigatedOut;
+  if (!reason) return false;
+  platform::DebugOutput(
+      platform::FormatString(u"orvantamain - event - Event callback after NavigateOut ( rezor = %s )\n", reason->c_str()));
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "luart/boundary.h"
+#include "luart/limits.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/LuaContext.h"
@@ -50,6 +51,7 @@ int LuaError(lua_State* L) {
     Debug::Trace(u"Lua stack dump:\n");
   }
   for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+    if (luart::IsPushingCall(L, &ar)) continue;  // the engine's call: the function above it is what it called
     lua_getinfo(L, "Sl", &ar);
     Debug::Trace(u"\t %hs (%hs) at %d \n", ar.short_src, ar.what, ar.currentline);
   }

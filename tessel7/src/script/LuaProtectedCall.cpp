@@ -1,13 +1,23 @@
-// LuaProtectedCall.cpp - every script call of the engine: handler below the function, protected
-// call under the runtime's limits, completion callback, then whatever the handler asked to raise.
+// LuaProtectedCall.cpp - every script call of the engine: handler below everything the call
+// pushes, the values pushed and the function called under the runtime's protection and limits,
+// completion callback, then the exception the handler asked for, which ends here.
 #include "tessel7/LuaProtectedCall.h"
 
 #include <stdexcept>
 
-#include "luart/limits.h"
 #include "tessel7/DeferredDelete.h"
 
 namespace {
+
+// What a failed call raises while the "EnableLuaErrorException" setting is on.
+class LuaErrorException : public std::runtime_error {
+ public:
+  explicit LuaErrorException(int status) : std::runtime_error("Lua Error"), m_status(status) {}
+  int Status() const { return m_status; }
+
+ private:
+  int m_status;
+};
 
 // Pushes the context's handler function, made once per state and kept in the registry: a function
 // value made at every call would be garbage at every call.
@@ -23,24 +33,20 @@ void PushHandler(LuaContext* context, lua_State* L) {
   context->errorHandlerInRef = context->errorHandler;
 }
 
-}  // namespace
-
-int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
-  if (!context || !context->state) return 0;
+// The call between the deletion hold and the completion callback: reports a memory error, takes
+// the handler away, and raises what the handler asked for.
+int CallAndRaise(LuaContext* context, const luart::PushedCall& call) {
   // What the script deletes is freed only once the engine code below this call is done with it.
   const ostrim::DeferredDelete::Hold hold;
   lua_State* L = context->state;
-  const int function = lua_gettop(L) - nargs;
   int handler = 0;
   if (context->errorHandler) {
-    PushHandler(context, L);
-    lua_insert(L, function);
-    handler = function;
+    PushHandler(context, L);  // below everything the call pushes
+    handler = lua_gettop(L);
   }
-
   const LuaContext::PendingFailure outer = context->pendingFailure;
   context->pendingFailure = LuaContext::PendingFailure::None;
-  const int status = luart::ProtectedCall(L, nargs, nresults, handler);
+  const int status = luart::ProtectedCall(L, call, handler);
   // The runtime gives an allocation failure straight back, past the handler: it is reported here
   // as any other script error, and the engine goes on.
   if (status == LUA_ERRMEM && context->errorHandler) context->errorHandler(L);
@@ -50,9 +56,24 @@ int LuaProtectedCall(LuaContext* context, int nargs, int nresults) {
   if (handler) lua_remove(L, handler);
   if (context->completionCallback) context->completionCallback(context->callbackArgument);
 
-  if (pending == LuaContext::PendingFailure::LuaErrorException) {
+  // The handler also reports the errors of finalisers that ran during a call which itself went well.
+  if (status != 0 && pending == LuaContext::PendingFailure::LuaErrorException) {
     lua_pop(L, 1);
-    throw std::runtime_error("Lua Error");
+    throw LuaErrorException(status);
   }
   return status;
+}
+
+}  // namespace
+
+int LuaProtectedCall(LuaContext* context, luart::CallPusher push, void* data, int nresults) {
+  if (!context || !context->state) return 0;
+  try {
+    return CallAndRaise(context, luart::PushedCall{push, data, nresults});
+  } catch (const LuaErrorException& failure) {
+    // The handler has reported the script error: the exception the setting asked for ends here,
+    // where the engine's call began, and the call fails as any other does.
+    lua_pushnil(context->state);  // in place of the error value the exception took
+    return failure.Status();
+  }
 }

@@ -1,4 +1,4 @@
-// LuaSlotTarget.cpp - what script slots share: equality and the start of a call.
+// LuaSlotTarget.cpp - what script slots share: equality, and the context and values of a call.
 #include "tessel7/detail/LuaSlotTarget.h"
 
 namespace ostrim::detail {
@@ -12,20 +12,20 @@ bool LuaSlotTarget::SameTarget(const LuaSlotTarget& other) const {
   return m_function.GetProxy() == other.m_function.GetProxy() && m_context.GetProxy() == other.m_context.GetProxy();
 }
 
-LuaContext* LuaSlotTarget::BeginCall(bool guardNavigatedOut, int arguments, int* pushed) const {
-  *pushed = 0;
+LuaContext* LuaSlotTarget::CallContext(bool guardNavigatedOut) const {
   if (!m_function.IsLive()) return nullptr;
   LuaContext* context = LuaContext::Of(m_function.GetProxy()->state);
   if (!context || !context->state || !context->IsOwnerThread()) return nullptr;
   if (guardNavigatedOut && LuaContext::IsNavigatedOut(context)) return nullptr;
-  lua_State* L = context->state;
-  if (!lua_checkstack(L, arguments + 3)) return nullptr;
-  LuaObjectRef::PushInContext(context, m_function);
-  if (m_context.IsLive()) {
-    LuaObjectRef::PushInContext(context, m_context);
-    *pushed = 1;
-  }
   return context;
+}
+
+int LuaSlotTarget::PushTarget(lua_State* L, int arguments) const {
+  if (!lua_checkstack(L, arguments + 2)) luaL_error(L, "stack overflow (too many arguments)");
+  m_function.Push(L);
+  if (!m_context.IsLive()) return 0;
+  m_context.Push(L);
+  return 1;
 }
 
 }  // namespace ostrim::detail

@@ -38,6 +38,7 @@ lua_State* LuaStatePool::CreateState() {
   auto* context = new LuaContext(L);
   context->errorHandler = LuaError;
   lua_setawesomedata(L, context);
+  luart::SetMessageHandler(L, LuaError);  // the errors of the scripts' finalisers
   if (lua_cpcall(L, SetGlobals, context) != 0) {
     Debug::AssertFailure(u"0", u".\\src\\luastatepool.cpp", 102);
     CloseState(L);

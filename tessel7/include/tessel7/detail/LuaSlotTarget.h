@@ -1,6 +1,6 @@
 // LuaSlotTarget.h - what every script slot holds: the function and its optional context value.
-// The part of a script slot that does not depend on the event's signature: equality and the
-// preparation of a call (function, then context, pushed onto the state's stack).
+// The part of a script slot that does not depend on the event's signature: equality, whether and
+// where a call is made, and the first values of the call (function, then context).
 #pragma once
 
 #include "tessel7/Export.h"
@@ -20,12 +20,14 @@ class TESSEL7_API LuaSlotTarget {
   // A slot whose function reference has a proxy of a nil value.
   bool IsNilTarget() const;
 
-  // Starts a call: when the function is live, its state's context exists, the calling thread owns
-  // the state and (with `guardNavigatedOut`) the state is not navigated out, pushes the function
-  // and the context value when there is a live one, makes room for `arguments` more values, and
-  // returns the context with the count of values pushed after the function in `pushed`. Otherwise
-  // pushes nothing and returns null.
-  LuaContext* BeginCall(bool guardNavigatedOut, int arguments, int* pushed) const;
+  // The context to call the function in: its state's, when the function is live, its state's
+  // context exists, the calling thread owns the state and (with `guardNavigatedOut`) the state is
+  // not navigated out; else null. Pushes nothing.
+  LuaContext* CallContext(bool guardNavigatedOut) const;
+  // Inside the call's protection: makes room for the function, the context and `arguments` more
+  // values, pushes the function and the context value when there is a live one, and returns the
+  // count of values pushed after the function.
+  int PushTarget(lua_State* L, int arguments) const;
 
   const LuaObjectRef& Function() const { return m_function; }
   const LuaObjectRef& Context() const { return m_context; }

@@ -1,0 +1,21 @@
+// finalisers.h - the finalisers ("__gc") that scripts give their userdata, run as timed calls.
+// Lua runs a userdata's "__gc" with the hooks of its thread off, so the count hook that stops a call
+// which runs too long would never stop a script's finaliser; and an error a finaliser raises
+// surfaces wherever the collector happened to run. A state NewState makes therefore never hands a
+// userdata's metatable itself to a script: getmetatable gives a view of it, an empty table whose
+// reads and writes reach the metatable, and a "__gc" written through the view is kept aside while
+// the metatable's own "__gc" is the runtime's. That one runs the script's finaliser on a thread of
+// its own, where the count hook runs, as a timed call (limits.h: inside the call running, or a call
+// of its own), and reports its error through the state's message handler (state.h) instead of
+// raising it. A view reads as the metatable does, its "__gc" the script's; walking it (next, pairs)
+// finds nothing, and rawset on it writes the view alone.
+#pragma once
+
+#include <lua.hpp>
+
+namespace luart::detail {
+
+// Puts the runtime's getmetatable in place of the stock one.
+void OpenFinalisers(lua_State* L);
+
+}  // namespace luart::detail
