@@ -17,7 +17,16 @@ namespace {
 // Runs the code as the engine runs a script, through its error handler: "" or the error.
 std::string RunAsTheEngine(lua_State* L, const std::string& code) {
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0) return lua_tostring(L, -1);
-  if (LuaProtectedCall(LuaContext::Of(L), 0, 0) == 0) return "";
+  const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+  const int status = LuaProtectedCall(
+      LuaContext::Of(L),
+      [chunk](lua_State* state) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, chunk);
+        return 0;
+      },
+      0);
+  luaL_unref(L, LUA_REGISTRYINDEX, chunk);
+  if (status == 0) return "";
   std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
   lua_pop(L, 1);
   return error;
