@@ -88,11 +88,17 @@ void AssignProperty(const out_param<RectFProperty>& holder, const RectFProperty&
 }
 
 // Stores an item (nil stores null). The firing code takes the item over, so a script-owned item
-// stops being the script's: collecting the script object must not delete it a second time.
+// stops being the script's: collecting the script object must not delete it a second time. The
+// firing code is told of it, to let it go if it ends up unused.
 int SetItem(lua_State* L) {
   const out_param<IListItem*>& holder = Holder<IListItem*>(L);
-  void* item = SwigMustGetPointer(L, 2, TypeSlot<IListItem>::type, kSwigDisown, 2, u"out_paramIListItemp_set");
-  holder.set(static_cast<IListItem*>(item));
+  const SwigObject* handle = SwigObjectAt(L, 2);
+  const bool owned = handle != nullptr && handle->own != 0;
+  const ostrim::LifeRef life(SwigLifeAt(L, 2));
+  auto* item = static_cast<IListItem*>(
+      SwigMustGetPointer(L, 2, TypeSlot<IListItem>::type, kSwigDisown, 2, u"out_paramIListItemp_set"));
+  if (owned && item != nullptr) tessel7::NoteHandedOver(holder.m_pValue, item, life);
+  holder.set(item);
   return 0;
 }
 

@@ -117,6 +117,58 @@ TEST_F(ScriptedList, AnItemHandedOverButNotMarkedHandledGoes) {
   EXPECT_TRUE(host.node.GetChildren().empty());
 }
 
+// An item handed over and then replaced by another is nobody's: it goes, unless something holds it.
+TEST_F(ScriptedList, AnItemHandedOverAndThenReplacedGoesUnlessHeld) {
+  const struct {
+    const char* name;
+    const char* handlers;  // each item's handlers hand over one item the script made and then another
+    bool firstStays;
+  } cases[] = {
+      {"written twice, the first time twice over",
+       "h.ExtendInternalCreateNode:connect(function(entry, item, handled)\n"
+       "  local first = make() item.value = first item.value = first\n"
+       "  item.value = make() handled.value = true\n"
+       "end)\n",
+       false},
+      {"by two handlers", "h.ExtendInternalCreateNode:connect(function(entry, item) item.value = make() end)\n"
+                          "h.ExtendInternalCreateNode:connect(function(entry, item, handled)\n"
+                          "  item.value = make() handled.value = true\n"
+                          "end)\n",
+       false},
+      {"attached before it is replaced", "holder = Group()\n"
+                                         "h.ExtendInternalCreateNode:connect(function(entry, item, handled)\n"
+                                         "  item.value = make() holder:Attach(made[#made])\n"
+                                         "  item.value = make() handled.value = true\n"
+                                         "end)\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(state.Run(std::string("h = LUASequentialGeneratorint(entries) made = {}\n"
+                                    "function make() made[#made + 1] = ComponentListItem() return made[#made] end\n") +
+                        c.handlers),
+              "")
+        << c.name;
+    Scripted* h = state.Object<Scripted>("h", state.Type(u"_p_tessel7__LUASequentialGeneratorTint_t"));
+    ASSERT_NE(h, nullptr);
+    h->Initialize(&host, &platform, &library);
+    h->SetStartIndex(0);
+    h->MoveNextTail();
+    EXPECT_EQ(state.Run(std::string("local used = h:GetRealizedItemCount() for i = 0, used - 1 do h:GetItem(i) end\n"
+                                    "assert(used > 0 and #made == 2 * used)\n"
+                                    "for i = 1, #made, 2 do\n"
+                                    "  assert(pcall(made[i].GetSelected, made[i]) == ") +
+                        (c.firstStays ? "true" : "false") +
+                        ", 'the first')\n"
+                        "  assert(pcall(made[i + 1].GetSelected, made[i + 1]), 'the last one is used')\n"
+                        "end"),
+              "")
+        << c.name;
+    h->Reset();
+    h->Finalize();
+    EXPECT_EQ(state.Run("h = nil holder = nil made = nil collectgarbage('collect')"), "");
+  }
+}
+
 TEST_F(ScriptedList, HeadersFollowTheHandlersAnswers) {
   const struct {
     const char* headers;  // the body of the ExtendCanCreateHeaders handler, null for none

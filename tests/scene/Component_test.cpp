@@ -23,10 +23,12 @@
 
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
+#include "luart/limits.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/ComponentClip.h"
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/IVisitor.h"
+#include "tessel7/LuaStatePool.h"
 #include "tessel7/Movie.h"
 #include "tessel7/MovieClip.h"
 #include "tessel7/ProblemTally.h"
@@ -311,6 +313,41 @@ TEST_F(ComponentTest, AComponentIsNeverAttachedInsideItsOwnClipNorItsClipElsewhe
   ASSERT_TRUE(m_scene->Detach(plain));
   EXPECT_FALSE(label->IsAttached()) << "detaching ends";
   ASSERT_TRUE(m_scene->Attach(plain));
+}
+
+// A tree a script builds apart attaches what it holds as it grows, and again as it moves into the
+// scene: the state a smart component's clip took for the old place closes as it takes the new one.
+TEST_F(ComponentTest, AClipBuiltApartGivesUpTheStateItTookThereWhenItsTreeMovesIn) {
+  Load(MovieFile([](SceneWriter::Element& children) {
+    Property(PlaceComponent(children, u"smart", 1), u"Smart Component").Bool(u"Value", true);
+  }));
+  Component* smart = Named(u"smart");
+  ASSERT_NE(smart, nullptr);
+  Update();
+  ASSERT_TRUE(m_scene->Detach(smart));
+  LuaStatePool::Destroy();  // every state taken from here on is made, and counted
+  const auto inUse = [this] {
+    lua_gc(m_scene->GetLuaState(), LUA_GCCOLLECT, 0);
+    return luart::MemoryInUse();
+  };
+  const size_t before = inUse();
+
+  auto* apart = new tessel7::Node();
+  ASSERT_TRUE(apart->Attach(smart));
+  MovieClip* clip = smart->GetComponentClip();
+  EXPECT_NE(clip->GetLuaState(), nullptr);
+  auto* outer = new tessel7::Node();
+  ASSERT_TRUE(outer->Attach(apart));
+  ASSERT_TRUE(m_scene->Attach(outer));
+  lua_State* inScene = clip->GetLuaState();
+  ASSERT_NE(inScene, nullptr);
+  EXPECT_NE(inScene, m_scene->GetLuaState()) << "a smart component's clip has a state of its own";
+  Update();
+  EXPECT_EQ(Global(inScene, "labelThis"), "label") << "its scripts run in it";
+
+  ASSERT_TRUE(m_scene->Detach(outer));
+  delete outer;
+  EXPECT_EQ(inUse(), before) << "every state the clip took is closed";
 }
 
 // However a tree came to be broken, every walk up it (the flags, the focus, the ancestors, its top)

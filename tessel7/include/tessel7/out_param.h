@@ -14,7 +14,10 @@
 // keeps it, or a list it was put in, cannot reach the firing code's stack later.
 #pragma once
 
+#include <vector>
+
 #include "tessel7/Export.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/Vector3F.h"
 
 struct SwigTypeInfo;
@@ -57,3 +60,15 @@ template <>
 TESSEL7_API SwigTypeInfo* out_param<Vector3>::s_pvSwigType;
 template <>
 TESSEL7_API SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType;
+
+namespace tessel7 {
+
+// Items a script hands over through an item variable, its script object having owned them, are
+// noted with their lives until the firing code takes them once the firing is over: what was handed
+// over and then replaced (written twice, or by a later handler) is then the firing code's to let go,
+// as is what it was handed and does not use.
+TESSEL7_API void NoteHandedOver(IListItem** variable, IListItem* item, ostrim::LifeRef life);
+// The items noted for `variable` that still live, each once; the notes go.
+TESSEL7_API std::vector<IListItem*> TakeHandedOver(IListItem** variable);
+
+}  // namespace tessel7

@@ -463,16 +463,20 @@ IListItem* SequentialItemGeneratorBase<T>::AskItem(typename Events::CreateHook& 
   IListItem* item = nullptr;
   bool handled = false;
   hook.Fire(entry, out_param<IListItem*>(&item), out_param<bool>(&handled));
-  if (handled) return Adopt(item);
-  // Handing an item over takes it from the script, handled or not: one left unused that no parent,
-  // list view or list of items kept for reuse holds is nobody's, so it goes here.
-  const auto kept = [item](const std::vector<IListItem*>& items) {
-    return std::find(items.begin(), items.end(), item) != items.end();
+  // Handing an item over takes it from the script: one left unused (not marked handled, or replaced
+  // by another) that no parent, list view or list of items kept for reuse holds is nobody's, so it
+  // goes here.
+  std::vector<IListItem*> unused = TakeHandedOver(&item);
+  unused.erase(std::remove(unused.begin(), unused.end(), item), unused.end());
+  if (item && !handled) unused.push_back(item);
+  const auto kept = [](const std::vector<IListItem*>& items, IListItem* given) {
+    return std::find(items.begin(), items.end(), given) != items.end();
   };
-  if (item && !item->GetParent() && item->MayBeHeldBy(nullptr) && !kept(m_RecycledItems) &&
-      !kept(m_RecycledHeaders))
-    ostrim::DeferredDelete::Discard(item);
-  return nullptr;
+  for (IListItem* given : unused)
+    if (!given->GetParent() && given->MayBeHeldBy(nullptr) && !kept(m_RecycledItems, given) &&
+        !kept(m_RecycledHeaders, given))
+      ostrim::DeferredDelete::Discard(given);
+  return handled ? Adopt(item) : nullptr;
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -128,14 +129,21 @@ void MovieClip::CloseScriptState() {
 }
 
 bool MovieClip::OnAttached(ObjectContext context) {
-  if (context.m_pState == nullptr && !TakeScriptState(context)) return false;
-  if (!context.m_pNamespace) {
-    auto* names = new LUAObjectNamespace(context.m_pState);
-    names->Reserve(CountNamed());  // the tree about to attach registers its names at once
-    context.m_pNamespace = names;
+  // A clip attached in a tree built apart is attached again when that tree moves into its place: the
+  // state it took for the old place gives way to the new one's, and closes once the tree has moved.
+  lua_State* previous = std::exchange(m_pLuaState, nullptr);
+  bool attached = context.m_pState != nullptr || TakeScriptState(context);
+  if (attached) {
+    if (!context.m_pNamespace) {
+      auto* names = new LUAObjectNamespace(context.m_pState);
+      names->Reserve(CountNamed());  // the tree about to attach registers its names at once
+      context.m_pNamespace = names;
+    }
+    context.m_pMovieClip = this;
+    attached = SceneGraphObject::OnAttached(context);
   }
-  context.m_pMovieClip = this;
-  return SceneGraphObject::OnAttached(context);
+  LuaStatePool::CloseState(previous);
+  return attached;
 }
 
 bool MovieClip::InternalOnDetached() {
