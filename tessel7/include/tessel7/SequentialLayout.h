@@ -162,11 +162,11 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   // layout to a generator and a list it does not belong to, and delete either while the layout
   // lives. A host lives as long as its node. An operation under way keeps the generator it began
   // with (one let go meanwhile is freed only once the engine call is over).
-  ISequentialItemGenerator* Generator() const { return m_Generator.get(); }
+  ISequentialItemGenerator* Generator() const { return m_pGenerator.get(); }
   IItemHost* Host() const { return m_HostNode ? m_pHost : nullptr; }
 
   bool m_Initialized = false;
-  ostrim::WeakLink<ISequentialItemGenerator> m_Generator;
+  ostrim::WeakLink<ISequentialItemGenerator> m_pGenerator;
   IItemHost* m_pHost = nullptr;  // read through Host()
   ostrim::WeakLink<Node> m_HostNode;
   bool m_RecalculateHeight = false;

@@ -166,11 +166,11 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   // The generator and the host the layout is bound to, each while it lives: a script may bind a
   // layout to a generator and a list it does not belong to, and delete either while the layout
   // lives. A host lives as long as its node.
-  IItemGenerator* Generator() const { return m_Generator.get(); }
+  IItemGenerator* Generator() const { return m_pGenerator.get(); }
   IItemHost* Host() const { return m_HostNode ? m_pHost : nullptr; }
 
   bool m_Initialized = false;
-  ostrim::WeakLink<IItemGenerator> m_Generator;
+  ostrim::WeakLink<IItemGenerator> m_pGenerator;
   IItemHost* m_pHost = nullptr;  // read through Host()
   ostrim::WeakLink<Node> m_HostNode;
   Orientation::Value m_Orientation = Orientation::Vertical;

@@ -462,13 +462,13 @@ template <class T>
 IListItem* SequentialItemGeneratorBase<T>::AskItem(typename Events::CreateHook& hook, const T& entry) {
   IListItem* item = nullptr;
   bool handled = false;
+  TakeHandedOver(&item);  // what an earlier firing left noted at this address is not this one's
   hook.Fire(entry, out_param<IListItem*>(&item), out_param<bool>(&handled));
-  // Handing an item over takes it from the script: one left unused (not marked handled, or replaced
-  // by another) that no parent, list view or list of items kept for reuse holds is nobody's, so it
-  // goes here.
+  // Handing an item the script owned over takes it from the script: one left unused (not marked
+  // handled, or replaced by another) that no parent, list view or list of items kept for reuse
+  // holds is nobody's, so it goes here. What the script only borrowed stays whose it was.
   std::vector<IListItem*> unused = TakeHandedOver(&item);
-  unused.erase(std::remove(unused.begin(), unused.end(), item), unused.end());
-  if (item && !handled) unused.push_back(item);
+  if (handled) unused.erase(std::remove(unused.begin(), unused.end(), item), unused.end());
   const auto kept = [](const std::vector<IListItem*>& items, IListItem* given) {
     return std::find(items.begin(), items.end(), given) != items.end();
   };

@@ -56,7 +56,7 @@ SequentialLayout::~SequentialLayout() { Listen(false); }
 
 void SequentialLayout::Initialize(ISequentialItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
-  m_Generator = ostrim::WeakLink<ISequentialItemGenerator>(generator);
+  m_pGenerator = ostrim::WeakLink<ISequentialItemGenerator>(generator);
   m_pHost = host;
   m_HostNode = ostrim::WeakLink<Node>(host->GetHostObject());
   m_Lifeline.Rebind();
@@ -75,7 +75,7 @@ void SequentialLayout::Finalize() {
   // A generator that has gone is reset by no one.
   if (ISequentialItemGenerator* generator = Generator()) generator->Reset();
   RequestLayout();
-  m_Generator = {};
+  m_pGenerator = {};
   m_pHost = nullptr;
   m_HostNode = {};
   m_Initialized = false;

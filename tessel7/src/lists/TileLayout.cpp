@@ -85,7 +85,7 @@ bool TileLayout::IsInitialized() { return m_Initialized; }
 
 void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   if (!layoutbinding::ReadyToBind(*this, m_Initialized, generator, host, &Assert, __LINE__)) return;
-  m_Generator = ostrim::WeakLink<IItemGenerator>(generator);
+  m_pGenerator = ostrim::WeakLink<IItemGenerator>(generator);
   m_pHost = host;
   m_HostNode = ostrim::WeakLink<Node>(host->GetHostObject());
   m_Lifeline.Rebind();
@@ -97,7 +97,7 @@ void TileLayout::Initialize(IItemGenerator* generator, IItemHost* host) {
   // that they finalized or let go stays unbound.
   if (hold.Holds())
     m_Initialized = true;
-  else if (!m_Initialized && m_Generator.Holds(generator->Flag()))
+  else if (!m_Initialized && m_pGenerator.Holds(generator->Flag()))
     Unbind();
 }
 
@@ -125,7 +125,7 @@ void TileLayout::Finalize() {
 void TileLayout::Unbind() {
   m_Lifeline.Rebind();
   DisconnectGeneratorEvents(Generator());
-  m_Generator = {};
+  m_pGenerator = {};
   m_pHost = nullptr;
   m_HostNode = {};
 }

@@ -15,6 +15,7 @@
 #include "luart/guard.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/Debug.h"
+#include "tessel7/DeferredDelete.h"
 #include "tessel7/Keyboard.h"
 #include "tessel7/LUAObjectNamespace.h"
 #include "tessel7/Locale.h"
@@ -56,6 +57,13 @@ std::u16string EngineFolder() {
 
 void RequestMovieUpdate(void* movie) {
   if (movie != nullptr) static_cast<Movie*>(movie)->RequestUpdate();
+}
+
+// The clip's own script may be the one running in its state now (moving or detaching its own
+// tree): the state closes at the next safe point, once no call into it is under way.
+void CloseWhenSafe(lua_State* state) {
+  if (state != nullptr)
+    ostrim::DeferredDelete::Run(state, [](void* L) { LuaStatePool::CloseState(static_cast<lua_State*>(L)); });
 }
 
 template <class T>
@@ -121,12 +129,7 @@ bool MovieClip::TakeScriptState(ObjectContext& context) {
   return true;
 }
 
-void MovieClip::CloseScriptState() {
-  if (m_pLuaState == nullptr) return;
-  lua_State* state = m_pLuaState;
-  m_pLuaState = nullptr;
-  LuaStatePool::CloseState(state);
-}
+void MovieClip::CloseScriptState() { CloseWhenSafe(std::exchange(m_pLuaState, nullptr)); }
 
 bool MovieClip::OnAttached(ObjectContext context) {
   // A clip attached in a tree built apart is attached again when that tree moves into its place: the
@@ -142,7 +145,7 @@ bool MovieClip::OnAttached(ObjectContext context) {
     context.m_pMovieClip = this;
     attached = SceneGraphObject::OnAttached(context);
   }
-  LuaStatePool::CloseState(previous);
+  CloseWhenSafe(previous);
   return attached;
 }
 
