@@ -4,10 +4,13 @@
 //   checked, the C++ member called, its result pushed) against the same call written by hand (a
 //   userdata whose metatable's "__index" table holds the method, which checks the userdata's
 //   metatable and calls the member). Goal: within 1.3x of the floor.
-// - BM_EventIntoScriptSlot against BM_BarePcall: an engine event with one int argument firing into
-//   one script slot (the slot's owning-thread check, the function fetched through its reference,
-//   the argument pushed, the protected call with the state's error handler) against a bare
-//   lua_pcall of the same function with the same argument. Goal: within 2x of the floor.
+// - BM_EventIntoScriptSlot against BM_ProtectedPushPcallFloor: an engine event with one int argument
+//   firing into one script slot (the slot's owning-thread check, the function fetched through its
+//   reference, the function and argument pushed inside the protected call, as every push into a
+//   script is, the call with the state's error handler) against the same protected call written
+//   by hand: a native function that pushes the function and the argument and calls it, run by
+//   lua_pcall. Goal: within 2x of the floor. BM_BarePcall, a bare lua_pcall with the function and
+//   argument pushed outside the protection, is shown beside it without a goal.
 // BM_BareNativeCall (a native function called with the object, no member lookup, no type check)
 // shows the cost of the script loop and call alone; it is not a floor.
 #include <benchmark/benchmark.h>
@@ -117,5 +120,28 @@ void BM_BarePcall(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations());
 }
 BENCHMARK(BM_BarePcall);
+
+// The floor's native function, run under lua_pcall: it pushes the global "slot" and the number 1
+// and calls it, as the engine's protected push does.
+int PushAndCall(lua_State* L) {
+  lua_getglobal(L, "slot");
+  lua_pushnumber(L, 1);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+void BM_ProtectedPushPcallFloor(benchmark::State& bench) {
+  State state;
+  state.Run("function slot(n) last = n end");
+  lua_pushcfunction(state.L, PushAndCall);
+  const int pusher = luaL_ref(state.L, LUA_REGISTRYINDEX);
+  for (auto _ : bench) {
+    lua_rawgeti(state.L, LUA_REGISTRYINDEX, pusher);
+    if (lua_pcall(state.L, 0, 0, 0) != 0) lua_pop(state.L, 1);
+  }
+  luaL_unref(state.L, LUA_REGISTRYINDEX, pusher);
+  bench.SetItemsProcessed(bench.iterations());
+}
+BENCHMARK(BM_ProtectedPushPcallFloor);
 
 }  // namespace
