@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "SceneLookup.h"
@@ -126,13 +125,7 @@ void Player::OnTrace(const char16_t* line) {
     std::fputs(text.c_str(), stderr);
     return;
   }
-  std::lock_guard<std::mutex> hold(m_loadTraceLock);
-  if (m_keepingLoadTrace) m_loadTrace += text;
-}
-
-void Player::KeepLoadTrace(bool keep) {
-  std::lock_guard<std::mutex> hold(m_loadTraceLock);
-  m_keepingLoadTrace = keep;
+  m_loadTrace.Add(text);
 }
 
 bool Player::Start() {
@@ -225,10 +218,10 @@ bool Player::Start() {
     std::u16string scene = platform::Utf8ToUtf16(m_options.scene);
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
-    // Why a scene does not load is in the engine's trace, which is kept for the player to show.
-    KeepLoadTrace(true);
+    // Why a scene does not load is in the engine's trace, whose first lines are kept for the player to show.
+    m_loadTrace.Start();
     const bool loaded = m_movie->Load(scene.c_str(), locale.code, false);
-    KeepLoadTrace(false);
+    const std::string trace = m_loadTrace.Stop();
     if (!loaded) {
       const char* environmentRoot = std::getenv("TESSEL7_ROOT");
       const std::string missing =
@@ -236,12 +229,11 @@ bool Player::Start() {
       std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
                    !missing.empty()       ? ": its file is not on the device"
                    : m_options.quiet      ? " (without --quiet the engine's trace says why)"
-                   : !m_loadTrace.empty() ? "; the engine's trace of the load says why:"
+                   : !trace.empty()       ? "; the engine's trace of the load says why:"
                                           : "",
-                   missing.empty() ? m_loadTrace.c_str() : missing.c_str());
+                   missing.empty() ? trace.c_str() : missing.c_str());
       return false;
     }
-    m_loadTrace.clear();
   }
 
   tessel7::Stage* stage = nullptr;
