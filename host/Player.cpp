@@ -3,19 +3,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "SceneLookup.h"
 #include "Screenshot.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
+#include "platform/deviceroot.h"
 #include "platform/display.h"
 #include "platform/egl.h"
-#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
@@ -145,11 +143,7 @@ bool Player::Start() {
       return false;
     }
   }
-  if (!m_options.root.empty()) {
-    platform::files::SetDeviceRoot(m_options.root);
-    // The registry lives in the root: read in before, it was the old root's.
-    platform::registry::Reload();
-  }
+  platform::deviceroot::Use(m_options.root);
   luart::SetMemoryLimit(m_options.scriptMemoryBytes);
   luart::SetTimeLimit(m_options.scriptTimeMs);
   luart::SetFrameTimeLimit(FrameScriptTimeMs(m_options));
@@ -223,9 +217,8 @@ bool Player::Start() {
     const bool loaded = m_movie->Load(scene.c_str(), locale.code, false);
     const std::string trace = m_loadTrace.Stop();
     if (!loaded) {
-      const char* environmentRoot = std::getenv("TESSEL7_ROOT");
       const std::string missing =
-          SceneLookup(m_options.root, environmentRoot ? environmentRoot : "").ExplainMissing(m_options.scene);
+          SceneLookup(platform::deviceroot::Choose(m_options.root)).ExplainMissing(m_options.scene);
       std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
                    !missing.empty()       ? ": its file is not on the device"
                    : m_options.quiet      ? " (without --quiet the engine's trace says why)"
