@@ -14,8 +14,7 @@
 #include "LoggerState.h"
 #include "PanelDialog.h"
 #include "PanelPicture.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/deviceroot.h"
 
 namespace {
 
@@ -74,10 +73,7 @@ int main(int argc, char** argv) {
                  arg.c_str(), kUsage);
     return 2;
   }
-  if (!root.empty()) {
-    platform::files::SetDeviceRoot(root);
-    platform::registry::Reload();  // the registry is the root's
-  }
+  platform::deviceroot::Use(root);
   if (!screenshot.empty()) return Screenshot(screenshot);
   return battery::LoggerMain(1);
 }

@@ -4,15 +4,13 @@
 // gives the reason, such as a registry file that could not be written). A device root that is not a
 // folder turns nothing and ends with 3. "Pivotly --help" says all this and turns nothing.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "ToggleDisplayOrientation.h"
+#include "platform/deviceroot.h"
 #include "platform/display.h"
-#include "platform/files.h"
-#include "platform/registry.h"
 
 namespace {
 
@@ -41,8 +39,7 @@ constexpr int kNoDeviceRoot = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root;
-  std::string origin = "$TESSEL7_ROOT";
+  std::string rootOption;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -50,25 +47,22 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--root" && i + 1 < argc) {
-      root = argv[++i];
-      origin = "--root";
+      rootOption = argv[++i];
       continue;
     }
     std::fprintf(stderr, "Pivotly: %s %s\n%s", arg == "--root" ? "a value is missing after" : "unknown argument",
                  arg.c_str(), kUsage);
     return kBadCommandLine;
   }
-  if (!root.empty()) {
-    platform::files::SetDeviceRoot(root);
-    platform::registry::Reload();  // the registry is the root's
-  }
-  const std::string folder = platform::files::DeviceRoot();
+  const platform::deviceroot::Choice root = platform::deviceroot::Use(rootOption);
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) {
-    const char* environment = std::getenv("TESSEL7_ROOT");
-    if (root.empty() && !(environment && *environment)) origin = "the default";
+  if (!std::filesystem::is_directory(root.folder, error)) {
+    using Origin = platform::deviceroot::Origin;
     std::fprintf(stderr, "Pivotly: the device root %s (%s) is not a folder: nothing was turned; give the device's "
-                 "folder with --root\n", folder.c_str(), origin.c_str());
+                 "folder with --root\n", root.folder.c_str(),
+                 root.origin == Origin::kOption        ? "--root"
+                 : root.origin == Origin::kEnvironment ? "$TESSEL7_ROOT"
+                                                       : "the default");
     return kNoDeviceRoot;
   }
   const long result = pivotly::ToggleDisplayOrientation();

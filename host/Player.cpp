@@ -3,20 +3,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <utility>
 
 #include "SceneLookup.h"
 #include "Screenshot.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
+#include "platform/deviceroot.h"
 #include "platform/display.h"
 #include "platform/egl.h"
-#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
@@ -126,13 +123,7 @@ void Player::OnTrace(const char16_t* line) {
     std::fputs(text.c_str(), stderr);
     return;
   }
-  std::lock_guard<std::mutex> hold(m_loadTraceLock);
-  if (m_keepingLoadTrace) m_loadTrace += text;
-}
-
-void Player::KeepLoadTrace(bool keep) {
-  std::lock_guard<std::mutex> hold(m_loadTraceLock);
-  m_keepingLoadTrace = keep;
+  m_loadTrace.Add(text);
 }
 
 bool Player::Start() {
@@ -152,11 +143,7 @@ bool Player::Start() {
       return false;
     }
   }
-  if (!m_options.root.empty()) {
-    platform::files::SetDeviceRoot(m_options.root);
-    // The registry lives in the root: read in before, it was the old root's.
-    platform::registry::Reload();
-  }
+  platform::deviceroot::Use(m_options.root);
   luart::SetMemoryLimit(m_options.scriptMemoryBytes);
   luart::SetTimeLimit(m_options.scriptTimeMs);
   luart::SetFrameTimeLimit(FrameScriptTimeMs(m_options));
@@ -225,23 +212,21 @@ bool Player::Start() {
     std::u16string scene = platform::Utf8ToUtf16(m_options.scene);
     std::replace(scene.begin(), scene.end(), u'/', u'\\');
     const tessel7::LocaleID& locale = tessel7::LocaleID::GetLocaleIDByLCID(static_cast<int>(platform::locale::SystemLcid()));
-    // Why a scene does not load is in the engine's trace, which is kept for the player to show.
-    KeepLoadTrace(true);
+    // Why a scene does not load is in the engine's trace, whose first lines are kept for the player to show.
+    m_loadTrace.Start();
     const bool loaded = m_movie->Load(scene.c_str(), locale.code, false);
-    KeepLoadTrace(false);
+    const std::string trace = m_loadTrace.Stop();
     if (!loaded) {
-      const char* environmentRoot = std::getenv("TESSEL7_ROOT");
       const std::string missing =
-          SceneLookup(m_options.root, environmentRoot ? environmentRoot : "").ExplainMissing(m_options.scene);
+          SceneLookup(platform::deviceroot::Choose(m_options.root)).ExplainMissing(m_options.scene);
       std::fprintf(stderr, "tessel7-player: the scene %s did not load%s\n%s", m_options.scene.c_str(),
                    !missing.empty()       ? ": its file is not on the device"
                    : m_options.quiet      ? " (without --quiet the engine's trace says why)"
-                   : !m_loadTrace.empty() ? "; the engine's trace of the load says why:"
+                   : !trace.empty()       ? "; the engine's trace of the load says why:"
                                           : "",
-                   missing.empty() ? m_loadTrace.c_str() : missing.c_str());
+                   missing.empty() ? trace.c_str() : missing.c_str());
       return false;
     }
-    m_loadTrace.clear();
   }
 
   tessel7::Stage* stage = nullptr;

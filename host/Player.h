@@ -27,12 +27,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
 
+#include "LoadTrace.h"
 #include "Options.h"
 #include "Replay.h"
 #include "ServiceHost.h"
@@ -73,9 +73,8 @@ class Player {
   static intptr_t WindowProcedure(platform::window::Handle window, uint32_t message, uintptr_t wParam,
                                   intptr_t lParam);
   // Standard error gets the scripts' own trace lines, and with --verbose the engine's as well; while
-  // the scene loads, the engine's lines are kept, to say why it did not.
+  // the scene loads, the first of the engine's lines are kept (m_loadTrace), to say why it did not.
   void OnTrace(const char16_t* line);
-  void KeepLoadTrace(bool keep);
   void OnFrameDrawn();
   bool FramesWanted() const;
   bool Finished(uint32_t startTick) const;
@@ -108,9 +107,7 @@ class Player {
   long m_framesDrawn = 0;
   Replay m_replay;
   bool m_screenshotFailed = false;
-  std::mutex m_loadTraceLock;  // traces come from any thread
-  bool m_keepingLoadTrace = false;
-  std::string m_loadTrace;
+  LoadTrace m_loadTrace;
   // The item the next popup menu is answered with (a replayed choice; 0: none).
   uint32_t m_menuChoice = 0;
   // The next press is held long enough to be a tap-and-hold (a replayed hold).

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -11,18 +12,26 @@ namespace player {
 
 namespace fs = std::filesystem;
 
-SceneLookup::SceneLookup(std::string rootOption, std::string environmentRoot) {
-  if (!rootOption.empty()) {
-    m_root = std::move(rootOption);
-    m_origin = "from --root";
-  } else if (!environmentRoot.empty()) {
-    m_root = std::move(environmentRoot);
-    m_origin = "from $TESSEL7_ROOT";
-  } else {
-    m_root = "./device";
-    m_origin = "the default: neither --root nor $TESSEL7_ROOT is given";
+namespace {
+
+// How the root was chosen, as the player says it.
+const char* OriginText(platform::deviceroot::Origin origin) {
+  using Origin = platform::deviceroot::Origin;
+  switch (origin) {
+    case Origin::kOption:
+      return "from --root";
+    case Origin::kEnvironment:
+      return "from $TESSEL7_ROOT";
+    case Origin::kDefault:
+      break;
   }
+  return "the default: neither --root nor $TESSEL7_ROOT is given";
 }
+
+}  // namespace
+
+SceneLookup::SceneLookup(platform::deviceroot::Choice root)
+    : m_root(std::move(root.folder)), m_origin(OriginText(root.origin)) {}
 
 std::string SceneLookup::DescribeRoot() const {
   std::error_code ignored;

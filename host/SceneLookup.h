@@ -7,13 +7,14 @@
 
 #include <string>
 
+#include "platform/deviceroot.h"
+
 namespace player {
 
 class SceneLookup {
  public:
-  // `rootOption` is the --root value (empty when none was given); `environmentRoot` the value of
-  // $TESSEL7_ROOT (empty when unset).
-  SceneLookup(std::string rootOption, std::string environmentRoot);
+  // `root` is the device root the player's command line and environment choose.
+  explicit SceneLookup(platform::deviceroot::Choice root);
 
   // The root in use and its origin: "samples/device (from --root)".
   std::string DescribeRoot() const;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "UniqueFd.h"
 #include "host_files.h"
 #include "platform/debug.h"
+#include "platform/deviceroot.h"
 #include "platform/text.h"
 
 namespace platform::files {
@@ -34,10 +34,7 @@ std::mutex& RootLock() {
 }
 
 std::string& Root() {
-  static std::string root = [] {
-    const char* env = std::getenv("TESSEL7_ROOT");
-    return std::string(env && *env ? env : "./device");
-  }();
+  static std::string root = deviceroot::Choose(std::string()).folder;
   return root;
 }
 

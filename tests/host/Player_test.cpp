@@ -1,6 +1,7 @@
 // Tests of the player as a whole, headless: it draws the frames asked for and writes the screenshots
 // as PNG files whose pixels are the frame the stage cleared; a screenshot it can't write, or a scene
-// that does not load, fails it with the reason. Replays of the Hello sample tap its badge and links,
+// that does not load, fails it with the reason (a bounded part of the engine's trace of the load,
+// however much that says). Replays of the Hello sample tap its badge and links,
 // type into its edit box and give that box the keys while it is open. Timers always due do not keep
 // the frames from coming.
 #include <FreeImage.h>
@@ -8,17 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "LoadTrace.h"
 #include "Player.h"
 #include "luart/limits.h"
 #include "SampleDevice.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/thread.h"
@@ -29,6 +35,8 @@
 #include "support/ScopedVirtualClock.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
+#include "support/Utf16File.h"
+#include "tessel7/Debug.h"
 #include "tessel7/ThreadDispatcher.h"
 
 namespace {
@@ -357,6 +365,58 @@ TEST_F(PlayerTest, ASceneThatDoesNotLoadStopsTheStartAndTheTraceSaysWhy) {
             std::string::npos)
       << said;
   EXPECT_NE(said.find("the scene /Samples/Missing/missing.t7 did not load"), std::string::npos) << said;
+}
+
+// However much the engine says while a scene fails to load, the player keeps and shows a bounded
+// part of it: the first lines, a count of those left out, and the last lines, which end with the
+// load's own word on why it stopped.
+TEST_F(PlayerTest, ASceneThatDoesNotLoadShowsABoundedPartOfTheTraceOfItsLoad) {
+  std::ofstream(m_folder + "/chatty.t7", std::ios::binary) << t7test::Utf16File(
+      u"<Movie><Property Name=\"Platform\" Value=\"NoSuchPlatform\"/><LibraryManager><Library/></LibraryManager>"
+      u"</Movie>");
+  // The engine says far more than the bound as the scene's file is opened (20,000 lines of 44 bytes).
+  constexpr int kChatter = 20000;
+  platform::files::SetReadRedirect([](std::u16string_view path) -> std::optional<std::u16string> {
+    if (path == u"\\chatty.t7")
+      for (int i = 0; i < kChatter; ++i) Debug::Trace(u"what the engine says while it loads %05d\n", i);
+    return std::nullopt;
+  });
+  player::Options options = QuietRun(16, 16, 1);
+  options.quiet = false;
+  options.scene = "/chatty.t7";
+  ::testing::internal::CaptureStderr();
+  {
+    player::Player player(options);
+    EXPECT_FALSE(player.Start());
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  platform::files::SetReadRedirect({});
+
+  const std::string heading = "tessel7-player: the scene /chatty.t7 did not load; the engine's trace of the load says why:\n";
+  const size_t at = said.find(heading);
+  ASSERT_NE(at, std::string::npos) << said.substr(0, 300);
+  const std::string trace = said.substr(at + heading.size());
+  EXPECT_LE(trace.size(), player::LoadTrace::kKeptBytes + 100) << "the bound's worth and the count line";
+  EXPECT_EQ(trace.rfind("what the engine says while it loads 00000\n", 0), 0u) << "the first line";
+  const std::string reason = "Movie::Load - no platform is named \"NoSuchPlatform\" (the \"Platform\" of \\chatty.t7) \n";
+  ASSERT_GE(trace.size(), reason.size());
+  EXPECT_EQ(trace.substr(trace.size() - reason.size()), reason) << "the last line";
+  // Whole lines, in order, with the count of those left out between: together, every line said.
+  std::istringstream lines(trace.substr(0, trace.size() - reason.size()));
+  int next = 0, leftOut = 0;
+  for (std::string line; std::getline(lines, line);) {
+    int count = 0;
+    if (std::sscanf(line.c_str(), "... %d more lines", &count) == 1) {
+      leftOut += count;
+      next += count;
+      continue;
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "what the engine says while it loads %05d", next++);
+    ASSERT_EQ(line, expected);
+  }
+  EXPECT_GT(leftOut, 0);
+  EXPECT_EQ(next, kChatter);
 }
 
 

@@ -12,11 +12,16 @@
 
 namespace {
 
+// The lookup of the root that a --root value and $TESSEL7_ROOT choose (each empty when not given).
+player::SceneLookup Lookup(const std::string& option, const std::string& environment) {
+  return player::SceneLookup(platform::deviceroot::Choose(option, environment));
+}
+
 TEST(SceneLookup, TheRootSaysWhereItCameFrom) {
-  EXPECT_EQ(player::SceneLookup("/dev/root", "/env/root").DescribeRoot(), "/dev/root, from --root");
-  EXPECT_EQ(player::SceneLookup("", "/env/root").DescribeRoot(), "/env/root, from $TESSEL7_ROOT");
-  EXPECT_NE(player::SceneLookup("", "").DescribeRoot().find("./device (/"), std::string::npos);
-  EXPECT_NE(player::SceneLookup("", "").DescribeRoot().find("device), the default: neither --root nor $TESSEL7_ROOT is given"),
+  EXPECT_EQ(Lookup("/dev/root", "/env/root").DescribeRoot(), "/dev/root, from --root");
+  EXPECT_EQ(Lookup("", "/env/root").DescribeRoot(), "/env/root, from $TESSEL7_ROOT");
+  EXPECT_NE(Lookup("", "").DescribeRoot().find("./device (/"), std::string::npos);
+  EXPECT_NE(Lookup("", "").DescribeRoot().find("device), the default: neither --root nor $TESSEL7_ROOT is given"),
             std::string::npos);
 }
 
@@ -24,7 +29,7 @@ TEST(SceneLookup, AMissingSceneSaysWhereItWasLookedForAndWhyItIsNotThere) {
   t7test::TempDeviceRoot root;
   const std::string folder = root.HostFolder();
   root.Write("Samples/Hello/hello.t7", "x");
-  const player::SceneLookup lookup(folder, "");
+  const player::SceneLookup lookup = Lookup(folder, "");
   const struct {
     const char* what;
     std::string scene;
@@ -65,7 +70,7 @@ TEST(SceneLookup, AMissingSceneSaysWhereItWasLookedForAndWhyItIsNotThere) {
 
   const std::string previous = platform::files::DeviceRoot();
   platform::files::SetDeviceRoot(folder + "/nowhere");
-  const std::string noRoot = player::SceneLookup(folder + "/nowhere", "").ExplainMissing("/Samples/Hello/hello.t7");
+  const std::string noRoot = Lookup(folder + "/nowhere", "").ExplainMissing("/Samples/Hello/hello.t7");
   platform::files::SetDeviceRoot(previous);
   EXPECT_NE(noRoot.find("  the device root " + folder + "/nowhere does not exist: give the folder that holds the "
                         "device's files (such as samples/device) with --root\n"),

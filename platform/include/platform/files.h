@@ -1,10 +1,11 @@
 // files.h - device paths, files, file mappings, the read-open redirect and module paths.
 // Stands in for the phone's file system. Device paths ("\windows\tahoma.ttf",
-// "\Application Data\...") live under a device root on the host: set by the player's --root, else
-// $TESSEL7_ROOT, else "./device". Both separators are accepted, "." and ".." are resolved, and each
-// component is matched without regard to case. Every file open of the engine, the script runtime
-// and the album service goes through File::Open; opens that read an existing file pass through one
-// redirect hook first (the engine's hashed flat names plug in there).
+// "\Application Data\...") live under a device root on the host, which a program chooses and puts
+// in use through deviceroot.h: its --root, else $TESSEL7_ROOT, else "./device". Both separators are
+// accepted, "." and ".." are resolved, and each component is matched without regard to case. Every
+// file open of the engine, the script runtime and the album service goes through File::Open; opens
+// that read an existing file pass through one redirect hook first (the engine's hashed flat names
+// plug in there).
 //
 // The root confines every device path: links inside it are followed while they stay inside the
 // root's real folder, and a path that a link leads out of it names no file (kFileNotFound, with a
@@ -51,7 +52,8 @@ PLATFORM_API long LastError();
 // registry, drawing), so one table serves them all; empty for a code without a text.
 PLATFORM_API std::u16string ErrorText(long code);
 
-// The host folder that "\" maps to. Set once by the host; tests point it at a temporary folder.
+// The host folder that "\" maps to. A program sets it through deviceroot::Use; tests point it at a
+// temporary folder.
 PLATFORM_API void SetDeviceRoot(const std::string& hostFolder);
 PLATFORM_API std::string DeviceRoot();
 
