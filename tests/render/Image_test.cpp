@@ -1,8 +1,8 @@
 // Tests of Image: decoding each picture format from memory and from files, whatever their names
 // say, refusing truncated and lying files (the formats it does not read, and the hostile forms of
-// those it does, are PictureHeader_test's), the texture sizes and the dithered
-// 16-bit texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the
-// screen capture.
+// those it does, are PictureHeader_test's), a JPEG decoded without the thumbnails it holds, the
+// texture sizes and the dithered 16-bit texels read back from GL, keep-texture, the UI-thread rules,
+// deferred QTC uploads and the screen capture.
 #include "tessel7/Image.h"
 
 #include <GLES/gl.h>
@@ -24,6 +24,7 @@
 #include "platform/egl.h"
 #include "platform/text.h"
 #include "support/CapturedTrace.h"
+#include "support/HostilePictures.h"
 
 namespace {
 
@@ -219,6 +220,42 @@ TEST_F(ImageTest, TruncatedAndLyingPictureFilesAreRefused) {
     WriteFile("t/bad.png", c.bytes);
     Image fromFile;
     EXPECT_FALSE(fromFile.LoadFile(u"\\t\\bad.png"));
+  }
+}
+
+// A JPEG may hold pictures of its own, a thumbnail in its Exif block or in a JFIF extension, which
+// the image library would decode too, past every check (and theirs in turn). The picture decodes;
+// the library, never shown them, gives its bitmap no thumbnail.
+TEST_F(ImageTest, TheThumbnailsInsideAJpegAreNotDecoded) {
+  using t7test::JpegWithSegment;
+  const std::vector<uint8_t> photo = HalvesFile(FIF_JPEG, 40, 20);
+  const std::vector<uint8_t> thumbnail = HalvesFile(FIF_JPEG, 8, 8);
+  const std::vector<uint8_t> exif = t7test::ExifThumbnailSegment(thumbnail);
+  const std::vector<uint8_t> grey = t7test::JpegOfEmptyScans(40, 20, 2);  // progressive, all 0x808080
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t left, right;
+  } cases[] = {
+      {"an Exif thumbnail", JpegWithSegment(photo, exif, 0xDB), 0xFF0000, 0x0000FF},
+      {"a JFIF extension's thumbnail", JpegWithSegment(photo, t7test::JfxxThumbnailSegment(thumbnail), 0xDB),
+       0xFF0000, 0x0000FF},
+      // The library reads the markers after the whole file of several scans is read.
+      {"an Exif thumbnail between the scans of a progressive JPEG", JpegWithSegment(grey, exif, 0xDA, 2), 0x808080,
+       0x808080},
+      {"an Exif thumbnail of 8192 x 6000 in 6,000 empty scans",
+       JpegWithSegment(photo, t7test::ExifThumbnailSegment(t7test::JpegOfEmptyScans(8192, 6000, 6000)), 0xDB),
+       0xFF0000, 0x0000FF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    ASSERT_TRUE(LoadBytes(image, c.bytes)) << image.LoadProblem();
+    EXPECT_EQ(40, image.GetWidth());
+    EXPECT_EQ(20, image.GetHeight());
+    EXPECT_TRUE(Near(c.left, PixelOf(image, 4, 3)));
+    EXPECT_TRUE(Near(c.right, PixelOf(image, 35, 16)));
+    EXPECT_EQ(nullptr, FreeImage_GetThumbnail(image.GetBitmap()));
   }
 }
 

@@ -1,8 +1,9 @@
 // Tests of PictureHeader and of what the image loads make of hostile files: the formats known by
 // their content alone, each format's checks before its decoder, the bound on the bytes a decode
-// holds, the scans of a JPEG, and files that crashed, stalled or ballooned the image library,
-// loaded where the Hello sample loads its sky, each refused with its reason in the run's problem
-// line ("picture not found" only for a file that is not there).
+// holds, the scans of a JPEG, the segments of a JPEG its decoder is not shown, and files that
+// crashed, stalled or ballooned the image library, loaded where the Hello sample loads its sky, each
+// refused with its reason in the run's problem line ("picture not found" only for a file that is
+// not there).
 #include "PictureHeader.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,60 @@ TEST(PictureHeader, AJpegsScansAreBoundedInNumberAndInTheBlocksTheyGoOver) {
   PictureHeader header;
   EXPECT_EQ(header.Read(cut.data(), cut.size()), Status::Truncated);
   EXPECT_EQ(header.Read(stranger.data(), stranger.size()), Status::Refused);
+}
+
+// The segments of a JPEG that hold pictures of their own (an Exif block, a JFIF extension) are left
+// out of what its decoder is shown, wherever they lie, and so is what follows its end; segments that
+// only look like them stay. The copy the decoder reads counts in the bytes the decode holds.
+TEST(PictureHeader, AJpegIsShownToItsDecoderWithoutTheSegmentsThatHoldPictures) {
+  using t7test::JpegWithSegment;
+  const PictureBytes plain = t7test::JpegOfEmptyScans(16, 16, 2);
+  const PictureBytes exif = t7test::ExifThumbnailSegment(t7test::JpegOfEmptyScans(8, 8, 1));
+  const PictureBytes jfxx = t7test::JfxxThumbnailSegment(t7test::JpegOfEmptyScans(8, 8, 1));
+  const auto segment = [](uint8_t marker, std::string data) {
+    PictureBytes b = {0xFF, marker, 0, static_cast<uint8_t>(2 + data.size())};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  };
+  PictureBytes trailed = JpegWithSegment(plain, jfxx, 0xC2);
+  trailed.insert(trailed.end(), {0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0});  // after the end: not read
+  PictureBytes lookalikes = plain;
+  for (const PictureBytes& b :
+       {segment(0xE2, std::string("Exif\0\0II*\0", 10)), segment(0xE1, std::string("Exif\0X", 6)),
+        segment(0xE1, "http://ns.adobe.com/xap/1.0/"), segment(0xE0, "JFXY"),
+        segment(0xFE, std::string("JFXX\0\x10", 6)), segment(0xE0, std::string("JFIF\0\1\2", 7))}) {
+    lookalikes = JpegWithSegment(lookalikes, b, 0xDA);
+  }
+  const struct {
+    const char* name;
+    PictureBytes bytes;
+    bool leftOut;
+  } cases[] = {
+      {"a JPEG of no such segment", plain, false},
+      {"an Exif block before the frame", JpegWithSegment(plain, exif, 0xC2), true},
+      {"an Exif block, a JFIF extension and an Exif block between the scans",
+       JpegWithSegment(JpegWithSegment(JpegWithSegment(plain, exif, 0xDB), jfxx, 0xC2), exif, 0xDA, 2), true},
+      {"a JFIF extension, and bytes after the end", trailed, true},
+      {"segments that only look like them", lookalikes, false},
+      // The image library reads its identifier whole, past the segment's end.
+      {"an Exif block cut inside its identifier", JpegWithSegment(plain, segment(0xE1, "Exif"), 0xDA), true},
+  };
+  PictureHeader header;
+  ASSERT_EQ(header.Read(plain.data(), plain.size()), Status::Ok) << header.problem;
+  const uint64_t plainBytes = header.bytes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(header.Read(c.bytes.data(), c.bytes.size()), Status::Ok) << header.problem;
+    EXPECT_EQ(header.shown.empty(), !c.leftOut);
+    PictureBytes shown;
+    for (const auto& s : header.shown) {
+      shown.insert(shown.end(), c.bytes.begin() + s.at, c.bytes.begin() + s.at + s.length);
+    }
+    if (c.leftOut) {
+      EXPECT_EQ(shown, plain);
+    }
+    EXPECT_EQ(header.bytes, plainBytes + (c.leftOut ? plain.size() : 0));
+  }
 }
 
 // Forms of the formats the engine reads that the image library mishandles (an icon's depth and

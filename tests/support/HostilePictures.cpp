@@ -1,6 +1,7 @@
 // HostilePictures.cpp - the files, written byte by byte.
 #include "support/HostilePictures.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -195,6 +196,46 @@ PictureBytes JpegOfEmptyScans(int width, int height, int scans) {
   b.push_back(0x00);
   for (int i = 0; i < scans; ++i) b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
   b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+PictureBytes JpegWithSegment(const PictureBytes& jpeg, const PictureBytes& segment, uint8_t marker, int nth) {
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && !(jpeg[at + 1] == marker && --nth == 0)) {
+    const bool scan = jpeg[at + 1] == 0xDA;
+    at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    const auto ends = [&jpeg](size_t i) { return jpeg[i] == 0xFF && jpeg[i + 1] != 0 && (jpeg[i + 1] & 0xF8) != 0xD0; };
+    while (scan && at + 1 < jpeg.size() && !ends(at)) ++at;  // past the coded data and its restarts
+  }
+  PictureBytes b(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  b.insert(b.end(), segment.begin(), segment.end());
+  b.insert(b.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return b;
+}
+
+PictureBytes ExifThumbnailSegment(const PictureBytes& thumbnail) {
+  PictureBytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  Le(tiff, 1, 2);  // the first directory, at 8: the orientation, upright
+  for (uint32_t word : {0x0112u, 3u}) Le(tiff, word, 2);
+  for (uint32_t word : {1u, 1u, 26u}) Le(tiff, word, 4);  // ... then the offset of the second
+  Le(tiff, 2, 2);  // the second, at 26: the thumbnail's offset (56, after it) and length
+  for (uint32_t word : {0x0201u, 4u}) Le(tiff, word, 2);
+  for (uint32_t word : {1u, 56u}) Le(tiff, word, 4);
+  for (uint32_t word : {0x0202u, 4u}) Le(tiff, word, 2);
+  for (uint32_t word : {1u, static_cast<uint32_t>(thumbnail.size()), 0u}) Le(tiff, word, 4);
+  tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+  PictureBytes b = {0xFF, 0xE1};
+  Be(b, 2 + 6 + tiff.size(), 2);
+  b.insert(b.end(), {'E', 'x', 'i', 'f', 0, 0});
+  b.insert(b.end(), tiff.begin(), tiff.end());
+  return b;
+}
+
+PictureBytes JfxxThumbnailSegment(const PictureBytes& thumbnail) {
+  PictureBytes b = {0xFF, 0xE0};
+  Be(b, 2 + 6 + thumbnail.size(), 2);
+  b.insert(b.end(), {'J', 'F', 'X', 'X', 0, 0x10});
+  b.insert(b.end(), thumbnail.begin(), thumbnail.end());
   return b;
 }
 

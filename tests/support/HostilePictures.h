@@ -1,7 +1,9 @@
 // HostilePictures.h - small picture files made as a hostile device owner makes them, each of which
 // once crashed, stalled or ballooned an image decoder: headers that lie about rows, depths and
-// planes, scans that cost a pass over a huge picture while holding no data, and sizes whose
-// decoded form takes gigabytes. The image tests of the engine and of the album's kit load them.
+// planes, scans that cost a pass over a huge picture while holding no data, sizes whose decoded
+// form takes gigabytes, and pictures hidden inside a JPEG (thumbnails in its Exif block or its JFIF
+// extension), which a decoder may decode as well. The image tests of the engine and of the album's
+// kit load them.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,14 @@ PictureBytes SunRasterOfManyRows();
 // A progressive JPEG of width x height, one component, made of `scans` DC scans that hold no data
 // (10 bytes each).
 PictureBytes JpegOfEmptyScans(int width, int height, int scans);
+// A JPEG with `segment` put in before the `nth` marker `marker` of its walk (segments by their
+// lengths, coded data up to the next marker): before its second 0xDA, between its first two scans.
+PictureBytes JpegWithSegment(const PictureBytes& jpeg, const PictureBytes& segment, uint8_t marker, int nth = 1);
+// An Exif block (APP1 "Exif\0\0") as cameras write it: a first directory of one entry (the
+// orientation) and a second naming `thumbnail` as its JPEG thumbnail (tags 0x0201 and 0x0202).
+PictureBytes ExifThumbnailSegment(const PictureBytes& thumbnail);
+// A JFIF extension (APP0 "JFXX\0") of code 0x10: `thumbnail` as a JPEG.
+PictureBytes JfxxThumbnailSegment(const PictureBytes& thumbnail);
 // The headers of a side x side portable float map and of a Radiance HDR picture, without pixels.
 PictureBytes FloatMapHeader(int side);
 PictureBytes RadianceHeader(int side);

@@ -163,6 +163,16 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
+// The stretches of `bytes`, one after the other.
+std::vector<uint8_t> Joined(const uint8_t* bytes, const std::vector<JpegStructure::Stretch>& stretches) {
+  size_t length = 0;
+  for (const JpegStructure::Stretch& s : stretches) length += s.length;
+  std::vector<uint8_t> joined;
+  joined.reserve(length);
+  for (const JpegStructure::Stretch& s : stretches) joined.insert(joined.end(), bytes + s.at, bytes + s.at + s.length);
+  return joined;
+}
+
 // The image library's number of one of the formats it decodes for the engine.
 FREE_IMAGE_FORMAT LibraryFormat(PictureHeader::Format format) {
   switch (format) {
@@ -266,15 +276,7 @@ bool Image::LoadFile(const BString& path) {
   }
 
   if (!m_warningsDisabled && !IsUIThread()) Debug::Trace(u"[Orvanta] LoadFile(Image) is in difference thread\n");
-  try {
-    Decode(header, bytes->data(), bytes->size(), path.CStr());
-  } catch (const std::bad_alloc&) {
-    Debug::Trace(u"[Orvanta] Image::LoadFile std::bad_alloc caught\n");
-    m_problem = "not enough memory to decode it";
-    return false;
-  } catch (...) {
-    Debug::Trace(u"[Orvanta] Image::LoadFile exception caught\n");
-  }
+  Decode(header, bytes->data(), bytes->size(), path.CStr());
   m_canModify = m_bitmap != nullptr;
   return m_bitmap != nullptr || m_picture;
 }
@@ -285,22 +287,36 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
     m_problem = header.problem;
     return false;
   }
-  if (m_textureOnly && header.format == PictureHeader::Format::Png) {
-    auto picture = std::make_unique<PngPicture>();
-    if (picture->Decode(data, length)) {
-      m_picture = std::move(picture);
-      return true;
+  try {
+    if (m_textureOnly && header.format == PictureHeader::Format::Png) {
+      auto picture = std::make_unique<PngPicture>();
+      if (picture->Decode(data, length)) {
+        m_picture = std::move(picture);
+        return true;
+      }
     }
-  }
-  if (length <= std::numeric_limits<DWORD>::max()) {
-    FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
-    if (stream != nullptr) {
-      const int flags = m_textureOnly && header.format == PictureHeader::Format::Jpeg
-                            ? JpegTextureLoadFlags(header.width, header.height)
-                            : 0;
-      m_bitmap = FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags);
-      FreeImage().CloseMemory(stream);
+    std::vector<uint8_t> shown;  // the part of the file the decoder is shown, when not all of it
+    if (!header.shown.empty()) {
+      shown = Joined(data, header.shown);
+      data = shown.data();
+      length = shown.size();
     }
+    if (length <= std::numeric_limits<DWORD>::max()) {
+      FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+      if (stream != nullptr) {
+        const int flags = m_textureOnly && header.format == PictureHeader::Format::Jpeg
+                              ? JpegTextureLoadFlags(header.width, header.height)
+                              : 0;
+        m_bitmap = FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags);
+        FreeImage().CloseMemory(stream);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    Debug::Trace(u"[Orvanta] Image: %s: std::bad_alloc caught\n", name);
+    m_problem = "not enough memory to decode it";
+    return false;
+  } catch (...) {
+    Debug::Trace(u"[Orvanta] Image: %s: exception caught\n", name);
   }
   if (m_bitmap == nullptr) {
     m_problem = std::string("a ") + PictureHeader::Name(header.format) + " that its decoder could not decode";

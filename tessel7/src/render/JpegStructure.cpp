@@ -1,4 +1,5 @@
-// JpegStructure.cpp - the marker walk: segments by their lengths, coded data up to the next marker.
+// JpegStructure.cpp - the marker walk: segments by their lengths, coded data up to the next marker;
+// the segments that hold pictures noted on the way.
 #include "JpegStructure.h"
 
 #include <algorithm>
@@ -18,6 +19,17 @@ constexpr uint64_t kBytesPerBlock = 64 * sizeof(int16_t);
 // progressive, with Huffman or arithmetic coding (not lossless, not hierarchical).
 bool Decoded(uint8_t marker) {
   return marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+}
+
+// Whether a segment, its marker and the data after its length, may hold a picture of its own that
+// the image library would decode: an Exif block or a JFIF extension, known by their identifiers as
+// the library knows them. The library compares the whole identifier however short the segment, so
+// a segment that ends inside one counts too.
+bool HoldsAPicture(uint8_t marker, const uint8_t* data, size_t length) {
+  const auto identified = [&](const char* identifier, size_t size) {
+    return std::memcmp(data, identifier, std::min(length, size)) == 0;
+  };
+  return (marker == 0xE1 && identified("Exif\0\0", 6)) || (marker == 0xE0 && identified("JFXX\0", 5));
 }
 
 // The offset of the marker that ends the coded data starting at `at`, or `length` when the file ends
@@ -123,6 +135,18 @@ JpegStructure::Status JpegStructure::ReadScan(const uint8_t* s, size_t length) {
   return Status::Ok;
 }
 
+std::vector<JpegStructure::Stretch> JpegStructure::Shown() const {
+  std::vector<Stretch> shown;
+  if (m_embedded.empty() || m_end == 0) return shown;
+  size_t from = 0;
+  for (const Stretch& left : m_embedded) {
+    shown.push_back({from, left.at - from});
+    from = left.at + left.length;
+  }
+  shown.push_back({from, m_end - from});
+  return shown;
+}
+
 JpegStructure::Status JpegStructure::Walk(const uint8_t* b, size_t n) {
   *this = JpegStructure();
   size_t at = 2;  // after the start-of-image marker
@@ -136,6 +160,7 @@ JpegStructure::Status JpegStructure::Walk(const uint8_t* b, size_t n) {
     }
     if (marker == 0xD9) {
       if (m_scans == 0) return Fail(Status::Refused, "a JPEG without a scan");
+      m_end = at + 2;
       return Status::Ok;
     }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
@@ -152,6 +177,7 @@ JpegStructure::Status JpegStructure::Walk(const uint8_t* b, size_t n) {
     if (frame) status = ReadFrame(marker, segment, length - 2);
     if (marker == 0xDA) status = ReadScan(segment, length - 2);
     if (status != Status::Ok) return status;
+    if (HoldsAPicture(marker, segment, length - 2)) m_embedded.push_back({at, 2 + length});
     at += 2 + length;
     if (marker == 0xDA) {
       at = EndOfCodedData(b, n, at);

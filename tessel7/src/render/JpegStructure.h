@@ -4,12 +4,15 @@
 // whose components come in scans of their own), and how many blocks its scans make the decoder go
 // over: a progressive JPEG may repeat scans with next to no data, each of which costs a pass over
 // the whole picture, so scans and scanned blocks are bounded (PictureHeader's kMaxJpegScans and
-// kMaxJpegScanBlocks) and the walk stops at the first scan past either bound.
+// kMaxJpegScanBlocks) and the walk stops at the first scan past either bound. It also finds the
+// segments that hold pictures of their own (thumbnails), which the image library would decode as
+// well, past all of this: the library is shown the file without them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessel7 {
 
@@ -19,6 +22,12 @@ class JpegStructure {
     Ok,
     Truncated,  // the file ends before its end-of-image marker, or inside a segment or a scan
     Refused,    // a kind of JPEG libjpeg does not decode, a broken frame or scan, or scans over the bounds
+  };
+
+  // A stretch of the file: its offset and its length in bytes.
+  struct Stretch {
+    size_t at;
+    size_t length;
   };
 
   // Walks the JPEG in `bytes` (which begin with its start-of-image marker).
@@ -35,6 +44,15 @@ class JpegStructure {
   uint32_t Scans() const { return m_scans; }
   // Why Walk did not answer Ok.
   const std::string& Problem() const { return m_problem; }
+  // What of a file that Walk answered Ok for the image library is shown, in the order of the file:
+  // the JPEG up to its end-of-image marker without the segments that hold pictures of their own, an
+  // Exif block (APP1 "Exif\0\0", whose second directory may name a thumbnail) and a JFIF extension
+  // (APP0 "JFXX\0", a thumbnail), and a segment of either kind that ends inside its identifier. The
+  // library decodes those thumbnails, and theirs in turn, with none of the checks here, and the
+  // engine has no use for them. The library reads the markers of a JPEG of several scans once it
+  // has read all its scans, so a segment is left out wherever it lies. Empty when there is nothing
+  // to leave out: the file is then shown as it is.
+  std::vector<Stretch> Shown() const;
 
  private:
   struct Component {
@@ -58,6 +76,8 @@ class JpegStructure {
   bool m_multiScan = false;
   uint32_t m_scans = 0;
   uint64_t m_scanBlocks = 0;
+  std::vector<Stretch> m_embedded;  // the segments that hold pictures, each with its marker
+  size_t m_end = 0;                 // the offset after the end-of-image marker, once it is reached
   std::string m_problem;
 };
 

@@ -82,16 +82,20 @@ Status ReadPng(const Reading& r) {
 
 // JPEG: the frame and the scans (JpegStructure). The library gives grey pictures as 8-bit bitmaps,
 // colour ones as 24 bits (CMYK counted as 32); a picture for its texture alone is decoded at a
-// reduced scale, but the coefficients of a JPEG of several scans are held at full size.
+// reduced scale, but the coefficients of a JPEG of several scans are held at full size. A JPEG that
+// holds pictures of its own is shown to the library as a copy without them.
 Status ReadJpeg(const Reading& r) {
   JpegStructure jpeg;
   const JpegStructure::Status status = jpeg.Walk(r.b, r.n);
+  if (status == JpegStructure::Status::Ok) r.header->shown = jpeg.Shown();
   if (jpeg.HasFrame()) {
     const uint32_t width = jpeg.Width(), height = jpeg.Height();
     const uint32_t scale = r.textureOnly ? PictureHeader::JpegTextureScale(width, height) : 1;
     const unsigned bits = jpeg.Components() == 1 ? 8 : jpeg.Components() == 3 ? 24 : 32;
     const uint64_t bitmap = DecodeBytes((width + scale - 1) / scale, (height + scale - 1) / scale, bits);
-    r.Sized(width, height, Plus(bitmap, jpeg.CoefficientBytes()));
+    uint64_t copy = 0;
+    for (const JpegStructure::Stretch& s : r.header->shown) copy += s.length;
+    r.Sized(width, height, Plus(Plus(bitmap, jpeg.CoefficientBytes()), copy));
   }
   if (status == JpegStructure::Status::Ok) return Status::Ok;
   return r.Say(status == JpegStructure::Status::Truncated ? Status::Truncated : Status::Refused, jpeg.Problem());

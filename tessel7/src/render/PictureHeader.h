@@ -5,13 +5,16 @@
 // hand, and checked for what the decoders can't take: a lying or truncated header, a form of the
 // format the image library mishandles (an icon's bit depth, a bitmap's compression, a JPEG's
 // scans), and a decode that would hold more than kMaxBytes. Only a file that passes reaches a
-// decoder, and then the decoder of the format found here, named to it. Nothing here decodes pixels.
+// decoder, and then the decoder of the format found here, named to it, and shown only what was
+// checked (a JPEG without the thumbnails it holds). Nothing here decodes pixels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "JpegStructure.h"
 #include "tessel7/Export.h"
 
 namespace tessel7 {
@@ -20,8 +23,8 @@ struct TESSEL7_API PictureHeader {
   // The most memory the decode of one picture may hold, in bytes: the decoded bitmap, and every form
   // of the whole picture made on the way to it or from it (libjpeg's coefficients of a JPEG of
   // several scans, the 24- or 32-bit copy that a bitmap of another depth becomes on its way to a
-  // texture) and the decoder's pointer to each row. 288 MB: an 8192 x 8192 picture of 32 bits
-  // with room beside it.
+  // texture), the decoder's pointer to each row, and the copy of a file that its decoder is shown
+  // in part (`shown`). 288 MB: an 8192 x 8192 picture of 32 bits with room beside it.
   static constexpr uint64_t kMaxBytes = uint64_t{288} << 20;
   // A JPEG of several scans goes over its blocks once a scan: at most this many scans, and this many
   // blocks of 8 x 8 decoded over all its scans (a photo's progressive scans go over each block 4 to 6
@@ -49,6 +52,10 @@ struct TESSEL7_API PictureHeader {
   uint64_t bytes = 0;
   // Why it is not Ok, in a few words that name the format ("an ICO of 34 bits per pixel (...)").
   std::string problem;
+  // When the decoder is not shown the file as it is, the stretches of it that it is shown, in order:
+  // a JPEG without its segments that hold pictures of their own (JpegStructure::Shown). The decoder
+  // reads a copy of them, counted in `bytes`. Empty otherwise.
+  std::vector<JpegStructure::Stretch> shown;
 
   // Reads the header from the first bytes of a file (the whole file is best: a JPEG's scans and a
   // GIF's first frame come late). `textureOnly` as for Image::TextureOnly: the picture is decoded
