@@ -18,7 +18,8 @@ constexpr float kFromFixed = 1.0f / 65536.0f;
 // GL's own conversion of an 8-bit colour channel.
 constexpr float kFromByte = 1.0f / 255.0f;
 constexpr int32_t kOne = 0x10000;
-// A run of more quads than this is taken as overlapping whatever its bounds overlap, unread.
+// A run of more quads than this is taken as overlapping whatever its bounds overlap: only the boxes of
+// its first quads up to this many are kept and read.
 constexpr size_t kBoxesRead = 64;
 
 float Float(ostrim::fixed value) { return static_cast<float>(value.raw()) * kFromFixed; }
@@ -168,7 +169,7 @@ QuadBatch::State QuadBatch::StateOf(const Look& look, bool opaque) const {
 bool QuadBatch::Overlaps(const Run& run, const Box& box) const {
   if (!run.boxed || !m_square) return true;
   if (!Intersect(run.bounds, box)) return false;
-  if (run.boxes.size() > kBoxesRead) return true;
+  if (run.vertices.size() / 4 > kBoxesRead) return true;
   return std::any_of(run.boxes.begin(), run.boxes.end(), [&box](const Box& b) { return Intersect(b, box); });
 }
 
@@ -205,7 +206,7 @@ QuadBatch::Run& QuadBatch::Open(const State& state, std::shared_ptr<AtlasPage> p
 
 void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
   if (run.boxed) {
-    if (run.boxes.empty()) {
+    if (run.vertices.empty()) {
       run.bounds = box;
     } else {
       run.bounds.left = std::min(run.bounds.left, box.left);
@@ -213,7 +214,7 @@ void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
       run.bounds.bottom = std::min(run.bounds.bottom, box.bottom);
       run.bounds.top = std::max(run.bounds.top, box.top);
     }
-    run.boxes.push_back(box);
+    if (run.boxes.size() < kBoxesRead) run.boxes.push_back(box);
   }
   run.vertices.insert(run.vertices.end(), quad, quad + 4);
   m_treeDepth = run.state.depth;
