@@ -11,7 +11,9 @@
 
 #include "LruMap.h"
 #include "QuadGeometry.h"
+#include "TexelRows.h"
 #include "TextRegex.h"
+#include "TextureBinding.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"
@@ -382,23 +384,16 @@ void GLESText::Upload(const void* pixels) {
     width = std::max(width, box.right);
     height = std::max(height, box.bottom);
   }
-  const int32_t pitch = (m_TextureWidth * 2 + 3) / 4 * 2;  // rows of whole 32-bit words
-  m_pTexture = ResourceCache::Instance().PlaceBitmap(static_cast<const uint16_t*>(pixels), pitch, m_TextureWidth,
+  m_pTexture = ResourceCache::Instance().PlaceBitmap(static_cast<const uint16_t*>(pixels),
+                                                     WordAlignedPitch(m_TextureWidth), m_TextureWidth,
                                                      m_TextureHeight, std::min(width, m_TextureWidth),
                                                      std::min(height, m_TextureHeight));
   if (m_pTexture) return;
 
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  // An error left by earlier GL work is not this texture's.
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
   GLuint name = 0;
   glGenTextures(1, &name);
-  cache.glBindTexture(GL_TEXTURE_2D, name);
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] glBindTexture(GLESText) failed. Err:%X\n", static_cast<unsigned>(error));
+  if (!BindTextureChecked(name)) {
     Movie::DeleteTexture(name);
-    cache.glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, m_TextureWidth, m_TextureHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
@@ -465,9 +460,7 @@ bool GLESText::UpdateText() {
   SetTextRect(m_TextX, m_TextY, m_TextWidth, m_TextHeight);
 
   bool drawn = true;
-  // Rows are whole 32-bit words, as GL reads them by default.
-  const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
-  const int32_t bytes = rowBytes * m_TextureHeight;
+  const int32_t bytes = WordAlignedPitch(m_TextureWidth) * 2 * m_TextureHeight;
   const uint8_t* cached = nullptr;
   int32_t cachedBytes = 0;
   // Pixels of another size than the texture's were drawn for another text: drawn anew instead.

@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "AtlasPage.h"
+#include "TextureBinding.h"
 #include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
 
 namespace tessel7 {
 
@@ -33,12 +33,6 @@ bool Intersect(const QuadBatch::Box& a, const QuadBatch::Box& b) {
 bool LeavesOpaqueSource(int32_t source, int32_t destination) {
   return (source == GL_ONE || source == GL_SRC_ALPHA) &&
          (destination == GL_ZERO || destination == GL_ONE_MINUS_SRC_ALPHA);
-}
-
-// An error left by earlier GL work is not the next call's.
-void ClearGLErrors() {
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
 }
 
 }  // namespace
@@ -340,16 +334,7 @@ void QuadBatch::DrawRun(const Run& run) {
   if (s.texture != 0) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    // A bind that reaches GL is checked; a run whose texture can't be bound is not drawn.
-    if (!cache.IsTextureBound(s.texture)) {
-      ClearGLErrors();
-      cache.glBindTexture(GL_TEXTURE_2D, s.texture);
-      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-        cache.glBindTexture(GL_TEXTURE_2D, 0);
-        return;
-      }
-    }
+    if (!BindTextureChecked(s.texture)) return;  // a run whose texture can't be bound is not drawn
     cache.glEnableTextureCoordinateArray(true, 0);
   } else {
     cache.glEnableTexture(false, 0);
