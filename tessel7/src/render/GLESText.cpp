@@ -417,7 +417,10 @@ bool GLESText::UpdateText() {
   const bool western = Western();
   if (m_bFontDirty) LoadFont();
   if (!m_pFont) return false;
-  if (!m_bRedraw) return true;
+  if (!m_bRedraw) {
+    if (m_bHighlightWaits) RebuildHighlight();
+    return true;
+  }
 
   ReleaseTexture();
   const int32_t w = m_Size.Get().width.ToInt(), h = m_Size.Get().height.ToInt();
@@ -675,6 +678,7 @@ void GLESText::DrawHighlights(const Matrix4& world, bool batched) {
 void GLESText::ClearHighlightData() {
   m_Highlight.Clear();
   m_Links.clear();
+  m_bHighlightWaits = false;
 }
 
 TextHighlight::Placement GLESText::HighlightPlacement() const {
@@ -704,9 +708,15 @@ void GLESText::AddRunsFromMatchData(bool byNumber) {
 
 void GLESText::RebuildHighlight() {
   ClearHighlightData();
+  // The searches take their steps from the frame's, which every text's highlighting shares. One cut
+  // short by what other texts spent waits for the next frame's drawing, whose steps are whole; one
+  // that spends them all alone is given up.
+  TextRegex::Budget& budget = TextRegex::Budget::OfFrame();
+  const bool whole = budget.Whole();
   if (m_URLHighlight.Get()) {
-    LinkFinder::Find(m_LocalizeText, m_HighlightMask.Get(), m_Links, m_HighlightMatchData);
+    const bool complete = LinkFinder::Find(m_LocalizeText, m_HighlightMask.Get(), m_Links, m_HighlightMatchData);
     if (!m_HighlightMatchData.empty()) AddRunsFromMatchData(true);
+    m_bHighlightWaits = !complete && !whole;
     return;
   }
   const std::u16string pattern = Trimmed(m_HLRegex.Get().CStr());
@@ -722,7 +732,6 @@ void GLESText::RebuildHighlight() {
     if (start < end) AddRun(start, end - start, colour, number);
   };
   const TextRegex regex(pattern);
-  TextRegex::Budget budget;
   size_t at = 0;
   int32_t number = 0;
   for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns, budget)) {
@@ -731,6 +740,7 @@ void GLESText::RebuildHighlight() {
     at = m.start + m.length;
   }
   if (number != 0) addClipped(at, laidOut, m_Color.Get(), 0);
+  m_bHighlightWaits = budget.Spent() && !whole;
 }
 
 void GLESText::SetMatchData(const std::vector<uint8_t>& matchData) {
