@@ -28,7 +28,9 @@ TEST(FrameDraws, AFrameOfTheHelloSampleIsAtMostTenDraws) {
   hosttest::CopySamples(player.Root().HostFolder());
   ASSERT_TRUE(player.Load(u"\\Samples\\Hello\\hello.t7"));
   player.Frames(3);  // the pictures loaded, the texts drawn into their bitmaps
-  EXPECT_LE(DrawsOfAFrame(player), 10u);
+  const uint64_t draws = DrawsOfAFrame(player);
+  EXPECT_GT(draws, 0u) << "the frame draws";
+  EXPECT_LE(draws, 10u);
 }
 
 const char* const kRowsScene = R"(<?xml version="1.0" encoding="utf-16"?>
@@ -123,7 +125,9 @@ TEST(FrameDraws, AFrameOfAListOfTwelveLabelledRowsIsAtMostSixDraws) {
   ASSERT_TRUE(player.Load(u"\\Rows\\rows.t7"));
   player.Frames(3);  // the rows made, their labels drawn into their bitmaps
   ASSERT_TRUE(trace.Contains("rows: twelve made")) << trace.Text();
-  EXPECT_LE(DrawsOfAFrame(player), 6u);
+  const uint64_t draws = DrawsOfAFrame(player);
+  EXPECT_GT(draws, 0u) << "the frame draws";
+  EXPECT_LE(draws, 6u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Link finding tests: a table of texts and masks against the links found (start, text, type) and
 // the phone numbers the scanner records (digits, formatted number, extension); the match data each
-// link marks; the process-wide results, kept apart by mask; and, in child processes (the settings
+// link marks; the process-wide results, kept apart by mask; a frame whose search steps are spent,
+// which finds and keeps nothing until the next; and, in child processes (the settings
 // are read once per process), the registered URL protocols, a pattern that does not compile, one
 // that backtracks without end, and one that costs nearly the matcher's limit at every place.
 #include "tessel7/LinkFinder.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "TextRegex.h"
 #include "platform/registry.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
@@ -22,6 +24,7 @@ using tessel7::FoundLinks;
 using tessel7::LinkFinder;
 using tessel7::PhoneNumber;
 using tessel7::PhoneNumberScanner;
+using tessel7::TextRegex;
 
 struct Link {
   int32_t start;
@@ -116,6 +119,33 @@ TEST(LinkFinder, ResultsAreKeptPerTextAndMask) {
   EXPECT_EQ(LinkFinder::CachedCount(), kept + 1);
   EXPECT_EQ(matchData[9], 1);
   EXPECT_EQ(matchData[8], 0);
+}
+
+// The searches take their steps from the frame's: once another text's search has spent them, the
+// web and e-mail searches are given up (traced) and find nothing, and nothing is kept, so the text is
+// searched anew, its link found and kept, in the next frame.
+TEST(LinkFinder, AFrameWhoseStepsAreSpentFindsAndKeepsNothingUntilTheNextFrame) {
+  TextRegex::Budget& steps = TextRegex::Budget::OfFrame();
+  steps.Renew();
+  std::u16string pattern;
+  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
+  const TextRegex costly(pattern + u"x");
+  costly.Search(std::u16string(60, u'a') + u"x", 100, steps);
+  ASSERT_TRUE(steps.Spent());
+  t7test::CapturedTrace trace;
+  const std::u16string text = u"Mail me at carol@example.com soon";
+  const int32_t mask = tessel7::kWebMask | tessel7::kMailMask;
+  const size_t kept = LinkFinder::CachedCount();
+  FoundLinks links;
+  std::vector<uint8_t> matchData;
+  EXPECT_FALSE(LinkFinder::Find(text, mask, links, matchData));
+  EXPECT_TRUE(links.empty());
+  EXPECT_EQ(LinkFinder::CachedCount(), kept);
+  EXPECT_TRUE(trace.Contains("highlight given up, searching \"([0-9a-zA-Z._]+@")) << trace.Text();
+  steps.Renew();
+  EXPECT_TRUE(LinkFinder::Find(text, mask, links, matchData));
+  EXPECT_EQ(links, (FoundLinks{{11, {u"carol@example.com", tessel7::LinkType::EMAIL}}}));
+  EXPECT_EQ(LinkFinder::CachedCount(), kept + 1);
 }
 
 // Runs in a child with its own settings: the protocols registered (names with pattern characters

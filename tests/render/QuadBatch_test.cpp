@@ -6,12 +6,14 @@
 // draws: quads of one state join the run of that state across quads they do not overlap, opaque
 // quads are drawn unblended, and a quad overlapping a later run starts a run of its own. A page
 // grows with the pictures placed in it, mid-frame too, and a place freed while a quad waiting reads
-// it is not taken before the quad is drawn. The atlas pages go with their pictures and texts.
+// it is not taken before the quad is drawn. The atlas pages go with their pictures and texts, and a
+// text larger than the atlas takes keeps a texture of its own.
 #include "tessel7/QuadBatch.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,32 @@ TEST_F(QuadBatchTest, APageGrowsAsPicturesComeAndKeepsWhatItHolds) {
   EXPECT_EQ(figures.atlasPictures, 12u);
   EXPECT_EQ(figures.atlasBytes, 64u * 128 * 2);
   EXPECT_EQ(batchedDraws, 1u);
+}
+
+// Texts larger than the atlas takes keep textures of their own and grow no page: a line wider than
+// any page can be and one wider than a text's cell may be, beside a small picture and a small text
+// whose page stays as small as it began. The large texts draw as they do from their own textures.
+TEST_F(QuadBatchTest, TextsLargerThanTheAtlasTakesKeepTexturesOfTheirOwnAndGrowNoPage) {
+  const std::u16string beyondAnyPage(140, u'W'), beyondATextCell(60, u'W');
+  const auto make = [&](tessel7::Group* group) {
+    Sprite(group, 0, 0, 16, 16, Color{255, 255, 255, 255}, m_opaque);
+    Text(group, 20, 0, 40, 14, u"Ab", Color{255, 40, 40, 255});
+    Text(group, -600, 20, 2000, 14, beyondAnyPage.c_str(), Color{40, 255, 40, 255});
+    Text(group, -300, 40, 1000, 14, beyondATextCell.c_str(), Color{40, 40, 255, 255});
+  };
+  uint64_t ownDraws = 0, batchedDraws = 0;
+  ResourceCache::Figures figures;
+  std::vector<Pixel> ownFirst, batchedFirst;
+  const std::vector<Pixel> own = DrawFrame(false, make, &ownDraws, &figures, &ownFirst);
+  const std::vector<Pixel> batched = DrawFrame(true, make, &batchedDraws, &figures, &batchedFirst);
+  EXPECT_EQ(Differing(ownFirst, batchedFirst), 0) << "the frame in which the texts were placed";
+  EXPECT_EQ(Differing(own, batched), 0);
+  for (const Pixel& colour : {Pixel{40, 255, 40, 255}, Pixel{40, 40, 255, 255}})
+    EXPECT_TRUE(std::any_of(batched.begin(), batched.end(), [&](const Pixel& p) { return HeadlessGL::Near(p, colour, 40); }))
+        << "a large text shows";
+  EXPECT_EQ(figures.atlasPictures, 2u) << "the picture and the small text";
+  EXPECT_EQ(figures.atlasPages, 1u);
+  EXPECT_EQ(figures.atlasBytes, 64u * 64 * 2);
 }
 
 // A picture's cell freed while a quad drawn from it waits in a run stays reserved until the run is

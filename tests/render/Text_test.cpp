@@ -8,7 +8,8 @@
 // and Korean systems draw every line twice and make a size-34 font at 36, and texts drawn at two
 // sizes or from two fonts keep their own bitmaps and layouts. Highlighting: a pattern colours its
 // matches without link events, also where the text is cut, an invalid one highlights nothing, one
-// that backtracks at every place of its text gives up within its steps and says so,
+// that backtracks at every place of its text gives up within its steps and says so, and the
+// highlights of all the texts of a frame share the frame's steps,
 // script match data flags characters until the string changes, a link shows its background and
 // underline, a press on a link fires the link events, and taps through the movie find the links
 // of scaled, turned and nested texts. "String" and "Color" follow keyframes.
@@ -22,6 +23,7 @@
 #include <sstream>
 
 #include "SceneRenderTest.h"
+#include "TextRegex.h"
 #include "platform/text.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
@@ -43,6 +45,7 @@ using ostrim::fixed;
 using tessel7::GLESSprite2D;
 using tessel7::GLESText;
 using tessel7::Point;
+using tessel7::TextRegex;
 using Pixel = HeadlessGL::Pixel;
 namespace MouseButton = tessel7::MouseButton;
 namespace MouseButtonEvent = tessel7::MouseButtonEvent;
@@ -390,7 +393,42 @@ TEST_F(TextTest, APatternThatBacktracksAtEveryPlaceGivesUpTheHighlightWithinItsS
   EXPECT_EQ(DrawnFrame(), 1u);
   EXPECT_TRUE(text->GetHighlight().Empty());
   EXPECT_TRUE(trace.Contains("highlight given up, searching \"(?:a|a)(?:a|a)")) << trace.Text();
-  EXPECT_TRUE(trace.Contains("steps a highlighting may take are spent")) << trace.Text();
+  EXPECT_TRUE(trace.Contains("steps the frame's highlighting may take are spent")) << trace.Text();
+}
+
+// The highlight searches of all the texts of a frame take their steps from the frame's: a text whose
+// pattern backtracks at every place spends them all, and the texts drawn after it are given up
+// without a step (traced) and draw without their highlight. The next frame, its steps whole,
+// searches those again and highlights them, and does not search the costly text again.
+TEST_F(TextTest, TheHighlightSearchesOfAFrameShareItsSteps) {
+  CapturedTrace trace;
+  std::u16string pattern;
+  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
+  pattern += u"x";
+  const std::u16string string = std::u16string(60, u'a') + u"x";
+  GLESText* costly = AddText(2, 2, 60, 14, string.c_str(), Color{255, 255, 255, 255});
+  costly->SetHLRegex(pattern.c_str());
+  GLESText* later[2];
+  for (int i = 0; i < 2; ++i) {
+    later[i] = AddText(0, 20 + 20 * i, 64, 20, u"a 12 b 34", Color{255, 255, 255, 255});
+    later[i]->SetFontSize(10);
+    later[i]->SetHLColor(Color{0, 0, 255, 255});
+    later[i]->SetHLRegex(u"[0-9]+");
+  }
+  const TextRegex::Budget& steps = TextRegex::Budget::OfFrame();
+  Frame();
+  EXPECT_EQ(steps.Used(), TextRegex::Budget::kSteps) << "the frame's steps, and no more";
+  EXPECT_TRUE(costly->GetHighlight().Empty());
+  for (GLESText* text : later) EXPECT_TRUE(text->GetHighlight().Empty());
+  EXPECT_TRUE(trace.Contains("highlight given up, searching \"[0-9]+\"")) << trace.Text();
+  EXPECT_FALSE(AnyNear(Pixel{0, 0, 255, 255}, 60)) << "no digits highlighted";
+
+  Frame();
+  EXPECT_GT(steps.Used(), 0u);
+  EXPECT_LT(steps.Used(), TextRegex::Budget::kSteps / 1000) << "the two short searches alone";
+  EXPECT_TRUE(costly->GetHighlight().Empty());
+  for (GLESText* text : later) EXPECT_EQ(text->GetHighlight().SegmentCount(), 4u);  // "a ", "12", " b ", "34"
+  EXPECT_TRUE(AnyNear(Pixel{0, 0, 255, 255}, 60)) << "the digits";
 }
 
 TEST_F(TextTest, ScriptMatchDataFlagsCharactersUntilTheStringChanges) {

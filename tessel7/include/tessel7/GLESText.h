@@ -21,7 +21,10 @@
 // "Color for Highlight" over a background and with an underline, and presses on them fire
 // OnURLPress and OnURLRelease (node, link text, LinkType, handled flag); without it, the matches of
 // "Regex for Highlight", or else the characters a script flagged with SetMatchData, are drawn in
-// the highlight colour. UI thread only.
+// the highlight colour. The searches of all the texts' highlights in a frame share one bounded number
+// of steps: a text whose search it cuts short draws without that highlight (or with the part found),
+// and searches again at its next frame's drawing when other texts had spent the steps; one that
+// spends them all alone is given up. UI thread only.
 #pragma once
 
 #include <array>
@@ -82,8 +85,8 @@ class TESSEL7_API GLESText : public Node {
   // The auto-test line "Obj Instance name=%s rect=%s string=%s ".
   bool DumpData(unsigned index) override;
 
-  // Brings font, layout and texture up to date; false when no font could be made or the bitmap
-  // could not be.
+  // Brings font, layout, texture and highlight up to date; false when no font could be made or the
+  // bitmap could not be.
   bool UpdateText();
 
   Bstrlib::BString GetString() const { return m_String.Get(); }
@@ -254,6 +257,7 @@ class TESSEL7_API GLESText : public Node {
   std::vector<uint8_t> m_HighlightMatchData;
   int32_t m_SelectedLink = 0;
   FoundLinks m_Links;
+  bool m_bHighlightWaits = false;  // cut short by what other texts spent of the frame's search steps
 
   TextPosition m_TextPosition;
   int32_t m_TextX = 0, m_TextY = 0;

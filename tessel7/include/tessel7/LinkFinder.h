@@ -9,10 +9,11 @@
 // Each link marks its characters in the match data with its number (1, 2, ... in the order found,
 // low 8 bits); a later link never takes a place an earlier one holds. Kinds are searched in the
 // order phone numbers, web, e-mail, protocols; each regular-expression kind stops after 100
-// matches, and their searches share the bounded work of one highlighting: once it is spent, the
-// search is given up (and traced) and the kinds after it find nothing. Results for texts of more
-// than 16 characters are kept for the process (200 texts, the least recently used dropped first),
-// keyed by the whole text and the mask. UI thread only.
+// matches, and their searches take their steps from the bounded work of the frame's highlighting
+// (that of every text): once it is spent, the search is given up (and traced) and the kinds after it
+// find nothing. Complete results for texts of more than 16 characters are kept for the process (200
+// texts, the least recently used dropped first), keyed by the whole text and the mask; results cut
+// short by the spent work are not. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,9 @@ class TESSEL7_API LinkFinder {
   static constexpr size_t kCachedTexts = 200;
   static constexpr size_t kShortestCachedText = 17;
 
-  // The links of the text and its match data (one byte per UTF-16 unit).
-  static void Find(std::u16string_view text, int32_t mask, FoundLinks& links, std::vector<uint8_t>& matchData);
+  // The links of the text and its match data (one byte per UTF-16 unit); false when the frame's
+  // steps ran out before every kind asked for was searched (the links found before are given).
+  static bool Find(std::u16string_view text, int32_t mask, FoundLinks& links, std::vector<uint8_t>& matchData);
   // The texts whose results are kept.
   static size_t CachedCount();
 };

@@ -147,7 +147,7 @@ class TESSEL7_API QuadBatch {
     std::vector<Vertex> vertices;     // four a quad
     bool boxed = false;               // whether its quads' boxes are kept (all runs but the first)
     Box bounds{};
-    std::vector<Box> boxes;
+    std::vector<Box> boxes;           // of its first quads, as many as Overlaps reads
   };
 
   // The quad's four corners transformed (colours and texture coordinates are the caller's to fill).

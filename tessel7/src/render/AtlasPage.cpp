@@ -7,21 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "TexelRows.h"
 #include "TextureBinding.h"
 #include "tessel7/Debug.h"
 #include "tessel7/Image.h"
 
 namespace tessel7 {
-
-namespace {
-
-// An error left by earlier GL work is not the next call's.
-void ClearGLErrors() {
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
-}
-
-}  // namespace
 
 std::shared_ptr<AtlasPage> AtlasPage::Create(int width, int height, int largest, unsigned format, unsigned type) {
   boost::shared_ptr<TextureResource> texture;
@@ -160,7 +151,7 @@ bool AtlasPage::Grow(int width, int height) {
 }
 
 bool AtlasPage::Upload(int x, int y, int width, int height, const uint16_t* texels) {
-  const int pitch = (width + 1) & ~1;
+  const int pitch = WordAlignedPitch(width);
   ClearGLErrors();
   BindTextureForUpload(Name());
   glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, m_format, m_type, texels);

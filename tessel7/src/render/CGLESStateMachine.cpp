@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "TextRegex.h"
 #include "tessel7/Debug.h"
 #include "tessel7/QuadBatch.h"
 
@@ -66,10 +67,12 @@ void CGLESStateMachine::Reset() {
 void CGLESStateMachine::ForceUpdate(bool force) { m_bForceUpdate = force; }
 
 void CGLESStateMachine::SetRendering(bool rendering) {
-  if (rendering)
+  if (rendering) {
     tessel7::QuadBatch::BeginPass();
-  else
+    tessel7::TextRegex::Budget::OfFrame().Renew();
+  } else {
     tessel7::QuadBatch::EndPass();
+  }
   m_bRendering = rendering;
 }
 

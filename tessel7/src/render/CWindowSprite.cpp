@@ -10,6 +10,7 @@
 #include <string>
 
 #include "QuadGeometry.h"
+#include "TextureBinding.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
@@ -45,11 +46,6 @@ int32_t PowerOfTwoAtLeast(int32_t n) {
   int32_t p = 1;
   while (p < n && p < kMaxTextureSide) p <<= 1;
   return p;
-}
-
-void ClearGLErrors() {
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
 }
 
 }  // namespace
@@ -166,11 +162,8 @@ void WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels)
   glGenTextures(1, &name);
   texture = name;
   cache.glEnableTexture(true, 0);
-  ClearGLErrors();
-  cache.glBindTexture(GL_TEXTURE_2D, texture);
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-    cache.glBindTexture(GL_TEXTURE_2D, 0);
+  if (!BindTextureChecked(texture)) {
+    DeleteTexture();
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
@@ -450,12 +443,7 @@ void CWindowSprite::Render(RenderContext*) {
   cache.glEnableTexture(true, 0);
   quad::PointTexCoordsAt(m_pImpl->texCoords);
   cache.glEnableTextureCoordinateArray(true, 0);
-  ClearGLErrors();
-  cache.glBindTexture(GL_TEXTURE_2D, m_pImpl->texture);
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-    return;
-  }
+  if (!BindTextureChecked(m_pImpl->texture)) return;
   cache.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

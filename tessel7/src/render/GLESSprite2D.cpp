@@ -8,6 +8,7 @@
 
 #include "AtlasPage.h"
 #include "QuadGeometry.h"
+#include "TextureBinding.h"
 #include "tessel7/AssetList.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
@@ -343,19 +344,7 @@ void GLESSprite2D::Render(RenderContext* context) {
     cache.glEnableTexture(true, 0);
     quad::PointTexCoordsAt(m_TexCoords, m_pTexture->GetAtlasCell());
     cache.glEnableTextureCoordinateArray(true, 0);
-    // A bind that reaches GL is checked. An error left by earlier GL work is not this bind's (GL
-    // keeps at most one per kind).
-    const GLuint name = m_pTexture->GetName();
-    if (!cache.IsTextureBound(name)) {
-      for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-      }
-      cache.glBindTexture(GL_TEXTURE_2D, name);
-      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-        cache.glBindTexture(GL_TEXTURE_2D, 0);
-        return;
-      }
-    }
+    if (!BindTextureChecked(m_pTexture->GetName())) return;
     DrawStrip();
     if (m_Draw.outline) DrawOutline(colours);
   } else if (m_Stages.empty()) {

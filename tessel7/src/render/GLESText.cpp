@@ -11,7 +11,9 @@
 
 #include "LruMap.h"
 #include "QuadGeometry.h"
+#include "TexelRows.h"
 #include "TextRegex.h"
+#include "TextureBinding.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"
@@ -382,23 +384,16 @@ void GLESText::Upload(const void* pixels) {
     width = std::max(width, box.right);
     height = std::max(height, box.bottom);
   }
-  const int32_t pitch = (m_TextureWidth * 2 + 3) / 4 * 2;  // rows of whole 32-bit words
-  m_pTexture = ResourceCache::Instance().PlaceBitmap(static_cast<const uint16_t*>(pixels), pitch, m_TextureWidth,
+  m_pTexture = ResourceCache::Instance().PlaceBitmap(static_cast<const uint16_t*>(pixels),
+                                                     WordAlignedPitch(m_TextureWidth), m_TextureWidth,
                                                      m_TextureHeight, std::min(width, m_TextureWidth),
                                                      std::min(height, m_TextureHeight));
   if (m_pTexture) return;
 
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  // An error left by earlier GL work is not this texture's.
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
   GLuint name = 0;
   glGenTextures(1, &name);
-  cache.glBindTexture(GL_TEXTURE_2D, name);
-  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] glBindTexture(GLESText) failed. Err:%X\n", static_cast<unsigned>(error));
+  if (!BindTextureChecked(name)) {
     Movie::DeleteTexture(name);
-    cache.glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, m_TextureWidth, m_TextureHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
@@ -422,7 +417,10 @@ bool GLESText::UpdateText() {
   const bool western = Western();
   if (m_bFontDirty) LoadFont();
   if (!m_pFont) return false;
-  if (!m_bRedraw) return true;
+  if (!m_bRedraw) {
+    if (m_bHighlightWaits) RebuildHighlight();
+    return true;
+  }
 
   ReleaseTexture();
   const int32_t w = m_Size.Get().width.ToInt(), h = m_Size.Get().height.ToInt();
@@ -465,9 +463,7 @@ bool GLESText::UpdateText() {
   SetTextRect(m_TextX, m_TextY, m_TextWidth, m_TextHeight);
 
   bool drawn = true;
-  // Rows are whole 32-bit words, as GL reads them by default.
-  const int32_t rowBytes = (m_TextureWidth * 2 + 3) & ~3;
-  const int32_t bytes = rowBytes * m_TextureHeight;
+  const int32_t bytes = WordAlignedPitch(m_TextureWidth) * 2 * m_TextureHeight;
   const uint8_t* cached = nullptr;
   int32_t cachedBytes = 0;
   // Pixels of another size than the texture's were drawn for another text: drawn anew instead.
@@ -682,6 +678,7 @@ void GLESText::DrawHighlights(const Matrix4& world, bool batched) {
 void GLESText::ClearHighlightData() {
   m_Highlight.Clear();
   m_Links.clear();
+  m_bHighlightWaits = false;
 }
 
 TextHighlight::Placement GLESText::HighlightPlacement() const {
@@ -711,9 +708,15 @@ void GLESText::AddRunsFromMatchData(bool byNumber) {
 
 void GLESText::RebuildHighlight() {
   ClearHighlightData();
+  // The searches take their steps from the frame's, which every text's highlighting shares. One cut
+  // short by what other texts spent waits for the next frame's drawing, whose steps are whole; one
+  // that spends them all alone is given up.
+  TextRegex::Budget& budget = TextRegex::Budget::OfFrame();
+  const bool whole = budget.Whole();
   if (m_URLHighlight.Get()) {
-    LinkFinder::Find(m_LocalizeText, m_HighlightMask.Get(), m_Links, m_HighlightMatchData);
+    const bool complete = LinkFinder::Find(m_LocalizeText, m_HighlightMask.Get(), m_Links, m_HighlightMatchData);
     if (!m_HighlightMatchData.empty()) AddRunsFromMatchData(true);
+    m_bHighlightWaits = !complete && !whole;
     return;
   }
   const std::u16string pattern = Trimmed(m_HLRegex.Get().CStr());
@@ -729,7 +732,6 @@ void GLESText::RebuildHighlight() {
     if (start < end) AddRun(start, end - start, colour, number);
   };
   const TextRegex regex(pattern);
-  TextRegex::Budget budget;
   size_t at = 0;
   int32_t number = 0;
   for (const TextRegex::Match& m : regex.Search(m_LocalizeText, kMaxRegexRuns, budget)) {
@@ -738,6 +740,7 @@ void GLESText::RebuildHighlight() {
     at = m.start + m.length;
   }
   if (number != 0) addClipped(at, laidOut, m_Color.Get(), 0);
+  m_bHighlightWaits = budget.Spent() && !whole;
 }
 
 void GLESText::SetMatchData(const std::vector<uint8_t>& matchData) {

@@ -100,12 +100,14 @@ void FindPhoneNumbers(std::u16string_view t, int32_t minLength, FoundLinks& link
   }
 }
 
-void FindMatches(std::u16string_view t, const TextRegex& regex, int32_t type, FoundLinks& links,
+// False when the search was cut short by the spent budget.
+bool FindMatches(std::u16string_view t, const TextRegex& regex, int32_t type, FoundLinks& links,
                  std::vector<uint8_t>& matchData, TextRegex::Budget& budget) {
   for (const TextRegex::Match& m : regex.Search(t, LinkFinder::kMaxMatches, budget)) {
     if (m.length == 0 || m.start >= t.size()) continue;
     AddLink(m.start, m.length, std::u16string(t.substr(m.start, m.length)), type, links, matchData);
   }
+  return !budget.Spent();
 }
 
 struct CacheKey {
@@ -129,27 +131,31 @@ ResultsCache& Cache() {
 
 }  // namespace
 
-void LinkFinder::Find(std::u16string_view t, int32_t mask, FoundLinks& links, std::vector<uint8_t>& matchData) {
+bool LinkFinder::Find(std::u16string_view t, int32_t mask, FoundLinks& links, std::vector<uint8_t>& matchData) {
   links.clear();
   CacheKey key{std::u16string(t), mask};
   if (const CacheEntry* hit = Cache().Find(key)) {
     links = hit->links;
     matchData = hit->matchData;
-    return;
+    return true;
   }
   const size_t n = t.size();
   matchData.assign(n, 0);
-  if (n == 0) return;
+  if (n == 0) return true;
   const Settings& settings = TheSettings();
   if (n >= static_cast<size_t>(std::max(settings.minPhoneNumberLength, 0)) && (mask & kPhoneMask))
     FindPhoneNumbers(t, settings.minPhoneNumberLength, links, matchData);
-  // The searches of the three kinds share one budget.
-  TextRegex::Budget budget;
-  if ((mask & kWebMask) && n > 3) FindMatches(t, settings.web, LinkType::HYPERLINK, links, matchData, budget);
-  if ((mask & kMailMask) && n > 2) FindMatches(t, settings.mail, LinkType::EMAIL, links, matchData, budget);
-  if ((mask & kProtocolMask) && n > 4 && settings.protocols)
-    FindMatches(t, *settings.protocols, LinkType::SUPPORT_PROTOCOL, links, matchData, budget);
-  if (n >= kShortestCachedText) Cache().Store(std::move(key), CacheEntry{links, matchData});
+  // The searches of the three kinds take their steps from the frame's.
+  TextRegex::Budget& budget = TextRegex::Budget::OfFrame();
+  bool complete = true;
+  const auto search = [&](const TextRegex& regex, int32_t type) {
+    complete = FindMatches(t, regex, type, links, matchData, budget) && complete;
+  };
+  if ((mask & kWebMask) && n > 3) search(settings.web, LinkType::HYPERLINK);
+  if ((mask & kMailMask) && n > 2) search(settings.mail, LinkType::EMAIL);
+  if ((mask & kProtocolMask) && n > 4 && settings.protocols) search(*settings.protocols, LinkType::SUPPORT_PROTOCOL);
+  if (complete && n >= kShortestCachedText) Cache().Store(std::move(key), CacheEntry{links, matchData});
+  return complete;
 }
 
 size_t LinkFinder::CachedCount() { return Cache().Size(); }

@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "AtlasPage.h"
+#include "TextureBinding.h"
 #include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
 
 namespace tessel7 {
 
@@ -18,7 +18,8 @@ constexpr float kFromFixed = 1.0f / 65536.0f;
 // GL's own conversion of an 8-bit colour channel.
 constexpr float kFromByte = 1.0f / 255.0f;
 constexpr int32_t kOne = 0x10000;
-// A run of more quads than this is taken as overlapping whatever its bounds overlap, unread.
+// A run of more quads than this is taken as overlapping whatever its bounds overlap: only the boxes of
+// its first quads up to this many are kept and read.
 constexpr size_t kBoxesRead = 64;
 
 float Float(ostrim::fixed value) { return static_cast<float>(value.raw()) * kFromFixed; }
@@ -32,12 +33,6 @@ bool Intersect(const QuadBatch::Box& a, const QuadBatch::Box& b) {
 bool LeavesOpaqueSource(int32_t source, int32_t destination) {
   return (source == GL_ONE || source == GL_SRC_ALPHA) &&
          (destination == GL_ZERO || destination == GL_ONE_MINUS_SRC_ALPHA);
-}
-
-// An error left by earlier GL work is not the next call's.
-void ClearGLErrors() {
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-  }
 }
 
 }  // namespace
@@ -168,7 +163,7 @@ QuadBatch::State QuadBatch::StateOf(const Look& look, bool opaque) const {
 bool QuadBatch::Overlaps(const Run& run, const Box& box) const {
   if (!run.boxed || !m_square) return true;
   if (!Intersect(run.bounds, box)) return false;
-  if (run.boxes.size() > kBoxesRead) return true;
+  if (run.vertices.size() / 4 > kBoxesRead) return true;
   return std::any_of(run.boxes.begin(), run.boxes.end(), [&box](const Box& b) { return Intersect(b, box); });
 }
 
@@ -205,7 +200,7 @@ QuadBatch::Run& QuadBatch::Open(const State& state, std::shared_ptr<AtlasPage> p
 
 void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
   if (run.boxed) {
-    if (run.boxes.empty()) {
+    if (run.vertices.empty()) {
       run.bounds = box;
     } else {
       run.bounds.left = std::min(run.bounds.left, box.left);
@@ -213,7 +208,7 @@ void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
       run.bounds.bottom = std::min(run.bounds.bottom, box.bottom);
       run.bounds.top = std::max(run.bounds.top, box.top);
     }
-    run.boxes.push_back(box);
+    if (run.boxes.size() < kBoxesRead) run.boxes.push_back(box);
   }
   run.vertices.insert(run.vertices.end(), quad, quad + 4);
   m_treeDepth = run.state.depth;
@@ -339,16 +334,7 @@ void QuadBatch::DrawRun(const Run& run) {
   if (s.texture != 0) {
     cache.glTextureEnvx(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     cache.glEnableTexture(true, 0);
-    // A bind that reaches GL is checked; a run whose texture can't be bound is not drawn.
-    if (!cache.IsTextureBound(s.texture)) {
-      ClearGLErrors();
-      cache.glBindTexture(GL_TEXTURE_2D, s.texture);
-      if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-        Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", static_cast<unsigned>(error));
-        cache.glBindTexture(GL_TEXTURE_2D, 0);
-        return;
-      }
-    }
+    if (!BindTextureChecked(s.texture)) return;  // a run whose texture can't be bound is not drawn
     cache.glEnableTextureCoordinateArray(true, 0);
   } else {
     cache.glEnableTexture(false, 0);

@@ -101,12 +101,9 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
 
   GLuint name = 0;
   glGenTextures(1, &name);
-  tessel7::BindTextureForUpload(name);
-  GLenum error = glGetError();
-  if (error != GL_NO_ERROR) {
-    Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", error);
+  CGLESStateMachine::Instance().glEnableTexture(true, 0);
+  if (!tessel7::BindTextureChecked(name)) {
     glDeleteTextures(1, &name);
-    tessel7::UnbindTexture();
     return false;
   }
   const int32_t levelCount = reader.LevelCount();
@@ -134,7 +131,7 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
       break;
     }
     UploadLevel(i, level);
-    error = glGetError();
+    const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
       Debug::Trace(u"Qualcomm::LoadTexture %d x %d failed(Err: 0x%X) ( avail %u bytes )\n", level.width,
                    level.height, error, tessel7::AvailableMemory32());

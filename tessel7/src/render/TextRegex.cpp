@@ -1,5 +1,6 @@
-// TextRegex.cpp - the compiled expression, its limits, the search loop and the count of its steps
-// (a callout before each item of the pattern), over PCRE2's 16-bit library.
+// TextRegex.cpp - the compiled expression, its limits, the search loop, the count of its steps (a
+// callout before each item of the pattern) and the frame's budget of them, over PCRE2's 16-bit
+// library.
 #include "TextRegex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -31,7 +32,17 @@ void TraceFailure(const char16_t* what, std::u16string_view pattern, int error) 
 
 constexpr const char16_t* kGivenUp = u"highlight given up, searching";
 
+void TraceSpent(const std::u16string& pattern) {
+  Debug::Trace(u"TextRegex: %s \"%s\": the %u steps the frame's highlighting may take are spent\n", kGivenUp,
+               pattern.c_str(), static_cast<unsigned>(TextRegex::Budget::kSteps));
+}
+
 }  // namespace
+
+TextRegex::Budget& TextRegex::Budget::OfFrame() {
+  static Budget budget;
+  return budget;
+}
 
 struct TextRegex::Compiled {
   ~Compiled() {
@@ -71,7 +82,11 @@ TextRegex::~TextRegex() = default;
 
 std::vector<TextRegex::Match> TextRegex::Search(std::u16string_view text, size_t limit, Budget& budget) const {
   std::vector<Match> matches;
-  if (!m_compiled || budget.m_used == Budget::kSteps) return matches;
+  if (!m_compiled) return matches;
+  if (budget.Spent()) {
+    TraceSpent(m_compiled->pattern);
+    return matches;
+  }
   // Each step costs one, and the characters between where it reads and where the last one read.
   const auto countStep = [](pcre2_callout_block_16* block, void* data) {
     Budget& spent = *static_cast<Budget*>(data);
@@ -93,11 +108,10 @@ std::vector<TextRegex::Match> TextRegex::Search(std::u16string_view text, size_t
                                   m_compiled->context);
     if (found == PCRE2_ERROR_NOMATCH) break;
     if (found == PCRE2_ERROR_CALLOUT) {
-      Debug::Trace(u"TextRegex: %s \"%s\": the %u steps a highlighting may take are spent\n", kGivenUp,
-                   m_compiled->pattern.c_str(), static_cast<unsigned>(Budget::kSteps));
+      TraceSpent(m_compiled->pattern);
       break;
     }
-    if (found < 0) {  // this search only: the others of the highlighting go on with the steps left
+    if (found < 0) {  // this search only: the others go on with the steps left
       TraceFailure(kGivenUp, m_compiled->pattern, found);
       break;
     }

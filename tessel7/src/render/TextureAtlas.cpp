@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "TexelRows.h"
+
 namespace tessel7 {
 
 namespace {
@@ -23,9 +25,6 @@ int PowerOfTwoAtLeast(int n) {
   return p;
 }
 
-// Rows of 32-bit words, as GL reads them.
-int EvenPitch(int width) { return (width + 1) & ~1; }
-
 }  // namespace
 
 boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texels, const Bstrlib::BString& key) {
@@ -36,7 +35,7 @@ boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texe
   if (w < 1 || h < 1 || w > kLargestPicture || h > kLargestPicture) return nullptr;
   // Row j of the cell is the picture's row j - 1, column i its column i - 1, both taken round the
   // picture's edges.
-  const int pitch = EvenPitch(w + 2);
+  const int pitch = WordAlignedPitch(w + 2);
   std::vector<uint16_t> cell(static_cast<size_t>(pitch) * (h + 2));
   for (int j = 0; j < h + 2; ++j) {
     const uint16_t* row = &texels.data[static_cast<size_t>((j + h - 1) % h) * static_cast<size_t>(texels.pitch)];
@@ -50,9 +49,11 @@ boost::shared_ptr<TextureResource> TextureAtlas::Place(const Image::Texels& texe
 
 boost::shared_ptr<TextureResource> TextureAtlas::PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
                                                             int textureHeight, int width, int height) {
-  if (width < 1 || height < 1 || width > textureWidth || height > textureHeight) return nullptr;
+  if (width < 1 || height < 1 || width > textureWidth || height > textureHeight || width > kLongestText ||
+      height > kLongestText || width * height > kLargestPicture * kLargestPicture)
+    return nullptr;
   // Row j of the cell is the bitmap's row j - 1, column i its column i - 1, both held to the bitmap.
-  const int cellPitch = EvenPitch(width + 2);
+  const int cellPitch = WordAlignedPitch(width + 2);
   std::vector<uint16_t> cell(static_cast<size_t>(cellPitch) * (height + 2));
   for (int j = 0; j < height + 2; ++j) {
     const uint16_t* row = &bitmap[static_cast<size_t>(std::clamp(j - 1, 0, textureHeight - 1)) * pitch];
@@ -83,17 +84,19 @@ std::shared_ptr<AtlasPage> TextureAtlas::PageFor(unsigned format, unsigned type,
     std::shared_ptr<AtlasPage> page = held.lock();
     if (page && page->Format() == format && page->Type() == type) pages.push_back(std::move(page));
   }
-  for (const std::shared_ptr<AtlasPage>& page : pages)
-    if (page->Reserve(width, height, x, y)) return page;
-  for (const std::shared_ptr<AtlasPage>& page : pages)
-    while (page->Grow(width, height))
-      if (page->Reserve(width, height, x, y)) return page;
   if (m_side == 0) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     m_side = std::min(kPageSide, static_cast<int>(largest));
   }
-  if (width > m_side || height > m_side) return nullptr;
+  // A cell that no page could hold, even at its largest (the white block takes the top rows), grows
+  // none.
+  if (width > m_side || height > m_side - AtlasPage::kWhiteSide) return nullptr;
+  for (const std::shared_ptr<AtlasPage>& page : pages)
+    if (page->Reserve(width, height, x, y)) return page;
+  for (const std::shared_ptr<AtlasPage>& page : pages)
+    while (page->Grow(width, height))
+      if (page->Reserve(width, height, x, y)) return page;
   // A new page as small as the cell and the white block above it allow.
   const int pageWidth = std::min(m_side, std::max(kSmallestPage, PowerOfTwoAtLeast(width)));
   const int pageHeight = std::min(m_side, std::max(kSmallestPage, PowerOfTwoAtLeast(height + AtlasPage::kWhiteSide)));

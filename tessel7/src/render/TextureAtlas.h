@@ -26,9 +26,12 @@ namespace tessel7 {
 
 class TextureAtlas {
  public:
-  // The largest picture side placed in the atlas; a page is at most kPageSide texels a side (less
-  // when GL's textures can't be that large), and at least kSmallestPage.
+  // The largest side of a picture placed in the atlas (larger ones keep a texture of their own). A
+  // text (the part of its bitmap its drawing reads) is placed when it has no more texels than such a
+  // picture and no side over kLongestText: texts are long and low. A page is at most kPageSide texels
+  // a side (less when GL's textures can't be that large), and at least kSmallestPage.
   static constexpr int kLargestPicture = 256;
+  static constexpr int kLongestText = 512;
   static constexpr int kPageSide = 1024;
   static constexpr int kSmallestPage = 64;
 
@@ -44,8 +47,9 @@ class TextureAtlas {
   // picture in the resource cache.
   boost::shared_ptr<TextureResource> Place(const Image::Texels& texels, const Bstrlib::BString& key);
   // A text's cell: of a 5-6-5 bitmap of textureWidth x textureHeight (powers of two; rows `pitch`
-  // texels apart), the top-left width x height texels its drawing reads; null when it does not fit
-  // in a page or GL can't take it.
+  // texels apart), the top-left width x height texels its drawing reads; null when these are larger
+  // than the atlas takes a text (kLongestText), when they do not fit in a page, or when GL can't take
+  // them.
   boost::shared_ptr<TextureResource> PlaceBitmap(const uint16_t* bitmap, int pitch, int textureWidth,
                                                  int textureHeight, int width, int height);
   Figures GetFigures() const;
@@ -55,7 +59,8 @@ class TextureAtlas {
   boost::shared_ptr<TextureResource> PlaceCell(const std::vector<uint16_t>& texels, int width, int height,
                                               int textureWidth, int textureHeight, unsigned format, unsigned type,
                                               const Bstrlib::BString& key);
-  // A page of the kind with room for a cell of width x height, grown or made as needed.
+  // A page of the kind with room for a cell of width x height, grown or made as needed; null, with
+  // no page grown, for a cell larger than a page can be.
   std::shared_ptr<AtlasPage> PageFor(unsigned format, unsigned type, int width, int height, int* x, int* y);
 
   std::vector<std::weak_ptr<AtlasPage>> m_pages;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "TexelRows.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -31,8 +32,7 @@ void WindowSpriteSnapshot::Rebuild() {
   const int32_t width = platform::process::GetMetric(platform::process::kScreenWidth);
   const int32_t height = platform::process::GetMetric(platform::process::kScreenHeight);
   std::lock_guard<platform::CriticalSection> guard(Lock());
-  // Rows 4-byte aligned, as a DIB section's.
-  const size_t units = size_t(width > 0 ? (width + 1) & ~1 : 0) * size_t(height > 0 ? height : 0);
+  const size_t units = size_t(width > 0 ? tessel7::WordAlignedPitch(width) : 0) * size_t(height > 0 ? height : 0);
   g_pixels.reset(units ? static_cast<uint16_t*>(std::calloc(units, sizeof(uint16_t))) : nullptr);
   g_width = g_pixels ? width : 0;
   g_height = g_pixels ? height : 0;
@@ -51,7 +51,7 @@ platform::egl::Bitmap565 WindowSpriteSnapshot::Bitmap() {
   bitmap.bits = g_pixels.get();
   bitmap.width = g_width;
   bitmap.height = g_height;
-  bitmap.stride = ((g_width + 1) & ~1) * int32_t(sizeof(uint16_t));
+  bitmap.stride = tessel7::WordAlignedPitch(g_width) * int32_t(sizeof(uint16_t));
   return bitmap;
 }
 
