@@ -62,11 +62,18 @@ int ReadThrough(lua_State* L) {
 }
 
 // The view's "__newindex" (upvalue: the metatable): a finaliser is kept aside, the runtime's "__gc"
-// taking its place.
+// taking its place. A native "__gc" other than the runtime's is the engine's, which lets go of its
+// objects: it stays.
 int WriteThrough(lua_State* L) {
   lua_settop(L, 3);
   const int metatable = lua_upvalueindex(1);
   if (IsGcKey(L, 2)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, metatable);
+    const lua_CFunction collector = lua_tocfunction(L, -1);
+    if (collector && collector != RunFinaliser)
+      return luaL_error(L, "this metatable's \"__gc\" is the engine's own and can't be replaced");
+    lua_pop(L, 1);
     const bool given = !lua_isnil(L, 3);
     PushKey(L, kFinaliserKey);
     lua_pushvalue(L, 3);

@@ -8,7 +8,9 @@
 // its own, where the count hook runs, as a timed call (limits.h: inside the call running, or a call
 // of its own), and reports its error through the state's message handler (state.h) instead of
 // raising it. A view reads as the metatable does, its "__gc" the script's; walking it (next, pairs)
-// finds nothing, and rawset on it writes the view alone.
+// finds nothing, and rawset on it writes the view alone. A native "__gc" other than the runtime's
+// is the engine's, which lets go of its objects: writing the "__gc" of such a metatable, even nil,
+// is an error.
 #pragma once
 
 #include <lua.hpp>

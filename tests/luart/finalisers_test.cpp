@@ -1,7 +1,8 @@
 // Tests of the finalisers scripts give their userdata: a script sees a view of a userdata's
-// metatable that reads and writes it as the metatable itself (its "__gc" included), its finaliser
-// runs when the userdata is collected and when the state closes, and a finaliser's error goes to
-// the state's message handler instead of the code that happened to collect.
+// metatable that reads and writes it as the metatable itself (its "__gc" included, unless that is
+// a native collector of the engine's), its finaliser runs when the userdata is collected and when
+// the state closes, and a finaliser's error goes to the state's message handler instead of the
+// code that happened to collect.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,37 @@ TEST_F(Finalisers, FinalisersRunWhenTheStateClosesTheirErrorsReported) {
             0);
   lua_close(state);
   EXPECT_EQ(g_reported.size(), 2u);
+}
+
+// The metatable of an engine object has the engine's native "__gc", which lets go of the object:
+// a script may not take it away, nor put a finaliser of its own in its place.
+int g_collected = 0;
+int CollectNative(lua_State*) {
+  ++g_collected;
+  return 0;
+}
+
+TEST_F(Finalisers, TheEnginesOwnCollectorIsNotReplacedThroughAView) {
+  g_collected = 0;
+  lua_newuserdata(L, 1);
+  luaL_newmetatable(L, "test.native");
+  lua_pushcfunction(L, CollectNative);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, "native");
+  EXPECT_EQ(L.Run("local mt = getmetatable(native)\n"
+                  "local collect = mt.__gc\n"
+                  "assert(type(collect) == 'function', 'the engine\\'s collector reads as it is')\n"
+                  "for _, finaliser in ipairs({false, function() end, print}) do\n"
+                  "  local ok, message = pcall(function() mt.__gc = finaliser or nil end)\n"
+                  "  assert(not ok and message == 'test:5: this metatable\\'s \"__gc\" is the engine\\'s own and can\\'t be replaced', message)\n"
+                  "end\n"
+                  "assert(mt.__gc == collect)\n"
+                  "mt.__index = {name = 'native'} assert(native.name == 'native', 'its other fields are written')\n"
+                  "native = nil collectgarbage() collectgarbage()"),
+            "");
+  EXPECT_EQ(g_collected, 1);
+  EXPECT_TRUE(g_reported.empty());
 }
 
 }  // namespace
