@@ -195,6 +195,52 @@ TEST_F(TimeLimit, AFinaliserThatNeverReturnsIsStoppedAsACallIs) {
   EXPECT_EQ(CallGlobal(L, "count"), "") << "the next call has a time of its own";
 }
 
+// Finalisers of a few instructions each, on threads of their own, never reach the count hook: each
+// looks at the clock of the call it runs in, and once that call's time is spent the rest are not
+// run (reported once, with the call's stop).
+TEST_F(TimeLimit, ShortFinalisersRunOnlyWhileTheirCallHasTime) {
+  ASSERT_EQ(Call(L, "ran = 0\n"
+                    "local b = newproxy(true)\n"
+                    "getmetatable(b).__gc = function() ran = ran + 1 advance(1) end\n"
+                    "held = {} for i = 1, 5000 do held[i] = newproxy(b) end"),
+            "");
+  const std::string stopped = "chunk <test> ran longer than 1000 ms and was stopped";
+  EXPECT_EQ(Call(L, "held = nil collectgarbage() after = true"), stopped);
+  EXPECT_EQ(L.Run("assert(after == nil) assert(ran == 1000, ran)"), "");
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+  ASSERT_EQ(Call(L, "function count() local n = 0 for i = 1, 100000 do n = n + i end end"), "");
+  EXPECT_EQ(CallGlobal(L, "count"), "") << "the next call has a time of its own";
+}
+
+// Outside any call each finaliser is a call of its own, charged to the frame: a collection between
+// calls, or the state's closing, runs finalisers until the frame's time is spent.
+TEST_F(TimeLimit, ShortFinalisersBetweenCallsAndAtTheCloseRunOnlyWhileTheFrameHasTime) {
+  luart::SetFrameTimeLimit(3000);
+  const char* make = "ran = 0\n"
+                     "local b = newproxy(true)\n"
+                     "getmetatable(b).__gc = function() ran = ran + 1 advance(1) end\n"
+                     "held = {} for i = 1, 5000 do held[i] = newproxy(b) end\n"
+                     "held = nil";
+  const std::string stopped = "finaliser function <test:3> was stopped: the frame's scripts ran longer than 3000 ms";
+  luart::BeginFrame();
+  ASSERT_EQ(Call(L, make), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(L.Run("assert(ran == 3000, ran)"), "");
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+
+  lua_State* closing = luart::NewState();
+  luart::SetMessageHandler(closing, Record);
+  lua_pushlightuserdata(closing, &clock);
+  lua_pushcclosure(closing, Advance, 1);
+  lua_setglobal(closing, "advance");
+  luart::BeginFrame();
+  ASSERT_EQ(Call(closing, make), "");
+  g_reported.clear();
+  lua_close(closing);
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+  EXPECT_EQ(clock.MonotonicNanoseconds(), int64_t(6000) * 1000000) << "three seconds of each frame";
+}
+
 // Forty handlers that each loop for ever: the first ones run for the call's time, until the
 // frame's is spent; each one after is stopped at its first look at the clock, while a short one
 // still runs; the next frame has its full time again.
