@@ -46,6 +46,11 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 // makes it): stops a timed call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
 
+// A native function's look at the clock of the timed call it runs in, for one that may run long:
+// when the call's time is spent, raises the error that stops it, as the count hook would. Reads
+// the clock once (none outside a timed call).
+void LookAtClock(lua_State* L);
+
 // A script's finaliser is about to run, the function on top of `L` (the thread the collector runs
 // on): enters a timed call for it (inside the call running, or one of its own) and looks at that
 // call's clock (once, starting it when it has not started). False when its time is spent: the

@@ -246,6 +246,12 @@ void TimeHook(lua_State* L, lua_Debug*) {
   RaiseStop(L, data);
 }
 
+void LookAtClock(lua_State* L) {
+  StateData* data = DataOf(L);
+  if (!data || data->calls == 0 || TimeLeft(data, L, [data, L] { return RunningName(data, L); })) return;
+  RaiseStop(L, data);
+}
+
 bool EnterFinaliser(StateData* data, lua_State* L) {
   const bool own = data->calls == 0;
   EnterTimedCall(data);

@@ -22,10 +22,10 @@
 // its first look at the clock, after at most a thousand instructions, with an error saying that the
 // frame's time was spent; the next frame has its full time again. The clock (the platform's clock,
 // so tests can move it by hand) is read by the states' count hook, once every thousand
-// instructions, by each finaliser as it starts (and as it ends when it was a call of its own), and
-// at the end of a call whose clock one of those started; what every instruction pays for the hook
-// is Lua's own count. Code that runs in a native function is not interrupted; the next instruction
-// after it is.
+// instructions, by each finaliser as it starts (and as it ends when it was a call of its own), by
+// the pattern functions every so many steps of a long search, and at the end of a call whose clock
+// one of those started; what every instruction pays for the hook is Lua's own count. Other code
+// that runs in a native function is not interrupted; the next instruction after it is.
 #pragma once
 
 #include <cstddef>
