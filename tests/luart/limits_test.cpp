@@ -3,7 +3,9 @@
 // fit, and a call whose own values do not fit fails as a script error), the time one call may run
 // (under a virtual clock the script itself moves: a loop is stopped with a message naming its
 // function and object however the script catches errors, a finaliser that never returns is stopped
-// as well, and the next call runs normally) and the time all the calls of a frame may run.
+// as well, short finalisers start only while their call has time, and the next call runs normally)
+// and the time all the calls of a frame may run (finalisers between calls and at the close, and a
+// short handler's long search, are charged to it).
 #include "luart/limits.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +270,21 @@ TEST_F(TimeLimit, TheCallsOfAFrameShareItsTime) {
 
   luart::BeginFrame();
   EXPECT_EQ(CallGlobal(L, "spin"), callStop);
+}
+
+// A handler of a few instructions whose one native call, a long search, takes its time: the search
+// looks at the clock, so the first call's time is charged to the frame (ran past its own second) and
+// every later call of the frame is stopped at its search's first look. (The replacement is the
+// native `advance`, a millisecond for each match, where the count hook never runs.)
+TEST_F(TimeLimit, AFramesShortCallsAreChargedForTheirLongSearches) {
+  luart::SetFrameTimeLimit(3000);
+  ASSERT_EQ(Call(L, "ones = string.rep('1', 2^20)\n"
+                    "function search() ones:gsub('1', advance) end"),
+            "");
+  luart::BeginFrame();
+  EXPECT_EQ(CallGlobal(L, "search"), "function <test:2> ran longer than 1000 ms and was stopped");
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(CallGlobal(L, "search"), "function <test:2> was stopped: the frame's scripts ran longer than 3000 ms") << i;
 }
 
 }  // namespace
