@@ -25,6 +25,8 @@ struct StateData {
   bool expired = false;        // that time has passed: the calls are being stopped
   std::string stopMessage;     // the error they are stopped with
   lua_State* finaliser = nullptr;          // the thread running a script's finaliser now, if any
+  int finaliserDepth = 0;                  // the scripts' finalisers running now, one inside another
+  bool refusalReported = false;            // a finaliser not run was reported, and none has run since
   lua_CFunction messageHandler = nullptr;  // reports the errors of finalisers (SetMessageHandler)
   int callReference = LUA_NOREF;           // the registry's reference of the pushing call (limits.h)
   bool closing = false;        // marked closing (globals.h): globals cleared between calls wait
@@ -43,6 +45,22 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 // The count hook of every state NewState makes (each coroutine takes it from the thread that
 // makes it): stops a timed call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
+
+// A native function's look at the clock of the timed call it runs in, for one that may run long:
+// when the call's time is spent, raises the error that stops it, as the count hook would. Reads
+// the clock once (none outside a timed call).
+void LookAtClock(lua_State* L);
+
+// A script's finaliser is about to run, the function on top of `L` (the thread the collector runs
+// on): enters a timed call for it (inside the call running, or one of its own) and looks at that
+// call's clock (once, starting it when it has not started). False when its time is spent: the
+// finaliser must not run, and `stopMessage` says why, as it stops the call (naming the finaliser
+// when it was to be a call of its own). LeaveTimedCall follows either way.
+bool EnterFinaliser(StateData* data, lua_State* L);
+
+// The function at `index` of L's stack as the messages of stopped calls name it: "function
+// <file:line>", "chunk <file>" or "native function".
+std::string FunctionName(lua_State* L, int index);
 
 // A timed call of the state starts and ends: the calls made through ProtectedCall and the
 // finalisers of scripts. The outermost one's end ends its clock and charges the frame with it.

@@ -52,10 +52,17 @@ void SetHookInterval(lua_State* L, int interval) {
   if (lua_gethookcount(L) != interval) lua_sethook(L, detail::TimeHook, LUA_MASKCOUNT, interval);
 }
 
+// A function as lua_getinfo's "S" describes it: "function <file:line>", "chunk <file>" or "native
+// function".
+std::string Describe(const lua_Debug& ar) {
+  if (ar.what[0] == 'C') return "native function";
+  if (ar.what[0] == 'm') return "chunk <" + std::string(ar.short_src) + ">";
+  return "function <" + std::string(ar.short_src) + ":" + std::to_string(ar.linedefined) + ">";
+}
+
 // The outermost function `thread` runs, a pushing call's own level left out (the engine called the
-// function above it): "function <file:line>", "chunk <file>" or "native function". With
-// `describe`, " for " and what the describer says of the first of its first two arguments it
-// knows.
+// function above it), as FunctionName names it. With `describe`, " for " and what the describer
+// says of the first of its first two arguments it knows.
 std::string HandlerName(lua_State* thread, bool describe) {
   lua_Debug outermost;
   lua_Debug above;  // the level just inside `outermost`
@@ -66,13 +73,7 @@ std::string HandlerName(lua_State* thread, bool describe) {
   }
   if (levels >= 2 && IsPushingCall(thread, &outermost)) outermost = above;
   if (levels == 0 || !lua_getinfo(thread, "S", &outermost)) return "function ?";
-  std::string name;
-  if (outermost.what[0] == 'C')
-    name = "native function";
-  else if (outermost.what[0] == 'm')
-    name = "chunk <" + std::string(outermost.short_src) + ">";
-  else
-    name = "function <" + std::string(outermost.short_src) + ":" + std::to_string(outermost.linedefined) + ">";
+  const std::string name = Describe(outermost);
   const ValueDescriber describer = g_describer.load();
   if (!describe || !describer || !lua_checkstack(thread, 1)) return name;
   for (int argument = 1; argument <= 2; ++argument) {
@@ -88,11 +89,14 @@ std::string HandlerName(lua_State* thread, bool describe) {
   return name;
 }
 
-// The error that stops the calls of a state whose deadline has passed, naming what ran too long: a
-// finaliser when it was running one, else the handler the engine called.
-std::string StopMessage(const detail::StateData* data, lua_State* L) {
-  const std::string name =
-      L == data->finaliser ? "finaliser " + HandlerName(L, false) : HandlerName(data->main, L == data->main);
+// What runs on `L` for the message of a stopped call: the finaliser when `L` runs one, else the
+// handler the engine called.
+std::string RunningName(const detail::StateData* data, lua_State* L) {
+  return L == data->finaliser ? "finaliser " + HandlerName(L, false) : HandlerName(data->main, L == data->main);
+}
+
+// The error that stops the calls of a state whose deadline has passed, naming what ran too long.
+std::string StopMessage(const detail::StateData* data, const std::string& name) {
   if (data->stoppedByFrame)
     return name + " was stopped: the frame's scripts ran longer than " +
            std::to_string(g_frameTimeLimitMs.load(std::memory_order_relaxed)) + " ms";
@@ -142,6 +146,33 @@ bool StartClock(detail::StateData* data) {
   data->expired = false;
   data->stopMessage.clear();
   SetHookInterval(data->main, detail::kHookInterval);
+}
+
+// The running timed call's look at the clock (its clock started at its first look, when a limit
+// applies): whether it may run on. Once its time is spent it is being stopped, with the message
+// naming `name()`: every instruction of the state raises it from now on (of `L` too, the thread
+// that looked), so no pcall of the script catches it for good. The first look after the time ran
+// out reads the clock once; every look after that reads nothing.
+template <typename Name>
+bool TimeLeft(detail::StateData* data, lua_State* L, Name name) {
+  if (data->expired) return false;
+  if (!data->timed) {
+    // A call whose frame has no time left is stopped here, at its clock's start.
+    if (StartClock(data)) return true;
+  } else if (platform::PerformanceCounter() < data->deadline) {
+    return true;
+  }
+  data->expired = true;  // the deadline stays set until the outermost call ends
+  data->stopMessage = StopMessage(data, name());
+  SetHookInterval(L, 1);
+  SetHookInterval(data->main, 1);
+  return false;
+}
+
+// Raises the error that stops the state's calls.
+void RaiseStop(lua_State* L, const detail::StateData* data) {
+  lua_pushlstring(L, data->stopMessage.data(), data->stopMessage.size());
+  lua_error(L);
 }
 
 // The function of every pushing call: its one argument is the PushedCall, left below what the call
@@ -207,21 +238,30 @@ void TimeHook(lua_State* L, lua_Debug*) {
     SetHookInterval(L, kHookInterval);  // a coroutine that was stopping a call before
     return;
   }
-  if (!data->expired) {
-    if (!data->timed) {
-      // A call whose frame has no time left is stopped here, at its clock's start.
-      if (StartClock(data)) return;
-    } else if (platform::PerformanceCounter() < data->deadline) {
-      return;
-    }
-    data->expired = true;  // the deadline stays set until the outermost call ends
-    data->stopMessage = StopMessage(data, L);
+  if (TimeLeft(data, L, [data, L] { return RunningName(data, L); })) {
+    SetHookInterval(L, kHookInterval);  // a coroutine that was stopping an earlier call
+    return;
   }
-  // From now on every instruction of the state stops: no pcall of the script catches it for good.
-  SetHookInterval(L, 1);
-  SetHookInterval(data->main, 1);
-  lua_pushlstring(L, data->stopMessage.data(), data->stopMessage.size());
-  lua_error(L);
+  SetHookInterval(L, 1);  // a coroutine that resumes while its call is being stopped
+  RaiseStop(L, data);
+}
+
+void LookAtClock(lua_State* L) {
+  StateData* data = DataOf(L);
+  if (!data || data->calls == 0 || TimeLeft(data, L, [data, L] { return RunningName(data, L); })) return;
+  RaiseStop(L, data);
+}
+
+bool EnterFinaliser(StateData* data, lua_State* L) {
+  const bool own = data->calls == 0;
+  EnterTimedCall(data);
+  return TimeLeft(data, L, [data, L, own] { return own ? "finaliser " + FunctionName(L, -1) : RunningName(data, L); });
+}
+
+std::string FunctionName(lua_State* L, int index) {
+  lua_Debug ar;
+  lua_pushvalue(L, index);
+  return lua_getinfo(L, ">S", &ar) ? Describe(ar) : "function ?";
 }
 
 void EnterTimedCall(StateData* data) { ++data->calls; }

@@ -1,12 +1,15 @@
-// patterns.cpp - string.find, match, gmatch and gsub over a matcher that counts its steps and whose
-// depth is bounded before it runs. The matcher follows Lua 5.1's pattern rules to the letter
-// (classes by the C library's character classes, a pattern ending at its first NUL, the subject's
-// terminating NUL seen by "%f" and "%b"), so every pattern matches as with the stock functions.
+// patterns.cpp - string.find, match, gmatch and gsub over a matcher that counts its steps, looks at
+// the clock of the call it runs in every so many, and whose depth is bounded before it runs. The
+// matcher follows Lua 5.1's pattern rules to the letter (classes by the C library's character
+// classes, a pattern ending at its first NUL, the subject's terminating NUL seen by "%f" and
+// "%b"), so every pattern matches as with the stock functions.
 #include "patterns.h"
 
 #include <cctype>
 #include <cstring>
 #include <string_view>
+
+#include "StateData.h"
 
 namespace luart::detail {
 namespace {
@@ -178,6 +181,7 @@ class Matcher {
 
   void Step() {
     if (--m_steps == 0) luaL_error(m_L, "pattern too complex");
+    if ((m_steps & (kPatternStepsPerLook - 1)) == 0) LookAtClock(m_L);
   }
 
   const char* ItemEnd(const char* p) {

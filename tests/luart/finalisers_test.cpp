@@ -1,7 +1,8 @@
 // Tests of the finalisers scripts give their userdata: a script sees a view of a userdata's
-// metatable that reads and writes it as the metatable itself (its "__gc" included), its finaliser
-// runs when the userdata is collected and when the state closes, and a finaliser's error goes to
-// the state's message handler instead of the code that happened to collect.
+// metatable that reads and writes it as the metatable itself (its "__gc" included, unless that is
+// a native collector of the engine's), its finaliser runs when the userdata is collected and when
+// the state closes, a finaliser's error goes to the state's message handler instead of the code
+// that happened to collect, and finalisers that collect run inside one another only a few deep.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ScriptState.h"
 #include "luart/state.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -107,6 +109,70 @@ TEST_F(Finalisers, FinalisersRunWhenTheStateClosesTheirErrorsReported) {
             0);
   lua_close(state);
   EXPECT_EQ(g_reported.size(), 2u);
+}
+
+// A finaliser that collects runs the finalisers still waiting inside itself, each on a thread of
+// its own: ten thousand of them would nest as deep, and overflow the C stack long before. A few
+// run nested; the rest are not run, and that is reported once.
+TEST(NestedFinalisers, OnlyAFewRunInsideOneAnotherOnASmallStack) {
+  std::string error = "not run";
+  lua_Integer ran = -1;
+  g_reported.clear();
+  platform::Thread thread;
+  ASSERT_TRUE(thread.Start(
+      [&] {
+        ScriptState L;
+        luart::SetMessageHandler(L, Record);
+        error = Call(L, "ran = 0\n"
+                        "local held = {}\n"
+                        "for i = 1, 10000 do\n"
+                        "  held[i] = newproxy(true)\n"
+                        "  getmetatable(held[i]).__gc = function() ran = ran + 1 collectgarbage() end\n"
+                        "end\n"
+                        "held = nil\n"
+                        "collectgarbage()");
+        lua_getglobal(L, "ran");
+        ran = lua_tointeger(L, -1);
+        lua_pop(L, 1);
+      },
+      256 * 1024));
+  ASSERT_TRUE(thread.Join(platform::kInfinite));
+  EXPECT_EQ(error, "");
+  EXPECT_GE(ran, 2);
+  EXPECT_LE(ran, 16);
+  ASSERT_EQ(g_reported.size(), 1u);
+  EXPECT_EQ(g_reported[0], "finaliser function <test:5> was not run: finalisers ran nested more than 8 deep");
+}
+
+// The metatable of an engine object has the engine's native "__gc", which lets go of the object:
+// a script may not take it away, nor put a finaliser of its own in its place.
+int g_collected = 0;
+int CollectNative(lua_State*) {
+  ++g_collected;
+  return 0;
+}
+
+TEST_F(Finalisers, TheEnginesOwnCollectorIsNotReplacedThroughAView) {
+  g_collected = 0;
+  lua_newuserdata(L, 1);
+  luaL_newmetatable(L, "test.native");
+  lua_pushcfunction(L, CollectNative);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, "native");
+  EXPECT_EQ(L.Run("local mt = getmetatable(native)\n"
+                  "local collect = mt.__gc\n"
+                  "assert(type(collect) == 'function', 'the engine\\'s collector reads as it is')\n"
+                  "for _, finaliser in ipairs({false, function() end, print}) do\n"
+                  "  local ok, message = pcall(function() mt.__gc = finaliser or nil end)\n"
+                  "  assert(not ok and message == 'test:5: this metatable\\'s \"__gc\" is the engine\\'s own and can\\'t be replaced', message)\n"
+                  "end\n"
+                  "assert(mt.__gc == collect)\n"
+                  "mt.__index = {name = 'native'} assert(native.name == 'native', 'its other fields are written')\n"
+                  "native = nil collectgarbage() collectgarbage()"),
+            "");
+  EXPECT_EQ(g_collected, 1);
+  EXPECT_TRUE(g_reported.empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // fit, and a call whose own values do not fit fails as a script error), the time one call may run
 // (under a virtual clock the script itself moves: a loop is stopped with a message naming its
 // function and object however the script catches errors, a finaliser that never returns is stopped
-// as well, and the next call runs normally) and the time all the calls of a frame may run.
+// as well, short finalisers start only while their call has time, and the next call runs normally)
+// and the time all the calls of a frame may run (finalisers between calls and at the close, and a
+// short handler's long search, are charged to it).
 #include "luart/limits.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,52 @@ TEST_F(TimeLimit, AFinaliserThatNeverReturnsIsStoppedAsACallIs) {
   EXPECT_EQ(CallGlobal(L, "count"), "") << "the next call has a time of its own";
 }
 
+// Finalisers of a few instructions each, on threads of their own, never reach the count hook: each
+// looks at the clock of the call it runs in, and once that call's time is spent the rest are not
+// run (reported once, with the call's stop).
+TEST_F(TimeLimit, ShortFinalisersRunOnlyWhileTheirCallHasTime) {
+  ASSERT_EQ(Call(L, "ran = 0\n"
+                    "local b = newproxy(true)\n"
+                    "getmetatable(b).__gc = function() ran = ran + 1 advance(1) end\n"
+                    "held = {} for i = 1, 5000 do held[i] = newproxy(b) end"),
+            "");
+  const std::string stopped = "chunk <test> ran longer than 1000 ms and was stopped";
+  EXPECT_EQ(Call(L, "held = nil collectgarbage() after = true"), stopped);
+  EXPECT_EQ(L.Run("assert(after == nil) assert(ran == 1000, ran)"), "");
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+  ASSERT_EQ(Call(L, "function count() local n = 0 for i = 1, 100000 do n = n + i end end"), "");
+  EXPECT_EQ(CallGlobal(L, "count"), "") << "the next call has a time of its own";
+}
+
+// Outside any call each finaliser is a call of its own, charged to the frame: a collection between
+// calls, or the state's closing, runs finalisers until the frame's time is spent.
+TEST_F(TimeLimit, ShortFinalisersBetweenCallsAndAtTheCloseRunOnlyWhileTheFrameHasTime) {
+  luart::SetFrameTimeLimit(3000);
+  const char* make = "ran = 0\n"
+                     "local b = newproxy(true)\n"
+                     "getmetatable(b).__gc = function() ran = ran + 1 advance(1) end\n"
+                     "held = {} for i = 1, 5000 do held[i] = newproxy(b) end\n"
+                     "held = nil";
+  const std::string stopped = "finaliser function <test:3> was stopped: the frame's scripts ran longer than 3000 ms";
+  luart::BeginFrame();
+  ASSERT_EQ(Call(L, make), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(L.Run("assert(ran == 3000, ran)"), "");
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+
+  lua_State* closing = luart::NewState();
+  luart::SetMessageHandler(closing, Record);
+  lua_pushlightuserdata(closing, &clock);
+  lua_pushcclosure(closing, Advance, 1);
+  lua_setglobal(closing, "advance");
+  luart::BeginFrame();
+  ASSERT_EQ(Call(closing, make), "");
+  g_reported.clear();
+  lua_close(closing);
+  EXPECT_EQ(g_reported, std::vector<std::string>{stopped});
+  EXPECT_EQ(clock.MonotonicNanoseconds(), int64_t(6000) * 1000000) << "three seconds of each frame";
+}
+
 // Forty handlers that each loop for ever: the first ones run for the call's time, until the
 // frame's is spent; each one after is stopped at its first look at the clock, while a short one
 // still runs; the next frame has its full time again.
@@ -222,6 +270,21 @@ TEST_F(TimeLimit, TheCallsOfAFrameShareItsTime) {
 
   luart::BeginFrame();
   EXPECT_EQ(CallGlobal(L, "spin"), callStop);
+}
+
+// A handler of a few instructions whose one native call, a long search, takes its time: the search
+// looks at the clock, so the first call's time is charged to the frame (ran past its own second) and
+// every later call of the frame is stopped at its search's first look. (The replacement is the
+// native `advance`, a millisecond for each match, where the count hook never runs.)
+TEST_F(TimeLimit, AFramesShortCallsAreChargedForTheirLongSearches) {
+  luart::SetFrameTimeLimit(3000);
+  ASSERT_EQ(Call(L, "ones = string.rep('1', 2^20)\n"
+                    "function search() ones:gsub('1', advance) end"),
+            "");
+  luart::BeginFrame();
+  EXPECT_EQ(CallGlobal(L, "search"), "function <test:2> ran longer than 1000 ms and was stopped");
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(CallGlobal(L, "search"), "function <test:2> was stopped: the frame's scripts ran longer than 3000 ms") << i;
 }
 
 }  // namespace

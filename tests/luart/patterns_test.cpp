@@ -1,18 +1,22 @@
 // Tests of the pattern functions: every name the stock string table gives them is the runtime's,
 // they give what the stock ones give (compared with a stock state case by case, errors included),
-// and a pattern too deep for the matcher's recursion, or one that backtracks past the step budget,
+// a pattern too deep for the matcher's recursion, or one that backtracks past the step budget,
 // fails with "pattern too complex" in every one of them, at the depth bound even on a small
-// thread stack.
+// thread stack, and a search that outlasts the time of the call it runs in is stopped as the call
+// is.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "ScriptState.h"
+#include "luart/limits.h"
 #include "platform/thread.h"
+#include "support/ScopedVirtualClock.h"
 
 namespace {
 
+using luarttest::Call;
 using luarttest::ScriptState;
 
 // Runs `code` (which returns one string) in `L`: that string, or "error: " and the message.
@@ -194,6 +198,37 @@ TEST(Patterns, APatternAtTheDepthBoundMatchesOnASmallThreadStack) {
       256 * 1024));
   ASSERT_TRUE(thread.Join(platform::kInfinite));
   EXPECT_EQ(error, "");
+}
+
+// A virtual clock that moves on by a tenth of a second whenever it is read.
+class TickingClock : public t7test::ScopedVirtualClock {
+ public:
+  int64_t MonotonicNanoseconds() override {
+    AdvanceNanoseconds(100 * 1000000);
+    return VirtualClock::MonotonicNanoseconds();
+  }
+};
+
+// Each search below takes millions of steps inside one native call, where the count hook never
+// runs: three would go on to the end of the step budget, and the gsub, linear with a native
+// replacement, stays within it. The matcher looks at the clock every so many steps, and the
+// eleventh look finds the call's second spent.
+TEST(Patterns, ASearchThatOutlastsItsCallIsStoppedAsTheCallIs) {
+  luart::SetTimeLimit(1000);
+  luart::SetFrameTimeLimit(0);
+  {
+    TickingClock clock;
+    ScriptState L;
+    ASSERT_EQ(L.Run("long = string.rep('a', 2^22)"), "");
+    for (const char* call : {"long:find('.-b')", "long:match('(a*)b')", "string.gmatch(long, '.-b')()",
+                             "long:gsub('a', string.upper)"}) {
+      const int64_t before = clock.VirtualClock::MonotonicNanoseconds();
+      EXPECT_EQ(Call(L, std::string("local r = ") + call), "chunk <test> ran longer than 1000 ms and was stopped") << call;
+      EXPECT_LE(clock.VirtualClock::MonotonicNanoseconds() - before, int64_t(1200) * 1000000) << call;
+    }
+  }
+  luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
+  luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
 }
 
 }  // namespace

@@ -11,16 +11,21 @@
 // Time: a call made through ProtectedCall, with the calls it leads to inside it (a script calling
 // the engine calling a script, the finalisers that run meanwhile), may run for the time limit; then
 // the script is stopped with an error naming the handler the engine called (and the engine object
-// it was called for, where the describer set below knows it), raised again at every instruction
-// the script runs until the outermost call has returned, so no pcall of the script keeps it going.
-// A finaliser of a script that runs while no call does is a call of its own. The calls of one frame
-// (from one BeginFrame on the thread to the next) share the frame's time limit as well: a call
-// started once the frame's time is spent is stopped at its first look at the clock, after at most
-// a thousand instructions, with an error saying that the frame's time was spent; the next frame
-// has its full time again. The clock (the platform's clock, so tests can move it by hand) is read
-// only by the states' count hook, once every thousand instructions, and at the end of a call whose
-// clock that hook started; what every instruction pays for the hook is Lua's own count. Code that
-// runs in a native function is not interrupted; the next instruction after it is.
+// it was called for, where the describer set below knows it), raised again at every instruction the
+// script runs until the outermost call has returned, so no pcall of the script keeps it going. A
+// finaliser of a script that runs while no call does is a call of its own. Each finaliser looks at
+// the clock of the call it is part of before it starts: one that would start once that call's time
+// (or the frame's) is spent is not run, and the first of them is reported through the state's
+// message handler (state.h) with the call's stop; so a collection of many short finalisers ends
+// with the time it runs in. The calls of one frame (from one BeginFrame on the thread to the next)
+// share the frame's time limit as well: a call started once the frame's time is spent is stopped at
+// its first look at the clock, after at most a thousand instructions, with an error saying that the
+// frame's time was spent; the next frame has its full time again. The clock (the platform's clock,
+// so tests can move it by hand) is read by the states' count hook, once every thousand
+// instructions, by each finaliser as it starts (and as it ends when it was a call of its own), by
+// the pattern functions every so many steps of a long search, and at the end of a call whose clock
+// one of those started; what every instruction pays for the hook is Lua's own count. Other code
+// that runs in a native function is not interrupted; the next instruction after it is.
 #pragma once
 
 #include <cstddef>
