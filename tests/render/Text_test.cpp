@@ -379,14 +379,20 @@ TEST_F(TextTest, AnInvalidPatternHighlightsNothing) {
   EXPECT_GT(Changed(kBlack).count, 0);
 }
 
+// A highlight pattern that backtracks through nearly all its steps at every place it is tried on a
+// run of "a".
+std::u16string BacktrackingPattern() {
+  std::u16string pattern;
+  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
+  return pattern + u"x";
+}
+
 // Each place where a match is tried costs the pattern nearly all it may backtrack at one place; the
 // highlighting's steps are counted over all places, so it is given up long before the match at the
 // text's end, and the trace says why.
 TEST_F(TextTest, APatternThatBacktracksAtEveryPlaceGivesUpTheHighlightWithinItsSteps) {
   CapturedTrace trace;
-  std::u16string pattern;
-  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
-  pattern += u"x";
+  const std::u16string pattern = BacktrackingPattern();
   const std::u16string string = std::u16string(60, u'a') + u"x";
   GLESText* text = AddText(2, 10, 60, 30, string.c_str(), Color{255, 255, 255, 255});
   text->SetHLRegex(pattern.c_str());
@@ -402,9 +408,7 @@ TEST_F(TextTest, APatternThatBacktracksAtEveryPlaceGivesUpTheHighlightWithinItsS
 // searches those again and highlights them, and does not search the costly text again.
 TEST_F(TextTest, TheHighlightSearchesOfAFrameShareItsSteps) {
   CapturedTrace trace;
-  std::u16string pattern;
-  for (int i = 0; i < 18; ++i) pattern += u"(?:a|a)";
-  pattern += u"x";
+  const std::u16string pattern = BacktrackingPattern();
   const std::u16string string = std::u16string(60, u'a') + u"x";
   GLESText* costly = AddText(2, 2, 60, 14, string.c_str(), Color{255, 255, 255, 255});
   costly->SetHLRegex(pattern.c_str());
