@@ -227,7 +227,7 @@ TEST_F(EventScript, ArgumentsArePushedUnderProtection) {
   SetEventGlobal(L, event, "ev");
   EXPECT_EQ(L.Run("ev:connect(function(s) log[#log + 1] = #s end)\n"
                   "collectgarbage('setpause', 0)\n"
-                  "for i = 1, 200 do getmetatable(newproxy(true)).__gc = function() error('gc', 0) end end"),
+                  "for i = 1, 200 do local p = newproxy(true) getmetatable(p).__gc = function() error('gc', 0) end end"),
             "");
   t7test::CapturedTrace trace;
   for (int i = 0; i < 50; ++i) event.Fire(Bstrlib::BString(u"hello"));
