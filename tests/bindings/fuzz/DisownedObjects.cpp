@@ -3,6 +3,8 @@
 
 #include <lua.hpp>
 
+#include <utility>
+
 #include "tessel7/swig/SwigRuntime.h"
 
 namespace scriptfuzz {
@@ -20,10 +22,14 @@ int DisownedObjects::Disown(lua_State* L) {
   const SwigObject* handle = SwigObjectAt(L, 1);
   if (handle && handle->own && lua_objlen(L, 1) == sizeof(SwigObject) && handle->ptr &&
       !(handle->life && !*handle->life)) {
+    const SwigClassRecord* record = handle->type ? handle->type->classRecord : nullptr;
+    // Only the class's own life tells whether the engine deleted the object. A life the handle
+    // made for it (a list of script objects holding it) ends with this very disowning.
+    ostrim::LifeRef life(record && record->lifetime ? handle->life : nullptr);
     if (handle->deleter) {
-      self->m_disowned.push_back({handle->deleter, handle->deleterContext, handle->life});
-    } else if (handle->type && handle->type->classRecord && handle->type->classRecord->destructor) {
-      self->m_disowned.push_back({handle->type->classRecord->destructor, handle->ptr, handle->life});
+      self->m_disowned.push_back({handle->deleter, handle->deleterContext, std::move(life)});
+    } else if (record && record->destructor) {
+      self->m_disowned.push_back({record->destructor, handle->ptr, std::move(life)});
     }
   }
   return swig_disown(L);
