@@ -431,18 +431,27 @@ SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int 
   return PushHandle(L, pointer, type, own, deleter, deleterContext, pointer ? ClassLife(pointer, type) : nullptr);
 }
 
-SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type) {
+SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type, size_t held) {
   SwigObject* object = SwigPushObject(L, pointer, type, 1, nullptr, nullptr);
   const SwigClassRecord* record = object ? type->classRecord : nullptr;
   if (!record || !record->destructor || record->size == 0) return object;
-  if (!luart::Charge(L, record->size)) {
+  const size_t bytes = record->size + held;
+  if (bytes > UINT32_MAX || !luart::Charge(L, bytes)) {
     // Made a moment ago by this call: nothing but the handle has it yet.
     object->own = 0;
     record->destructor(pointer);
     Raise(L, "not enough memory");
   }
-  object->charge = static_cast<uint32_t>(record->size);
+  object->charge = static_cast<uint32_t>(bytes);
   return object;
+}
+
+bool SwigChargeMore(lua_State* L, int index, size_t bytes) {
+  SwigObject* object = WholeObjectAt(L, index);
+  if (!object || !object->own) return true;
+  if (bytes > UINT32_MAX - object->charge || !luart::Charge(L, bytes)) return false;
+  object->charge += static_cast<uint32_t>(bytes);
+  return true;
 }
 
 SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own, ostrim::LifeFlag* life) {

@@ -116,6 +116,36 @@ TEST(ScriptedDeletion, NodesMadeAndDroppedInOneCallCountAgainstTheMemoryLimitWhi
   luart::SetMemoryLimit(luart::kDefaultMemoryLimit);
 }
 
+// The lists of script objects a script gets (a node's children) count the room of their items
+// against the limit too, while they wait to be freed and as a script grows one: a handler that gets
+// a long list again and again, or pushes into one for ever, gets "not enough memory" long before the
+// lists hold the tens of megabytes it asks for.
+TEST(ScriptedDeletion, ListsOfScriptObjectsCountTheirItemsAgainstTheMemoryLimit) {
+  t7test::ScenePlayer player;
+  ASSERT_TRUE(player.Load(Scene()));
+  ASSERT_EQ(player.Run("parent, kids = Node(), {} for i = 1, 4000 do kids[i] = Node() parent:Attach(kids[i]) end"), "");
+  const size_t before = luart::MemoryInUse();
+  const size_t limit = before + (size_t(8) << 20);
+  luart::SetMemoryLimit(limit);
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"got 1,000 times (128 MB)", "for i = 1, 1000 do local v = parent:GetLuaNodes() end"},
+      {"grown to a million items (32 MB)", "local v = parent:GetLuaNodes() for i = 1, 1000000 do v:push_back(nil) end"},
+  };
+  for (const auto& c : cases) {
+    {
+      const ostrim::DeferredDelete::Scope call;
+      EXPECT_NE(player.Run(c.script).find("not enough memory"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(player.Run("collectgarbage()"), "");
+    EXPECT_LT(luart::MemoryInUse(), limit) << c.what << ": the lists' charge went with them";
+  }
+  EXPECT_EQ(player.Run("assert(parent:GetLuaNodes():size() == 4000)"), "") << "the script goes on";
+  luart::SetMemoryLimit(luart::kDefaultMemoryLimit);
+}
+
 TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {
   t7test::ScenePlayer player;
   ASSERT_TRUE(player.Load(Scene()));

@@ -332,10 +332,20 @@ template <class T>
 SwigObject* PushObject(lua_State* L, T* object, int own) {
   return SwigPushObject(L, Bound(object), BoundTypeOf(object), own, nullptr, nullptr);
 }
+// The heap an object holds beyond its own size, as far as its type tells: a vector's items.
+template <class T>
+size_t HeldBytes(const T&) {
+  return 0;
+}
+template <class T, class A>
+size_t HeldBytes(const std::vector<T, A>& items) {
+  return items.capacity() * sizeof(T);
+}
+
 // Pushes an object the call made for the script (SwigPushMade).
 template <class T>
 SwigObject* PushMade(lua_State* L, T* object) {
-  return SwigPushMade(L, Bound(object), BoundTypeOf(object));
+  return SwigPushMade(L, Bound(object), BoundTypeOf(object), object ? HeldBytes(*object) : 0);
 }
 
 // The life of an object of class T: T's own when T has a life, that of the object's most derived

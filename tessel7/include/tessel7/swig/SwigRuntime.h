@@ -145,10 +145,16 @@ TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo
                                        void (*deleter)(void*), void* deleterContext);
 
 // Pushes an object a bound call made for the script, which owns it (a constructor's result, a copy):
-// its class's size counts against the scripts' memory limit (luart::Charge) until it is deleted.
-// Past the limit the object is deleted and the script gets "not enough memory". For a bound call's
-// result only: it may raise.
-TESSEL7_API SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type);
+// its class's size, and the `held` bytes of heap it holds besides (a list's items), count against
+// the scripts' memory limit (luart::Charge) until it is deleted. Past the limit the object is
+// deleted and the script gets "not enough memory". For a bound call's result only: it may raise.
+TESSEL7_API SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type, size_t held = 0);
+
+// Charges the scripts' memory limit `bytes` more for the object of the handle at `index` while the
+// handle owns it (a list the script grows), given back with the rest of its charge. False, with
+// nothing charged, past the limit. An object the handle does not own is not the script's to charge:
+// true.
+TESSEL7_API bool SwigChargeMore(lua_State* L, int index, size_t bytes);
 
 // SwigPushObject with the handle holding `life` (null: none) instead of the class's own: for an
 // object whose life was taken while it lived (a list of children kept by a script).
