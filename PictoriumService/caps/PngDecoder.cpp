@@ -8,14 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "PngStructure.h"
 #include "caps/PictureReducer.h"
 
 namespace caps {
 
 struct PngDecoder::State {
-  const uint8_t* data = nullptr;
+  const uint8_t* data = nullptr;  // what libpng reads: the file, or `shown`
   size_t size = 0;
   size_t read = 0;
+  std::vector<uint8_t> shown;  // the file without the chunks libpng would inflate, when it has any
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_uint_32 width = 0, height = 0;
@@ -57,6 +59,14 @@ PngDecoder::~PngDecoder() { png_destroy_read_struct(&m_state->png, &m_state->inf
 KitResult PngDecoder::ReadHeader(int* width, int* height) {
   State* s = m_state.get();
   if (s->png) return CERR_INVALID_PARAMETER;
+  tessel7::PngStructure chunks;
+  if (chunks.Walk(s->data, s->size) != tessel7::PngStructure::Status::Ok) return CERR_CORRUPT_DATA;
+  const std::vector<tessel7::Stretch> shown = chunks.Shown();
+  if (!shown.empty()) {
+    s->shown = tessel7::Joined(s->data, shown);
+    s->data = s->shown.data();
+    s->size = s->shown.size();
+  }
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, &State::Fail, &State::Warn);
   if (!s->png) return CERR_MEMORY;
   s->info = png_create_info_struct(s->png);

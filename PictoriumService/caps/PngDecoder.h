@@ -1,6 +1,9 @@
 // PngDecoder.h - PNG through libpng, a row at a time: every form (palette, grey, 16 bits, alpha,
 // which is left out) comes as RGB rows; an interlaced picture's passes go pixel by pixel to where
 // they belong, so no decoder memory grows with the picture. libpng's errors come back as failures.
+// libpng is shown the file without the chunks it would inflate or keep whatever their size
+// (compressed text, a colour profile: the engine's PngStructure), and a file whose chunks do not
+// all end before its end chunk is corrupt.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 // interlaced PNG, CMYK and YCCK JPEGs (Adobe's inverted form and the plain one); and the pixel
 // bound: small files whose headers claim more pixels than the kit decodes are refused at the
 // header, before any decoder allocates for them (the indexer's sizes come from the same check);
-// and the hostile files of the kit's formats that once crashed, stalled or ballooned a decoder.
+// and the hostile files of the kit's formats that once crashed, stalled or ballooned a decoder (a
+// PNG's compressed chunks among them).
 #include "caps/KitRenderTask.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,30 @@ TEST(KitRenderTask, HostileFilesOfTheKitsFormatsEndInTheirResult) {
     EXPECT_EQ(Render(c.file, c.format, &target), c.result);
   }
   EXPECT_LT(emptyScans.size(), 11000u) << "ten bytes a scan";
+}
+
+// A PNG's compressed text and colour profile, which libpng would inflate (here 32 chunks before
+// the image data of 7 MiB each once inflated, from a file of 450 KiB), are left out before libpng
+// reads the file: the picture renders, and its render holds less than one chunk inflated.
+TEST(KitRenderTask, APngsCompressedTextAndColourProfileAreNotInflated) {
+  constexpr uint32_t kInflated = 7 << 20;
+  const Bytes file = t7test::PngOfCompressedChunks(64, kInflated, true);
+  int width = 0, height = 0;
+  ASSERT_EQ(caps::ReadPictureSize(file.data(), file.size(), caps::kFormatPng, &width, &height), caps::CERR_OK);
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(height, 16);
+  Target target(16, 16);
+  ASSERT_EQ(Render(file, caps::kFormatPng, &target), caps::CERR_OK);
+  EXPECT_TRUE(albumtest::Near(target.At(3, 8), albumtest::kRed, 8));
+  EXPECT_TRUE(albumtest::Near(target.At(12, 8), albumtest::kBlue, 8));
+  if (kMeasuresMemory) {
+    const long growth = PeakGrowthKib([&] {
+      Target again(16, 16);
+      Render(file, caps::kFormatPng, &again);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, long{kInflated / 1024}) << "KiB";
+  }
 }
 
 // Bitmaps whose header shows a form FreeImage's loader does not take (a depth, a compression on

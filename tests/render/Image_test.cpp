@@ -1,8 +1,9 @@
 // Tests of Image: decoding each picture format from memory and from files, whatever their names
 // say, refusing truncated and lying files (the formats it does not read, and the hostile forms of
-// those it does, are PictureHeader_test's), a JPEG decoded without the thumbnails it holds, the
-// texture sizes and the dithered 16-bit texels read back from GL, keep-texture, the UI-thread rules,
-// deferred QTC uploads and the screen capture.
+// those it does, are PictureHeader_test's), a JPEG decoded without the thumbnails it holds and a
+// PNG without its compressed text and colour profile, the texture sizes and the dithered 16-bit
+// texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the screen
+// capture.
 #include "tessel7/Image.h"
 
 #include <GLES/gl.h>
@@ -25,6 +26,8 @@
 #include "platform/text.h"
 #include "support/CapturedTrace.h"
 #include "support/HostilePictures.h"
+#include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -256,6 +259,58 @@ TEST_F(ImageTest, TheThumbnailsInsideAJpegAreNotDecoded) {
     EXPECT_TRUE(Near(c.left, PixelOf(image, 4, 3)));
     EXPECT_TRUE(Near(c.right, PixelOf(image, 35, 16)));
     EXPECT_EQ(nullptr, FreeImage_GetThumbnail(image.GetBitmap()));
+  }
+}
+
+// A PNG's compressed text and colour profile are never inflated: 64 chunks of text that would each
+// take 7 MiB once inflated (464 MiB in all from a file of 450 KiB), in a PNG and in an icon of it.
+// The picture decodes, for a script's image through the image library and for a texture alone
+// through libpng, and neither load holds as much as one chunk inflated; the image library gives the
+// bitmap the one text stored as it is, and none of the compressed ones.
+TEST_F(ImageTest, ThePngChunksThatLibpngWouldInflateAreNotDecoded) {
+  constexpr uint32_t kInflated = 7 << 20;
+  const std::vector<uint8_t> png = t7test::PngOfCompressedChunks(64, kInflated, true);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"a PNG", png}, {"an icon of a PNG", t7test::IconOfPng(png)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    ASSERT_TRUE(LoadBytes(image, c.bytes)) << image.LoadProblem();
+    EXPECT_TRUE(Near(0xFF0000, PixelOf(image, 4, 3)));
+    EXPECT_TRUE(Near(0x0000FF, PixelOf(image, 12, 12)));
+    EXPECT_EQ(1u, FreeImage_GetMetadataCount(FIMD_COMMENTS, image.GetBitmap()));
+    if (t7test::kMeasuresMemory) {
+      const long growth = t7test::PeakGrowthKib([&] {
+        Image again;
+        LoadBytes(again, c.bytes);
+      });
+      ASSERT_GE(growth, 0);
+      EXPECT_LT(growth, long{kInflated / 1024}) << "KiB";
+    }
+  }
+
+  WriteFile("t/chunks.png", png);
+  Image textureOnly;
+  textureOnly.TextureOnly(true);
+  ASSERT_TRUE(textureOnly.LoadFile(u"\\t\\chunks.png")) << textureOnly.LoadProblem();
+  EXPECT_EQ(nullptr, textureOnly.GetBitmap());  // decoded by libpng
+  boost::shared_ptr<TextureResource> texture;
+  ASSERT_TRUE(textureOnly.GetTexture(texture));
+  const std::vector<TextureProbe::Texel> texels = TextureProbe::Read(texture->GetName(), 16, 16);
+  for (const int at : {3 * 16 + 4, 12 * 16 + 12}) {
+    const TextureProbe::Texel t = texels[static_cast<size_t>(at)];
+    EXPECT_TRUE(Near(at % 16 < 8 ? 0xFF0000 : 0x0000FF, uint32_t(t.r) << 16 | t.g << 8 | t.b)) << at;
+  }
+  if (t7test::kMeasuresMemory) {
+    const long growth = t7test::PeakGrowthKib([&] {
+      Image again;
+      again.TextureOnly(true);
+      LoadBytes(again, png);
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, long{kInflated / 1024}) << "KiB";
   }
 }
 

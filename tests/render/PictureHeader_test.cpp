@@ -1,13 +1,14 @@
 // Tests of PictureHeader and of what the image loads make of hostile files: the formats known by
 // their content alone, each format's checks before its decoder, the bound on the bytes a decode
-// holds, the scans of a JPEG, the segments of a JPEG its decoder is not shown, and files that
-// crashed, stalled or ballooned the image library, loaded where the Hello sample loads its sky, each
-// refused with its reason in the run's problem line ("picture not found" only for a file that is
-// not there).
+// holds, the scans of a JPEG, the segments of a JPEG and the chunks of a PNG its decoder is not
+// shown, and files that crashed, stalled or ballooned the image library, loaded where the Hello
+// sample loads its sky, each refused with its reason in the run's problem line ("picture not found"
+// only for a file that is not there).
 #include "PictureHeader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,73 @@ TEST(PictureHeader, AJpegIsShownToItsDecoderWithoutTheSegmentsThatHoldPictures) 
       EXPECT_EQ(shown, plain);
     }
     EXPECT_EQ(header.bytes, plainBytes + (c.leftOut ? plain.size() : 0));
+  }
+}
+
+// The chunks of a PNG that libpng would inflate or keep whatever their size (compressed text before
+// and after the image data, a colour profile, suggested palettes) are left out of what its decoder
+// is shown, in a PNG file and in an icon of one; text stored as it is stays, and a PNG of none of
+// them is shown as it is. The copy counts in the bytes the decode holds. A chunk that claims more
+// than the file holds, or more than a chunk may, and a file without its end chunk, are refused.
+TEST(PictureHeader, APngIsShownToItsDecoderWithoutTheChunksLibpngWouldInflate) {
+  const PictureBytes plain = t7test::PngOfCompressedChunks(0, 0, false);
+  const PictureBytes compressed = t7test::PngOfCompressedChunks(4, 1 << 20, true);
+  // A chunk put in before the image data (its CRC is libpng's to check).
+  const auto withChunk = [&plain](const char* type, uint32_t length, size_t stored) {
+    PictureBytes b = plain;
+    PictureBytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.resize(chunk.size() + stored + 4, 1);
+    const char idat[] = "IDAT";
+    b.insert(std::search(b.begin(), b.end(), idat, idat + 4) - 4, chunk.begin(), chunk.end());
+    return b;
+  };
+  const PictureBytes palettes = withChunk("sPLT", 16, 16);
+  const PictureBytes icon = t7test::IconOfPng(compressed);
+  PictureBytes plainIcon = t7test::IconOfPng(plain);
+  std::copy_n(icon.begin(), 22, plainIcon.begin());  // the icon's directory gives the file's size
+
+  PictureHeader header;
+  ASSERT_EQ(header.Read(plain.data(), plain.size()), Status::Ok) << header.problem;
+  EXPECT_TRUE(header.shown.empty());
+  const uint64_t plainBytes = header.bytes;
+  const struct {
+    const char* name;
+    PictureBytes bytes, shown;
+  } cases[] = {
+      {"a PNG of compressed text and a colour profile", compressed, plain},
+      {"a PNG of a suggested palette", palettes, plain},
+      {"an icon of a PNG of compressed text and a colour profile", icon, plainIcon},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(header.Read(c.bytes.data(), c.bytes.size()), Status::Ok) << header.problem;
+    PictureBytes shown;
+    for (const auto& s : header.shown) shown.insert(shown.end(), c.bytes.begin() + s.at, c.bytes.begin() + s.at + s.length);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(header.bytes, plainBytes + c.shown.size());
+  }
+
+  PictureBytes cut = compressed;
+  cut.resize(cut.size() - 14);  // inside the last compressed text
+  PictureBytes endless = plain;
+  endless.resize(endless.size() - 12);
+  const struct {
+    const char* name;
+    PictureBytes bytes;
+    Status status;
+    std::string problem;
+  } broken[] = {
+      {"cut inside a chunk", cut, Status::Truncated, "a PNG cut inside a chunk"},
+      {"without its end chunk", endless, Status::Truncated, "a PNG cut before its end chunk"},
+      {"a chunk of 2^31 bytes", withChunk("tEXt", 0x80000000u, 0), Status::Refused,
+       "a PNG with a chunk of 2147483648 bytes (a chunk holds at most 2147483647)"},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(header.Read(c.bytes.data(), c.bytes.size()), c.status);
+    EXPECT_EQ(header.problem, c.problem);
+    EXPECT_TRUE(header.shown.empty());
   }
 }
 

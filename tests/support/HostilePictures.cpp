@@ -1,6 +1,8 @@
 // HostilePictures.cpp - the files, written byte by byte.
 #include "support/HostilePictures.h"
 
+#include <zlib.h>
+
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -98,6 +100,31 @@ PictureBytes PngStart(uint32_t width, uint32_t height, int depth, int colour) {
   return b;
 }
 
+// `data` as zlib data, deflated as tightly as zlib can.
+PictureBytes Deflated(const PictureBytes& data) {
+  uLongf length = compressBound(data.size());
+  PictureBytes b(length);
+  compress2(b.data(), &length, data.data(), data.size(), Z_BEST_COMPRESSION);
+  b.resize(length);
+  return b;
+}
+
+// A colour profile of `length` bytes that libpng takes for an RGB picture: its header (the size,
+// an RGB monitor profile on XYZ, the D50 white, "acsp"), no tags, and zeros to its end.
+PictureBytes ColourProfile(uint32_t length) {
+  PictureBytes b;
+  Be(b, length, 4);
+  Be(b, 0, 4);
+  Be(b, 0x02100000, 4);  // version 2.1
+  Text(b, "mntrRGB XYZ ");
+  b.resize(36, 0);
+  Text(b, "acsp");
+  b.resize(68, 0);
+  for (uint32_t word : {0x0000F6D6u, 0x00010000u, 0x0000D32Du}) Be(b, word, 4);
+  b.resize(length, 0);  // the tag count, at 128, is 0
+  return b;
+}
+
 }  // namespace
 
 PictureBytes PsdOfLongRows() {
@@ -138,6 +165,18 @@ PictureBytes IconOfDepth(int bits) {
   Le(b, image.size(), 4);
   Le(b, 22, 4);
   b.insert(b.end(), image.begin(), image.end());
+  return b;
+}
+
+PictureBytes IconOfPng(const PictureBytes& png) {
+  PictureBytes b;
+  for (uint32_t word : {0u, 1u, 1u}) Le(b, word, 2);
+  b.insert(b.end(), {16, 16, 0, 0});
+  Le(b, 1, 2);
+  Le(b, 32, 2);
+  Le(b, png.size(), 4);
+  Le(b, 22, 4);
+  b.insert(b.end(), png.begin(), png.end());
   return b;
 }
 
@@ -253,6 +292,45 @@ PictureBytes RadianceHeader(int side) {
 
 PictureBytes PngHeaderOnly(uint32_t width, uint32_t height, int depth, int colour) {
   PictureBytes b = PngStart(width, height, depth, colour);
+  PngChunk(b, "IEND", {});
+  return b;
+}
+
+PictureBytes PngOfCompressedChunks(int texts, uint32_t inflated, bool profile) {
+  PictureBytes b = PngStart(16, 16, 8, 2);
+  PictureBytes text = {'A', 0};  // a keyword
+  Text(text, "kept, as it is no larger than its chunk");
+  const PictureBytes letters(inflated, 'A');
+  if (profile) {
+    PictureBytes data = {'I', 'C', 'C', 0, 0};  // the profile's name, then deflate
+    const PictureBytes deflated = Deflated(ColourProfile(inflated));
+    data.insert(data.end(), deflated.begin(), deflated.end());
+    PngChunk(b, "iCCP", data);
+  }
+  PngChunk(b, "tEXt", text);
+  const PictureBytes zText = [&] {
+    PictureBytes data = {'Z', 0, 0};  // keyword, deflate
+    const PictureBytes deflated = Deflated(letters);
+    data.insert(data.end(), deflated.begin(), deflated.end());
+    return data;
+  }();
+  const PictureBytes iText = [&] {
+    PictureBytes data = {'I', 0, 1, 0, 0, 0};  // keyword, compressed by deflate, no language or translation
+    const PictureBytes deflated = Deflated(letters);
+    data.insert(data.end(), deflated.begin(), deflated.end());
+    return data;
+  }();
+  const auto compressedTexts = [&](int count) {
+    for (int i = 0; i < count; ++i) PngChunk(b, i % 2 ? "iTXt" : "zTXt", i % 2 ? iText : zText);
+  };
+  compressedTexts(texts / 2);
+  PictureBytes rows;
+  for (int y = 0; y < 16; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < 16; ++x) rows.insert(rows.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255)});
+  }
+  PngChunk(b, "IDAT", Deflated(rows));
+  compressedTexts(texts - texts / 2);
   PngChunk(b, "IEND", {});
   return b;
 }

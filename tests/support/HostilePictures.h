@@ -20,6 +20,8 @@ PictureBytes PsdOfLongRows();
 PictureBytes PsdOfDepth72();
 // An icon file of one 16 x 16 bitmap of `bits` bits per pixel, its palette, rows and mask all there.
 PictureBytes IconOfDepth(int bits);
+// An icon file of one 16 x 16 icon held as the PNG file `png`.
+PictureBytes IconOfPng(const PictureBytes& png);
 // A 16 x 16 TIFF of separate planes (PlanarConfiguration 2): 4 grey samples of 4 bits, or with
 // `palette` one sample of 4 bits through a colour map.
 PictureBytes TiffOfSeparatePlanes(bool palette);
@@ -44,6 +46,12 @@ PictureBytes RadianceHeader(int side);
 // A PNG of its signature, header chunk and end chunk alone: width x height at that bit depth and
 // colour type.
 PictureBytes PngHeaderOnly(uint32_t width, uint32_t height, int depth, int colour);
+// A 16 x 16 RGB PNG, its left half red and its right half blue, with a text chunk (tEXt) and
+// `texts` compressed text chunks (zTXt and iTXt by turns, half before its image data and half
+// after), each of zlib data that inflates to `inflated` letters (a thousandth of that in the file),
+// and with `profile` a colour profile (iCCP) that inflates to `inflated` bytes. The same bytes as
+// the plain picture (`texts` 0, no profile) but for those chunks.
+PictureBytes PngOfCompressedChunks(int texts, uint32_t inflated, bool profile);
 // A 16 x 16 RGB PNG whose image data is not zlib data: its header is whole, its pixels can't be had.
 PictureBytes PngOfBrokenData();
 

@@ -153,10 +153,10 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   void UploadDeferredTexture();
 
   // Decodes a picture whose header was read, when the header passed its checks: a PNG for its
-  // texture alone with libpng, every other into a bitmap by the image library, told the format and
-  // shown only what the header shows it (a JPEG without the thumbnails it holds). `name` names the
-  // picture in the trace of a failure; a failure, running out of memory too, leaves the reason in
-  // m_problem.
+  // texture alone with libpng, every other into a bitmap by the image library, told the format. Both
+  // are shown only what the header shows them (a JPEG without the thumbnails it holds, a PNG without
+  // its compressed text and colour profile). `name` names the picture in the trace of a failure; a
+  // failure, running out of memory too, leaves the reason in m_problem.
   bool Decode(const PictureHeader& header, const uint8_t* data, size_t length, const char16_t* name);
   bool LoadCompressed(const uint8_t* data, size_t length);
   bool HandOut(boost::shared_ptr<TextureResource>& out);

@@ -21,6 +21,7 @@
 #include "PictureHeader.h"
 #include "PixelRows.h"
 #include "PngPicture.h"
+#include "Stretch.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
 #include "luart/fastheap.h"
@@ -163,16 +164,6 @@ int JpegTextureLoadFlags(uint32_t width, uint32_t height) {
   return JPEG_DEFAULT | static_cast<int>(std::max(width, height) / scale) << 16;
 }
 
-// The stretches of `bytes`, one after the other.
-std::vector<uint8_t> Joined(const uint8_t* bytes, const std::vector<JpegStructure::Stretch>& stretches) {
-  size_t length = 0;
-  for (const JpegStructure::Stretch& s : stretches) length += s.length;
-  std::vector<uint8_t> joined;
-  joined.reserve(length);
-  for (const JpegStructure::Stretch& s : stretches) joined.insert(joined.end(), bytes + s.at, bytes + s.at + s.length);
-  return joined;
-}
-
 // The image library's number of one of the formats it decodes for the engine.
 FREE_IMAGE_FORMAT LibraryFormat(PictureHeader::Format format) {
   switch (format) {
@@ -288,18 +279,18 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
     return false;
   }
   try {
+    std::vector<uint8_t> shown;  // the part of the file the decoders are shown, when not all of it
+    if (!header.shown.empty()) {
+      shown = Joined(data, header.shown);
+      data = shown.data();
+      length = shown.size();
+    }
     if (m_textureOnly && header.format == PictureHeader::Format::Png) {
       auto picture = std::make_unique<PngPicture>();
       if (picture->Decode(data, length)) {
         m_picture = std::move(picture);
         return true;
       }
-    }
-    std::vector<uint8_t> shown;  // the part of the file the decoder is shown, when not all of it
-    if (!header.shown.empty()) {
-      shown = Joined(data, header.shown);
-      data = shown.data();
-      length = shown.size();
     }
     if (length <= std::numeric_limits<DWORD>::max()) {
       FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));

@@ -135,16 +135,8 @@ JpegStructure::Status JpegStructure::ReadScan(const uint8_t* s, size_t length) {
   return Status::Ok;
 }
 
-std::vector<JpegStructure::Stretch> JpegStructure::Shown() const {
-  std::vector<Stretch> shown;
-  if (m_embedded.empty() || m_end == 0) return shown;
-  size_t from = 0;
-  for (const Stretch& left : m_embedded) {
-    shown.push_back({from, left.at - from});
-    from = left.at + left.length;
-  }
-  shown.push_back({from, m_end - from});
-  return shown;
+std::vector<Stretch> JpegStructure::Shown() const {
+  return m_end == 0 ? std::vector<Stretch>() : StretchesAround(m_embedded, m_end);
 }
 
 JpegStructure::Status JpegStructure::Walk(const uint8_t* b, size_t n) {

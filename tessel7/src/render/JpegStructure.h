@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Stretch.h"
+
 namespace tessel7 {
 
 class JpegStructure {
@@ -22,12 +24,6 @@ class JpegStructure {
     Ok,
     Truncated,  // the file ends before its end-of-image marker, or inside a segment or a scan
     Refused,    // a kind of JPEG libjpeg does not decode, a broken frame or scan, or scans over the bounds
-  };
-
-  // A stretch of the file: its offset and its length in bytes.
-  struct Stretch {
-    size_t at;
-    size_t length;
   };
 
   // Walks the JPEG in `bytes` (which begin with its start-of-image marker).

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "JpegStructure.h"
+#include "PngStructure.h"
 #include "tessel7/Image.h"
 
 namespace tessel7 {
@@ -57,7 +58,8 @@ struct Reading {
 
 // PNG: the IHDR chunk comes first. The library gives grey, palette and RGB pictures of 8 bits as
 // bitmaps of up to 8, 24 and 32 bits (grey with alpha as 32), of 16 bits as 16, 48 and 64; libpng
-// also holds a pointer a row.
+// also holds a pointer a row. Its chunks must all be there up to its end chunk; one that libpng
+// would inflate or keep whatever its size is left out of what the library is shown.
 Status ReadPng(const Reading& r) {
   if (r.n < 33) return r.Say(Status::Truncated, "a PNG cut inside its header");
   if (Be32(r.b + 8) != 13 || std::memcmp(r.b + 12, "IHDR", 4) != 0)
@@ -77,7 +79,13 @@ Status ReadPng(const Reading& r) {
                                       std::to_string(depth) + " (or of an unknown compression, filter or interlace)");
   }
   r.Sized(width, height, Plus(DecodeBytes(width, height, bits), uint64_t{height} * sizeof(void*)));
-  return Status::Ok;
+  PngStructure png;
+  const PngStructure::Status status = png.Walk(r.b, r.n);
+  if (status == PngStructure::Status::Ok) {
+    r.header->shown = png.Shown();
+    return Status::Ok;
+  }
+  return r.Say(status == PngStructure::Status::Truncated ? Status::Truncated : Status::Refused, png.Problem());
 }
 
 // JPEG: the frame and the scans (JpegStructure). The library gives grey pictures as 8-bit bitmaps,
@@ -93,9 +101,7 @@ Status ReadJpeg(const Reading& r) {
     const uint32_t scale = r.textureOnly ? PictureHeader::JpegTextureScale(width, height) : 1;
     const unsigned bits = jpeg.Components() == 1 ? 8 : jpeg.Components() == 3 ? 24 : 32;
     const uint64_t bitmap = DecodeBytes((width + scale - 1) / scale, (height + scale - 1) / scale, bits);
-    uint64_t copy = 0;
-    for (const JpegStructure::Stretch& s : r.header->shown) copy += s.length;
-    r.Sized(width, height, Plus(Plus(bitmap, jpeg.CoefficientBytes()), copy));
+    r.Sized(width, height, Plus(bitmap, jpeg.CoefficientBytes()));
   }
   if (status == JpegStructure::Status::Ok) return Status::Ok;
   return r.Say(status == JpegStructure::Status::Truncated ? Status::Truncated : Status::Refused, jpeg.Problem());
@@ -200,6 +206,13 @@ Status ReadIco(const Reading& r) {
   if (StartsWith(icon.b, icon.n, "\x89PNG\r\n\x1a\n", 8)) {
     const Status status = ReadPng(icon);
     if (status != Status::Ok) r.header->problem = "an ICO's first icon: " + r.header->problem;
+    // What the library is shown of the icon, within the file around it.
+    std::vector<Stretch>& shown = r.header->shown;
+    if (!shown.empty()) {
+      for (Stretch& s : shown) s.at += offset;
+      shown.insert(shown.begin(), {0, offset});
+      shown.push_back({offset + size, r.n - (offset + size)});
+    }
     return status;
   }
   if (icon.n < 40) return r.Say(Status::Truncated, "an ICO cut inside its first icon's header");
@@ -303,6 +316,7 @@ PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, b
   }
   format = found->format;
   status = found->read(Reading{bytes, length, textureOnly, this});
+  for (const Stretch& s : shown) this->bytes = Plus(this->bytes, s.length);
   if (status != Status::Refused && this->bytes > kMaxBytes) {
     problem = std::string("a ") + Name(format) + " of " + Size(width, height) + " whose decode would hold " +
               std::to_string(this->bytes >> 20) + " MB (at most " + std::to_string(kMaxBytes >> 20) + " MB)";

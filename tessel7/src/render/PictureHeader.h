@@ -6,7 +6,8 @@
 // format the image library mishandles (an icon's bit depth, a bitmap's compression, a JPEG's
 // scans), and a decode that would hold more than kMaxBytes. Only a file that passes reaches a
 // decoder, and then the decoder of the format found here, named to it, and shown only what was
-// checked (a JPEG without the thumbnails it holds). Nothing here decodes pixels.
+// checked and what the engine uses (a JPEG without the thumbnails it holds, a PNG without its
+// compressed text and colour profile). Nothing here decodes pixels.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "JpegStructure.h"
+#include "Stretch.h"
 #include "tessel7/Export.h"
 
 namespace tessel7 {
@@ -53,9 +54,11 @@ struct TESSEL7_API PictureHeader {
   // Why it is not Ok, in a few words that name the format ("an ICO of 34 bits per pixel (...)").
   std::string problem;
   // When the decoder is not shown the file as it is, the stretches of it that it is shown, in order:
-  // a JPEG without its segments that hold pictures of their own (JpegStructure::Shown). The decoder
-  // reads a copy of them, counted in `bytes`. Empty otherwise.
-  std::vector<JpegStructure::Stretch> shown;
+  // a JPEG without its segments that hold pictures of their own (JpegStructure::Shown), a PNG (or
+  // an ICO's first icon that is one) without the chunks that libpng would inflate or keep whatever
+  // their size (PngStructure::Shown). The decoder reads a copy of them, counted in `bytes`. Empty
+  // otherwise, as for most files.
+  std::vector<Stretch> shown;
 
   // Reads the header from the first bytes of a file (the whole file is best: a JPEG's scans and a
   // GIF's first frame come late). `textureOnly` as for Image::TextureOnly: the picture is decoded

@@ -5,7 +5,8 @@
 // them: B, G, R (, A) bytes, the bottom row first, a file gamma (gAMA) corrected for a screen gamma
 // of 2.2. Every other PNG (a palette, grey, 16 bits, a transparent colour) and every file libpng
 // refuses is not taken, and is left to the image library as before. The caller checks the
-// picture's size against its bound (PictureHeader) before decoding.
+// picture's size against its bound (PictureHeader) before decoding, and gives it the file as the
+// image library is given it, without the chunks that libpng would inflate whatever their size.
 #pragma once
 
 #include <cstddef>
