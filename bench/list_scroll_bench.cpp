@@ -13,8 +13,8 @@
 // process's peak resident size rose above its size before the list was made (the heap trimmed and
 // the peak counted afresh first): both must stay flat, the long list's peak within 512 KiB of the
 // short one's. BM_ListScrollFramesAlternated scrolls both lists, each set up on its own, a frame of
-// one then a frame of the other, and reports "millionOverHundred", the long list's frames' CPU time
-// on the calling thread over the short one's: goal at most 1.05.
+// one then a frame of the other (Alternation), and reports "engineOverFloor", the long list's frames'
+// CPU time on the calling thread over the short one's: goal at most 1.05.
 #include <benchmark/benchmark.h>
 
 #include <GLES/gl.h>
@@ -22,11 +22,11 @@
 #include <algorithm>
 #include <fstream>
 #include <malloc.h>
-#include <time.h>
 
 #include <memory>
 #include <string>
 
+#include "Alternation.h"
 #include "HeadlessStage.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/ComponentListItem.h"
@@ -175,43 +175,25 @@ BENCHMARK(BM_ListScrollMillionEntries)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_ListScrollHundredEntries(benchmark::State& state) { ScrollFrames(state, 100); }
 BENCHMARK(BM_ListScrollHundredEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The calling thread's CPU time, in seconds.
-double ThreadSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
-// A frame of the list, timed on the calling thread's CPU clock, then its dispatcher's step.
-double TimedFrame(Fixture& fixture) {
-  const double start = ThreadSeconds();
-  fixture.Frame();
-  const double spent = ThreadSeconds() - start;
-  fixture.RunDispatcher();
-  return spent;
-}
-
-// Both lists side by side, a frame of one then a frame of the other (which goes first swapped
-// each time), so that whatever the machine does meanwhile falls on both alike.
+// Both lists side by side, a frame of one then a frame of the other, each frame timed on the
+// calling thread's CPU clock.
 void BM_ListScrollFramesAlternated(benchmark::State& state) {
   Fixture million(1000000), hundred(100);
-  for (int i = 0; i < 200; ++i) {
-    TimedFrame(million);
-    TimedFrame(hundred);
+  auto frame = [](Fixture& list) {
+    return [&list](Alternation& timer) {
+      timer.Start();
+      list.Frame();
+      timer.Stop();
+      list.RunDispatcher();
+    };
+  };
+  for (int i = 0; i < 200; ++i) {  // a few glides of each
+    million.Frame();
+    million.RunDispatcher();
+    hundred.Frame();
+    hundred.RunDispatcher();
   }
-  double millionSeconds = 0, hundredSeconds = 0;
-  bool millionFirst = true;
-  for (auto _ : state) {
-    if (millionFirst) {
-      millionSeconds += TimedFrame(million);
-      hundredSeconds += TimedFrame(hundred);
-    } else {
-      hundredSeconds += TimedFrame(hundred);
-      millionSeconds += TimedFrame(million);
-    }
-    millionFirst = !millionFirst;
-  }
-  state.counters["millionOverHundred"] = millionSeconds / hundredSeconds;
+  Alternation(CLOCK_THREAD_CPUTIME_ID).Run(state, frame(million), frame(hundred));
 }
 BENCHMARK(BM_ListScrollFramesAlternated)->Iterations(2000)->Unit(benchmark::kMillisecond);
 

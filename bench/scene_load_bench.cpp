@@ -4,9 +4,10 @@
 //   and its parse) against a bare rapidxml parse of the same text already in UTF-8. Goal: within 3x.
 // - BM_BinaryLoadAndWalk against BM_XmlLoadAndWalk: each reader's load followed by a visit of every
 //   element as the loaders make it (each child list found by name, its items visited one by one
-//   with ForEachChild, and the "Name" text and a few typed values of each element). Goal: the binary file in half the time of the XML file or less. The binary reader's
-//   load alone is a copy of the bytes (it reads the records as they are visited), so it is only
-//   measured with the walk.
+//   with ForEachChild, and the "Name" text and a few typed values of each element); and
+//   BM_BinaryLoadAndWalkAlternated, the two in turn (Alternation). Goal: the binary file in half the
+//   time of the XML file or less, its "engineOverFloor". The binary reader's load alone is a copy of
+//   the bytes (it reads the records as they are visited), so it is only measured with the walk.
 #include <benchmark/benchmark.h>
 
 #include <rapidxml.hpp>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
 #include "platform/text.h"
 #include "support/SceneWriter.h"
 #include "tessel7/BinaryDeserializer.h"
@@ -112,15 +114,24 @@ void BM_BareRapidxmlParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRapidxmlParse)->Unit(benchmark::kMillisecond);
 
+// One load of the bytes by the reader, and the walk when asked: gives the elements it visited.
+template <class Reader>
+int64_t LoadOnce(const std::string& bytes, bool walk, bool* loaded) {
+  Reader reader;
+  *loaded = reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size()));
+  DeserializerNodePtr movie;
+  const int64_t elements = walk && reader.GetChild(kPath[0].name, movie) ? Walk(*movie, 1) : 0;
+  benchmark::ClobberMemory();
+  return elements;
+}
+
 template <class Reader>
 void Load(benchmark::State& state, const std::string& bytes, bool walk) {
   int64_t elements = 0;
   for (auto _ : state) {
-    Reader reader;
-    if (!reader.LoadMemory(bytes.data(), static_cast<int>(bytes.size()))) state.SkipWithError("load failed");
-    DeserializerNodePtr movie;
-    if (walk && reader.GetChild(kPath[0].name, movie)) elements = Walk(*movie, 1);
-    benchmark::ClobberMemory();
+    bool loaded = false;
+    elements = LoadOnce<Reader>(bytes, walk, &loaded);
+    if (!loaded) state.SkipWithError("load failed");
   }
   if (walk) state.counters["elements"] = static_cast<double>(elements);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -132,5 +143,22 @@ void BM_BinaryLoadAndWalk(benchmark::State& state) { Load<BinaryDeserializer>(st
 BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlLoadAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryLoadAndWalk)->Unit(benchmark::kMillisecond);
+
+// The binary file's load and walk and the XML file's in turn, each timed on the calling thread's
+// CPU clock.
+void BM_BinaryLoadAndWalkAlternated(benchmark::State& state) {
+  auto side = [&state](auto load, const std::string& bytes) {
+    return [&state, load, &bytes](Alternation& timer) {
+      bool loaded = false;
+      timer.Start();
+      load(bytes, true, &loaded);
+      timer.Stop();
+      if (!loaded) state.SkipWithError("load failed");
+    };
+  };
+  Alternation(CLOCK_THREAD_CPUTIME_ID)
+      .Run(state, side(LoadOnce<BinaryDeserializer>, BinaryBytes()), side(LoadOnce<XmlDeserializer>, XmlBytes()));
+}
+BENCHMARK(BM_BinaryLoadAndWalkAlternated)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

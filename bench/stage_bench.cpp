@@ -2,8 +2,9 @@
 // hidden 480 x 800 window that fills the screen:
 // - BM_StageFrame (BeginScene and EndScene: forget the state cache, clear, flush, present) and
 //   BM_MovieDrawnFrame (the forced frame step of an empty movie) against BM_BareClearSwapFloor, the
-//   bare glClear, glFlush and eglSwapBuffers on the same EGL surface. Goal: the movie's empty frame
-//   within 1.1x.
+//   bare glClear, glFlush and eglSwapBuffers on the same EGL surface; BM_MovieDrawnFrameAlternated
+//   runs the movie's frame and the bare one in turn (Alternation), each up to GL's finish. Goal: the
+//   movie's empty frame within 1.1x, its "engineOverFloor".
 // - BM_MovieIdleStep (the step just after a drawn frame, when nothing is due: it yields for a
 //   millisecond instead of spinning) against BM_IdleSleepFloor, a bare loop of the same
 //   one-millisecond platform sleep. Goal: within 1.1x.
@@ -14,7 +15,7 @@
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 
-
+#include "Alternation.h"
 #include "HeadlessStage.h"
 #include "platform/clock.h"
 #include "tessel7/Movie.h"
@@ -86,5 +87,32 @@ void BM_BareClearSwapFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareClearSwapFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The movie's empty frame and the bare frame in turn on the same surface, each timed by the wall
+// clock up to GL's finish, so neither leaves the other its rasterising.
+void BM_MovieDrawnFrameAlternated(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  Alternation(CLOCK_MONOTONIC)
+      .Run(
+          state,
+          [&f](Alternation& timer) {
+            timer.Start();
+            f.movie.UpdateReset();
+            f.movie.UpdateAndRender(&f.stage, &f.context);
+            glFinish();
+            timer.Stop();
+          },
+          [display, surface](Alternation& timer) {
+            timer.Start();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glFlush();
+            eglSwapBuffers(display, surface);
+            glFinish();
+            timer.Stop();
+          });
+}
+BENCHMARK(BM_MovieDrawnFrameAlternated)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
