@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <fstream>
 #include <malloc.h>
-
 #include <memory>
 #include <string>
 
