@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "PictureHeader.h"
 
 namespace tessel7 {
 
 namespace {
-
-uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 
 constexpr uint64_t kBytesPerBlock = 64 * sizeof(int16_t);
 

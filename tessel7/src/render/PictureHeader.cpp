@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ByteOrder.h"
 #include "JpegStructure.h"
 #include "PngStructure.h"
 #include "tessel7/Image.h"
@@ -16,11 +17,6 @@ namespace {
 
 using Status = PictureHeader::Status;
 using Format = PictureHeader::Format;
-
-uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 bool StartsWith(const uint8_t* bytes, size_t length, const char* signature, size_t count) {
   return length >= count && std::memcmp(bytes, signature, count) == 0;

@@ -3,13 +3,11 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
+
 namespace tessel7 {
 
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 constexpr size_t kSignature = 8;
 constexpr size_t kChunkFrame = 12;  // the length, the type and the CRC around a chunk's data
