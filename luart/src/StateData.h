@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,18 @@ struct StateData {
   int callReference = LUA_NOREF;           // the registry's reference of the pushing call (limits.h)
   bool closing = false;        // marked closing (globals.h): globals cleared between calls wait
   std::vector<std::string> notedGlobals;  // the globals waiting to be cleared, UTF-8
+  uint64_t nativeSteps = 0;    // steps of native work counted since the last look at the clock
+  std::optional<int> collectorStepMultiplier;  // the one the script set last, if any (natives.h)
 };
 
 // Every how many instructions the count hook looks at the clock.
 constexpr int kHookInterval = 1000;
+
+// Every how many steps of native work (CountSteps) the clock is looked at: a millisecond or so of
+// scanning or copying, a few when each step calls a function.
+constexpr uint64_t kNativeStepsPerLook = uint64_t(1) << 16;
+// The bytes of native work (copied, scanned) that count as one step.
+constexpr size_t kNativeBytesPerStep = 16;
 
 // The data of a state NewState made (any of its coroutines), or null.
 StateData* DataOf(lua_State* L);
@@ -46,10 +55,22 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size);
 // makes it): stops a timed call once it has run too long.
 void TimeHook(lua_State* L, lua_Debug* ar);
 
-// A native function's look at the clock of the timed call it runs in, for one that may run long:
-// when the call's time is spent, raises the error that stops it, as the count hook would. Reads
-// the clock once (none outside a timed call).
-void LookAtClock(lua_State* L);
+
+// A native function's look at the clock of the timed call it runs in (`data` is DataOf(L)): when
+// the call's time is spent, raises the error that stops it, as the count hook would. Reads the
+// clock once (none outside a timed call); the count of native steps starts again.
+void LookAtClock(lua_State* L, StateData* data);
+
+// A native function's `steps` of work, in the state's count shared by every native that counts
+// (so natives nested in one another count as one): every kNativeStepsPerLook steps, and at every
+// step once the call is being stopped, looks at the clock (LookAtClock), so a native loop whose
+// length a script sets is stopped with the call. `data` is DataOf(L); nothing is counted for a
+// state NewState did not make.
+inline void CountSteps(lua_State* L, StateData* data, uint64_t steps) {
+  if (data && (data->expired || (data->nativeSteps += steps) >= kNativeStepsPerLook)) LookAtClock(L, data);
+}
+// The steps of `bytes` bytes of work, one at least.
+inline uint64_t ByteSteps(size_t bytes) { return bytes / kNativeBytesPerStep + 1; }
 
 // A script's finaliser is about to run, the function on top of `L` (the thread the collector runs
 // on): enters a timed call for it (inside the call running, or one of its own) and looks at that

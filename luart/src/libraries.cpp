@@ -1,8 +1,9 @@
 // libraries.cpp - the standard libraries of a state, with the stock functions replaced that a
 // script could crash or hang the process with: unpack (whose count overflows on a wide range), the
-// pattern functions (patterns.h), getmetatable (finalisers.h), xpcall (whose handler, called for
-// the error that stops a call that ran too long, would run with the count hook off) and
-// string.dump (the writer of bytecode, which no state loads).
+// pattern functions (patterns.h), getmetatable (finalisers.h), the functions whose native loops a
+// script sets the length of (natives.h), xpcall (whose handler, called for the error that stops a
+// call that ran too long, would run with the count hook off) and string.dump (the writer of
+// bytecode, which no state loads).
 #include "libraries.h"
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include "StateData.h"
 #include "finalisers.h"
 #include "luart/loader.h"
+#include "natives.h"
 #include "patterns.h"
 
 namespace luart::detail {
@@ -77,6 +79,7 @@ int OpenLibraries(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 
   OpenFinalisers(L);
+  OpenNatives(L);
 
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
   OpenPatternFunctions(L);

@@ -48,8 +48,13 @@ size_t LimitFor(const detail::StateData* data) {
   return g_limit.load(std::memory_order_relaxed) + (data && data->calls > 0 ? 0 : kEngineMemoryReserve);
 }
 
-void SetHookInterval(lua_State* L, int interval) {
-  if (lua_gethookcount(L) != interval) lua_sethook(L, detail::TimeHook, LUA_MASKCOUNT, interval);
+// Sets the hook of a thread of the state: every kHookInterval instructions while its call runs on;
+// once the call is being stopped, at every instruction and every call, so that a native function
+// called from another (which runs no instruction) is stopped as well.
+void SetHook(lua_State* L, bool stopping) {
+  const int mask = stopping ? LUA_MASKCOUNT | LUA_MASKCALL : LUA_MASKCOUNT;
+  const int interval = stopping ? 1 : detail::kHookInterval;
+  if (lua_gethookmask(L) != mask || lua_gethookcount(L) != interval) lua_sethook(L, detail::TimeHook, mask, interval);
 }
 
 // A function as lua_getinfo's "S" describes it: "function <file:line>", "chunk <file>" or "native
@@ -145,7 +150,7 @@ bool StartClock(detail::StateData* data) {
   if (!data->expired) return;
   data->expired = false;
   data->stopMessage.clear();
-  SetHookInterval(data->main, detail::kHookInterval);
+  SetHook(data->main, false);
 }
 
 // The running timed call's look at the clock (its clock started at its first look, when a limit
@@ -164,8 +169,8 @@ bool TimeLeft(detail::StateData* data, lua_State* L, Name name) {
   }
   data->expired = true;  // the deadline stays set until the outermost call ends
   data->stopMessage = StopMessage(data, name());
-  SetHookInterval(L, 1);
-  SetHookInterval(data->main, 1);
+  SetHook(L, true);
+  SetHook(data->main, true);
   return false;
 }
 
@@ -235,20 +240,20 @@ void TimeHook(lua_State* L, lua_Debug*) {
   StateData* data = DataOf(L);
   if (!data) return;
   if (data->calls == 0) {
-    SetHookInterval(L, kHookInterval);  // a coroutine that was stopping a call before
+    SetHook(L, false);  // a coroutine that was stopping a call before
     return;
   }
   if (TimeLeft(data, L, [data, L] { return RunningName(data, L); })) {
-    SetHookInterval(L, kHookInterval);  // a coroutine that was stopping an earlier call
+    SetHook(L, false);  // a coroutine that was stopping an earlier call
     return;
   }
-  SetHookInterval(L, 1);  // a coroutine that resumes while its call is being stopped
+  SetHook(L, true);  // a coroutine that resumes while its call is being stopped
   RaiseStop(L, data);
 }
 
-void LookAtClock(lua_State* L) {
-  StateData* data = DataOf(L);
-  if (!data || data->calls == 0 || TimeLeft(data, L, [data, L] { return RunningName(data, L); })) return;
+void LookAtClock(lua_State* L, StateData* data) {
+  data->nativeSteps = 0;
+  if (data->calls == 0 || TimeLeft(data, L, [data, L] { return RunningName(data, L); })) return;
   RaiseStop(L, data);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "StateData.h"
 #include "luart/guard.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -52,6 +53,26 @@ std::string Refusal() {
 
 constexpr char kNoBytecode[] = "precompiled chunks are not loaded (scripts load as text only)";
 
+// How much text the compiler is given at a time: between two pieces, the clock of the call it runs
+// in is looked at (StateData.h), so a long text's compiling is stopped with its call.
+constexpr size_t kTextPieceBytes = size_t(1) << 16;
+
+// Text given to the compiler piece by piece.
+struct TextPieces {
+  std::string_view rest;
+  detail::StateData* data;
+};
+
+const char* ReadText(lua_State* L, void* state, size_t* size) {
+  auto& pieces = *static_cast<TextPieces*>(state);
+  const std::string_view piece = pieces.rest.substr(0, kTextPieceBytes);
+  pieces.rest.remove_prefix(piece.size());
+  *size = piece.size();
+  if (piece.empty()) return nullptr;
+  detail::CountSteps(L, pieces.data, piece.size());  // a step for each byte compiled
+  return piece.data();
+}
+
 // loadstring (text [, chunk name]): the compiled chunk, or nil and the message.
 int LoadStringFunction(lua_State* L) {
   size_t length = 0;
@@ -77,6 +98,7 @@ const char* ReadPiece(lua_State* L, void* state, size_t* size) {
   if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
   lua_replace(L, 3);
   const char* piece = lua_tolstring(L, 3, size);
+  detail::CountSteps(L, detail::DataOf(L), *size + 1);  // a step for each byte compiled
   if (first && *size > 0) {
     first = false;
     if (piece[0] == LUA_SIGNATURE[0]) luaL_error(L, "%s", kNoBytecode);
@@ -169,7 +191,8 @@ ScriptForm DetectScriptForm(const void* data, size_t size) {
 int LoadText(lua_State* L, std::string_view text, const char* chunkName) {
   // Lua takes text that begins with ESC for bytecode.
   if (!text.empty() && text[0] == LUA_SIGNATURE[0]) return Refuse(L, chunkName, kNoBytecode);
-  return luaL_loadbuffer(L, text.data(), text.size(), chunkName);
+  TextPieces pieces{text, detail::DataOf(L)};
+  return lua_load(L, ReadText, &pieces, chunkName);
 }
 
 int LoadUtf16Text(lua_State* L, std::u16string_view text, const char* chunkName) {

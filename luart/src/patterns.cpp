@@ -1,5 +1,6 @@
-// patterns.cpp - string.find, match, gmatch and gsub over a matcher that counts its steps, looks at
-// the clock of the call it runs in every so many, and whose depth is bounded before it runs. The
+// patterns.cpp - string.find, match, gmatch and gsub over a matcher that counts its steps (in the
+// state's count of native steps, which looks at the clock of the call it runs in every so many),
+// and whose depth is bounded before it runs. The
 // matcher follows Lua 5.1's pattern rules to the letter (classes by the C library's character
 // classes, a pattern ending at its first NUL, the subject's terminating NUL seen by "%f" and
 // "%b"), so every pattern matches as with the stock functions.
@@ -7,7 +8,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <string_view>
 
 #include "StateData.h"
 
@@ -137,7 +137,7 @@ bool SingleMatch(int c, const char* p, const char* end) {
 class Matcher {
  public:
   Matcher(lua_State* L, const char* subject, size_t length, const char* pattern)
-      : m_L(L), m_begin(subject), m_end(subject + length), m_patternEnd(pattern + std::strlen(pattern)),
+      : m_L(L), m_data(DataOf(L)), m_begin(subject), m_end(subject + length), m_patternEnd(pattern + std::strlen(pattern)),
         m_steps(kPatternSteps + kPatternStepsPerByte * length) {
     if (PatternDepth(pattern) > kMaxPatternDepth) luaL_error(L, "pattern too complex");
   }
@@ -181,7 +181,7 @@ class Matcher {
 
   void Step() {
     if (--m_steps == 0) luaL_error(m_L, "pattern too complex");
-    if ((m_steps & (kPatternStepsPerLook - 1)) == 0) LookAtClock(m_L);
+    CountSteps(m_L, m_data, 1);
   }
 
   const char* ItemEnd(const char* p) {
@@ -319,6 +319,7 @@ class Matcher {
   }
 
   lua_State* m_L;
+  StateData* m_data;
   const char* m_begin;
   const char* m_end;
   const char* m_patternEnd;
@@ -345,10 +346,12 @@ int FindOrMatch(lua_State* L, bool find) {
   else if (static_cast<size_t>(init) > length)
     init = static_cast<ptrdiff_t>(length);
   if (find && (lua_toboolean(L, 4) || !std::strpbrk(p, kSpecials))) {
-    const size_t at = std::string_view(s, length).find(std::string_view(p, patternLength), static_cast<size_t>(init));
-    if (at != std::string_view::npos) {
-      lua_pushinteger(L, static_cast<lua_Integer>(at + 1));
-      lua_pushinteger(L, static_cast<lua_Integer>(at + patternLength));
+    // A search in linear time (two-way), whatever the text repeats.
+    CountSteps(L, DataOf(L), ByteSteps(length - static_cast<size_t>(init) + patternLength));
+    if (const void* at = memmem(s + init, length - static_cast<size_t>(init), p, patternLength)) {
+      const ptrdiff_t offset = static_cast<const char*>(at) - s;
+      lua_pushinteger(L, static_cast<lua_Integer>(offset + 1));
+      lua_pushinteger(L, static_cast<lua_Integer>(offset) + static_cast<lua_Integer>(patternLength));
       return 2;
     }
     lua_pushnil(L);
@@ -406,6 +409,7 @@ int GMatch(lua_State* L) {
 void AddString(Matcher& matcher, luaL_Buffer* buffer, lua_State* L, const char* s, const char* e) {
   size_t length = 0;
   const char* replacement = lua_tolstring(L, 3, &length);
+  CountSteps(L, DataOf(L), ByteSteps(length));
   for (size_t i = 0; i < length; ++i) {
     if (replacement[i] != '%') {
       luaL_addchar(buffer, replacement[i]);
@@ -415,8 +419,10 @@ void AddString(Matcher& matcher, luaL_Buffer* buffer, lua_State* L, const char* 
     if (!std::isdigit(Byte(replacement[i]))) {
       luaL_addchar(buffer, replacement[i]);
     } else if (replacement[i] == '0') {
+      CountSteps(L, DataOf(L), ByteSteps(static_cast<size_t>(e - s)));
       luaL_addlstring(buffer, s, static_cast<size_t>(e - s));
     } else {
+      CountSteps(L, DataOf(L), ByteSteps(static_cast<size_t>(e - s)));  // a capture is inside the match
       matcher.PushCapture(replacement[i] - '1', s, e);
       luaL_addvalue(buffer);
     }

@@ -6,11 +6,12 @@
 // (gfind is gmatch's Lua 5.0 name), are therefore the runtime's own, matching as Lua 5.1 does:
 // a pattern that would nest the matcher more than kMaxPatternDepth deep is refused before it runs,
 // and a call that takes more than kPatternSteps plus kPatternStepsPerByte for each byte of its
-// subject steps of the matcher is stopped; both fail with "pattern too complex". Every
-// kPatternStepsPerLook steps the matcher looks at the clock of the timed call it runs in (limits.h)
-// as the count hook does, so a long search inside one native call is stopped with the call once
-// the call's or the frame's time is spent. A plain find (its fourth argument true, or a pattern
-// without special characters) uses no matcher.
+// subject steps of the matcher is stopped; both fail with "pattern too complex". The matcher's
+// steps, the bytes a replacement adds and those a plain find scans count as native steps
+// (StateData.h), which look at the clock of the timed call they run in (limits.h) every so many,
+// so a long search inside one native call is stopped with the call once the call's or the frame's
+// time is spent. A plain find (its fourth argument true, or a pattern without special characters)
+// uses no matcher: it takes linear time whatever the text and the pattern repeat.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,6 @@ constexpr size_t kMaxPatternDepth = 200;
 // scan of a long subject needs.
 constexpr uint64_t kPatternSteps = 10000000;
 constexpr uint64_t kPatternStepsPerByte = 32;
-// Every how many steps the matcher looks at the clock (a power of two): well under a millisecond.
-constexpr uint64_t kPatternStepsPerLook = uint64_t(1) << 16;
 
 // With the string table on top: gives every name of the stock pattern functions the runtime's.
 void OpenPatternFunctions(lua_State* L);

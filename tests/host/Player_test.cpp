@@ -514,8 +514,9 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
   EXPECT_TRUE(trace.Contains("hosttest: hello there, bye, mode 1, window yes\n")) << trace.Text();
 }
 
-// A handler that loops for ever is stopped once it has run for the script time, with an error that
-// names it and the object it was called for, and the frames go on; a script that takes all the
+// A handler that works for ever, in a loop of its own or inside native functions, is stopped once
+// it has run for the script time, with an error that names it and the object it was called for,
+// and the frames go on; a script that takes all the
 // script memory gets "not enough memory" in its own pcall, and the handlers that need memory after
 // it fail as script errors, not as a crash.
 TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTheFramesGoOn) {
@@ -535,18 +536,28 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
     return trace.Text();
   };
 
-  const std::string endless = run(u"local frames = 0\n"
-                                  u"Dot.onUpdate:connect(function(node)\n"
-                                  u"  frames = frames + 1\n"
-                                  u"  if frames == 2 then while true do end end\n"
-                                  u"  if frames == 4 then trace('frame 4 ran\\n') end\n"
-                                  u"end)\n",
-                                  luart::kDefaultMemoryLimit, 100);
-  EXPECT_NE(endless.find("Error in lua code: function <\\Samples\\Hello\\Quenro\\hello.lua:2> for GLESSprite2D "
-                         "'Dot' ran longer than 100 ms and was stopped\n"),
-            std::string::npos)
-      << endless;
-  EXPECT_NE(endless.find("frame 4 ran\n"), std::string::npos) << endless;
+  // The endless work: a loop of the script's own, a tree of sorts whose order function sorts again
+  // (no instruction of the script runs in it), a loop of long native work.
+  for (const char16_t* work : {u"while true do end",
+                               u"local T = setmetatable({}, {__call = table.sort})\n"
+                               u"    for i = 1, 6 do T[i] = (i % 2 == 1) and T or pcall end\n"
+                               u"    table.sort(T, pcall)",
+                               u"for i = 1, 1e6 do local s = string.rep('z', 2^24 + i) end"}) {
+    const std::string endless = run(u"local frames = 0\n"
+                                    u"Dot.onUpdate:connect(function(node)\n"
+                                    u"  frames = frames + 1\n"
+                                    u"  if frames == 2 then\n" +
+                                        std::u16string(work) +
+                                        u"\n  end\n"
+                                        u"  if frames == 4 then trace('frame 4 ran\\n') end\n"
+                                        u"end)\n",
+                                    luart::kDefaultMemoryLimit, 100);
+    EXPECT_NE(endless.find("Error in lua code: function <\\Samples\\Hello\\Quenro\\hello.lua:2> for GLESSprite2D "
+                           "'Dot' ran longer than 100 ms and was stopped\n"),
+              std::string::npos)
+        << endless;
+    EXPECT_NE(endless.find("frame 4 ran\n"), std::string::npos) << endless;
+  }
 
   // No time limit here: how long filling the memory takes depends on the machine.
   const std::string hog =

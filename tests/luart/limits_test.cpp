@@ -178,6 +178,35 @@ TEST_F(TimeLimit, TheLevelOfAPushingCallIsNotTheHandlerNamed) {
   EXPECT_EQ(CallPushing(L, "spin"), "function <test:1> ran longer than 1000 ms and was stopped");
 }
 
+// Calls each of its arguments in turn, each in a protected call of its own, as the engine calls the
+// functions connected to an event: a native whose calls are not stopped by what stops one of them.
+int CallEach(lua_State* L) {
+  for (int i = 1, top = lua_gettop(L); i <= top; ++i) {
+    lua_pushvalue(L, i);
+    if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+  }
+  return 0;
+}
+
+int g_counted = 0;
+int CountCall(lua_State*) {
+  ++g_counted;
+  return 0;
+}
+
+// Once a call's time is spent, every function called in it is stopped as it is called: a native
+// one too, which runs no instruction where the count hook could stop it.
+TEST_F(TimeLimit, OnceTheTimeIsSpentEveryCallIsStoppedNativeOnesToo) {
+  lua_register(L, "each", CallEach);
+  lua_register(L, "count", CountCall);
+  ASSERT_EQ(Call(L, "function spin() while true do advance(10) end end"), "");
+  g_counted = 0;
+  EXPECT_EQ(Call(L, "each(count, spin, count, count)"), "chunk <test> ran longer than 1000 ms and was stopped");
+  EXPECT_EQ(g_counted, 1) << "only the call before the time was spent";
+  EXPECT_EQ(Call(L, "each(count, count)"), "");
+  EXPECT_EQ(g_counted, 3) << "the next call runs normally";
+}
+
 // Lua runs finalisers with the hooks off; a script's finaliser runs where they are on, inside the
 // call that collected (whose time it spends, so that call is stopped too) or as a call of its own.
 TEST_F(TimeLimit, AFinaliserThatNeverReturnsIsStoppedAsACallIs) {

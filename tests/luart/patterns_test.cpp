@@ -10,41 +10,18 @@
 #include <string>
 
 #include "ScriptState.h"
+#include "StockComparison.h"
+#include "TickingClock.h"
 #include "luart/limits.h"
 #include "platform/thread.h"
-#include "support/ScopedVirtualClock.h"
 
 namespace {
 
 using luarttest::Call;
+using luarttest::kShow;
+using luarttest::Result;
 using luarttest::ScriptState;
-
-// Runs `code` (which returns one string) in `L`: that string, or "error: " and the message.
-std::string Result(lua_State* L, const std::string& code) {
-  if (luaL_loadbuffer(L, code.data(), code.size(), "=case") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-    std::string text = std::string("error: ") + lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
-  }
-  std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
-  lua_pop(L, 1);
-  return text;
-}
-
-// What both states define: try (function, ...) shows pcall's results, each value with its type;
-// all (subject, pattern) shows every match gmatch gives.
-constexpr char kShow[] =
-    "local function show(...)\n"
-    "  local parts = {}\n"
-    "  for i = 1, select('#', ...) do local v = select(i, ...) parts[i] = type(v) .. ':' .. tostring(v) end\n"
-    "  return table.concat(parts, '|')\n"
-    "end\n"
-    "function try(f, ...) return show(pcall(f, ...)) end\n"
-    "function all(s, p)\n"
-    "  local found = {}\n"
-    "  for a, b in string.gmatch(s, p) do found[#found + 1] = show(a, b) end\n"
-    "  return table.concat(found, ';')\n"
-    "end";
+using luarttest::TickingClock;
 
 TEST(Patterns, EveryCaseGivesWhatTheStockFunctionsGive) {
   lua_State* stock = luaL_newstate();
@@ -120,6 +97,7 @@ TEST(Patterns, EveryNameOfAStockPatternFunctionIsTheRuntimes) {
     lua_pop(stock, 1);
   }
   lua_getglobal(L, "string");
+  const std::set<std::string> counted = {"rep", "format", "upper", "lower", "reverse", "sub"};  // natives.h
   std::set<std::string> wrapped;
   lua_pushnil(stock);
   while (lua_next(stock, -2)) {
@@ -131,6 +109,8 @@ TEST(Patterns, EveryNameOfAStockPatternFunctionIsTheRuntimes) {
     lua_pop(L, 1);
     if (name == "dump") {
       EXPECT_EQ(ours, nullptr) << "string.dump is gone";
+    } else if (counted.count(name)) {
+      EXPECT_NE(ours, function) << "string." << name << " counts its work";
     } else if (matchers.count(function)) {
       EXPECT_TRUE(ours && !matchers.count(ours)) << "string." << name << " is the stock matcher";
       wrapped.insert(name);
@@ -200,15 +180,6 @@ TEST(Patterns, APatternAtTheDepthBoundMatchesOnASmallThreadStack) {
   EXPECT_EQ(error, "");
 }
 
-// A virtual clock that moves on by a tenth of a second whenever it is read.
-class TickingClock : public t7test::ScopedVirtualClock {
- public:
-  int64_t MonotonicNanoseconds() override {
-    AdvanceNanoseconds(100 * 1000000);
-    return VirtualClock::MonotonicNanoseconds();
-  }
-};
-
 // Each search below takes millions of steps inside one native call, where the count hook never
 // runs: three would go on to the end of the step budget, and the gsub, linear with a native
 // replacement, stays within it. The matcher looks at the clock every so many steps, and the
@@ -222,9 +193,9 @@ TEST(Patterns, ASearchThatOutlastsItsCallIsStoppedAsTheCallIs) {
     ASSERT_EQ(L.Run("long = string.rep('a', 2^22)"), "");
     for (const char* call : {"long:find('.-b')", "long:match('(a*)b')", "string.gmatch(long, '.-b')()",
                              "long:gsub('a', string.upper)"}) {
-      const int64_t before = clock.VirtualClock::MonotonicNanoseconds();
+      const int64_t before = clock.Now();
       EXPECT_EQ(Call(L, std::string("local r = ") + call), "chunk <test> ran longer than 1000 ms and was stopped") << call;
-      EXPECT_LE(clock.VirtualClock::MonotonicNanoseconds() - before, int64_t(1200) * 1000000) << call;
+      EXPECT_LE(clock.Now() - before, int64_t(1200) * 1000000) << call;
     }
   }
   luart::SetTimeLimit(luart::kDefaultTimeLimitMs);

@@ -23,9 +23,15 @@
 // frame's time was spent; the next frame has its full time again. The clock (the platform's clock,
 // so tests can move it by hand) is read by the states' count hook, once every thousand
 // instructions, by each finaliser as it starts (and as it ends when it was a call of its own), by
-// the pattern functions every so many steps of a long search, and at the end of a call whose clock
-// one of those started; what every instruction pays for the hook is Lua's own count. Other code
-// that runs in a native function is not interrupted; the next instruction after it is.
+// the native functions whose work a script sets the length of (the pattern functions, the string
+// and table functions of natives.h, the compiler as it reads a script's text) every so many steps
+// of that work, counted per state across the natives that call one another, by collectgarbage
+// before a collection, and at the end of a call whose clock one of those started; what every
+// instruction pays for the hook is Lua's own count. Once a call is being stopped, the hook runs at
+// every instruction and at every call of a function, so a native function called from another
+// native (which runs no instruction) is stopped as it is called. A single instruction or a stock
+// native function outside that list runs to its end (its work is bounded by the memory limit: a
+// concatenation or comparison of long strings, a table walk); the look after it stops the call.
 #pragma once
 
 #include <cstddef>

@@ -29,7 +29,9 @@ LUART_API ScriptForm DetectScriptForm(const void* data, size_t size);
 // The following compile without running, as lua_load does: on success the chunk's function is on
 // top of the stack and the result is 0; on failure an error message is there instead and the
 // result is LUA_ERRSYNTAX, LUA_ERRMEM or (LoadFile only) LUA_ERRFILE. A chunk name beginning with
-// "@" names a file, as with lua_load.
+// "@" names a file, as with lua_load. Compiling looks at the clock of the timed call it runs in
+// (limits.h) every so many bytes: once that call's time is spent, the result is LUA_ERRRUN with
+// the error that stops the call (which its next instruction raises again).
 
 // Compiles the bytes of a script file of either text form; a precompiled chunk or an invalid form
 // is a syntax error.

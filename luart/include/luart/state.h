@@ -4,7 +4,9 @@
 // string, math, table) with the loaders of loader.h in place of the stock ones (text only), and
 // with the stock functions a script could crash the process with replaced: unpack counts its range
 // without overflow ("too many results to unpack"), the pattern functions refuse a pattern too
-// deep for the matcher's recursion or taking too many of its steps ("pattern too complex"),
+// deep for the matcher's recursion or taking too many of its steps ("pattern too complex"), the
+// functions whose native loops a script sets the length of count their work against the time
+// limits of limits.h (string.rep, table.sort, table.concat and the like),
 // getmetatable gives a script a view of a userdata's metatable so that its finalisers run as timed
 // calls (a finaliser's error is reported through the message handler below, never raised where the
 // collector ran), and string.dump is gone. Close it with lua_close: everything it allocated goes
