@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "MappingFence.h"
 #include "RootWalk.h"
 #include "UniqueFd.h"
 #include "host_files.h"
@@ -731,9 +732,13 @@ std::vector<std::u16string> ListDirectory(std::u16string_view devicePath, std::u
   return names;
 }
 
-FileMapping::FileMapping(void* data, uint64_t size) : m_data(data), m_size(size) {}
+FileMapping::FileMapping(void* data, uint64_t size, std::unique_ptr<MappingFence> fence)
+    : m_data(data), m_size(size), m_fence(std::move(fence)) {}
 
-FileMapping::~FileMapping() { ::munmap(m_data, m_size); }
+FileMapping::~FileMapping() {
+  m_fence.reset();
+  ::munmap(m_data, m_size);
+}
 
 std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, uint64_t size, bool writable,
                                               uint64_t limit) {
@@ -763,16 +768,28 @@ std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, ui
       return nullptr;
     }
   }
-  void* data = ::mmap(nullptr, length, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, file->Descriptor(), 0);
+  const int protection = PROT_READ | (writable ? PROT_WRITE : 0);
+  void* data = ::mmap(nullptr, length, protection, MAP_SHARED, file->Descriptor(), 0);
   if (data == MAP_FAILED) {
     FailWith(errno == ENOMEM ? EINVAL : errno);
     return nullptr;
   }
+  auto fence = MappingFence::Guard(data, length, protection);
+  if (!fence) {
+    ::munmap(data, length);
+    Fail(kNotEnoughQuota);
+    return nullptr;
+  }
   Succeed();
-  return std::unique_ptr<FileMapping>(new FileMapping(data, length));
+  return std::unique_ptr<FileMapping>(new FileMapping(data, length, std::move(fence)));
 }
 
-bool FileMapping::Flush() { return ::msync(m_data, m_size, MS_SYNC) == 0 ? Succeed() : FailWith(errno); }
+bool FileMapping::Flush() {
+  if (Damaged()) return Fail(kFileInvalid);
+  return ::msync(m_data, m_size, MS_SYNC) == 0 ? Succeed() : FailWith(errno);
+}
+
+bool FileMapping::Damaged() const { return m_fence->Damaged(); }
 
 std::u16string ExecutablePath() {
   const std::string file = host::ExecutableFile();

@@ -1,8 +1,8 @@
 // Tests of the device files: canonical paths, case-insensitive resolution, open dispositions and
 // their error codes, the read-open redirect, whole-file writes, attributes, folder operations,
-// listings, mappings shared with another process, whole-file locks, module paths, and the rules that
-// keep every path inside the device root (links), refuse what is not a regular file and cap what is
-// read whole, with the refusals reported.
+// listings, mappings shared with another process (and cut short by another), whole-file locks,
+// module paths, and the rules that keep every path inside the device root (links), refuse what is
+// not a regular file and cap what is read whole, with the refusals reported.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -504,6 +504,36 @@ TEST(FileMappings, SharedWithAForkedChild) {
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
   EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_C", 0, true, files::kDocumentLimit));  // nothing to map
   EXPECT_EQ(files::LastError(), files::kInvalidParameter);
+}
+
+TEST(FileMappings, AFileCutShortByAnotherDetachesItsMappingInsteadOfRaisingASignal) {
+  t7test::TempDeviceRoot root;
+  const std::string host = root.HostFolder() + "/index";
+  struct Case {
+    bool writable;
+    off_t cutTo;
+  };
+  for (const Case c : {Case{true, 0}, Case{true, 4096}, Case{false, 0}, Case{false, 4096}}) {
+    SCOPED_TRACE(std::string(c.writable ? "writable" : "read-only") + ", cut to " + std::to_string(c.cutTo));
+    root.Write("index", std::string(3 * 4096, 'i'));
+    const auto mapping = files::FileMapping::Map(u"\\index", 0, c.writable, files::kDocumentLimit);
+    ASSERT_TRUE(mapping);
+    auto* bytes = static_cast<volatile char*>(mapping->Data());
+    EXPECT_EQ(bytes[2 * 4096], 'i');
+    EXPECT_FALSE(mapping->Damaged());
+    std::thread([&] { EXPECT_EQ(::truncate(host.c_str(), c.cutTo), 0); }).join();
+
+    // Past the new end, and from then on everywhere: zeros, and the mapping says it is damaged.
+    EXPECT_EQ(bytes[2 * 4096], 0);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_TRUE(mapping->Damaged());
+    if (c.writable) {
+      bytes[0] = 'w';  // goes nowhere
+      EXPECT_FALSE(mapping->Flush());
+      EXPECT_EQ(files::LastError(), files::kFileInvalid);
+    }
+    EXPECT_EQ(root.Read("index"), std::string(static_cast<size_t>(c.cutTo), 'i'));
+  }
 }
 
 TEST(FileLocks, SharedLocksCoexistAndAnExclusiveOneWaitsForThemAll) {

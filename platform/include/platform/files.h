@@ -25,6 +25,10 @@
 
 #include "platform/export.h"
 
+namespace platform {
+class MappingFence;
+}
+
 namespace platform::files {
 
 // Error codes (Win32 numbers), from LastError() after a failed call on this thread. A successful open
@@ -45,6 +49,7 @@ enum Error : long {
   kAlreadyExists = 183,
   kBadFileType = 222,   // not a regular file
   kFileTooLarge = 223,  // larger than the cap of what it is read as
+  kFileInvalid = 1006,  // another process cut the file short under a mapping of it
   kNotEnoughQuota = 1816,  // a bound of the process is reached (the programs it may have running)
 };
 PLATFORM_API long LastError();
@@ -217,6 +222,10 @@ PLATFORM_API std::vector<std::u16string> ListDirectory(std::u16string_view devic
 // the file as it is. A read-only mapping opens as a read of an existing file (the redirect applies)
 // and fails with kAccessDenied when `size` passes the end of the file. Nothing to map:
 // kInvalidParameter; more than `limit` bytes: kFileTooLarge.
+// Another process may cut the file short while it is mapped: the first touch of a page past its new
+// end then detaches the whole mapping from the file (it reads as zeros from then on, and writes to it
+// go nowhere) instead of raising a signal, and Damaged() turns true. A user checks it after reading
+// and treats a damaged mapping as a damaged file.
 class PLATFORM_API FileMapping {
  public:
   static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable,
@@ -227,11 +236,13 @@ class PLATFORM_API FileMapping {
   void* Data() const { return m_data; }
   uint64_t Size() const { return m_size; }
   bool Flush();
+  bool Damaged() const;
 
  private:
-  FileMapping(void* data, uint64_t size);
+  FileMapping(void* data, uint64_t size, std::unique_ptr<MappingFence> fence);
   void* m_data;
   uint64_t m_size;
+  std::unique_ptr<MappingFence> m_fence;
 };
 
 // Module paths. The running program and the project's libraries are reported as installed in the
