@@ -1,8 +1,8 @@
 // Tests of the thumbnail cache's files in one process: the key, the files made on first open, store
 // and fetch, the size limit, eviction of the least recently used slot, times within one
 // millisecond, the sentinel with and without a live holder, an index that can't be trusted or that
-// another process cuts short, a content file without its verify code, torn slots, and two threads
-// sharing the content file.
+// another process cuts short, cache files that are hard links to files elsewhere, a content file
+// without its verify code, torn slots, and two threads sharing the content file.
 #include "FileCache.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +252,28 @@ TEST_F(FileCacheTest, AnIndexCutShortByAnotherProcessIsBuiltAfreshWithoutASignal
     ASSERT_TRUE(other);
     EXPECT_EQ(Fetch(*other, PathOf(7)), EntryBytes(7, 64));
   }
+}
+
+TEST_F(FileCacheTest, CacheFilesLinkedToFilesElsewhereAreReplacedAndThoseFilesKept) {
+  // Hard links in the cache's folder, named as the index and the content file, to files outside the
+  // device root: the cache is made in files of its own.
+  files::CreateDirectories(u"\\Application Data\\Quenro\\Quenro Album\\Cache");
+  const std::string outside = root.HostFolder() + ".outside";
+  std::filesystem::create_directory(outside);
+  std::ofstream(outside + "/index");
+  std::ofstream(outside + "/content") << "elsewhere";
+  std::filesystem::create_hard_link(outside + "/index", Host(albumtest::kIndexFile));
+  std::filesystem::create_hard_link(outside + "/content", Host(albumtest::kContentFile));
+  auto cache = OpenCache();
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(Store(*cache, PathOf(1), EntryBytes(1, 64)));
+  EXPECT_EQ(Fetch(*cache, PathOf(1)), EntryBytes(1, 64));
+  EXPECT_EQ(std::filesystem::file_size(outside + "/index"), 0u);
+  std::ifstream content(outside + "/content");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(content), {}), "elsewhere");
+  for (const char* file : {albumtest::kIndexFile, albumtest::kContentFile})
+    EXPECT_EQ(std::filesystem::hard_link_count(Host(file)), 1u) << file;
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(FileCacheTest, AnIndexOfAnotherSlotSizeIsReplacedByANewCache) {

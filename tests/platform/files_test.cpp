@@ -2,7 +2,8 @@
 // their error codes, the read-open redirect, whole-file writes, attributes, folder operations,
 // listings, mappings shared with another process (and cut short by another), whole-file locks,
 // module paths, and the rules that keep every path inside the device root (links), refuse what is
-// not a regular file and cap what is read whole, with the refusals reported.
+// not a regular file, cap what is read whole and write in place only a file of one link, with the
+// refusals reported.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -534,6 +535,56 @@ TEST(FileMappings, AFileCutShortByAnotherDetachesItsMappingInsteadOfRaisingASign
     }
     EXPECT_EQ(root.Read("index"), std::string(static_cast<size_t>(c.cutTo), 'i'));
   }
+}
+
+TEST(DeviceRoot, AFileWithOtherLinksIsNeverWrittenInPlace) {
+  t7test::TempDeviceRoot root;
+  Outside outside(root.HostFolder());
+  const std::string target = outside.Folder() + "/secret.txt";
+  const std::string linked = root.HostFolder() + "/linked";
+  struct Case {
+    const char* what;
+    uint32_t access;
+    files::Disposition disposition;
+    bool opens;  // else refused aloud
+  };
+  const Case cases[] = {
+      {"read", files::kRead, files::kOpenExisting, true},
+      {"written in place", files::kRead | files::kWrite, files::kOpenAlways, false},
+      {"written from its start", files::kWrite, files::kOpenExisting, false},
+      {"emptied and written", files::kWrite, files::kCreateAlways, true},
+      {"cut and written", files::kRead | files::kWrite, files::kTruncateExisting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(linked);
+    std::filesystem::create_hard_link(target, linked);
+    RefusalLog refusals;
+    t7test::CapturedDebugOutput output;
+    const auto file = files::File::Open(u"\\linked", c.access, c.disposition);
+    ASSERT_EQ(file != nullptr, c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(files::LastError(), files::kAccessDenied);
+      EXPECT_EQ(refusals.Take(), (std::vector<RefusalLog::Entry>{{files::Refusal::kLinked, "\\linked"}}));
+      EXPECT_TRUE(output.Contains("\\linked\" refused for writing: it has 2 links")) << output.Text();
+    } else if (c.access & files::kWrite) {
+      uint32_t done = 0;
+      EXPECT_TRUE(file->Write("new", 3, &done));
+      EXPECT_EQ(root.Read("linked"), "new");
+      EXPECT_EQ(std::filesystem::hard_link_count(linked), 1u);
+    } else {
+      EXPECT_EQ(ReadAll(*file), "secret");
+    }
+    EXPECT_EQ(root.Read("../" + outside.Name() + "/secret.txt"), "secret");
+    const bool replaced = c.opens && (c.access & files::kWrite);
+    EXPECT_EQ(std::filesystem::hard_link_count(target), replaced ? 1u : 2u);
+  }
+  // A writable mapping is written in place too.
+  std::filesystem::remove(linked);
+  std::filesystem::create_hard_link(target, linked);
+  EXPECT_FALSE(files::FileMapping::Map(u"\\linked", 103772, true, files::kDocumentLimit));
+  EXPECT_EQ(files::LastError(), files::kAccessDenied);
+  EXPECT_EQ(std::filesystem::file_size(target), 6u);
 }
 
 TEST(FileLocks, SharedLocksCoexistAndAnExclusiveOneWaitsForThemAll) {

@@ -102,14 +102,17 @@ enum class Privacy { kShared, kPrivate };
 constexpr uint64_t kDocumentLimit = uint64_t{64} << 20;  // scenes, scripts, language files, the registry
 // A picture at the engine's pixel bound (64 Mi pixels) stored raw at 32 bits, and room for headers.
 constexpr uint64_t kPictureLimit = uint64_t{257} << 20;
-constexpr uint64_t kFontLimit = uint64_t{256} << 20;  // font files, mapped
+constexpr uint64_t kFontLimit = uint64_t{256} << 20;  // font files
 
 class PLATFORM_API File {
  public:
   // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
   // first and opens the path it names when that exists; every other open goes to the path itself.
   // Folders can't be opened (kAccessDenied); kTruncateExisting needs kWrite. `privacy` is the mode
-  // of a file the open creates (and, when private, of one it opens for writing).
+  // of a file the open creates (and, when private, of one it opens for writing). A file opened for
+  // writing has one link: one with others (a hard link to it from elsewhere) is refused aloud
+  // (kAccessDenied, Refusal::kLinked), except by an open that empties it (kCreateAlways,
+  // kTruncateExisting), which gives the name a new file and leaves the other links theirs.
   static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition,
                                     Privacy privacy = Privacy::kShared);
   // The same without the redirect.
@@ -178,6 +181,7 @@ enum class Refusal {
   kLinkOutOfRoot,  // `name` is the link's device path
   kNotRegular,     // `name` is the path opened
   kTooLarge,       // `name` is the path opened
+  kLinked,         // opened to write in place with other links (a hard link); `name` is the path opened
 };
 // Told of every refusal, on the thread that was refused, after its line on the debug output. One
 // hook per process (the engine's run summary); null removes it. Returns the hook it replaced.
