@@ -39,13 +39,19 @@ cacheindex::Time SystemTime() {
 
 }  // namespace
 
-// One of the cache's named mutexes, held from construction until Release or destruction. When its
-// last holder died holding it, the tables are checked before anything goes on.
+// One of the cache's named mutexes and the process's lock beside it, held from construction until
+// Release or destruction. When the named mutex's last holder died holding it, the tables are checked
+// before anything goes on.
 class FileCache::Held {
  public:
-  Held(FileCache* cache, platform::NamedMutex& mutex) : m_cache(cache), m_mutex(mutex) { Lock(); }
+  Held(FileCache* cache, platform::NamedMutex& mutex, std::recursive_mutex& guard)
+      : m_cache(cache), m_mutex(mutex), m_guard(guard) {
+    Lock();
+  }
   ~Held() { Release(); }
   void Lock() {
+    m_guard.lock();
+    m_locked = true;
     const platform::WaitResult result = m_mutex.Lock(platform::kInfinite);
     m_held = result == platform::WaitResult::Acquired || result == platform::WaitResult::Abandoned;
     if (result == platform::WaitResult::Abandoned) m_cache->CheckIndexAfterDeath();
@@ -53,11 +59,15 @@ class FileCache::Held {
   void Release() {
     if (m_held) m_mutex.Unlock();
     m_held = false;
+    if (m_locked) m_guard.unlock();
+    m_locked = false;
   }
 
  private:
   FileCache* m_cache;
   platform::NamedMutex& m_mutex;
+  std::recursive_mutex& m_guard;
+  bool m_locked = false;
   bool m_held = false;
 };
 
@@ -80,7 +90,7 @@ FileCache::~FileCache() {
   CloseIndex();
   if (!m_SentinelPath.empty() && m_pSentinel) {
     // The sentinel goes with the last process that holds it.
-    Held data(this, m_DataMutex);
+    Held data(this, m_DataMutex, m_DataGuard);
     m_pSentinel->Unlock();
     if (m_pSentinel->Lock(files::File::LockKind::Exclusive, false)) files::DeleteFile(m_SentinelPath);
     m_pSentinel.reset();
@@ -109,7 +119,7 @@ std::u16string FileCache::MakeCacheKey(std::u16string_view path, uint32_t timeLo
 
 bool FileCache::Open(std::u16string_view contentPath, std::u16string_view indexPath,
                      std::u16string_view sentinelPath, uint32_t, uint32_t) {
-  Held data(this, m_DataMutex);
+  Held data(this, m_DataMutex, m_DataGuard);
   bool abandoned = false;
   if (files::Exists(sentinelPath)) {
     // Left behind: abnormal only when no live process holds it.
@@ -194,7 +204,7 @@ bool FileCache::WriteVerifyCacheCode() {
 }
 
 bool FileCache::InitMapping(bool contentInvalid) {
-  Held data(this, m_DataMutex);
+  Held data(this, m_DataMutex, m_DataGuard);
   const bool existed = files::Exists(m_IndexPath);
   m_pIndexFile =
       files::File::Open(m_IndexPath, files::kRead | files::kWrite, files::kOpenAlways, files::Privacy::kPrivate);
@@ -212,7 +222,7 @@ bool FileCache::InitMapping(bool contentInvalid) {
   m_pView = static_cast<uint8_t*>(m_pMapping->Data());
   m_ViewSize = m_pMapping->Size();
   m_pManager = std::make_unique<FileCacheManager>(m_pView, SystemTime());
-  Held table(this, m_TableMutex);
+  Held table(this, m_TableMutex, m_TableGuard);
   if (!existed) m_pManager->Reset();
   if (m_pManager->SlotSize() != kSlotSize) {
     PhotoLog(u"[QuenroAlbum] Different SoltSize %d ,Record SoltSize %d.\n", static_cast<int>(kSlotSize),
@@ -233,10 +243,33 @@ bool FileCache::CheckIndex() {
   return false;
 }
 
+// Called with the table mutex held, before the tables are used: false when the index can't be used.
+bool FileCache::KeepIndexWhole() {
+  if (!m_pManager) return false;
+  if (!m_pMapping->Damaged() && m_pIndexFile->Size() >= kIndexSize) return true;
+  PhotoLog(u"[QuenroAlbum] Cache index cut short. Re-construct index.\n");
+  m_pManager.reset();
+  m_pView = nullptr;
+  m_pMapping.reset();
+  // Mapping again grows the file back to the index's size; whichever process does it first finds
+  // zeros there and builds the index, the others find it built.
+  m_pMapping = files::FileMapping::Map(m_IndexPath, kIndexSize, true, kIndexSize);
+  if (!m_pMapping) {
+    PhotoLog(u"[QuenroAlbum] InitMapping CreateFileMapping Fail\n");
+    CloseIndex();
+    return false;
+  }
+  m_pView = static_cast<uint8_t*>(m_pMapping->Data());
+  m_ViewSize = m_pMapping->Size();
+  m_pManager = std::make_unique<FileCacheManager>(m_pView, SystemTime());
+  CheckIndex();
+  return true;
+}
+
 void FileCache::CheckIndexAfterDeath() {
   if (!m_pManager) return;  // opening checks the index itself
-  Held table(this, m_TableMutex);
-  CheckIndex();
+  Held table(this, m_TableMutex, m_TableGuard);
+  if (KeepIndexWhole()) CheckIndex();
 }
 
 bool FileCache::Transfer(bool write, uint32_t index, uint32_t slotSize, uint8_t* data, uint32_t size) {
@@ -277,8 +310,9 @@ bool FileCache::Push(std::u16string_view path, uint32_t timeLow, uint32_t timeHi
                      uint32_t size) {
   if (!m_Initialised || !entry || size > m_SlotSize) return false;
   const std::u16string key = MakeCacheKey(path, timeLow, timeHigh);
-  Held data(this, m_DataMutex);
-  Held table(this, m_TableMutex);
+  Held data(this, m_DataMutex, m_DataGuard);
+  Held table(this, m_TableMutex, m_TableGuard);
+  if (!KeepIndexWhole()) return false;
   uint32_t index = 0;
   if (m_pManager->Modify(key.c_str())) {
     if (m_pManager->GetCacheSizeAndIndex(key.c_str(), &index) == 0) {
@@ -302,6 +336,7 @@ bool FileCache::Push(std::u16string_view path, uint32_t timeLow, uint32_t timeHi
   }
   PauseHere(Pause::BetweenVersionWrites);
   table.Lock();
+  if (!KeepIndexWhole()) return false;
   if (!m_pManager->WriteVersion(key.c_str(), 1, &version)) PhotoLog(u"FileCache - Push() : Cant write version1 !\n");
   return true;
 }
@@ -311,7 +346,8 @@ bool FileCache::GetCacheDirect(std::u16string_view path, uint32_t timeLow, uint3
   if (!m_Initialised || !buffer || !size || (*buffer && *size == 0) || (!*buffer && *size != 0)) return false;
   const std::u16string key = MakeCacheKey(path, timeLow, timeHigh);
   const std::u16string name(path);
-  Held table(this, m_TableMutex);
+  Held table(this, m_TableMutex, m_TableGuard);
+  if (!KeepIndexWhole()) return false;
   uint32_t version = 0;
   uint32_t index = 0;
   uint32_t entrySize = 0;
@@ -358,7 +394,7 @@ bool FileCache::GetCacheDirect(std::u16string_view path, uint32_t timeLow, uint3
   }
   PauseHere(Pause::AfterSlotRead);
   table.Lock();
-  if (!m_pManager->CheckVersion(key.c_str(), version)) {
+  if (!KeepIndexWhole() || !m_pManager->CheckVersion(key.c_str(), version)) {
     PhotoLog(u"FileCache - GetCacheDirect : check version and find cache maybe change !");
     return fail();
   }

@@ -7,7 +7,11 @@
 // around every table operation, always taken in that order. A reader takes only the table mutex
 // and reads its slot outside it: the slot's two versions, written before and after every write,
 // tell it when a store overlapped the read. When a mutex's holder died holding it, the tables are
-// checked before they are used and built afresh when they fail.
+// checked before they are used and built afresh when they fail. Another process may cut the index
+// file short under the mapping: that is damage too, found at the start of the next table operation
+// (the file shorter than the index, or its mapping detached from it by a touch past its end), and
+// the index is mapped again and built afresh. Within the process each mutex has a lock of its own
+// beside it, so the process's threads keep apart even when a named mutex no longer works.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +69,7 @@ class FileCache {
   class Held;
   void CheckIndexAfterDeath();
   bool CheckIndex();
+  bool KeepIndexWhole();
   bool Transfer(bool write, uint32_t index, uint32_t slotSize, uint8_t* data, uint32_t size);
   void CloseIndex();
 
@@ -80,8 +85,10 @@ class FileCache {
   bool m_Initialised = false;
   platform::NamedMutex m_DataMutex;
   bool m_DataMutexCreated = false;
+  std::recursive_mutex m_DataGuard;  // beside m_DataMutex, within the process
   platform::NamedMutex m_TableMutex;
   bool m_TableMutexCreated = false;
+  std::recursive_mutex m_TableGuard;
   std::unique_ptr<FileCacheManager> m_pManager;
   std::unique_ptr<platform::files::File> m_pSentinel;  // held under a shared lock while open
   std::mutex m_FileLock;  // one seek and transfer at a time on the content file, within the process

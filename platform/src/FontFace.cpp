@@ -27,11 +27,12 @@ std::u16string FamilyName(FT_Face face) {
 
 }  // namespace
 
-std::vector<FontFace> FontFace::OfMemory(FT_Library library, const uint8_t* bytes, size_t size) {
+std::vector<FontFace> FontFace::Of(FT_Library library, const FontFile& file) {
   std::vector<FontFace> faces;
   for (long index = 0, count = 1; index < count; ++index) {
+    FT_StreamRec stream;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, bytes, static_cast<FT_Long>(size), index, &face) != 0) break;
+    if (file.OpenFace(library, index, stream, &face) != 0) break;
     count = face->num_faces;
     faces.push_back({FamilyName(face), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
                      (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});

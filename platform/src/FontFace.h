@@ -3,13 +3,10 @@
 // family record, UTF-16 big-endian) else as FreeType reads it, and its style.
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "FontFile.h"
 
 namespace platform::gdi::detail {
 
@@ -18,9 +15,8 @@ struct FontFace {
   bool bold = false;
   bool italic = false;
 
-  // Every face of a font file's bytes, in the order of their indexes; none for a file that FreeType
-  // can't open.
-  static std::vector<FontFace> OfMemory(FT_Library library, const uint8_t* bytes, size_t size);
+  // Every face of a font file, in the order of their indexes; none for a file that FreeType can't open.
+  static std::vector<FontFace> Of(FT_Library library, const FontFile& file);
 };
 
 }  // namespace platform::gdi::detail

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "RegistryText.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -89,25 +90,35 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
   if (m_known && stamp == m_stamp && !MayHaveChangedUnseen()) return std::nullopt;
 
   std::string text;
+  // A failure is reported once, until the file changes again; a regular file is kept from writes.
+  const auto failed = [&](const std::string& why, const Stamp& seen, const Digest& digest) {
+    if (why != m_failure) *error = why;
+    m_failure = why;
+    struct stat entry;
+    m_unreadable = lstat(m_path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) ? why : std::string();
+    Remember(seen, digest);
+    return std::nullopt;
+  };
   if (exists) {
     // Read through the file layer: inside the folder, a regular file, under the cap of a document.
     const auto file = files::File::OpenToReadIn(m_folder, u"\\" + Utf8ToUtf16(kFileName), files::kDocumentLimit);
     if (file) {
       const bool read = fstat(file->Descriptor(), &info) == 0 && file->ReadToEnd(text, files::kDocumentLimit);
-      if (!read) *error = "cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
-      if (!read) {
-        Remember(StampOf(&info), m_digest);  // reported once, until the file changes again
-        return std::nullopt;
-      }
+      if (!read)
+        return failed("cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError())),
+                      StampOf(&info), m_digest);
       stamp = StampOf(&info);
+      if (const char* why = NotRegistryText(text))
+        return failed("cannot read " + m_path + ": " + why, stamp, DigestOf(text));
     } else if (files::LastError() == files::kFileNotFound) {
       stamp = StampOf(nullptr);  // removed since the stat, or a link out of the root
     } else {
-      *error = "cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
-      Remember(stamp, m_digest);
-      return std::nullopt;
+      return failed("cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError())), stamp,
+                    m_digest);
     }
   }
+  m_unreadable.clear();
+  m_failure.clear();
   const Digest digest = DigestOf(text);
   const bool same = m_known && digest == m_digest;
   Remember(stamp, digest);

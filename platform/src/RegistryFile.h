@@ -9,7 +9,10 @@
 // a temporary file that is renamed over the file, under an exclusive flock on
 // "<folder>/registry.reg.lock" that every writing process takes. The registry is the user's private
 // data: the file and its lock file are mode 0600, a lock file of another user is not used, and a
-// writer waits for the lock at most kLockWaitMs. Not thread-safe: the registry's lock guards it.
+// writer waits for the lock at most kLockWaitMs. A regular file there that could not be read (no
+// permission, over the cap, UTF-16 text) is told apart, so that the registry never writes over it;
+// anything else there (a FIFO, a device, a link out of the folder) holds no registry and is replaced
+// by the next write. Not thread-safe: the registry's lock guards it.
 #pragma once
 
 #include <sys/stat.h>
@@ -38,8 +41,12 @@ class RegistryFile {
 
   // The file's text when it differs from the text last read or written (empty for a missing
   // file); nothing when it is the same. `*error` gets a description when the file exists but could
-  // not be read (it then counts as unchanged).
+  // not be read (it then counts as unchanged), or holds text that is not REGEDIT4's; the same
+  // failure again is not described until a reading succeeds.
   std::optional<std::string> ReadIfChanged(std::string* error);
+  // Why the file, a regular file, could not be read when it was last looked at; empty when it was
+  // read or is no regular file. Such a file must not be written over.
+  const std::string& Unreadable() const { return m_unreadable; }
 
   // Takes and releases the writers' lock. False with `*error` when the lock file cannot be made or
   // used (the folder is missing or read-only, the file is another user's) or another writer held
@@ -75,6 +82,8 @@ class RegistryFile {
   std::string m_path;
   int m_lockFd = -1;
   bool m_known = false;  // m_digest and m_stamp describe a reading
+  std::string m_unreadable;
+  std::string m_failure;  // the failure last reported, until a reading succeeds
   Stamp m_stamp;
   timespec m_checked{};  // when m_stamp was taken
   Digest m_digest;

@@ -408,6 +408,16 @@ void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<st
   Reader(text, tree, problems).Read();
 }
 
+const char* NotRegistryText(std::string_view text) {
+  // Its byte-order mark, else two characters of 7-bit text, each with its zero byte.
+  const auto units = [&](size_t zero) {
+    return text.size() >= 4 && text[zero] == 0 && text[zero + 2] == 0 && text[1 - zero] != 0 && text[3 - zero] != 0;
+  };
+  if (text.substr(0, 2) == "\xFE\xFF" || units(0)) return "it is UTF-16 big-endian text, not REGEDIT4's";
+  if (text.substr(0, 2) == "\xFF\xFE" || units(1)) return "it is UTF-16 little-endian text, not REGEDIT4's";
+  return nullptr;
+}
+
 void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
   std::string section(kHeader);
   section += '\n';

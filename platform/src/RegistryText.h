@@ -28,6 +28,10 @@ namespace platform::registry {
 // described in `problems` ("line 7: ..."); the rest is read. A text whose keys and values would take
 // more memory than RegistryTree::BytesRead gives it is read only so far, which is reported too.
 void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems);
+// Why a file's text is not one the registry can read at all (a registry kept as UTF-16, with its
+// byte-order mark or without), or null when it is read as REGEDIT4 (whose lines that can't be read
+// are skipped).
+const char* NotRegistryText(std::string_view text);
 
 // The text of a whole tree, in time in proportion to it. Empty keys are kept; a root is written only
 // when it has values. The first form hands it to `piece` a section at a time.

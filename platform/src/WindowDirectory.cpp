@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "UniqueFd.h"
 #include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -35,6 +36,8 @@ constexpr char kTableName[] = "/.windows";
 constexpr char kNoSocket[] = "-";
 // Lines past this are not read: a table of every window of a device is a few kilobytes.
 constexpr size_t kLargestTable = size_t{1} << 20;
+// Opens of the table for writing that find its name given to another file since.
+constexpr int kOpenAttempts = 8;
 
 // The start time of a process in clock ticks since boot (field 22 of its stat line), or nothing
 // when it is not there or has ended (a zombie still has a stat line).
@@ -153,14 +156,29 @@ std::optional<std::string> StartReceiver() {
 class LockedTable {
  public:
   // Only a regular file of the root itself is the table: a link is not followed, and nothing else
-  // (a FIFO) is waited on.
+  // (a FIFO) is waited on. A writer writes the table in place, so it takes only a table with one
+  // link: one with others (a hard link to a file elsewhere) loses its name, and a new table is made
+  // (the windows it listed publish themselves again as they change); a table whose name was given to
+  // a new one while the writer waited for its lock is left for the new one.
   LockedTable(const std::string& path, bool write) {
-    m_fd = ::open(path.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    struct stat st;
-    if (m_fd >= 0 &&
-        (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0)) {
-      ::close(m_fd);
-      m_fd = -1;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+      host::UniqueFd fd(
+          ::open(path.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+      struct stat st, named;
+      if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+          ::flock(fd.Get(), write ? LOCK_EX : LOCK_SH) != 0)
+        return;
+      if (write && (::fstat(fd.Get(), &st) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+                    named.st_dev != st.st_dev || named.st_ino != st.st_ino))
+        continue;
+      if (write && st.st_nlink != 1) {
+        DebugOutput(u"The table of shared windows " + Utf8ToUtf16(path) +
+                    u" has other links (a hard link to it from elsewhere): a new table is made\n");
+        ::unlink(path.c_str());
+        continue;
+      }
+      m_fd = fd.Release();
+      return;
     }
   }
   ~LockedTable() {

@@ -5,10 +5,11 @@
 // window with its process (id and start time, so a reused id is never taken for a live process),
 // its handle in that process, whether it is shown, its class, its text and the name of its process's
 // socket. The file is the user's alone (0600), a regular file of the root itself (a link or anything
-// else there is no table), of which the first megabyte is read; a rewrite reserves its room first,
-// so that a full disk leaves the table as it was. Every reader and writer holds an flock on the file;
-// a writer drops the lines of processes that have ended, and readers skip them, so a process that
-// dies without tidying up leaves nothing behind that can be found.
+// else there is no table) with one link (a hard link to a file elsewhere loses its name to a new
+// table before anything is written), of which the first megabyte is read; a rewrite reserves its
+// room first, so that a full disk leaves the table as it was. Every reader and writer holds an flock
+// on the file; a writer drops the lines of processes that have ended, and readers skip them, so a
+// process that dies without tidying up leaves nothing behind that can be found.
 //
 // Messages reach another process through a datagram socket of its own in the abstract namespace,
 // under a name chosen at random when it is made (so no one can take it first) and written in the

@@ -26,6 +26,7 @@ std::u16string ErrorText(long code) {
       {223, u"The file is larger than a file of its kind may be."},
       {234, u"More data is available."},
       {259, u"No more items are available."},
+      {1006, u"The file was changed by another process and is no longer valid."},
       {1016, u"The registry could not write its file."},
       {1018, u"The registry key has been marked for deletion."},
       {1816, u"Not enough quota is available to process this command."},

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "MappingFence.h"
 #include "RootWalk.h"
 #include "UniqueFd.h"
 #include "host_files.h"
@@ -162,6 +163,16 @@ bool Openable(const struct stat& st, const std::u16string& canonicalPath) {
   Refuse(Refusal::kNotRegular, canonicalPath,
          u"File \"" + canonicalPath + u"\" refused: it is " + KindOf(st.st_mode) + u", not a regular file\n");
   return Fail(kBadFileType);
+}
+
+// A file opened to be written in place must have one link: through another, a hard link made to a
+// file elsewhere (outside the root, or another file of it), the write would change that file too.
+bool RefuseLinked(const struct stat& st, const std::u16string& canonicalPath) {
+  Refuse(Refusal::kLinked, canonicalPath,
+         FormatString(u"File \"%s\" refused for writing: it has %llu links, and a file written in place has one "
+                      u"(another is a hard link to it from elsewhere)\n",
+                      canonicalPath.c_str(), static_cast<unsigned long long>(st.st_nlink)));
+  return Fail(kAccessDenied);
 }
 
 bool RefuseTooLarge(const std::u16string& canonicalPath, uint64_t limit) {
@@ -338,6 +349,7 @@ std::unique_ptr<File> File::OpenIn(const std::string& rootFolder, std::u16string
     return nullptr;
   }
   const bool creates = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+  // Cut to nothing once the file opened is known to be one that may be written.
   const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
   // Nothing may wait in the open itself (a FIFO without a writer) or follow a link the walk did not.
   int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -356,7 +368,7 @@ std::unique_ptr<File> File::OpenIn(const std::string& rootFolder, std::u16string
         return nullptr;
       }
       if (!Openable(walk->Entry(), canonical)) return nullptr;
-      fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags | (truncates ? O_TRUNC : 0)));
+      fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags));
     } else if (walk->Result() == RootWalk::Outcome::kMissing && creates) {
       fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags | O_CREAT | O_EXCL, ModeOf(privacy)));
       if (!fd && errno == EEXIST) continue;
@@ -374,6 +386,27 @@ std::unique_ptr<File> File::OpenIn(const std::string& rootFolder, std::u16string
       return nullptr;
     }
     if (!Openable(st, canonical)) return nullptr;
+    if ((access & kWrite) && st.st_nlink > 1) {
+      if (!truncates) {
+        RefuseLinked(st, canonical);
+        return nullptr;
+      }
+      // Its content goes anyway: the name gets a new file of its own, and the other links keep theirs.
+      if (::unlinkat(walk->Folder(), walk->Name().c_str(), 0) != 0 && errno != ENOENT) {
+        FailWith(errno);
+        return nullptr;
+      }
+      fd = host::UniqueFd(::openat(walk->Folder(), walk->Name().c_str(), flags | O_CREAT | O_EXCL, ModeOf(privacy)));
+      if (!fd && errno == EEXIST) continue;
+      if (!fd || ::fstat(fd.Get(), &st) != 0) {
+        FailWith(errno);
+        return nullptr;
+      }
+    }
+    if (truncates && ::ftruncate(fd.Get(), 0) != 0) {
+      FailWith(errno);
+      return nullptr;
+    }
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     if (privacy == Privacy::kPrivate && (access & kWrite)) Narrow(fd.Get(), st);
     t_lastError = existed && (disposition == kCreateAlways || disposition == kOpenAlways) ? kAlreadyExists : kSuccess;
@@ -731,9 +764,13 @@ std::vector<std::u16string> ListDirectory(std::u16string_view devicePath, std::u
   return names;
 }
 
-FileMapping::FileMapping(void* data, uint64_t size) : m_data(data), m_size(size) {}
+FileMapping::FileMapping(void* data, uint64_t size, std::unique_ptr<MappingFence> fence)
+    : m_data(data), m_size(size), m_fence(std::move(fence)) {}
 
-FileMapping::~FileMapping() { ::munmap(m_data, m_size); }
+FileMapping::~FileMapping() {
+  m_fence.reset();
+  ::munmap(m_data, m_size);
+}
 
 std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, uint64_t size, bool writable,
                                               uint64_t limit) {
@@ -763,16 +800,28 @@ std::unique_ptr<FileMapping> FileMapping::Map(std::u16string_view devicePath, ui
       return nullptr;
     }
   }
-  void* data = ::mmap(nullptr, length, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, file->Descriptor(), 0);
+  const int protection = PROT_READ | (writable ? PROT_WRITE : 0);
+  void* data = ::mmap(nullptr, length, protection, MAP_SHARED, file->Descriptor(), 0);
   if (data == MAP_FAILED) {
     FailWith(errno == ENOMEM ? EINVAL : errno);
     return nullptr;
   }
+  auto fence = MappingFence::Guard(data, length, protection);
+  if (!fence) {
+    ::munmap(data, length);
+    Fail(kNotEnoughQuota);
+    return nullptr;
+  }
   Succeed();
-  return std::unique_ptr<FileMapping>(new FileMapping(data, length));
+  return std::unique_ptr<FileMapping>(new FileMapping(data, length, std::move(fence)));
 }
 
-bool FileMapping::Flush() { return ::msync(m_data, m_size, MS_SYNC) == 0 ? Succeed() : FailWith(errno); }
+bool FileMapping::Flush() {
+  if (Damaged()) return Fail(kFileInvalid);
+  return ::msync(m_data, m_size, MS_SYNC) == 0 ? Succeed() : FailWith(errno);
+}
+
+bool FileMapping::Damaged() const { return m_fence->Damaged(); }
 
 std::u16string ExecutablePath() {
   const std::string file = host::ExecutableFile();

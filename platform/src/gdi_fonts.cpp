@@ -1,6 +1,8 @@
 // gdi_fonts.cpp - fonts of the graphics service over FreeType and fontconfig: finding a face by
 // family name among the device's "\windows\" font files or through fontconfig, the font-link chain
-// from the registry, whole-pixel metrics and advances, simulated styles, and glyph coverage.
+// from the registry, whole-pixel metrics and advances, simulated styles, and glyph coverage. Font
+// files are read through FreeType's stream calls (FontFile), never mapped: a file cut short or
+// replaced while the shell runs gives errors, not a signal.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_LCD_FILTER_H
@@ -8,7 +10,6 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "FontFace.h"
+#include "FontFile.h"
 #include "UniqueFd.h"
 #include "gdi_internal.h"
 #include "platform/files.h"
@@ -51,23 +53,6 @@ FcConfig* Fontconfig() {
 
 int32_t Round26(FT_Pos value) { return static_cast<int32_t>((value + 32) >> 6); }
 
-// A font file mapped read-only. The fonts made from one file share its mapping while any of them
-// is open, so the pages of the file they touch are in memory once, not once per font.
-struct MappedFile {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  void* bytes = MAP_FAILED;
-  ~MappedFile() {
-    if (bytes != MAP_FAILED) munmap(bytes, size_t(size));
-  }
-  bool Is(const struct stat& info) const {
-    return device == info.st_dev && inode == info.st_ino && size == info.st_size &&
-           modified.tv_sec == info.st_mtim.tv_sec && modified.tv_nsec == info.st_mtim.tv_nsec;
-  }
-};
-
 // A font file open for reading, when it can be read: a device font through the file layer (inside
 // the device root, a regular file, under the font cap), a host font that fontconfig named as it
 // stands, but only a regular file under the same cap. Never empty.
@@ -97,34 +82,27 @@ class OpenFontFile {
   struct stat m_info {};
 };
 
-// The mapping of the file as it is now, shared with the fonts open on the same version of it; null
-// when it can't be read.
-std::shared_ptr<MappedFile> Map(const FaceFile& face) {
-  static std::map<std::string, std::weak_ptr<MappedFile>> mapped;
-  const OpenFontFile opened(face);
-  std::shared_ptr<MappedFile> file;
+// The file as it is now, opened, shared with the fonts open on the same version of it (so that the
+// faces of one file hold one descriptor); null when it can't be read.
+std::shared_ptr<FontFile> Open(const FaceFile& face, const OpenFontFile& opened) {
+  static std::map<std::string, std::weak_ptr<FontFile>> open;
+  std::shared_ptr<FontFile> file;
   if (opened.Fd() >= 0) {
-    const struct stat& info = opened.Info();
-    file = mapped[face.path].lock();
-    if (!file || !file->Is(info)) {
-      file = std::make_shared<MappedFile>();
-      file->device = info.st_dev;
-      file->inode = info.st_ino;
-      file->size = info.st_size;
-      file->modified = info.st_mtim;
-      file->bytes = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, opened.Fd(), 0);
-      if (file->bytes == MAP_FAILED) file = nullptr;
+    file = open[face.path].lock();
+    if (!file || !FontFile::SameVersion(file->Info(), opened.Info())) {
+      host::UniqueFd own(fcntl(opened.Fd(), F_DUPFD_CLOEXEC, 0));
+      file = own ? std::make_shared<FontFile>(std::move(own), opened.Info()) : nullptr;
     }
   }
-  for (auto entry = mapped.begin(); entry != mapped.end();)
-    entry = entry->second.expired() ? mapped.erase(entry) : std::next(entry);
-  if (file) mapped[face.path] = file;
+  for (auto entry = open.begin(); entry != open.end();)
+    entry = entry->second.expired() ? open.erase(entry) : std::next(entry);
+  if (file) open[face.path] = file;
   return file;
 }
 
 // The faces of one font file, read once per version of the file.
 struct FileFaces {
-  MappedFile version;  // the file's identity when its faces were read (not mapped)
+  std::optional<struct stat> version;  // the file's status when its faces were read
   std::vector<FontFace> faces;
 };
 std::map<std::string, FileFaces> g_fileFaces;
@@ -134,14 +112,11 @@ const std::vector<FontFace>& FacesOf(const FaceFile& face) {
   const OpenFontFile opened(face);
   if (opened.Fd() < 0) return kNone;
   FileFaces& entry = g_fileFaces[face.path];
-  if (!entry.version.Is(opened.Info())) {
-    const std::shared_ptr<MappedFile> file = Map(face);
+  if (!entry.version || !FontFile::SameVersion(*entry.version, opened.Info())) {
+    const std::shared_ptr<FontFile> file = Open(face, opened);
     if (!file) return kNone;
-    entry.version.device = file->device;
-    entry.version.inode = file->inode;
-    entry.version.size = file->size;
-    entry.version.modified = file->modified;
-    entry.faces = FontFace::OfMemory(Library(), static_cast<const uint8_t*>(file->bytes), size_t(file->size));
+    entry.version = file->Info();
+    entry.faces = FontFace::Of(Library(), *file);
   }
   return entry.faces;
 }
@@ -285,7 +260,8 @@ std::vector<FaceFile> Links(std::u16string_view family, bool bold, bool italic) 
 }  // namespace
 
 struct Font::Face {
-  std::shared_ptr<MappedFile> bytes;  // what `face` reads; goes after it
+  std::shared_ptr<FontFile> source;  // what `face` reads, through `stream`; both go after it
+  FT_StreamRec stream;
   FT_Face face = nullptr;
   FaceFile file;
   bool simulateBold = false;
@@ -303,10 +279,8 @@ Font::~Font() = default;
 std::unique_ptr<Font::Face> Font::OpenFace(const FaceFile& file) {
   auto face = std::make_unique<Face>();
   face->file = file;
-  face->bytes = Map(file);
-  if (!face->bytes || !Library() ||
-      FT_New_Memory_Face(Library(), static_cast<const FT_Byte*>(face->bytes->bytes), FT_Long(face->bytes->size),
-                         file.index, &face->face) != 0)
+  face->source = Open(file, OpenFontFile(file));
+  if (!face->source || !Library() || face->source->OpenFace(Library(), file.index, face->stream, &face->face) != 0)
     return nullptr;
   return face;
 }

@@ -25,7 +25,13 @@
 // An opener that is alone sets the object up afresh (it is new, or only dead processes had it); two
 // processes creating it at once are therefore safe, and so is a creator that died half-way. A
 // closer that is alone marks the object retired and removes the name; an opener that opened the
-// name just before the removal finds it retired and starts again.
+// name just before the removal finds it retired and starts again. An object with other links (a
+// hard link to a file elsewhere) is never written: its name is removed and a new object made.
+//
+// Another process of the user can cut an object short while it is mapped. The mapping is fenced
+// (MappingFence): the mutex then stops working, each use fails and says so once, and the object's
+// pages stay mapped for the life of the process, since the robust lists of its threads may point
+// into them.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -38,9 +44,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "MappingFence.h"
 #include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -225,6 +233,8 @@ struct NamedMutex::Impl {
   pid_t pid = getpid();
   Shared* shared = nullptr;
   size_t size = 0;
+  std::unique_ptr<MappingFence> fence;  // of a shared object's mapping
+  std::atomic<bool> damageTold{false};
   bool alreadyExisted = false;
   // What was taken through this object, so that closing it can give it back.
   std::atomic<uint32_t> holder{0};  // CurrentThreadId of the last thread that locked through it
@@ -232,6 +242,7 @@ struct NamedMutex::Impl {
 
   void Open();
   Attached Attach(int fd);
+  bool Damaged();
   void NoteLocked(bool abandoned);
   bool Release();
   void Close();
@@ -287,6 +298,11 @@ Attached NamedMutex::Impl::Attach(int handle) {
     Trace(name, u"the shared object is not a file", EINVAL);
     return Attached::Failed;
   }
+  if (st.st_nlink != 1) {
+    Trace(name, u"the shared object has other links: it is made anew", EMLINK);
+    folder->Remove(object);
+    return Attached::Retired;
+  }
   const bool alone = LockByte(handle, kOpenByte, F_WRLCK, false);
   if (alone && static_cast<size_t>(st.st_size) > size && ftruncate(handle, static_cast<off_t>(size)) != 0) {
     Trace(name, u"cannot size the shared object", errno);
@@ -312,8 +328,15 @@ Attached NamedMutex::Impl::Attach(int handle) {
     Trace(name, u"cannot map the shared object", errno);
     return Attached::Failed;
   }
+  fence = MappingFence::Guard(memory, size, PROT_READ | PROT_WRITE);
+  if (!fence) {
+    munmap(memory, size);
+    Trace(name, u"too many shared objects are mapped", ENOMEM);
+    return Attached::Failed;
+  }
   Shared* block = static_cast<Shared*>(memory);
   const auto release = [&](Attached result) {
+    fence.reset();
     munmap(memory, size);
     return result;
   };
@@ -338,10 +361,22 @@ Attached NamedMutex::Impl::Attach(int handle) {
     Trace(name, u"cannot lock the shared object", errno);
     return release(Attached::Failed);
   }
+  if (fence->Damaged()) {
+    Trace(name, u"the shared object was cut short while it was opened", EIO);
+    return release(Attached::Failed);
+  }
   alreadyExisted = !alone;
   LockByte(handle, kOrderByte, F_UNLCK, false);
   shared = block;
   return Attached::Ok;
+}
+
+// Whether the shared object was cut short under its mapping; said once.
+bool NamedMutex::Impl::Damaged() {
+  if (!fence || !fence->Damaged()) return false;
+  if (!damageTold.exchange(true))
+    Trace(name, u"the shared object was cut short by another process; the mutex no longer works", EIO);
+  return true;
 }
 
 void NamedMutex::Impl::NoteLocked(bool abandoned) {
@@ -363,8 +398,9 @@ void NamedMutex::Impl::NoteLocked(bool abandoned) {
 
 void NamedMutex::Impl::Close() {
   if (!shared) return;
-  bool keepMapping = false;
-  if (depth.load() > 0) {
+  // Pages of a damaged object may hold links of this process's robust lists.
+  bool keepMapping = Damaged();
+  if (depth.load() > 0 && !keepMapping) {
     if (holder.load() == CurrentThreadId()) {
       for (uint32_t n = depth.load(); n > 0; --n) Release();
     } else {
@@ -381,6 +417,8 @@ void NamedMutex::Impl::Close() {
     shared->retired.store(1);
     folder->Remove(object);
   }
+  keepMapping = keepMapping || Damaged();
+  fence.reset();
   if (!keepMapping) munmap(shared, size);
   if (fd >= 0) close(fd);
   shared = nullptr;
@@ -394,12 +432,12 @@ NamedMutex::NamedMutex(std::u16string_view name) : m_impl(std::make_unique<Impl>
 
 NamedMutex::~NamedMutex() { m_impl->Close(); }
 
-bool NamedMutex::Valid() const { return m_impl->shared != nullptr; }
+bool NamedMutex::Valid() const { return m_impl->shared != nullptr && !m_impl->Damaged(); }
 
 bool NamedMutex::AlreadyExisted() const { return m_impl->alreadyExisted; }
 
 WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
-  if (!m_impl->shared) return WaitResult::Failed;
+  if (!m_impl->shared || m_impl->Damaged()) return WaitResult::Failed;
   pthread_mutex_t* mutex = &m_impl->shared->mutex;
   int rc;
   if (timeoutMs == kInfinite) {
@@ -417,6 +455,7 @@ WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
     }
     rc = LockUntil(mutex, deadline);
   }
+  if (m_impl->Damaged()) return WaitResult::Failed;  // whatever the zero pages said
   switch (rc) {
     case 0:
       m_impl->NoteLocked(false);
@@ -435,7 +474,7 @@ WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
   }
 }
 
-bool NamedMutex::Unlock() { return m_impl->shared && m_impl->Release(); }
+bool NamedMutex::Unlock() { return m_impl->shared && !m_impl->Damaged() && m_impl->Release() && !m_impl->Damaged(); }
 
 bool NamedMutex::Impl::Release() {
   if (shared->ownerThread.load() != gettid()) return false;

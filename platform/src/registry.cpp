@@ -1,7 +1,8 @@
 // registry.cpp - the registry: key handles, the tree under one lock, its file and its watches.
 // Every call takes the registry's lock, reads the file in first when another process changed it,
 // and does its work on the tree. A change takes the file lock, reads the file in again (so that
-// what another process wrote meanwhile is kept), changes the tree and writes the whole tree back.
+// what another process wrote meanwhile is kept), changes the tree and writes the whole tree back;
+// while the file is there but could not be read, a change is undone instead of written.
 // Changes that other processes made are told to the watches on the watcher thread; a change of
 // this process on the changing thread, after the lock is released.
 #include "platform/registry.h"
@@ -9,9 +10,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 #include "FileChangeWatcher.h"
@@ -64,17 +67,27 @@ State::State() {
 struct Outcome {
   std::vector<RegistryChange> changes;  // to tell the watches
   std::vector<std::u16string> messages;  // for the debug output
+  std::vector<std::u16string> unwritten;  // for the report of changes the file did not take
 };
+
+std::atomic<UnwrittenReport> g_unwrittenReport{nullptr};
 
 void Report(Outcome& out, const std::string& what) {
   out.messages.push_back(u"registry: " + Utf8ToUtf16(what) + u"\n");
+}
+
+// A change the file did not take, and why (a sentence's full stop left out: the summary goes on).
+void Unwritten(Outcome& out, std::string why, const std::string& more = {}) {
+  if (!why.empty() && why.back() == '.') why.pop_back();
+  out.unwritten.push_back(Utf8ToUtf16(why + more));
 }
 
 // Reads the file in when it changed. With `tell`, the changes go to the watcher thread.
 void Refresh(State& s, Outcome& out, bool tell) {
   std::string error;
   auto text = s.file->ReadIfChanged(&error);
-  if (!error.empty()) Report(out, error);
+  if (!error.empty())
+    Report(out, s.file->Unreadable().empty() ? error : error + " (not written over while it can't be read)");
   if (!text) return;
   RegistryTree fresh;
   std::vector<std::string> problems;
@@ -107,6 +120,8 @@ void Load(State& s, Outcome& out) {
 
 void Finish(State& s, Outcome& out) {
   for (const auto& message : out.messages) DebugOutput(message);
+  if (const UnwrittenReport report = g_unwrittenReport.load())
+    for (const auto& what : out.unwritten) report(what);
   s.watches.Fire(out.changes);
 }
 
@@ -129,13 +144,26 @@ auto Locked(Op op) {
 // Runs op(tree, changes) -> {result, tree changed} as a change: under the file lock, on the tree
 // as the file has it now, and writes the tree back when it changed. A change that can't be written
 // stays in the tree (this process sees it; the next write that succeeds takes it to the file) and
-// answers kRegistryIoFailed.
+// answers kRegistryIoFailed. A change while the file could not be read is undone, and answers the
+// same; the file is not touched.
 template <typename Op>
 long Change(State& s, Outcome& out, Op op) {
   std::string error;
   const bool locked = s.file->Lock(&error);
   Refresh(s, out, true);
+  std::optional<RegistryTree> before;
+  if (!s.file->Unreadable().empty()) before = s.tree;
+  const size_t told = out.changes.size();
   auto [result, changed] = op(s.tree, out.changes);
+  if (result == kNotEnoughMemory)
+    Unwritten(out, s.file->Path() + ": the registry is full (deleting keys or values makes room)");
+  if (changed && before) {
+    s.tree = std::move(*before);
+    out.changes.resize(told);
+    Unwritten(out, s.file->Unreadable(), "; the file is left as it is");
+    changed = false;
+    result = kRegistryIoFailed;
+  }
   if (changed) {
     ++s.generation;
     const std::string text = FormatRegistryText(s.tree);
@@ -145,6 +173,7 @@ long Change(State& s, Outcome& out, Op op) {
     } else {
       if (error != s.writeFailure) Report(out, error + "; the change is not kept on the device");
       s.writeFailure = error;
+      Unwritten(out, error);
       result = kRegistryIoFailed;
     }
   }
@@ -472,6 +501,8 @@ uint32_t Watch(Key root, std::u16string_view path, std::optional<std::u16string>
 }
 
 void Unwatch(uint32_t id) { TheState().watches.Remove(id); }
+
+UnwrittenReport SetUnwrittenReport(UnwrittenReport report) { return g_unwrittenReport.exchange(report); }
 
 uint64_t Generation() {
   return Locked([](State& s, Outcome&) { return s.generation; });

@@ -1,15 +1,18 @@
 // Tests of the thumbnail cache's files in one process: the key, the files made on first open, store
 // and fetch, the size limit, eviction of the least recently used slot, times within one
-// millisecond, the sentinel with and without a live holder, an index that can't be trusted, a
-// content file without its verify code, torn slots, and two threads sharing the content file.
+// millisecond, the sentinel with and without a live holder, an index that can't be trusted or that
+// another process cuts short, cache files that are hard links to files elsewhere, a content file
+// without its verify code, torn slots, and two threads sharing the content file.
 #include "FileCache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "CacheFiles.h"
@@ -210,6 +213,67 @@ TEST_F(FileCacheTest, AnIndexThatCantBeTrustedIsBuiltAfresh) {
     ASSERT_TRUE(Store(*cache, PathOf(7), EntryBytes(7, 64)));
     EXPECT_EQ(Fetch(*cache, PathOf(7)), EntryBytes(7, 64));
   }
+}
+
+TEST_F(FileCacheTest, AnIndexCutShortByAnotherProcessIsBuiltAfreshWithoutASignal) {
+  // Another thread stands in for the other process: it cuts the index while the cache has it mapped,
+  // between operations or in the middle of a fetch (after its slot is read).
+  struct Cut {
+    const char* when;
+    off_t to;
+    bool duringFetch;
+  };
+  for (const Cut c : {Cut{"to nothing between operations", 0, false}, Cut{"to a page between operations", 4096, false},
+                      Cut{"to nothing during a fetch", 0, true}}) {
+    SCOPED_TRACE(c.when);
+    auto cache = OpenCache();
+    ASSERT_TRUE(cache);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Store(*cache, PathOf(i), EntryBytes(i, 64)));
+    const auto cut = [&] {
+      std::thread([&] { EXPECT_EQ(::truncate(Host(albumtest::kIndexFile).c_str(), c.to), 0); }).join();
+    };
+    log.Clear();
+    if (c.duringFetch) {
+      FileCache::SetPauseHook([&](FileCache::Pause where) {
+        if (where == FileCache::Pause::AfterSlotRead) cut();
+      });
+    } else {
+      cut();
+    }
+    EXPECT_TRUE(Fetch(*cache, PathOf(1)).empty());
+    FileCache::SetPauseHook({});
+    EXPECT_TRUE(log.HasRecord("[QuenroAlbum] Cache index cut short. Re-construct index.\n"));
+    EXPECT_EQ(std::filesystem::file_size(Host(albumtest::kIndexFile)), cacheindex::kIndexSize);
+    EXPECT_EQ(albumtest::IndexFile(root.HostFolder()).Header().fileCount, 0u);
+    ASSERT_TRUE(Store(*cache, PathOf(7), EntryBytes(7, 64)));
+    EXPECT_EQ(Fetch(*cache, PathOf(7)), EntryBytes(7, 64));
+    // Another opener finds the index built, not cut.
+    auto other = OpenCache();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(Fetch(*other, PathOf(7)), EntryBytes(7, 64));
+  }
+}
+
+TEST_F(FileCacheTest, CacheFilesLinkedToFilesElsewhereAreReplacedAndThoseFilesKept) {
+  // Hard links in the cache's folder, named as the index and the content file, to files outside the
+  // device root: the cache is made in files of its own.
+  files::CreateDirectories(u"\\Application Data\\Quenro\\Quenro Album\\Cache");
+  const std::string outside = root.HostFolder() + ".outside";
+  std::filesystem::create_directory(outside);
+  std::ofstream(outside + "/index");
+  std::ofstream(outside + "/content") << "elsewhere";
+  std::filesystem::create_hard_link(outside + "/index", Host(albumtest::kIndexFile));
+  std::filesystem::create_hard_link(outside + "/content", Host(albumtest::kContentFile));
+  auto cache = OpenCache();
+  ASSERT_TRUE(cache);
+  ASSERT_TRUE(Store(*cache, PathOf(1), EntryBytes(1, 64)));
+  EXPECT_EQ(Fetch(*cache, PathOf(1)), EntryBytes(1, 64));
+  EXPECT_EQ(std::filesystem::file_size(outside + "/index"), 0u);
+  std::ifstream content(outside + "/content");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(content), {}), "elsewhere");
+  for (const char* file : {albumtest::kIndexFile, albumtest::kContentFile})
+    EXPECT_EQ(std::filesystem::hard_link_count(Host(file)), 1u) << file;
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(FileCacheTest, AnIndexOfAnotherSlotSizeIsReplacedByANewCache) {

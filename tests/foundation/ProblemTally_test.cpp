@@ -1,7 +1,8 @@
 // The run's problem tally: counts by kind with the first three names, pictures, fonts and
 // characters once per name (as long as it remembers names: past that, it counts each note), a name
 // noted again shown once with its times, a name's lines joined and a long one cut in its middle,
-// nothing after a reset, and the file layer's refusals counted as the engine's problems.
+// nothing after a reset, and the file layer's refusals and the registry's changes that its file did
+// not take counted as the engine's problems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text.h"
+#include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/ProblemTally.h"
 
@@ -58,16 +61,36 @@ TEST(ProblemTally, CountsWhatTheFileLayerRefused) {
   ASSERT_EQ(::mkfifo((root.HostFolder() + "/pipe.t7").c_str(), 0600), 0);
   std::filesystem::create_symlink("/etc/hostname", root.HostFolder() + "/out.lua");
   root.Write("big.xml", std::string(100, ' '));
+  root.Write("index", "");
+  std::filesystem::create_hard_link(root.HostFolder() + "/index", root.HostFolder() + "/linked");
   for (int i = 0; i < 2; ++i) {  // each refused name counts once
     EXPECT_FALSE(files::File::Open(u"\\pipe.t7", files::kRead, files::kOpenExisting));
     EXPECT_FALSE(files::File::Open(u"\\out.lua", files::kRead, files::kOpenExisting));
     EXPECT_FALSE(files::ReadWholeFile(u"\\big.xml", 10));
+    EXPECT_FALSE(files::File::Open(u"\\linked", files::kRead | files::kWrite, files::kOpenAlways));
   }
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kFileRefused), 2);
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kLinkOutOfRoot), 1);
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kLinkedFileRefused), 1);
   EXPECT_EQ(ProblemTally::Summary(),
             "2 files refused (not regular files, or too large): \\pipe.t7, \\big.xml; "
-            "1 link out of the device root (not followed): \\out.lua");
+            "1 link out of the device root (not followed): \\out.lua; 1 file refused for writing in place (it "
+            "has other links: a hard link to it from elsewhere): \\linked");
+}
+
+TEST(ProblemTally, SaysOnceWhyTheRegistrysFileDidNotTakeItsChanges) {
+  namespace reg = platform::registry;
+  t7test::SeededRegistry registry;
+  registry.Root().Write("registry.reg", std::string("\xFE\xFF\0R\0E\0G", 8));  // UTF-16 big-endian
+  reg::Reload();
+  ProblemTally::Reset();
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(reg::WriteDword(reg::kCurrentUser, u"Album", u"Count", i), reg::kRegistryIoFailed);
+  EXPECT_EQ(ProblemTally::Summary(), "1 registry change not kept in its file: cannot read " +
+                                         registry.Root().HostFolder() +
+                                         "/registry.reg: it is UTF-16 big-endian text, not REGEDIT4's; the file is "
+                                         "left as it is");
+  ProblemTally::Reset();
 }
 
 // A script that fails at every frame is one error noted thirty times, not three copies of it; a

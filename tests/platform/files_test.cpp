@@ -1,8 +1,9 @@
 // Tests of the device files: canonical paths, case-insensitive resolution, open dispositions and
 // their error codes, the read-open redirect, whole-file writes, attributes, folder operations,
-// listings, mappings shared with another process, whole-file locks, module paths, and the rules that
-// keep every path inside the device root (links), refuse what is not a regular file and cap what is
-// read whole, with the refusals reported.
+// listings, mappings shared with another process (and cut short by another), whole-file locks,
+// module paths, and the rules that keep every path inside the device root (links), refuse what is
+// not a regular file, cap what is read whole and write in place only a file of one link, with the
+// refusals reported.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -504,6 +505,86 @@ TEST(FileMappings, SharedWithAForkedChild) {
   EXPECT_EQ(files::LastError(), files::kFileNotFound);
   EXPECT_FALSE(files::FileMapping::Map(u"\\Cache\\PG_IC_C", 0, true, files::kDocumentLimit));  // nothing to map
   EXPECT_EQ(files::LastError(), files::kInvalidParameter);
+}
+
+TEST(FileMappings, AFileCutShortByAnotherDetachesItsMappingInsteadOfRaisingASignal) {
+  t7test::TempDeviceRoot root;
+  const std::string host = root.HostFolder() + "/index";
+  struct Case {
+    bool writable;
+    off_t cutTo;
+  };
+  for (const Case c : {Case{true, 0}, Case{true, 4096}, Case{false, 0}, Case{false, 4096}}) {
+    SCOPED_TRACE(std::string(c.writable ? "writable" : "read-only") + ", cut to " + std::to_string(c.cutTo));
+    root.Write("index", std::string(3 * 4096, 'i'));
+    const auto mapping = files::FileMapping::Map(u"\\index", 0, c.writable, files::kDocumentLimit);
+    ASSERT_TRUE(mapping);
+    auto* bytes = static_cast<volatile char*>(mapping->Data());
+    EXPECT_EQ(bytes[2 * 4096], 'i');
+    EXPECT_FALSE(mapping->Damaged());
+    std::thread([&] { EXPECT_EQ(::truncate(host.c_str(), c.cutTo), 0); }).join();
+
+    // Past the new end, and from then on everywhere: zeros, and the mapping says it is damaged.
+    EXPECT_EQ(bytes[2 * 4096], 0);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_TRUE(mapping->Damaged());
+    if (c.writable) {
+      bytes[0] = 'w';  // goes nowhere
+      EXPECT_FALSE(mapping->Flush());
+      EXPECT_EQ(files::LastError(), files::kFileInvalid);
+    }
+    EXPECT_EQ(root.Read("index"), std::string(static_cast<size_t>(c.cutTo), 'i'));
+  }
+}
+
+TEST(DeviceRoot, AFileWithOtherLinksIsNeverWrittenInPlace) {
+  t7test::TempDeviceRoot root;
+  Outside outside(root.HostFolder());
+  const std::string target = outside.Folder() + "/secret.txt";
+  const std::string linked = root.HostFolder() + "/linked";
+  struct Case {
+    const char* what;
+    uint32_t access;
+    files::Disposition disposition;
+    bool opens;  // else refused aloud
+  };
+  const Case cases[] = {
+      {"read", files::kRead, files::kOpenExisting, true},
+      {"written in place", files::kRead | files::kWrite, files::kOpenAlways, false},
+      {"written from its start", files::kWrite, files::kOpenExisting, false},
+      {"emptied and written", files::kWrite, files::kCreateAlways, true},
+      {"cut and written", files::kRead | files::kWrite, files::kTruncateExisting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(linked);
+    std::filesystem::create_hard_link(target, linked);
+    RefusalLog refusals;
+    t7test::CapturedDebugOutput output;
+    const auto file = files::File::Open(u"\\linked", c.access, c.disposition);
+    ASSERT_EQ(file != nullptr, c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(files::LastError(), files::kAccessDenied);
+      EXPECT_EQ(refusals.Take(), (std::vector<RefusalLog::Entry>{{files::Refusal::kLinked, "\\linked"}}));
+      EXPECT_TRUE(output.Contains("\\linked\" refused for writing: it has 2 links")) << output.Text();
+    } else if (c.access & files::kWrite) {
+      uint32_t done = 0;
+      EXPECT_TRUE(file->Write("new", 3, &done));
+      EXPECT_EQ(root.Read("linked"), "new");
+      EXPECT_EQ(std::filesystem::hard_link_count(linked), 1u);
+    } else {
+      EXPECT_EQ(ReadAll(*file), "secret");
+    }
+    EXPECT_EQ(root.Read("../" + outside.Name() + "/secret.txt"), "secret");
+    const bool replaced = c.opens && (c.access & files::kWrite);
+    EXPECT_EQ(std::filesystem::hard_link_count(target), replaced ? 1u : 2u);
+  }
+  // A writable mapping is written in place too.
+  std::filesystem::remove(linked);
+  std::filesystem::create_hard_link(target, linked);
+  EXPECT_FALSE(files::FileMapping::Map(u"\\linked", 103772, true, files::kDocumentLimit));
+  EXPECT_EQ(files::LastError(), files::kAccessDenied);
+  EXPECT_EQ(std::filesystem::file_size(target), 6u);
 }
 
 TEST(FileLocks, SharedLocksCoexistAndAnExclusiveOneWaitsForThemAll) {

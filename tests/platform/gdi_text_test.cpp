@@ -1,9 +1,10 @@
 // Tests of the graphics service's fonts and text: metrics and extents, drawing clipped into a 5-6-5
 // bitmap, simulated bold, the three coverage qualities, fallback through the font link, faces found
-// on the device by the family name inside them (only regular files inside the device root),
-// substitution, and single-line DrawText.
+// on the device by the family name inside them (only regular files inside the device root), a font
+// file cut short while in use, substitution, and single-line DrawText.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -100,6 +102,7 @@ class Canvas {
     return ink;
   }
   std::vector<uint16_t> Pixels() const { return {m_bits, m_bits + m_width * m_height}; }
+  void Clear() { std::fill(m_bits, m_bits + m_width * m_height, uint16_t{0}); }
 
  private:
   int32_t m_width, m_height;
@@ -307,17 +310,17 @@ TEST_F(GdiText, DeviceFontsAreRegularFilesInsideTheRoot) {
   std::filesystem::remove(outside);
 }
 
-// How many times the host file is mapped into this process.
-int Mappings(const std::string& hostPath) {
-  std::ifstream maps("/proc/self/maps");
+// How many times the host file is open in this process (a file replaced since is listed as deleted).
+int Opens(const std::string& hostPath) {
   int count = 0;
-  for (std::string line; std::getline(maps, line);)
-    if (line.size() >= hostPath.size() && line.compare(line.size() - hostPath.size(), hostPath.size(), hostPath) == 0)
-      ++count;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    count += std::filesystem::read_symlink(entry.path(), ignored) == hostPath;
+  }
   return count;
 }
 
-TEST_F(GdiText, FontsOfOneFileShareItsPagesAndAChangedFileIsReadAnew) {
+TEST_F(GdiText, FontsOfOneFileShareItAndAChangedFileIsReadAnew) {
   const std::string file = m_registry.Root().HostFolder() + "/windows/DeviceMono.TTF";
   gdi::Object small = MakeFont(u"Device Face Mono", 12);
   gdi::Object large = MakeFont(u"Device Face Mono", 30, 700);
@@ -326,7 +329,7 @@ TEST_F(GdiText, FontsOfOneFileShareItsPagesAndAChangedFileIsReadAnew) {
   const std::vector<int32_t> smallMono = Extents(small, u"iW");
   EXPECT_EQ(smallMono[0] * 2, smallMono[1]);
   EXPECT_LT(smallMono[1], Extents(large, u"iW")[1]);
-  EXPECT_EQ(Mappings(file), 1) << "one mapping for both sizes";
+  EXPECT_EQ(Opens(file), 1) << "one open file for both sizes";
 
   // A new version of the file (a copy put in its place) while the old one is still in use.
   m_registry.Root().Write("windows/DeviceMono.TTF.new",
@@ -336,10 +339,40 @@ TEST_F(GdiText, FontsOfOneFileShareItsPagesAndAChangedFileIsReadAnew) {
   ASSERT_NE(changed, nullptr);
   EXPECT_EQ(Extents(changed, u"iW"), smallMono);
   EXPECT_EQ(Extents(small, u"iW"), smallMono) << "the old version's fonts keep theirs";
-  EXPECT_EQ(Mappings(file), 1) << "the new version mapped; the old one, replaced, is listed as deleted";
+  EXPECT_EQ(Opens(file), 1) << "the new version opened; the old one, replaced, is listed as deleted";
 
   for (gdi::Object f : {small, large, changed}) gdi::DeleteObject(f);
-  EXPECT_EQ(Mappings(file), 0) << "let go with the last font";
+  EXPECT_EQ(Opens(file), 0) << "let go with the last font";
+}
+
+TEST_F(GdiText, AFontFileCutShortWhileItsTextIsDrawnGivesNoSignal) {
+  // As a sync or an installer replacing the file in place: another thread cuts it to 4,096 bytes
+  // once the font has read the face, before the glyphs of the next text are read.
+  const std::string file = m_registry.Root().HostFolder() + "/windows/hostile.ttc";
+  m_registry.Root().Write("windows/hostile.ttc",
+                          Renamed(ReadHostFile(kDejaVuSansMono), "DejaVu Sans Mono", "Hostile FaceMono"));
+  gdi::Object font = MakeFont(u"Hostile FaceMono", 24);
+  ASSERT_NE(font, nullptr);
+  {
+    Canvas canvas(200, 40, font);
+    ASSERT_TRUE(gdi::ExtTextOut(canvas.Dc(), 0, 0, 0, nullptr, u"iW", nullptr));
+    EXPECT_GT(canvas.Covered(canvas.All()), 40);
+    std::thread([&] { EXPECT_EQ(::truncate(file.c_str(), 4096), 0); }).join();
+    // The glyphs that are no longer in the file draw nothing; what was drawn before still draws.
+    canvas.Clear();
+    EXPECT_TRUE(gdi::ExtTextOut(canvas.Dc(), 0, 0, 0, nullptr, u"Quartz & jam", nullptr));
+    EXPECT_EQ(canvas.Covered(canvas.All()), 0);
+    EXPECT_TRUE(gdi::ExtTextOut(canvas.Dc(), 0, 0, 0, nullptr, u"iW", nullptr));
+    EXPECT_GT(canvas.Covered(canvas.All()), 40);
+  }
+  EXPECT_EQ(Extents(font, u"Quartz")[5], 0);
+  gdi::DeleteObject(font);
+
+  // A font made afterwards finds no such face in the 4,096 bytes and takes the system face.
+  gdi::Object after = MakeFont(u"Hostile FaceMono", 24);
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(Extents(after, u"iW")[1], 0);
+  gdi::DeleteObject(after);
 }
 
 TEST_F(GdiText, OpaqueModeFillsTheCellAndUnderlineRunsUnderTheText) {

@@ -1,9 +1,10 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
 // time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
 // processes, names of any characters, names kept apart by device root, names another user can't
-// take first, a device root whose disk is full, and one that has no folder of its own to keep them
-// in (no mutex then, and nothing kept outside the root). Names carry the pid so parallel test runs
-// keep apart.
+// take first, a device root whose disk is full, one that has no folder of its own to keep them in
+// (no mutex then, and nothing kept outside the root), objects cut short while held and objects with
+// another link (a hard link to a file elsewhere). Names carry the pid so parallel test runs keep
+// apart.
 #include "platform/thread.h"
 
 #include <fcntl.h>
@@ -13,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -291,6 +295,74 @@ TEST(NamedMutex, WithoutAFolderOfTheRootToKeepItThereIsNoMutexAndNothingOutside)
     EXPECT_TRUE(std::filesystem::is_empty(outside)) << "something was written outside the root";
     std::filesystem::remove_all(outside);
   }
+}
+
+// The files of the device root's folder ".mutexes".
+std::vector<std::filesystem::path> ObjectFiles(const t7test::TempDeviceRoot& root) {
+  std::vector<std::filesystem::path> objects;
+  for (const auto& entry : std::filesystem::directory_iterator(root.HostFolder() + "/.mutexes"))
+    objects.push_back(entry.path());
+  return objects;
+}
+
+TEST(NamedMutex, ObjectsCutShortWhileHeldStopTheirMutexesWithoutASignal) {
+  t7test::TempDeviceRoot root;
+  const std::u16string outerName = UniqueName(u"outer"), innerName = UniqueName(u"inner");
+  {
+    t7test::CapturedDebugOutput output;
+    NamedMutex outer(outerName), inner(innerName);
+    ASSERT_TRUE(outer.Valid() && inner.Valid());
+    ASSERT_EQ(outer.Lock(), WaitResult::Acquired);
+    ASSERT_EQ(inner.Lock(), WaitResult::Acquired);
+    std::thread([&] {
+      for (const auto& object : ObjectFiles(root)) EXPECT_EQ(truncate(object.c_str(), 0), 0);
+    }).join();
+    EXPECT_FALSE(inner.Unlock());
+    EXPECT_FALSE(outer.Unlock());
+    EXPECT_FALSE(inner.Valid());
+    EXPECT_EQ(outer.Lock(0), WaitResult::Failed);
+    EXPECT_EQ(LockElsewhere(inner, kInfinite), WaitResult::Failed);
+    const auto messages = output.Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::u16string& m) {
+                              return m.find(u"the shared object was cut short by another process") != m.npos;
+                            }),
+              2)
+        << "once for each: " << output.Text();
+  }
+  // The names start afresh, and this thread's other mutexes keep working, in and out of order.
+  NamedMutex again(outerName), other(UniqueName(u"other"));
+  EXPECT_FALSE(again.AlreadyExisted());
+  EXPECT_EQ(other.Lock(), WaitResult::Acquired);
+  EXPECT_EQ(again.Lock(), WaitResult::Acquired);
+  EXPECT_TRUE(other.Unlock());
+  EXPECT_TRUE(again.Unlock());
+  EXPECT_EQ(LockElsewhere(again, 0), WaitResult::Acquired);
+}
+
+TEST(NamedMutex, AnObjectWithAnotherLinkIsMadeAnewAndTheFileElsewhereKept) {
+  t7test::TempDeviceRoot root;
+  const std::u16string name = UniqueName(u"linked");
+  std::filesystem::path object;
+  {
+    NamedMutex first(name);
+    ASSERT_TRUE(first.Valid());
+    object = ObjectFiles(root).at(0);
+  }
+  const std::string outside = root.HostFolder() + ".outside";
+  std::ofstream(outside) << "kept";
+  std::filesystem::create_hard_link(outside, object);
+  {
+    NamedMutex mutex(name);
+    ASSERT_TRUE(mutex.Valid());
+    EXPECT_EQ(mutex.Lock(), WaitResult::Acquired);
+    EXPECT_EQ(LockElsewhere(mutex, 0), WaitResult::Timeout);
+    EXPECT_TRUE(mutex.Unlock());
+    EXPECT_EQ(std::filesystem::hard_link_count(outside), 1u);
+  }
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  std::filesystem::remove(outside);
 }
 
 TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {

@@ -1,7 +1,9 @@
 // Tests of the registry: typed values and the rules of a query, handles and result codes, keys and
 // names without regard to case, the REGEDIT4 file (round trips, a hand-written file, a malformed
-// one, one that is no regular file, too large or a link out of the root), writes that fail (answered as failures, the change kept in this process), the private file
-// and its lock, and change watches in this process and across processes.
+// one, one that is no regular file, too large or a link out of the root), writes that fail (answered
+// as failures, the change kept in this process), a file that could not be read (never written over,
+// every change refused and told), the private file and its lock, and change watches in this process
+// and across processes.
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -157,6 +160,40 @@ class Registry : public ::testing::Test {
  protected:
   t7test::SeededRegistry registry;
 };
+
+// What the registry reported of the changes its file did not take while it lives (the hook it
+// replaced comes back after).
+class UnwrittenLog {
+ public:
+  UnwrittenLog() : m_previous(reg::SetUnwrittenReport(&Record)) { Entries().clear(); }
+  ~UnwrittenLog() { reg::SetUnwrittenReport(m_previous); }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> guard(Lock());
+    return std::exchange(Entries(), {});
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Entries() {
+    static std::vector<std::string> entries;
+    return entries;
+  }
+  static void Record(std::u16string_view what) {
+    std::lock_guard<std::mutex> guard(Lock());
+    Entries().push_back(platform::Utf16ToUtf8(what));
+  }
+  reg::UnwrittenReport m_previous;
+};
+
+// The text as UTF-16 of either byte order, with its byte-order mark.
+std::string Utf16Text(const std::string& ascii, bool bigEndian) {
+  std::string text = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) text += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return text;
+}
 
 TEST_F(Registry, QueryFollowsThePhonesSizeRules) {
   ScopedKey k(u"Software\\Quenro\\Orvanta");
@@ -688,7 +725,11 @@ TEST_F(Registry, AChangeThatWouldMakeAFileTheRegistryCanNotReadWhollyIsRefused) 
   }
   ASSERT_EQ(result, reg::kNotEnoughMemory);
   const uint32_t one = 1;
+  UnwrittenLog unwritten;
   EXPECT_EQ(reg::SetValue(reg::kCurrentUser, u"v", reg::kDword, &one, 4), reg::kNotEnoughMemory);
+  EXPECT_EQ(unwritten.Take(),
+            std::vector<std::string>{registry.Root().HostFolder() +
+                                     "/registry.reg: the registry is full (deleting keys or values makes room)"});
   reg::Key key = nullptr;
   EXPECT_EQ(reg::CreateKey(reg::kCurrentUser, u"S0", &key), reg::kSuccess) << "an existing key still opens";
   reg::CloseKey(key);
@@ -881,6 +922,61 @@ TEST_F(Registry, AChangeThatCanNotBeWrittenIsTheCallersFailure) {
   reg::Reload();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Lost"), 2u);
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Software", u"Next"), 4u);
+}
+
+TEST_F(Registry, AFileThatCouldNotBeReadIsNeverWrittenOverAndEveryChangeFails) {
+  const std::string file = registry.Root().HostFolder() + "/registry.reg";
+  const std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Device]\n\"Kept\"=dword:00000001\n";
+  const struct {
+    const char* what;
+    std::function<bool()> lay;
+    const char* why;
+  } cases[] = {
+      {"UTF-16 big-endian", [&] { registry.Root().Write("registry.reg", Utf16Text(text, true)); return true; },
+       "it is UTF-16 big-endian text, not REGEDIT4's"},
+      {"UTF-16 little-endian", [&] { registry.Root().Write("registry.reg", Utf16Text(text, false)); return true; },
+       "it is UTF-16 little-endian text, not REGEDIT4's"},
+      {"larger than the registry reads",
+       [&] {
+         registry.Root().Write("registry.reg", text);
+         return ::truncate(file.c_str(), static_cast<off_t>(platform::files::kDocumentLimit) + 1) == 0;
+       },
+       "The file is larger than a file of its kind may be"},
+      {"without permission to read it",
+       [&] {
+         registry.Root().Write("registry.reg", text);
+         return geteuid() != 0 && ::chmod(file.c_str(), 0) == 0;  // root reads it all the same
+       },
+       "Access is denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.lay()) {
+      std::printf("skipped: a file the tests can't read is made only when they do not run as root\n");
+      continue;
+    }
+    reg::Reload();
+    const std::string before = registry.Root().Read("registry.reg");
+    UnwrittenLog unwritten;
+    EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Album", u"New", 1), reg::kRegistryIoFailed);
+    EXPECT_EQ(CreateAndClose(u"Album\\Sub"), reg::kRegistryIoFailed);
+    reg::Key key = nullptr;
+    EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Album", &key), reg::kFileNotFound) << "no change is made";
+    EXPECT_EQ(registry.Root().Read("registry.reg"), before) << "the file is left as it is";
+    const std::vector<std::string> told = unwritten.Take();
+    ASSERT_EQ(told.size(), 2u) << "each change is told";
+    EXPECT_EQ(told[0], told[1]) << "in the same words";
+    EXPECT_EQ(told[0].rfind("cannot ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(file + ": " + c.why), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("; the file is left as it is"), std::string::npos) << told[0];
+    ::chmod(file.c_str(), 0600);
+  }
+  // Once the file can be read, changes are written again.
+  registry.Root().Write("registry.reg", text);
+  EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Album", u"New", 1), reg::kSuccess);
+  reg::Reload();
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Device", u"Kept"), 1u);
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Album", u"New"), 1u);
 }
 
 TEST_F(Registry, TheFileAndItsLockArePrivateAndAWriterWaitsForTheLockOnlySoLong) {

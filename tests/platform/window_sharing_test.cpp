@@ -265,7 +265,7 @@ TEST(WindowSharing, AFloodFromOtherProcessesStopsAtTheQueuesBound) {
 
 }  // namespace
 
-TEST(WindowSharing, TheTableIsARegularFileOfTheRootAndAFullDiskLeavesItAsItWas) {
+TEST(WindowSharing, TheTableIsARegularFileOfTheRootWithOneLinkAndAFullDiskLeavesItAsItWas) {
   RegisterClass({u"Shared", &DefaultProcedure, 0});
   {
     // A link there is no table: the file it names is not written.
@@ -276,6 +276,20 @@ TEST(WindowSharing, TheTableIsARegularFileOfTheRootAndAFullDiskLeavesItAsItWas) 
     const Handle window = Create(u"Shared", u"linked", 0, 0, 0, 10, 10, nullptr, nullptr);
     std::ifstream kept(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    Destroy(window);
+    std::filesystem::remove(outside);
+  }
+  {
+    // Nor is a hard link to a file elsewhere: the table gets a file of its own.
+    t7test::TempDeviceRoot root;
+    const std::string outside = root.HostFolder() + ".outside";
+    std::ofstream(outside) << "keep";
+    std::filesystem::create_hard_link(outside, root.HostFolder() + "/.windows");
+    const Handle window = Create(u"Shared", u"hard-linked", 0, 0, 0, 10, 10, nullptr, nullptr);
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    EXPECT_EQ(std::filesystem::hard_link_count(outside), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(root.HostFolder() + "/.windows"), 1u);
     Destroy(window);
     std::filesystem::remove(outside);
   }

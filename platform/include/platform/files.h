@@ -25,6 +25,10 @@
 
 #include "platform/export.h"
 
+namespace platform {
+class MappingFence;
+}
+
 namespace platform::files {
 
 // Error codes (Win32 numbers), from LastError() after a failed call on this thread. A successful open
@@ -45,6 +49,7 @@ enum Error : long {
   kAlreadyExists = 183,
   kBadFileType = 222,   // not a regular file
   kFileTooLarge = 223,  // larger than the cap of what it is read as
+  kFileInvalid = 1006,  // another process cut the file short under a mapping of it
   kNotEnoughQuota = 1816,  // a bound of the process is reached (the programs it may have running)
 };
 PLATFORM_API long LastError();
@@ -97,14 +102,17 @@ enum class Privacy { kShared, kPrivate };
 constexpr uint64_t kDocumentLimit = uint64_t{64} << 20;  // scenes, scripts, language files, the registry
 // A picture at the engine's pixel bound (64 Mi pixels) stored raw at 32 bits, and room for headers.
 constexpr uint64_t kPictureLimit = uint64_t{257} << 20;
-constexpr uint64_t kFontLimit = uint64_t{256} << 20;  // font files, mapped
+constexpr uint64_t kFontLimit = uint64_t{256} << 20;  // font files
 
 class PLATFORM_API File {
  public:
   // Opens a file. A read-only open of an existing file (kRead with kOpenExisting) asks the redirect
   // first and opens the path it names when that exists; every other open goes to the path itself.
   // Folders can't be opened (kAccessDenied); kTruncateExisting needs kWrite. `privacy` is the mode
-  // of a file the open creates (and, when private, of one it opens for writing).
+  // of a file the open creates (and, when private, of one it opens for writing). A file opened for
+  // writing has one link: one with others (a hard link to it from elsewhere) is refused aloud
+  // (kAccessDenied, Refusal::kLinked), except by an open that empties it (kCreateAlways,
+  // kTruncateExisting), which gives the name a new file and leaves the other links theirs.
   static std::unique_ptr<File> Open(std::u16string_view devicePath, uint32_t access, Disposition disposition,
                                     Privacy privacy = Privacy::kShared);
   // The same without the redirect.
@@ -173,6 +181,7 @@ enum class Refusal {
   kLinkOutOfRoot,  // `name` is the link's device path
   kNotRegular,     // `name` is the path opened
   kTooLarge,       // `name` is the path opened
+  kLinked,         // opened to write in place with other links (a hard link); `name` is the path opened
 };
 // Told of every refusal, on the thread that was refused, after its line on the debug output. One
 // hook per process (the engine's run summary); null removes it. Returns the hook it replaced.
@@ -217,6 +226,10 @@ PLATFORM_API std::vector<std::u16string> ListDirectory(std::u16string_view devic
 // the file as it is. A read-only mapping opens as a read of an existing file (the redirect applies)
 // and fails with kAccessDenied when `size` passes the end of the file. Nothing to map:
 // kInvalidParameter; more than `limit` bytes: kFileTooLarge.
+// Another process may cut the file short while it is mapped: the first touch of a page past its new
+// end then detaches the whole mapping from the file (it reads as zeros from then on, and writes to it
+// go nowhere) instead of raising a signal, and Damaged() turns true. A user checks it after reading
+// and treats a damaged mapping as a damaged file.
 class PLATFORM_API FileMapping {
  public:
   static std::unique_ptr<FileMapping> Map(std::u16string_view devicePath, uint64_t size, bool writable,
@@ -227,11 +240,13 @@ class PLATFORM_API FileMapping {
   void* Data() const { return m_data; }
   uint64_t Size() const { return m_size; }
   bool Flush();
+  bool Damaged() const;
 
  private:
-  FileMapping(void* data, uint64_t size);
+  FileMapping(void* data, uint64_t size, std::unique_ptr<MappingFence> fence);
   void* m_data;
   uint64_t m_size;
+  std::unique_ptr<MappingFence> m_fence;
 };
 
 // Module paths. The running program and the project's libraries are reported as installed in the

@@ -9,7 +9,10 @@
 // the disk is full, another writer holds the file's lock too long) answers kRegistryIoFailed; the
 // change stays in this process, and the next write that succeeds takes it to the file. The failure
 // is reported to the debug output once, until a write succeeds or the reason changes. Lines of the
-// file that cannot be read are skipped and reported once.
+// file that cannot be read are skipped and reported once. A file that is there but could not be read
+// at all (no permission, larger than the registry reads, UTF-16 text rather than REGEDIT4's UTF-8)
+// is never written over: until it can be read, every change answers kRegistryIoFailed and is not
+// made, and the file stays as it is.
 // The registry is bounded as the phone's is: a key's name has at most kMaxKeyName units, a key lies
 // at most kMaxDepth levels below its root, a value's name has at most kMaxValueName units and its
 // data at most kMaxValueData bytes; what goes past them is refused (kInvalidParameter), and a file
@@ -115,5 +118,12 @@ PLATFORM_API uint64_t Generation();
 // Drops the in-memory tree and reads it again from the device root's file (after the device root
 // changed, say). Tests use it with a fresh device root for a clean registry.
 PLATFORM_API void Reload();
+
+// Told, on the changing thread after the registry's lock is released, of each change that its file
+// did not take: the file could not be read (it is left as it is), could not be written, or the
+// registry is full. `what` names the file and why, the same text for the same reason. One hook per
+// process (the engine's run summary); null removes it. Returns the hook it replaced.
+using UnwrittenReport = void (*)(std::u16string_view what);
+PLATFORM_API UnwrittenReport SetUnwrittenReport(UnwrittenReport report);
 
 }  // namespace platform::registry

@@ -8,8 +8,11 @@
 // kind) and links out of the device root (the file layer reports those two here while the engine is
 // loaded); and what a scene does that its author hardly means: objects that vanish while their
 // timeline plays on (their "In Frame" + "Duration" ran out, "Duration" being 40 frames when a scene
-// file leaves it out), and edit boxes that can't take typed text. Counting goes on whether or not
-// anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
+// file leaves it out), and edit boxes that can't take typed text; and what the platform could not
+// keep: files refused for writing in place because they have other links (a hard link to them from
+// elsewhere), and registry changes its file did not take (the file could not be read and is left as
+// it is, could not be written, or the registry is full), each reason once. Counting goes on whether
+// or not anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -33,6 +36,8 @@ class TESSEL7_API ProblemTally {
     kObjectEndedEarly,
     kEditBoxWithoutText,
     kPictureNotDecoded,
+    kLinkedFileRefused,
+    kRegistryChangeNotKept,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 13;
+constexpr size_t kKinds = 15;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -49,18 +50,33 @@ constexpr KindText kTexts[kKinds] = {
      "onRelease)",
      true},
     {"picture that could not be decoded", "pictures that could not be decoded", true},
+    {"file refused for writing in place (it has other links: a hard link to it from elsewhere)",
+     "files refused for writing in place (they have other links: hard links to them from elsewhere)", true},
+    {"registry change not kept in its file", "registry changes not kept in its file", true},
 };
 
-// The file layer's refusals, while the engine is loaded.
+// The file layer's refusals and the registry's changes its file did not take, while the engine is
+// loaded.
 void NoteFileRefusal(platform::files::Refusal refusal, std::u16string_view name) {
-  ProblemTally::Note(refusal == platform::files::Refusal::kLinkOutOfRoot ? ProblemTally::kLinkOutOfRoot
-                                                                          : ProblemTally::kFileRefused,
+  using platform::files::Refusal;
+  ProblemTally::Note(refusal == Refusal::kLinkOutOfRoot ? ProblemTally::kLinkOutOfRoot
+                     : refusal == Refusal::kLinked      ? ProblemTally::kLinkedFileRefused
+                                                        : ProblemTally::kFileRefused,
                      name);
 }
-struct FileRefusalsNoted {
-  FileRefusalsNoted() { platform::files::SetRefusalReport(&NoteFileRefusal); }
-  ~FileRefusalsNoted() { platform::files::SetRefusalReport(nullptr); }
-} g_fileRefusalsNoted;
+void NoteRegistryChangeNotKept(std::u16string_view why) {
+  ProblemTally::Note(ProblemTally::kRegistryChangeNotKept, why);
+}
+struct PlatformProblemsNoted {
+  PlatformProblemsNoted() {
+    platform::files::SetRefusalReport(&NoteFileRefusal);
+    platform::registry::SetUnwrittenReport(&NoteRegistryChangeNotKept);
+  }
+  ~PlatformProblemsNoted() {
+    platform::files::SetRefusalReport(nullptr);
+    platform::registry::SetUnwrittenReport(nullptr);
+  }
+} g_platformProblemsNoted;
 
 // A name as the summary shows it: its lines joined by a blank (a script error's cause is on the line
 // after its heading), and, when longer than 120 units, its beginning and its end, where a path's

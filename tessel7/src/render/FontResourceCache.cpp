@@ -77,7 +77,10 @@ std::optional<std::u16string> FamilyName(const uint8_t* file, uint64_t size) {
 std::optional<std::u16string> ReadFamilyName(const std::u16string& path) {
   auto mapping = platform::files::FileMapping::Map(path, 0, false, platform::files::kFontLimit);
   if (!mapping) return std::nullopt;
-  return FamilyName(static_cast<const uint8_t*>(mapping->Data()), mapping->Size());
+  auto family = FamilyName(static_cast<const uint8_t*>(mapping->Data()), mapping->Size());
+  // A file cut short meanwhile read as zeros from then on: what was read of it is not its name.
+  if (mapping->Damaged()) return std::nullopt;
+  return family;
 }
 
 // The face falls back on Tahoma's own links and then on Tahoma. The value grows as it needs.
