@@ -14,7 +14,8 @@
 //   --service LIBRARY          load the service plug-in LIBRARY (a device name such as
 //                              PictoriumService.dll, or a host path); repeatable
 //   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable
-//   --script-memory MB         the most memory all the scene's script states may hold (512)
+//   --script-memory MB         the most memory the scene may hold, its scripts and what the engine
+//                              holds for it (512, lowered to what the machine has room for)
 //   --script-time S            the longest one script call may run, in seconds (5; 0: no limit)
 //   --frame-script-time S      the longest all the script calls of one frame may run together, in
 //                              seconds (twice --script-time unless given; 0: no limit)
@@ -48,7 +49,7 @@ struct Options {
   std::string replay;                       // a replay file, or none
   std::vector<std::string> services;         // service plug-ins, in the order given
   std::map<std::string, std::string> settings;  // the plug-ins' string settings by name
-  size_t scriptMemoryBytes = size_t(512) << 20;  // all script states together
+  size_t scriptMemoryBytes = size_t(512) << 20;  // the scene's memory ceiling
   uint32_t scriptTimeMs = 5000;                   // one call into a script; 0: no limit
   std::optional<uint32_t> frameScriptTimeMs;      // all the calls of a frame; none: twice scriptTimeMs
   bool profiling = false;

@@ -41,6 +41,20 @@ double FrameMilliseconds() {
   return interval * 1000.0 / 65536;
 }
 
+// The memory ceiling: what --script-memory asks for, lowered to what the machine leaves room for
+// (half the physical memory available, a third of the address space left: GL and the system's
+// libraries take memory of their own), so that the process never runs out before the scene is told.
+size_t MemoryCeiling(size_t asked) {
+  const platform::process::MemoryStatus status = platform::process::GetMemoryStatus();
+  uint64_t room = status.availableVirtual / 3;
+  if (status.availablePhysical != 0) room = std::min<uint64_t>(room, status.availablePhysical / 2);
+  if (room >= asked) return asked;
+  const size_t lowered = static_cast<size_t>(room) & ~((size_t(1) << 20) - 1);
+  std::fprintf(stderr, "tessel7-player: the memory limit is %zu MB, not %zu: the machine has room for no more\n",
+               lowered >> 20, asked >> 20);
+  return lowered;
+}
+
 }  // namespace
 
 Player::Player(const Options& options) : m_options(options) {}
@@ -144,7 +158,7 @@ bool Player::Start() {
     }
   }
   platform::deviceroot::Use(m_options.root);
-  luart::SetMemoryLimit(m_options.scriptMemoryBytes);
+  luart::SetMemoryLimit(MemoryCeiling(m_options.scriptMemoryBytes));
   luart::SetTimeLimit(m_options.scriptTimeMs);
   luart::SetFrameTimeLimit(FrameScriptTimeMs(m_options));
   m_engineStarted = tessel7Initialize();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <typeinfo>
 
 namespace luart::detail {
@@ -24,6 +25,8 @@ void PushExceptionMessage(lua_State* L) {
   if (IsLuaError()) throw;
   try {
     throw;
+  } catch (const std::bad_alloc&) {
+    lua_pushliteral(L, "not enough memory");  // as the script's own allocations say it
   } catch (const std::exception& e) {
     lua_pushstring(L, e.what());
   } catch (...) {

@@ -7,7 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "Account.h"
+#include "FastHeap.h"
 #include "StateData.h"
+#include "luart/ceiling.h"
 #include "luart/fastheap.h"
 #include "luart/guard.h"
 #include "platform/clock.h"
@@ -15,8 +18,6 @@
 namespace luart {
 namespace {
 
-std::atomic<size_t> g_limit{kDefaultMemoryLimit};
-std::atomic<size_t> g_held{0};
 std::atomic<uint32_t> g_timeLimitMs{kDefaultTimeLimitMs};
 std::atomic<uint32_t> g_frameTimeLimitMs{kDefaultFrameTimeLimitMs};
 std::atomic<ValueDescriber> g_describer{nullptr};
@@ -33,19 +34,10 @@ struct FrameAccount {
 };
 thread_local FrameAccount t_frame;
 
-// Takes `more` bytes from what the states may hold; false when that would pass `limit`.
-bool Take(size_t more, size_t limit) {
-  if (g_held.fetch_add(more, std::memory_order_relaxed) + more <= limit) return true;
-  g_held.fetch_sub(more, std::memory_order_relaxed);
-  return false;
-}
-
-void Give(size_t less) { g_held.fetch_sub(less, std::memory_order_relaxed); }
-
 // What all the states may hold while a state takes more: the limit, and past it the reserve while
 // none of that state's protected calls runs (or for a state NewState did not make).
 size_t LimitFor(const detail::StateData* data) {
-  return g_limit.load(std::memory_order_relaxed) + (data && data->calls > 0 ? 0 : kEngineMemoryReserve);
+  return detail::Limit() + (data && data->calls > 0 ? 0 : kEngineMemoryReserve);
 }
 
 // Sets the hook of a thread of the state: every kHookInterval instructions while its call runs on;
@@ -197,6 +189,9 @@ inline int TimedCall(lua_State* L, detail::StateData* data, int nargs, int nresu
   // Globals cleared late (globals.h) are cleared before any script runs.
   if (!data->notedGlobals.empty() && lua_cpcall(L, detail::ClearNotedGlobals, data) != 0) lua_pop(L, 1);
   detail::EnterTimedCall(data);
+  // The script refuses the engine nothing (its own allocations are bounded by its allocator) until
+  // it calls a bound operation in turn.
+  const Unrefused unrefused;
   // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
   // always comes back down here.
   const int status = lua_pcall(L, nargs, nresults, errfunc);
@@ -213,23 +208,23 @@ StateData* DataOf(lua_State* L) { return StateDataOf(L); }
 void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
   auto* data = static_cast<StateData*>(user);
   if (size == 0) {
-    fast_free(block);
-    Give(oldSize);
+    UncountedFree(block);
+    detail::Give(oldSize);
     if (block && block == data->stateBlock && data->ownedByState) delete data;  // the state is gone
     return nullptr;
   }
   if (size <= oldSize) {
     // Shrinking never fails: when the heap can't move the block, it stays as large as it was.
-    void* smaller = fast_realloc(block, size);
-    Give(oldSize - size);
+    void* smaller = UncountedReallocate(block, size);
+    detail::Give(oldSize - size);
     return smaller ? smaller : block;
   }
   const size_t more = size - oldSize;
-  if (!Take(more, LimitFor(data)))
+  if (!detail::Take(more, LimitFor(data)))
     return nullptr;
-  void* larger = fast_realloc(block, size);
+  void* larger = UncountedReallocate(block, size);
   if (!larger) {
-    Give(more);
+    detail::Give(more);
     return nullptr;
   }
   if (!data->stateBlock) data->stateBlock = larger;
@@ -282,16 +277,6 @@ void RegisterPushingCall(lua_State* L, StateData* data) {
 }
 
 }  // namespace detail
-
-void SetMemoryLimit(size_t bytes) { g_limit.store(bytes); }
-size_t MemoryLimit() { return g_limit.load(); }
-size_t MemoryInUse() { return g_held.load(); }
-
-bool Charge(lua_State* L, size_t bytes) { return Take(bytes, LimitFor(StateDataOf(L))); }
-
-void Discharge(size_t bytes) {
-  if (bytes != 0) Give(bytes);
-}
 
 void SetTimeLimit(uint32_t milliseconds) { g_timeLimitMs.store(milliseconds); }
 uint32_t TimeLimit() { return g_timeLimitMs.load(); }

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "luart/boundary.h"
-#include "luart/limits.h"
+#include "luart/ceiling.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/DeferredDelete.h"
@@ -89,16 +89,14 @@ ostrim::LifeFlag* ClassLife(void* pointer, SwigTypeInfo* type) {
 }
 
 // The handle at `index` no longer owns its object. A life it made for the object (SwigKeptLifeAt)
-// ends: whoever owns the object now would not end it when the object goes. The script's memory
-// limit is no longer charged for it.
+// ends: whoever owns the object now would not end it when the object goes.
 void LetGo(lua_State* L, int index, SwigObject* object) {
-  const bool whole = WholeObjectAt(L, index) == object;
-  if (object->own && object->life && *object->life && whole && !ClassLife(object->ptr, object->type)) {
+  if (object->own && object->life && *object->life && WholeObjectAt(L, index) == object &&
+      !ClassLife(object->ptr, object->type)) {
     ostrim::EndLife(*object->life);
     intrusive_ptr_release(object->life);
     object->life = nullptr;
   }
-  if (whole) luart::Discharge(std::exchange(object->charge, 0));
   object->own = 0;
 }
 
@@ -141,7 +139,7 @@ SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
   }
   if (!type->classRecord) life = nullptr;
   auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
-  *object = SwigObject{type, own, pointer, nullptr, 0, 0, deleter, deleterContext, life};
+  *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext, life};
   if (life) intrusive_ptr_add_ref(life);
   MarkMadeHere(L, type);
   return object;
@@ -431,29 +429,6 @@ SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int 
   return PushHandle(L, pointer, type, own, deleter, deleterContext, pointer ? ClassLife(pointer, type) : nullptr);
 }
 
-SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type, size_t held) {
-  SwigObject* object = SwigPushObject(L, pointer, type, 1, nullptr, nullptr);
-  const SwigClassRecord* record = object ? type->classRecord : nullptr;
-  if (!record || !record->destructor || record->size == 0) return object;
-  const size_t bytes = record->size + held;
-  if (bytes > UINT32_MAX || !luart::Charge(L, bytes)) {
-    // Made a moment ago by this call: nothing but the handle has it yet.
-    object->own = 0;
-    record->destructor(pointer);
-    Raise(L, "not enough memory");
-  }
-  object->charge = static_cast<uint32_t>(bytes);
-  return object;
-}
-
-bool SwigChargeMore(lua_State* L, int index, size_t bytes) {
-  SwigObject* object = WholeObjectAt(L, index);
-  if (!object || !object->own) return true;
-  if (bytes > UINT32_MAX - object->charge || !luart::Charge(L, bytes)) return false;
-  object->charge += static_cast<uint32_t>(bytes);
-  return true;
-}
-
 SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own, ostrim::LifeFlag* life) {
   return PushHandle(L, pointer, type, own, nullptr, nullptr, life);
 }
@@ -567,6 +542,7 @@ void SwigGetMemberTable(lua_State* L, int index, const char* tableName) {
 // The metamethods take any userdata that is not a bound object (a packed value, another library's
 // value handed to them directly) for one without members; anything else is a fault of the caller.
 int SwigClassIndex(lua_State* L) {
+  const luart::Unrefused unrefused;  // not under the exception guard: never refused
   const SwigObject* object = ObjectAt(L, 1);
   if (!object) {
     if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,1)", __LINE__);
@@ -614,6 +590,7 @@ std::u16string SwigMemberMeant(lua_State* L, std::u16string_view error) {
 }
 
 int SwigClassNewIndex(lua_State* L) {
+  const luart::Unrefused unrefused;  // not under the exception guard: never refused
   if (!ObjectAt(L, 1)) {
     if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,1)", __LINE__);
     return 0;
@@ -642,6 +619,7 @@ int SwigClassNewIndex(lua_State* L) {
 }
 
 int SwigClassCollect(lua_State* L) {
+  const luart::Unrefused unrefused;  // not under the exception guard: never refused
   SwigObject* object = WholeObjectAt(L, 1);
   if (!object) {
     if (!lua_isuserdata(L, 1)) AssertStack(u"lua_isuserdata(L,-1)", __LINE__);
@@ -654,23 +632,18 @@ int SwigClassCollect(lua_State* L) {
   // An object the engine deleted (a child its parent took along) is not deleted again.
   ostrim::LifeRef life(object->life, false);
   object->life = nullptr;
-  // What the script's memory limit is charged for the object is given back once it is deleted.
-  const uint32_t charge = std::exchange(object->charge, 0);
   if (!object->own || (life && !*life)) {
     object->own = 0;
-    luart::Discharge(charge);
     return 0;
   }
   object->own = 0;
   // The object goes at once for every holder; its memory when no engine code can be working on it.
   if (object->deleter) {
-    ostrim::DeferredDelete::Run(object->deleterContext, object->deleter, charge);
+    ostrim::DeferredDelete::Run(object->deleterContext, object->deleter);
   } else if (const SwigClassRecord* record = object->type ? object->type->classRecord : nullptr;
              record && record->destructor) {
     if (ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr) lifetime->Retire();
-    ostrim::DeferredDelete::Run(object->ptr, record->destructor, charge);
-  } else {
-    luart::Discharge(charge);
+    ostrim::DeferredDelete::Run(object->ptr, record->destructor);
   }
   if (life) ostrim::EndLife(*life);  // a life the handle made for the object
   // A script may call "__gc" itself and keep the value: from now on it holds no object.

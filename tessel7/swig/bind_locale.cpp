@@ -4,7 +4,6 @@
 // A locale links languages weakly: a script keeps the strings of a language it linked available by
 // keeping its holder. A Language reached through a holder's __deref__ keeps that holder alive, and
 // a holder made from such a Language shares its owner instead of becoming a second one.
-#include <new>
 
 #include <boost/shared_ptr.hpp>
 
@@ -25,9 +24,9 @@ using SharedLanguage = boost::shared_ptr<Language>;
 // A holder of the language: another holder of its owner when it has one, else its new owner (the
 // script's ownership of it ends); an empty holder for nil.
 SharedLanguage* NewHolder(Language* language) {
-  if (language == nullptr) return new (std::nothrow) SharedLanguage();
+  if (language == nullptr) return new SharedLanguage();
   const SharedLanguage owner = language->weak_from_this().lock();
-  return new (std::nothrow) SharedLanguage(owner ? owner : SharedLanguage(language));
+  return new SharedLanguage(owner ? owner : SharedLanguage(language));
 }
 
 Language* Deref(SharedLanguage& holder) { return holder.get(); }

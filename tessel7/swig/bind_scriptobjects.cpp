@@ -4,9 +4,8 @@
 // made for a script is the script's, the objects in it are not; an item whose object the engine
 // deleted reads nil, and so does one whose object the script made and has since collected. An item
 // taken from a script value is nil (an empty item) or a bound object (a packed value, which lives
-// in its handle, is an invalid argument); anything else is raised as the script error itself. A list
-// the script owns counts its items' room against the script's memory limit.
-#include <algorithm>
+// in its handle, is an invalid argument); anything else is raised as the script error itself. A list's
+// room counts against the memory ceiling, as everything a script makes the engine hold.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -67,19 +66,9 @@ int Clear(lua_State* L) {
   return 0;
 }
 
-// The list's room doubles when it is full; the script's memory limit is charged for the new room.
 int PushBack(lua_State* L) {
   ScriptObjects& items = Self(L);
-  ostrim::SwigScriptObject item = ItemOf(L, 2);
-  if (items.size() == items.capacity()) {
-    const size_t room = std::max<size_t>(items.capacity() * 2, 1);
-    if (!SwigChargeMore(L, 1, (room - items.capacity()) * sizeof(ostrim::SwigScriptObject))) {
-      lua_pushliteral(L, "not enough memory");
-      lua_error(L);
-    }
-    items.reserve(room);
-  }
-  items.push_back(std::move(item));
+  items.push_back(ItemOf(L, 2));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "luart/fastheap.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/FileStream.h"
@@ -72,7 +73,7 @@ TEST(MemoryStream, OwnedBlockGrowsToExactlyTheNewEnd) {
   EXPECT_EQ(s.Write("x", -1), -1);
   EXPECT_EQ(s.GetLength(), 6);
 
-  auto* block = static_cast<uint8_t*>(std::malloc(2));
+  auto* block = static_cast<uint8_t*>(fast_malloc(2));
   block[0] = 7, block[1] = 9;
   s.Adopt(block, 2);
   uint8_t out[2];

@@ -347,7 +347,8 @@ TEST_F(ComponentTest, AClipBuiltApartGivesUpTheStateItTookThereWhenItsTreeMovesI
 
   ASSERT_TRUE(m_scene->Detach(outer));
   delete outer;
-  EXPECT_EQ(inUse(), before) << "every state the clip took is closed";
+  // The nodes' own memory, counted as they loaded, goes with them: what is held is no more than before.
+  EXPECT_LE(inUse(), before) << "every state the clip took is closed";
 }
 
 // However a tree came to be broken, every walk up it (the flags, the focus, the ancestors, its top)

@@ -14,6 +14,7 @@
 
 #include <lua.hpp>
 
+#include "luart/limits.h"
 #include "platform/files.h"
 #include "support/CapturedTrace.h"
 #include "support/LanguageFile.h"
@@ -182,6 +183,34 @@ TEST_P(EncodedMovieLoadTest, ScenesLoadAttachAndRunTheirScriptsOnceWithTheSceneG
   ASSERT_NE(library, nullptr);
   ASSERT_EQ(library->GetCharacters().size(), 1u) << "the character of an unknown type is skipped";
   EXPECT_TRUE(library->GetCharacters()[0]->TypeOf(u"ComponentClipCharacter"));
+}
+
+// What a scene file makes counts against the memory ceiling: a file of more objects than it leaves
+// room for does not load, and the trace says why; under the default ceiling the same file loads.
+TEST_P(EncodedMovieLoadTest, AFileWhoseObjectsWouldPassTheMemoryCeilingDoesNotLoad) {
+  SceneWriter writer;
+  SceneWriter::Element& movie = writer.Add(u"Movie");
+  Property(movie, u"Platform").String(u"Value", u"GLESPlatform");
+  movie.Add(u"LibraryManager").Add(u"Library");
+  SceneWriter::Element& children = movie.Add(u"Scene").Add(u"Children");
+  for (int i = 0; i < 4000; ++i) children.Add(u"Object").String(u"Type", u"GLESSprite2D");
+  const bool binary = GetParam() == Encoding::Binary;
+  Write(binary ? "Apps/Many/main.tessel7" : "Apps/Many/main.t7", writer, GetParam());
+  const char16_t* path = binary ? u"\\Apps\\Many\\main.tessel7" : u"\\Apps\\Many\\main.t7";
+
+  const size_t limit = luart::MemoryLimit();
+  luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(2) << 20));
+  {
+    CapturedTrace trace;
+    Movie refused;
+    EXPECT_FALSE(refused.Load(path, u"en-us", false));
+    EXPECT_NE(trace.Text().find("Not enough memory: the scene's objects would take it past the memory limit"),
+              std::string::npos)
+        << trace.Text();
+  }
+  luart::SetMemoryLimit(limit);
+  Movie loaded;
+  EXPECT_TRUE(loaded.Load(path, u"en-us", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEncodings, EncodedMovieLoadTest, ::testing::Values(Encoding::Binary, Encoding::Xml),

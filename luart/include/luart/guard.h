@@ -2,7 +2,8 @@
 // A native function that Lua calls must not let a C++ exception leave it: Lua would take it for a
 // broken call and lose its text, or its state would be left half unwound. Guard runs the body of
 // such a function; an exception that leaves the body (its destructors have run by then) becomes a
-// script error whose message is the exception's text (what()), or "unknown C++ exception". Lua's
+// script error whose message is the exception's text (what()), "not enough memory" for
+// std::bad_alloc, or "unknown C++ exception". Lua's
 // own errors raised inside the body pass through untouched, so the state's message handler sees
 // them once.
 //

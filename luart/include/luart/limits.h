@@ -1,13 +1,14 @@
 // limits.h - the bounds that scripts run within: the memory all the states NewState made hold
 // together, the time one call from the engine into a state may take, and the time all the calls of
 // one frame may take together.
-// Memory: each state's allocator counts the bytes the state holds; a block that would take the sum
-// past the limit is refused, and the script sees "not enough memory" (an error its own pcall can
-// catch). The engine objects scripts make are charged to the same sum (Charge). While no protected
-// call of ProtectedCall runs in a state (the engine setting globals, collecting), the state may go a
-// fixed reserve past the limit, so the engine's own small pushes do not fail when a script has taken
-// all of it. The engine's calls push their function and arguments inside the protected call (a
-// PushedCall), where a failure is the call's script error.
+// Memory: each state's allocator counts the bytes the state holds in the one sum of the memory
+// ceiling (ceiling.h), which also counts everything the engine holds for a scene; a block that
+// would take the sum past the limit is refused, and the script sees "not enough memory" (an error
+// its own pcall can catch). While no protected call of ProtectedCall runs in a state (the engine
+// setting globals, collecting), the state may go a fixed reserve past the limit, so the engine's own
+// small pushes do not fail when a script has taken all of it. The engine's calls push their
+// function and arguments inside the protected call (a PushedCall), where a failure is the call's
+// script error.
 // Time: a call made through ProtectedCall, with the calls it leads to inside it (a script calling
 // the engine calling a script, the finalisers that run meanwhile), may run for the time limit; then
 // the script is stopped with an error naming the handler the engine called (and the engine object
@@ -50,17 +51,12 @@ constexpr uint32_t kDefaultFrameTimeLimitMs = 2 * kDefaultTimeLimitMs;
 // How far past the limit a state may go while none of its protected calls runs.
 constexpr size_t kEngineMemoryReserve = size_t(16) << 20;
 
-// The most bytes all the states together may hold (the process's setting).
+// The memory ceiling: the most bytes all the states and what the engine holds for scenes may hold
+// together (the process's setting).
 LUART_API void SetMemoryLimit(size_t bytes);
 LUART_API size_t MemoryLimit();
-// The bytes all the states hold now, the charges below included.
+// The bytes they hold now.
 LUART_API size_t MemoryInUse();
-// Engine objects that scripts make and own (a constructor's result) count against the limit as well,
-// by their size, until they are deleted, also while their deletion waits: Charge takes the bytes as
-// an allocation of L would take them (false, taking nothing, when that would pass the limit);
-// Discharge gives them back.
-LUART_API bool Charge(lua_State* L, size_t bytes);
-LUART_API void Discharge(size_t bytes);
 
 // The longest one call from the engine may run, in milliseconds; 0: no limit.
 LUART_API void SetTimeLimit(uint32_t milliseconds);

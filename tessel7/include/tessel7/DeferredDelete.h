@@ -14,9 +14,10 @@
 //   end is no safe point: the engine code that made the call goes on with its objects.
 //
 // With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
-// engine operation called directly, as tests do) is deleted at the next safe point. What a script
-// made and dropped counts against the scripts' memory limit while it waits (Run's `charged`), so
-// the queue holds no more than the limit lets scripts make. Every way a run ends empties the queue
+// engine operation called directly, as tests do) is deleted at the next safe point. A Scope is also
+// an engine call of the memory ceiling (luart/ceiling.h): what the engine allocates inside it counts
+// against the ceiling until it is freed, also while its deletion waits, so the queue holds no more
+// than the ceiling lets scenes make. Every way a run ends empties the queue
 // before the plug-ins whose code the objects may use unload: a movie's destruction is a Scope and
 // ends with what waits deleted, the engine's stop (tessel7Deinitialize) flushes, and a script's
 // quit(), which ends the process from inside an engine call, drains it first (Drain). UI thread
@@ -27,21 +28,32 @@
 #include <exception>
 #include <memory>
 
+#include "luart/ceiling.h"
 #include "tessel7/Export.h"
 
 namespace ostrim {
 
 class TESSEL7_API DeferredDelete {
  public:
+  // A script's call of a bound operation is a refusing engine call: the ceiling refuses what the
+  // engine asks for past it.
+  enum Refusing { kRefusing };
+
   class TESSEL7_API Scope {
    public:
     Scope() { ++s_open; }
+    explicit Scope(Refusing) : m_call(true) { ++s_open; }
     // A call left by an exception (a script error unwinding) is no safe point: what waits, waits on.
     ~Scope() {
       if (--s_open == 0 && s_waiting != 0 && std::uncaught_exceptions() == 0) Flush();
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
+    // The engine call of the memory ceiling that the scope is.
+    const luart::EngineCall& Call() const { return m_call; }
+
+   private:
+    luart::EngineCall m_call;
   };
 
   class TESSEL7_API Hold {
@@ -52,10 +64,8 @@ class TESSEL7_API DeferredDelete {
     Hold& operator=(const Hold&) = delete;
   };
 
-  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open. The
-  // bytes `charged` to the scripts' memory limit for the object (luart::Charge) are given back once
-  // it is deleted: what a script made and dropped counts against its limit while it waits.
-  static void Run(void* object, void (*destroy)(void*), size_t charged = 0);
+  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open.
+  static void Run(void* object, void (*destroy)(void*));
   template <class T>
   static void Delete(T* object) {
     if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); });

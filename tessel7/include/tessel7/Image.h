@@ -12,7 +12,10 @@
 // pictures and QTC textures, each known by its content whatever the file's name says; a picture
 // reaches its decoder, told its format, only when its header passes the checks of PictureHeader
 // (a form the decoder takes, no more than 288 MB held by its decode), so a lying or hostile file
-// can't make a decoder allocate, read or loop over what the file does not hold.
+// can't make a decoder allocate, read or loop over what the file does not hold. The bitmap an image
+// holds counts against the memory ceiling (luart/ceiling.h), and a bitmap that would take the ceiling
+// past it is not made: the image fails with "not enough memory" as its problem (a script's call gets
+// the error "not enough memory").
 #pragma once
 
 #include <cstdint>
@@ -162,9 +165,16 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   bool HandOut(boost::shared_ptr<TextureResource>& out);
   bool UploadBitmap();
   bool UploadPicture();
+  // The bitmap held from now on (null: none): the old one is freed, and the ceiling counts the new.
+  void SetBitmap(FIBITMAP* bitmap);
+  // SetBitmap, and the texture made from the old bitmap goes.
   void ReplaceBitmap(FIBITMAP* bitmap);
+  // Whether a bitmap of `bytes` more fits under the memory ceiling; when not, the reason is the
+  // problem, and inside a script's call std::bad_alloc is raised.
+  bool Affords(uint64_t bytes);
 
   FIBITMAP* m_bitmap = nullptr;
+  size_t m_bitmapBytes = 0;  // what the ceiling counts for it
   std::unique_ptr<PngPicture> m_picture;  // a PNG decoded for its texture alone, in place of a bitmap
   boost::shared_ptr<TextureResource> m_texture;
   bool m_keepTexture = true;

@@ -20,7 +20,7 @@ class TESSEL7_API MemoryStream : public Stream {
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
 
-  // Gives an owning stream a block allocated with std::malloc, `length` bytes long, in place of
+  // Gives an owning stream a block allocated with fast_malloc (luart/fastheap.h), `length` bytes long, in place of
   // its own (which is freed); the position goes back to 0.
   void Adopt(uint8_t* block, int length);
   uint8_t* GetBuffer() const { return buffer; }

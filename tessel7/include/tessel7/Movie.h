@@ -249,6 +249,10 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   // again, or gone, by then.
   static void KeepDetached(Movie* movie, Asset& parent, Asset& child);
 
+  // An engine entry (a frame step, an input, a load, a window's message) that the process had no
+  // memory for gives up: it says so in the trace and the run's summary line. (What a script's call
+  // asks for past the memory ceiling is refused inside the call, where the script is told.)
+  static void NoteOutOfMemory(const char16_t* entry);
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
   // Deletes up to `maxCount` queued names, newest first, one glDeleteTextures call each, and

@@ -11,7 +11,8 @@
 // what the arena that went last held (a scene as large as it needs no fresh memory when it is
 // loaded again), at least kKeptBytes and at most kMostKeptBytes. When a smaller arena goes, what is
 // kept beyond its size is given back, so the memory a large scene needed is not held idle once
-// smaller scenes follow it.
+// smaller scenes follow it. The blocks an arena holds count against the memory ceiling
+// (luart/ceiling.h); the kept ones do not, being the process's and bounded apart.
 #pragma once
 
 #include <atomic>

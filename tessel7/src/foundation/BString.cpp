@@ -1,6 +1,7 @@
 // BString.cpp - the engine's copy-on-write UTF-16 string and its record-level operations.
-// Records and their data come from the C heap; capacities grow to powers of two (at least 8) so
-// repeated appends are amortised.
+// Records and their data come from the fast heap (so the strings the engine keeps for a scene count
+// against the memory ceiling); capacities grow to powers of two (at least 8) so repeated appends
+// are amortised.
 #include "tessel7/BString.h"
 
 #include <bitset>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "luart/fastheap.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 
@@ -31,7 +33,7 @@ bool IsValid(const tagbstring* r) {
 bool IsWriteProtected(const tagbstring* r) { return r != nullptr && r->capacity < 0; }
 
 char16_t* AllocUnits(int64_t units) {
-  return static_cast<char16_t*>(std::malloc(static_cast<size_t>(units) * sizeof(char16_t)));
+  return static_cast<char16_t*>(fast_malloc(static_cast<size_t>(units) * sizeof(char16_t)));
 }
 
 // Makes room for at least `n` units (the growth rule); -1 on failure.
@@ -51,14 +53,14 @@ int Grow(tagbstring* r, int n) {
       buffer = AllocUnits(wanted);
       if (buffer != nullptr) {
         std::memcpy(buffer, r->data, static_cast<size_t>(r->length) * sizeof(char16_t));
-        std::free(r->data);
+        fast_free(r->data);
       }
     }
     if (buffer == nullptr) {
-      buffer = static_cast<char16_t*>(std::realloc(r->data, static_cast<size_t>(wanted) * sizeof(char16_t)));
+      buffer = static_cast<char16_t*>(fast_realloc(r->data, static_cast<size_t>(wanted) * sizeof(char16_t)));
       if (buffer == nullptr) {
         wanted = n;
-        buffer = static_cast<char16_t*>(std::realloc(r->data, static_cast<size_t>(n) * sizeof(char16_t)));
+        buffer = static_cast<char16_t*>(fast_realloc(r->data, static_cast<size_t>(n) * sizeof(char16_t)));
         if (buffer == nullptr) return -1;
       }
     }
@@ -180,7 +182,7 @@ BString::BString(const tagbstring& record) : m_record(nullptr) {
 BString::~BString() { releaseRecord(); }
 
 void BString::newRecord(int capacity) {
-  auto* r = static_cast<tagbstring*>(std::malloc(sizeof(tagbstring)));
+  auto* r = static_cast<tagbstring*>(fast_malloc(sizeof(tagbstring)));
   if (r == nullptr) throw std::bad_alloc();
   *r = tagbstring{capacity, 0, capacity > 0 ? AllocUnits(capacity) : nullptr, 1};
   m_record = r;
@@ -199,8 +201,8 @@ void BString::releaseRecord() {
     --r->refCount;
     return;
   }
-  if (r->capacity != kNotOwned) std::free(r->data);
-  std::free(r);
+  if (r->capacity != kNotOwned) fast_free(r->data);
+  fast_free(r);
 }
 
 void BString::makeUnique() {
@@ -594,12 +596,12 @@ void BString::formatv(const char16_t* format, va_list args) {
     work.length = static_cast<int>(platform::Length(work.data));
     if (work.length < n) {
       *this = work;
-      std::free(work.data);
+      fast_free(work.data);
       return;
     }
     n = written > n ? written : 2 * n;
   }
-  std::free(work.data);
+  fast_free(work.data);
   *this = u"<NULL>";
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "luart/limits.h"
+#include "luart/ceiling.h"
 
 namespace ostrim {
 
@@ -16,12 +16,8 @@ namespace {
 struct Entry {
   void* object;
   void (*destroy)(void*);
-  size_t charged;
 
-  void Destroy() const {
-    destroy(object);
-    luart::Discharge(charged);
-  }
+  void Destroy() const { destroy(object); }
 };
 
 // The queue (kept, so that its storage is reused).
@@ -32,12 +28,14 @@ std::vector<Entry>& Queue() {
 
 }  // namespace
 
-void DeferredDelete::Run(void* object, void (*destroy)(void*), size_t charged) {
-  const Entry entry{object, destroy, charged};
+void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
+  const Entry entry{object, destroy};
   if (s_open == 0) {
     entry.Destroy();
     return;
   }
+  // A deletion is never refused: the object has left everything already.
+  const luart::Unrefused unrefused;
   Queue().push_back(entry);
   ++s_waiting;
 }
@@ -54,7 +52,9 @@ void DeferredDelete::Flush() {
   if (s_open > 0) return;
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
   // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
-  // quit()) works through what was queued after it, never again through this batch.
+  // quit()) works through what was queued after it, never again through this batch. Destructors
+  // are never refused memory (the flush may end a refusing engine call).
+  const luart::Unrefused unrefused;
   ++s_open;
   std::vector<Entry> batch;
   while (!Queue().empty()) {

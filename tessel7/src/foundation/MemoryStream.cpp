@@ -1,9 +1,10 @@
 // MemoryStream.cpp - reading and writing a block of memory, growing it when owned.
 #include "tessel7/MemoryStream.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "luart/fastheap.h"
 
 MemoryStream::MemoryStream() = default;
 
@@ -57,7 +58,7 @@ int MemoryStream::Write(const void* data, int count) {
   if (end > std::numeric_limits<int32_t>::max()) return -1;
   if (end > size) {
     if (!owns) return -1;
-    auto* grown = static_cast<uint8_t*>(std::realloc(buffer, static_cast<size_t>(end)));
+    auto* grown = static_cast<uint8_t*>(fast_realloc(buffer, static_cast<size_t>(end)));
     if (grown == nullptr) return 0;
     if (position > size) std::memset(grown + size, 0, static_cast<size_t>(position - size));
     buffer = grown;
@@ -69,7 +70,7 @@ int MemoryStream::Write(const void* data, int count) {
 }
 
 void MemoryStream::Close() {
-  if (owns) std::free(buffer);
+  if (owns) fast_free(buffer);
   buffer = nullptr;
   size = 0;
   position = 0;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 15;
+constexpr size_t kKinds = 16;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -53,6 +53,8 @@ constexpr KindText kTexts[kKinds] = {
     {"file refused for writing in place (it has other links: a hard link to it from elsewhere)",
      "files refused for writing in place (they have other links: hard links to them from elsewhere)", true},
     {"registry change not kept in its file", "registry changes not kept in its file", true},
+    {"thing not made for want of memory (past the memory limit, --script-memory)",
+     "things not made for want of memory (past the memory limit, --script-memory)", true},
 };
 
 // The file layer's refusals and the registry's changes its file did not take, while the engine is

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "PictureFile.h"
@@ -22,6 +23,7 @@
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/FontResource.h"
 #include "tessel7/Image.h"
+#include "tessel7/Movie.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/TodayPluginLoader.h"
@@ -201,7 +203,7 @@ bool CWSChildWnd::CreateEditBox(int x, int y, int width, int height, window::Han
   return true;
 }
 
-intptr_t CWSChildWnd::WindowProcedure(window::Handle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t CWSChildWnd::WindowProcedure(window::Handle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) try {
   // A message from outside is an engine call: what its handlers delete (the sprite, the record that
   // holds this very window) is freed as it returns, and not before.
   const ostrim::DeferredDelete::Scope scope;
@@ -216,6 +218,9 @@ intptr_t CWSChildWnd::WindowProcedure(window::Handle hwnd, uint32_t message, uin
   if (self == nullptr) return window::DefaultProcedure(hwnd, message, wParam, lParam);
   if (message == wm::kCreate && !self->m_hWnd) self->m_hWnd = hwnd;
   return self->Dispatch(message, wParam, lParam);
+} catch (const std::bad_alloc&) {
+  Movie::NoteOutOfMemory(u"a native window's message");
+  return 0;
 }
 
 intptr_t CWSChildWnd::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -11,6 +11,7 @@
 
 #include "QuadGeometry.h"
 #include "TextureBinding.h"
+#include "TextureMemory.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
@@ -164,6 +165,11 @@ void WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels)
   cache.glEnableTexture(true, 0);
   if (!BindTextureChecked(texture)) {
     DeleteTexture();
+    return;
+  }
+  if (!TextureMemory::Hold(texture, TextureMemory::LevelBytes(width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5))) {
+    DeleteTexture();
+    TextureMemory::Refused(u"a native window", width, height);
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);

@@ -14,6 +14,7 @@
 #include "TexelRows.h"
 #include "TextRegex.h"
 #include "TextureBinding.h"
+#include "TextureMemory.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"
@@ -394,6 +395,12 @@ void GLESText::Upload(const void* pixels) {
   glGenTextures(1, &name);
   if (!BindTextureChecked(name)) {
     Movie::DeleteTexture(name);
+    return;
+  }
+  if (!TextureMemory::Hold(name, TextureMemory::LevelBytes(m_TextureWidth, m_TextureHeight, GL_RGB,
+                                                           GL_UNSIGNED_SHORT_5_6_5))) {
+    Movie::DeleteTexture(name);
+    TextureMemory::Refused(u"a text", m_TextureWidth, m_TextureHeight);
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, m_TextureWidth, m_TextureHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,

@@ -24,6 +24,8 @@
 #include "Stretch.h"
 #include "TexelPacking.h"
 #include "TextureBinding.h"
+#include "TextureMemory.h"
+#include "luart/ceiling.h"
 #include "luart/fastheap.h"
 #include "platform/egl.h"
 #include "platform/process.h"
@@ -204,8 +206,7 @@ int Image::NextPowerTwo(int n) {
 int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
 
 void Image::Clear() {
-  if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
-  m_bitmap = nullptr;
+  SetBitmap(nullptr);
   m_picture.reset();
   m_canModify = false;
   m_fitTextureFormat = false;
@@ -225,10 +226,24 @@ void Image::KeepTexture(bool keep) {
   if (!keep) m_texture.reset();
 }
 
-void Image::ReplaceBitmap(FIBITMAP* bitmap) {
+void Image::SetBitmap(FIBITMAP* bitmap) {
   if (m_bitmap != nullptr) FreeImage().Unload(m_bitmap);
+  luart::Release(m_bitmapBytes);
   m_bitmap = bitmap;
+  m_bitmapBytes = bitmap != nullptr ? static_cast<size_t>(FreeImage().GetPitch(bitmap)) * FreeImage().GetHeight(bitmap) : 0;
+  luart::HoldAnyway(m_bitmapBytes);
+}
+
+void Image::ReplaceBitmap(FIBITMAP* bitmap) {
+  SetBitmap(bitmap);
   m_texture.reset();
+}
+
+bool Image::Affords(uint64_t bytes) {
+  if (bytes <= SIZE_MAX && luart::Fits(static_cast<size_t>(bytes))) return true;
+  m_problem = "not enough memory: it would take the scene past the memory limit";
+  if (luart::Refusing()) throw std::bad_alloc();
+  return false;
 }
 
 // ---- loading ------------------------------------------------------------------------------------
@@ -278,6 +293,10 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
     m_problem = header.problem;
     return false;
   }
+  if (!Affords(header.bytes)) {
+    Debug::Trace(u"[Orvanta] Image: %s: %hs\n", name, m_problem.c_str());
+    return false;
+  }
   try {
     std::vector<uint8_t> shown;  // the part of the file the decoders are shown, when not all of it
     if (!header.shown.empty()) {
@@ -298,7 +317,7 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
         const int flags = m_textureOnly && header.format == PictureHeader::Format::Jpeg
                               ? JpegTextureLoadFlags(header.width, header.height)
                               : 0;
-        m_bitmap = FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags);
+        SetBitmap(FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags));
         FreeImage().CloseMemory(stream);
       }
     }
@@ -348,7 +367,8 @@ bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPer
   if (pixels == nullptr || width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
   if (PictureHeader::BitmapBytes(width, height, bitsPerPixel) > PictureHeader::kMaxBytes) return false;
   Clear();
-  m_bitmap = FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0);
+  if (!Affords(PictureHeader::BitmapBytes(width, height, bitsPerPixel))) return false;
+  SetBitmap(FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0));
   if (m_bitmap == nullptr) return false;
   const size_t pitch = ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 + 3) & ~size_t{3};
   std::memcpy(FreeImage().GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
@@ -446,6 +466,7 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
       PictureHeader::BitmapBytes(width, height, FreeImage().GetBPP(m_bitmap)) > PictureHeader::kMaxBytes) {
     return false;
   }
+  if (!Affords(PictureHeader::BitmapBytes(width, height, FreeImage().GetBPP(m_bitmap)))) return false;
   FIBITMAP* scaled = FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
@@ -454,6 +475,7 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
 
 bool Image::Rescale(int size, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
+  if (size > 0 && !Affords(PictureHeader::BitmapBytes(size, size, FreeImage().GetBPP(m_bitmap)))) return false;
   FIBITMAP* scaled = FreeImage().MakeThumbnail(m_bitmap, size, filter);
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
@@ -462,6 +484,10 @@ bool Image::Rescale(int size, ScaleFilter filter) {
 
 bool Image::Crop(int left, int top, int right, int bottom) {
   if (!m_canModify || m_bitmap == nullptr) return false;
+  if (right > left && bottom > top &&
+      !Affords(PictureHeader::BitmapBytes(static_cast<uint64_t>(right) - left, static_cast<uint64_t>(bottom) - top,
+                                          FreeImage().GetBPP(m_bitmap))))
+    return false;
   FIBITMAP* cropped = FreeImage().Copy(m_bitmap, left, top, right, bottom);
   if (cropped == nullptr) return false;
   ReplaceBitmap(cropped);
@@ -472,6 +498,7 @@ bool Image::ResizeForTexture() {
   if (m_bitmap == nullptr) return false;
   const TextureFit fit(m_bitmap);
   if (fit.Exact()) return true;
+  if (!Affords(PictureHeader::BitmapBytes(fit.tw, fit.th, FreeImage().GetBPP(m_bitmap)))) return false;
   // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
   OwnedBitmap canvas(FreeImage().AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage().GetBPP(m_bitmap)),
                                          FreeImage().GetRedMask(m_bitmap), FreeImage().GetGreenMask(m_bitmap),
@@ -511,8 +538,7 @@ bool Image::ConvertToFitTextureFormat() {
   } else {
     Debug::AssertFailure(u"pDstImage", u".\\src\\Image", 1255);
   }
-  FreeImage().Unload(m_bitmap);
-  m_bitmap = packed;
+  SetBitmap(packed);
   m_canModify = !result;
   m_fitTextureFormat = result;
   return result;
@@ -631,6 +657,11 @@ bool Image::CreateTexture(int internalFormat, int width, int height, unsigned in
   GLenum error = glGetError();
   if (error != GL_NO_ERROR) {
     Debug::Trace(u"[Orvanta][Error] glBindTexture failed. Err:%X\n", error);
+  } else if (!TextureMemory::Hold(name, TextureMemory::LevelBytes(width, height, format, type))) {
+    Movie::DeleteTexture(name);
+    UnbindTexture();
+    TextureMemory::Refused(u"a picture", width, height);
+    return false;
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
     error = glGetError();

@@ -16,6 +16,7 @@
 #include "FreeImageLibrary.h"
 #include "QtcReader.h"
 #include "TextureBinding.h"
+#include "TextureMemory.h"
 #include "platform/process.h"
 #include "tessel7/Debug.h"
 
@@ -42,6 +43,28 @@ bool DriverHasCompressedFormat(GLenum format) {
     probed = true;
   }
   return std::find(formats.begin(), formats.end(), static_cast<GLint>(format)) != formats.end();
+}
+
+// The bytes a level holds once uploaded as UploadLevel uploads it.
+size_t LevelBytes(const QtcReader::Level& level) {
+  using tessel7::TextureMemory;
+  switch (level.type) {
+    case QtcReader::kRgba8888:
+      return TextureMemory::LevelBytes(level.width, level.height, GL_RGBA, GL_UNSIGNED_BYTE);
+    case QtcReader::kRgb888:
+      return TextureMemory::LevelBytes(level.width, level.height, GL_RGB, GL_UNSIGNED_BYTE);
+    case QtcReader::kRgb565:
+      return TextureMemory::LevelBytes(level.width, level.height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
+    case QtcReader::kRgba4444:
+      return TextureMemory::LevelBytes(level.width, level.height, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
+    case QtcReader::kAtcExplicitAlpha:
+    case QtcReader::kAtcRgb: {
+      const GLenum format = level.type == QtcReader::kAtcExplicitAlpha ? kAtcRgba : kAtcRgb;
+      if (DriverHasCompressedFormat(format)) return level.dataSize;
+      return TextureMemory::LevelBytes(level.width, level.height, GL_RGBA, GL_UNSIGNED_BYTE);
+    }
+  }
+  return 0;
 }
 
 void UploadLevel(GLint index, const QtcReader::Level& level) {
@@ -103,7 +126,7 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
   glGenTextures(1, &name);
   CGLESStateMachine::Instance().glEnableTexture(true, 0);
   if (!tessel7::BindTextureChecked(name)) {
-    glDeleteTextures(1, &name);
+    tessel7::TextureMemory::Delete(name);
     return false;
   }
   const int32_t levelCount = reader.LevelCount();
@@ -130,6 +153,12 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
       ok = false;
       break;
     }
+    if (!tessel7::TextureMemory::Hold(name, LevelBytes(level))) {
+      tessel7::TextureMemory::Delete(name);
+      tessel7::UnbindTexture();
+      tessel7::TextureMemory::Refused(u"a compressed texture", level.width, level.height);
+      return false;
+    }
     UploadLevel(i, level);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
@@ -139,7 +168,7 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
     }
   }
   if (!ok) {
-    glDeleteTextures(1, &name);
+    tessel7::TextureMemory::Delete(name);
     tessel7::UnbindTexture();
     return false;
   }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "luart/boundary.h"
+#include "luart/ceiling.h"
+#include "luart/limits.h"
 #include "luart/loader.h"
 #include "platform/text.h"
 #include "tessel7/AssetList.h"
@@ -46,6 +48,14 @@ Asset* CreateFromElement(IDeserializerNode& element, Movie* movie, bool& typed) 
   Asset* asset = nullptr;
   if (!movie->GetPlatform()->CreateAsset(type, &asset)) return nullptr;
   return asset;
+}
+
+// A load that the memory ceiling stops (the levels above it stop with it, saying nothing more).
+void RefuseLoadForMemory() {
+  Debug::Trace(u"Not enough memory: the scene's objects would take it past the memory limit of %u MB; the load "
+               u"stops\n",
+               static_cast<unsigned>(luart::MemoryLimit() >> 20));
+  ProblemTally::Note(ProblemTally::kRefusedForMemory, u"the load of a scene");
 }
 
 }  // namespace
@@ -416,6 +426,11 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
     ~Level() { --t_loadingLevels; }
   } const level;
   return node->ForEachChild(kObject, [this, movie](DeserializerNodePtr& element) {
+    // What a scene file makes counts against the memory ceiling: past it, the load stops and fails.
+    if (!luart::Fits(0)) {
+      RefuseLoadForMemory();
+      return false;
+    }
     bool typed = false;
     Asset* asset = CreateFromElement(*element, movie, typed);
     if (!typed) return false;

@@ -1,10 +1,10 @@
 // BinaryDeserializer.cpp - reading a binary scene file whole and finding its top-level elements.
 #include "tessel7/BinaryDeserializer.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "BinaryRecords.h"
+#include "luart/fastheap.h"
 #include "SceneFile.h"
 #include "tessel7/Debug.h"
 #include "tessel7/PathHelpers.h"
@@ -49,7 +49,7 @@ bool BinaryDeserializer::Load(const char16_t* path) {
 bool BinaryDeserializer::LoadMemory(const void* bytes, int length) {
   m_buffer.reset(new BinarySceneBuffer);
   if (bytes == nullptr || length <= 0) return false;
-  auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length)));
+  auto* block = static_cast<uint8_t*>(fast_malloc(static_cast<size_t>(length)));
   if (block == nullptr) return false;
   std::memcpy(block, bytes, static_cast<size_t>(length));
   TraceDamage(u"the bytes in memory", block, length);

@@ -1,8 +1,9 @@
 // Blob.cpp - an owned block of bytes from the C heap.
 #include "tessel7/Blob.h"
 
-#include <cstdlib>
 #include <utility>
+
+#include "luart/fastheap.h"
 
 Blob::~Blob() { Clear(); }
 
@@ -23,7 +24,7 @@ bool Blob::Resize(uint32_t length) {
     Clear();
     return true;
   }
-  auto* block = static_cast<uint8_t*>(std::realloc(m_bytes, length));
+  auto* block = static_cast<uint8_t*>(fast_realloc(m_bytes, length));
   if (block == nullptr) return false;
   m_bytes = block;
   m_length = length;
@@ -31,7 +32,7 @@ bool Blob::Resize(uint32_t length) {
 }
 
 void Blob::Clear() {
-  std::free(m_bytes);
+  fast_free(m_bytes);
   m_bytes = nullptr;
   m_length = 0;
 }

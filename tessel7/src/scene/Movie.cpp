@@ -11,6 +11,8 @@
 
 #include <GLES/gl.h>
 
+#include "../render/TextureMemory.h"
+#include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -230,7 +232,7 @@ Platform* CreatePlatform(const Bstrlib::BString& name) {
 
 }  // namespace
 
-bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) {
+bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) try {
   if (path == nullptr || localeCode == nullptr) return false;
   if (m_pArena == nullptr) m_pArena = SceneArena::Make();
   const SceneArena::Scope intoArena(m_pArena);
@@ -286,12 +288,17 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
     if (scene == nullptr) return false;
     m_Scenes.push_back(scene);
     scene->Load(element, this);
+    // A scene file whose objects the memory ceiling stopped is refused (the trace says why).
+    if (!luart::Fits(0)) return false;
     ObjectContext context;
     context.m_pMovie = this;
     scene->OnAttached(context);
   }
   if (!m_Scenes.empty()) m_pActiveScene = m_Scenes.front();
   return true;
+} catch (const std::bad_alloc&) {
+  NoteOutOfMemory(u"the load of a scene");
+  return false;
 }
 
 boost::intrusive_ptr<Movie> Movie::LoadLibraries(const Bstrlib::BString& path, const Bstrlib::BString& localeCode) {
@@ -356,7 +363,7 @@ void Movie::UpdateScene() {
   g_bAllowDeleteTexture = false;
 }
 
-bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) {
+bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) try {
   // What the step's scripts delete is freed as it ends, after the drawing.
   const ostrim::DeferredDelete::Scope scope;
   const uint32_t now = platform::TickCount();
@@ -406,6 +413,14 @@ bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) {
   CGLESStateMachine::Instance().Reset();
   return m_nForceFrames > 0 || UpdateRequested() || m_nPostCount != 0 || m_bForceUpdateEnabled ||
          (runsDispatcher && !m_pDispatcher->Empty());
+} catch (const std::bad_alloc&) {
+  // The step is over: what it left half done starts again with the next one.
+  m_bInsideUpdate = false;
+  g_bAllowDeleteTexture = false;
+  CGLESStateMachine::Instance().SetRendering(false);
+  CGLESStateMachine::Instance().Reset();
+  NoteOutOfMemory(u"a frame step");
+  return true;
 }
 
 bool Movie::Render(Stage* stage, RenderContext* context, bool) {
@@ -466,6 +481,11 @@ bool Movie::OnIdleProcessing() {
   return pool->Size() < LuaStatePool::kIdleFillLimit;
 }
 
+void Movie::NoteOutOfMemory(const char16_t* entry) {
+  Debug::Trace(u"Not enough memory for %s: it was given up\n", entry);
+  ProblemTally::Note(ProblemTally::kRefusedForMemory, entry);
+}
+
 void Movie::DeleteTexture(uint32_t name) {
   std::lock_guard<std::mutex> lock(g_csLocker);
   g_FreeTexture.push_back(name);
@@ -477,7 +497,7 @@ size_t Movie::DeleteQueuedTextures(size_t maxCount) {
   while (deleted < maxCount && !g_FreeTexture.empty()) {
     GLuint name = g_FreeTexture.back();
     g_FreeTexture.pop_back();
-    glDeleteTextures(1, &name);
+    TextureMemory::Delete(name);
     ++deleted;
   }
   return deleted;
@@ -573,7 +593,7 @@ bool Movie::OfferEach(const std::list<Node*>& list, Visit offer) const {
   return false;
 }
 
-bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) {
+bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) try {
   if (message != MouseEvent::Move && message != MouseEvent::ButtonDown && message != MouseEvent::ButtonUp)
     return false;
   const ostrim::DeferredDelete::Scope scope;
@@ -604,9 +624,12 @@ bool Movie::ProcessMouseEvent(MouseEvent::Value message, int x, int y) {
   }
   UnlockMutexOpenGL();
   return handled;
+} catch (const std::bad_alloc&) {
+  NoteOutOfMemory(u"a tap or a move");
+  return false;
 }
 
-bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repeat) {
+bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repeat) try {
   const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   Key key(static_cast<int32_t>(code));
@@ -627,9 +650,12 @@ bool Movie::ProcessKeyEvent(KeyboardEvent::Value event, uint32_t code, bool repe
   }
   UnlockMutexOpenGL();
   return handled;
+} catch (const std::bad_alloc&) {
+  NoteOutOfMemory(u"a key");
+  return false;
 }
 
-bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) {
+bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) try {
   const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   Key key(static_cast<int32_t>(value));
@@ -644,10 +670,13 @@ bool Movie::ProcessSwipeCompleteEvent(unsigned value, int x, int y) {
   });
   UnlockMutexOpenGL();
   return handled;
+} catch (const std::bad_alloc&) {
+  NoteOutOfMemory(u"a swipe");
+  return false;
 }
 
 bool Movie::ProcessQuenroGesture(platform::window::Handle window, uint32_t message, uintptr_t wParam,
-                                 intptr_t lParam) {
+                                 intptr_t lParam) try {
   const ostrim::DeferredDelete::Scope scope;
   LockMutexOpenGL(0xFFFFFFFF);
   bool handled = false;
@@ -657,6 +686,9 @@ bool Movie::ProcessQuenroGesture(platform::window::Handle window, uint32_t messa
   });
   UnlockMutexOpenGL();
   return handled;
+} catch (const std::bad_alloc&) {
+  NoteOutOfMemory(u"a gesture");
+  return false;
 }
 
 Node* Movie::FindAutoTestObject(const Bstrlib::BString& name) const {

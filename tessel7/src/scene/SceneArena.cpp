@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "luart/ceiling.h"
 #include "platform/memory.h"
 
 namespace tessel7 {
@@ -101,6 +102,7 @@ SceneArena* SceneArena::Make() { return new SceneArena(); }
 void SceneArena::Release() { Unreference(); }
 
 SceneArena::~SceneArena() {
+  luart::Release(m_reserved);
   std::vector<std::pair<void*, size_t>> blocks;
   blocks.reserve(m_blocks.size());
   for (const Block& block : m_blocks) blocks.emplace_back(block.memory, block.size);
@@ -119,8 +121,18 @@ void* SceneArena::Take(size_t bytes) {
   if (bytes > m_left) {
     const size_t least = kFirstHeader + bytes;
     const size_t wanted = std::max(least, std::clamp(m_reserved, kFirstBlock, kLargestBlock));
+    // The blocks count against the memory ceiling while the arena holds them: past it the object
+    // comes from the heap, which the ceiling governs as it does every allocation.
+    if (!luart::Hold(wanted)) return nullptr;
     const auto [memory, size] = Kept().Take(least, wanted);
-    if (!memory) return nullptr;
+    if (!memory) {
+      luart::Release(wanted);
+      return nullptr;
+    }
+    if (size > wanted)
+      luart::HoldAnyway(size - wanted);
+    else
+      luart::Release(wanted - size);
     m_blocks.push_back({memory, size});
     m_reserved += size;
     m_next = static_cast<char*>(memory) + kFirstHeader;  // blocks begin on a page

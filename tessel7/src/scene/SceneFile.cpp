@@ -53,7 +53,7 @@ bool Open(const char16_t* path, const char16_t* reader, FileStream& file, int& l
 bool Read(const char16_t* path, const char16_t* reader, Bytes& bytes, int& length) {
   FileStream file;
   if (!Open(path, reader, file, length)) return false;
-  bytes.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
+  bytes.reset(static_cast<uint8_t*>(fast_malloc(static_cast<size_t>(length))));
   if (!bytes) {
     Debug::Trace(u"%s::Load - no memory for the %d bytes of %s \n", reader, length, path);
     return false;

@@ -5,18 +5,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "luart/fastheap.h"
 
 class FileStream;
 
 namespace scene_file {
 
 struct FreeBlock {
-  void operator()(uint8_t* block) const { std::free(block); }
+  void operator()(uint8_t* block) const { fast_free(block); }
 };
-// A block from malloc, so that a memory stream can adopt it.
+// A block from the fast heap, so that a memory stream can adopt it.
 using Bytes = std::unique_ptr<uint8_t[], FreeBlock>;
 
 // Opens the file and tells its length, tracing why when it can't be opened or is empty.

@@ -16,9 +16,7 @@
 //   first NUL going in, whole coming out); LuaObjectRef: value (nil gives an empty reference);
 //   T* of a bound class: the object or nil (null); T& or T by value: an object, nil refused; a
 //   result T* or T&: the object, borrowed (never deleted by the script); a result T by value: a
-//   copy owned by the script ("new T"). What a call makes for the script to own (a copy, a
-//   constructor's object) counts against the scripts' memory limit by its class's size until it is
-//   deleted or the script gives it up (SwigPushMade).
+//   copy owned by the script ("new T").
 // Where the signature can't tell, a policy names the word: Arg<N, word::Fixed> (argument N, the
 // object of a method being argument 1, is a raw 16.16 int), Arg<N, word::Function> (a callback:
 // counts as such when overloads are told apart), Arg<N, word::Taken> (the engine takes the object
@@ -32,8 +30,10 @@
 // with the arguments its handlers receive.
 //
 // Every wrapper runs under the exception guard: an engine exception becomes a script error with its
-// text. Each is an engine call (DeferredDelete::Scope): what its work deletes is freed as it returns,
-// unless an outer engine call is still under way. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
+// text. Each is a refusing engine call (DeferredDelete::Scope): what its work deletes is freed as it
+// returns, unless an outer engine call is still under way, and what it allocates counts against the
+// memory ceiling, which refuses the engine's requests past it (luart/ceiling.h): the script then
+// gets "not enough memory". What the call made the engine hold paces the script's collector. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
 // empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
 // with its position. An overload set chooses its variant by the number of arguments; variants of
 // one count are tried in order, each testing only the positions where the variants differ (an
@@ -332,20 +332,10 @@ template <class T>
 SwigObject* PushObject(lua_State* L, T* object, int own) {
   return SwigPushObject(L, Bound(object), BoundTypeOf(object), own, nullptr, nullptr);
 }
-// The heap an object holds beyond its own size, as far as its type tells: a vector's items.
-template <class T>
-size_t HeldBytes(const T&) {
-  return 0;
-}
-template <class T, class A>
-size_t HeldBytes(const std::vector<T, A>& items) {
-  return items.capacity() * sizeof(T);
-}
-
-// Pushes an object the call made for the script (SwigPushMade).
+// Pushes an object the call made for the script, which owns it.
 template <class T>
 SwigObject* PushMade(lua_State* L, T* object) {
-  return SwigPushMade(L, Bound(object), BoundTypeOf(object), object ? HeldBytes(*object) : 0);
+  return PushObject(L, object, 1);
 }
 
 // The life of an object of class T: T's own when T has a life, that of the object's most derived
@@ -447,8 +437,7 @@ struct ResultPusher<R, word::Object> {
       auto* object = Named<R>(std::forward<V>(value));
       SwigPushReached(L, Bound(object), BoundTypeOf(object), 1);
     } else {
-      Plain<R>* copy = new (std::nothrow) Plain<R>(std::forward<V>(value));
-      PushMade(L, copy);  // nil when out of memory
+      PushMade(L, new Plain<R>(std::forward<V>(value)));
     }
     return 1;
   }
@@ -537,13 +526,14 @@ void SetMember(typename MemberPointer<decltype(M)>::Class& object,
   object.*M = value;
 }
 
-// A plain structure without constructors (Vector2, Color) takes its members in order.
+// A plain structure without constructors (Vector2, Color) takes its members in order. Past the
+// memory ceiling the allocation throws, and the script gets "not enough memory".
 template <class T, class... A>
 T* New(A... arguments) {
   if constexpr (std::is_constructible_v<T, A...>)
-    return new (std::nothrow) T(arguments...);
+    return new T(arguments...);
   else
-    return new (std::nothrow) T{arguments...};
+    return new T{arguments...};
 }
 
 template <auto F>
@@ -670,8 +660,10 @@ struct Call {
 
   static int Raw(lua_State* L) { return Run(L, std::make_index_sequence<kArity>()); }
   static int Guarded(lua_State* L) {
-    const DeferredDelete::Scope scope;
-    return luart::Guard(L, [L] { return Raw(L); });
+    const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
+    const int results = luart::Guard(L, [L] { return Raw(L); });
+    scope.Call().PaceCollector(L);
+    return results;
   }
 
   // For overload dispatch: what position `position` (1-based) holds, and whether the argument there
@@ -738,8 +730,10 @@ struct Overloads {
     SwigRaiseNoMatch(L, &Guarded);
   }
   static int Guarded(lua_State* L) {
-    const DeferredDelete::Scope scope;
-    return luart::Guard(L, [L] { return Raw(L); });
+    const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
+    const int results = luart::Guard(L, [L] { return Raw(L); });
+    scope.Call().PaceCollector(L);
+    return results;
   }
   static std::vector<SwigCallDoc> Describe() {
     std::vector<SwigCallDoc> calls;
@@ -798,8 +792,10 @@ struct AttributeRow {
 
 template <lua_CFunction F>
 int GuardedNative(lua_State* L) {
-  const DeferredDelete::Scope scope;
-  return luart::Guard(L, [L] { return F(L); });
+  const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
+  const int results = luart::Guard(L, [L] { return F(L); });
+  scope.Call().PaceCollector(L);
+  return results;
 }
 
 // A member or function; a native function (lua_CFunction) is taken as the wrapper's body itself.
@@ -857,7 +853,6 @@ class ClassTable {
       : m_binding(std::make_unique<SwigTypeBinding>(typeName, displayName, &TypeSlot<T>::type)) {
     m_binding->SetClass(scriptName, Destructor());
     m_binding->record->lifetime = detail::LifeAccessor<T>();
-    m_binding->record->size = sizeof(T);
     if constexpr (ostrim::detail::HasScriptType<T>::value) m_binding->record->scriptTypeSlot = &T::s_pvSwigType;
   }
 

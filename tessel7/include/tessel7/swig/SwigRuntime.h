@@ -84,7 +84,6 @@ struct SwigClassRecord {
   // null when its objects have no life of their own; a null function for classes whose objects
   // never have one.
   ostrim::Lifetime* (*lifetime)(void* object) = nullptr;
-  size_t size = 0;  // the bytes of an object of the class (what a script that makes one is charged)
 };
 
 // The record of one script module's types; modules known to a process form a ring.
@@ -123,9 +122,6 @@ struct SwigObject {
   void* ptr;
   SwigObject* owner;  // a dependent object's owner, kept alive through ownerRef
   int32_t ownerRef;
-  // The bytes the script's memory limit is charged for the object while the handle owns it (made by
-  // SwigPushMade), given back once it is deleted or the script gives it up.
-  uint32_t charge;
   void (*deleter)(void* context);  // called instead of the class destructor when set
   void* deleterContext;
   ostrim::LifeFlag* life;  // one reference, or null: the object's life as the handle sees it
@@ -143,18 +139,6 @@ TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
 // pushes nil and returns null. Pushes exactly one value.
 TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        void (*deleter)(void*), void* deleterContext);
-
-// Pushes an object a bound call made for the script, which owns it (a constructor's result, a copy):
-// its class's size, and the `held` bytes of heap it holds besides (a list's items), count against
-// the scripts' memory limit (luart::Charge) until it is deleted. Past the limit the object is
-// deleted and the script gets "not enough memory". For a bound call's result only: it may raise.
-TESSEL7_API SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type, size_t held = 0);
-
-// Charges the scripts' memory limit `bytes` more for the object of the handle at `index` while the
-// handle owns it (a list the script grows), given back with the rest of its charge. False, with
-// nothing charged, past the limit. An object the handle does not own is not the script's to charge:
-// true.
-TESSEL7_API bool SwigChargeMore(lua_State* L, int index, size_t bytes);
 
 // SwigPushObject with the handle holding `life` (null: none) instead of the class's own: for an
 // object whose life was taken while it lived (a list of children kept by a script).

@@ -1,0 +1,77 @@
+// CountedNew.cpp - the counted operator new and delete (luart/ceiling.h): every form of the global
+// allocation functions, over the counted heap of the script runtime. Linked into each program that
+// hosts the engine (not into a library: a process has one operator new, and a block must be freed
+// by the heap that made it), so that the program's own requests, its libraries' and the plug-ins'
+// it loads all go through it. Exported, whatever the build's default visibility, for the plug-ins.
+#include <new>
+
+#include "luart/ceiling.h"
+
+namespace {
+
+#define COUNTED_NEW __attribute__((visibility("default"), noinline))
+
+// A block from the counted heap: refused past the ceiling (std::bad_alloc, or null for the nothrow
+// forms); when the heap has none, the new-handler is called as for the standard operator new.
+[[gnu::always_inline]] inline void* Allocate(size_t size, size_t alignment, const void* caller, bool nothrow) {
+  for (;;) {
+    bool refused = false;
+    if (void* block = luart_counted_allocate(size, alignment, caller, &refused)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (refused || handler == nullptr) {
+      if (nothrow) return nullptr;
+      throw std::bad_alloc();
+    }
+    try {
+      handler();
+    } catch (const std::bad_alloc&) {
+      if (nothrow) return nullptr;
+      throw;
+    }
+  }
+}
+
+constexpr size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+size_t Aligned(std::align_val_t alignment) {
+  return static_cast<size_t>(alignment) < kPlain ? kPlain : static_cast<size_t>(alignment);
+}
+
+}  // namespace
+
+COUNTED_NEW void* operator new(size_t size) { return Allocate(size, kPlain, __builtin_return_address(0), false); }
+COUNTED_NEW void* operator new[](size_t size) { return Allocate(size, kPlain, __builtin_return_address(0), false); }
+COUNTED_NEW void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, kPlain, __builtin_return_address(0), true);
+}
+COUNTED_NEW void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, kPlain, __builtin_return_address(0), true);
+}
+COUNTED_NEW void* operator new(size_t size, std::align_val_t alignment) {
+  return Allocate(size, Aligned(alignment), __builtin_return_address(0), false);
+}
+COUNTED_NEW void* operator new[](size_t size, std::align_val_t alignment) {
+  return Allocate(size, Aligned(alignment), __builtin_return_address(0), false);
+}
+COUNTED_NEW void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, Aligned(alignment), __builtin_return_address(0), true);
+}
+COUNTED_NEW void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, Aligned(alignment), __builtin_return_address(0), true);
+}
+
+COUNTED_NEW void operator delete(void* block) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete[](void* block) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block, size_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete[](void* block, size_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block, const std::nothrow_t&) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete[](void* block, const std::nothrow_t&) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block, std::align_val_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete[](void* block, std::align_val_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block, size_t, std::align_val_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete[](void* block, size_t, std::align_val_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  luart_counted_free(block);
+}
+COUNTED_NEW void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  luart_counted_free(block);
+}
