@@ -8,8 +8,9 @@
 // kind) and links out of the device root (the file layer reports those two here while the engine is
 // loaded); and what a scene does that its author hardly means: objects that vanish while their
 // timeline plays on (their "In Frame" + "Duration" ran out, "Duration" being 40 frames when a scene
-// file leaves it out), and edit boxes that can't take typed text. Counting goes on whether or not
-// anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
+// file leaves it out), and edit boxes that can't take typed text; and pictures a service's album
+// could not show (each named with why). Counting goes on whether or not anyone receives the trace
+// lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -33,6 +34,7 @@ class TESSEL7_API ProblemTally {
     kObjectEndedEarly,
     kEditBoxWithoutText,
     kPictureNotDecoded,
+    kAlbumPictureNotShown,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
