@@ -47,7 +47,9 @@ const char* KitFormatName(int format) {
 std::string KitResultText(KitResult result) {
   switch (result) {
     case CERR_UNSUPPORTED_FORMAT: return "a form of its format that the album does not decode";
-    case CERR_MEMORY: return "over the album's bounds (100 megapixels, 320 MB held by its decoder)";
+    case CERR_MEMORY:
+      return "over the album's bounds (" + std::to_string(kMaxKitPixels / 1000000) + " megapixels, " +
+             std::to_string(kMaxDecoderBytes >> 20) + " MB held by its decoder)";
     case CERR_IO: return "the file can't be read";
     case CERR_CORRUPT_DATA: return "its data is broken";
     default: return "the imaging kit failed with code " + std::to_string(static_cast<int>(result));
