@@ -3,6 +3,7 @@
 
 #include "PhotoLog.h"
 #include "ShareImageCacher.h"
+#include "caps/KitProblem.h"
 #include "caps/KitRenderTask.h"
 #include "platform/files.h"
 
@@ -31,17 +32,27 @@ void QDecodeTask::ResetDecode() {
   m_UsedCache = false;
   m_SaveToCache = false;
   m_Result = kNotEnded;
+  m_Problem.clear();
 }
 
 bool QDecodeTask::Step() {
   if (m_Result != kNotEnded) return false;
-  return StepOnce();
+  caps::TakeKitProblem();  // what the kit said before this step is not about this step
+  const bool more = StepOnce();
+  if (m_Result == kFailed) Failed();
+  return more;
 }
 
-bool QDecodeTask::Fail(int line) {
-  PhotoLog(u"elog %s %d", m_Source, line);
+bool QDecodeTask::FailWith(std::string why) {
+  if (why.empty()) why = caps::TakeKitProblem();
+  m_Problem = why.empty() ? "the imaging kit refused it" : std::move(why);
   m_Result = kFailed;
   return false;
+}
+
+bool QDecodeTask::Fail(int line, std::string why) {
+  PhotoLog(u"elog %s %d", m_Source, line);
+  return FailWith(std::move(why));
 }
 
 bool QDecodeTask::Succeed() {
@@ -53,8 +64,7 @@ bool QDecodeTask::FailOpen(int pathLine, int errorLine) {
   const long error = platform::files::LastError();
   PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, pathLine);
   PhotoLog(u"elog %d %s %d", static_cast<int>(error), m_Source, errorLine);
-  m_Result = kFailed;
-  return false;
+  return FailWith("the file can't be opened");
 }
 
 bool QDecodeTask::ReadFileTime(std::u16string_view path) {
@@ -131,8 +141,8 @@ bool QDecodeTask::RenderStep(int line, int next) {
   if (result == caps::CRES_TASK_COMPLETE) m_Step = next;
   if (result == caps::CRES_TASK_COMPLETE || result == caps::CERR_OK) return true;
   PhotoLog(u"elog %d %s %d", static_cast<int>(result), m_Source, line);
-  m_Result = kFailed;
-  return false;
+  std::string why = caps::TakeKitProblem();
+  return FailWith(why.empty() ? caps::KitResultText(result) : std::move(why));
 }
 
 void QDecodeTask::EndRender() {

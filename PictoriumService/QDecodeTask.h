@@ -2,7 +2,8 @@
 // thumbnail cache with the record exchanged with it, the output buffer (a pool buffer the task
 // manager hands in) and the result. The steps both tasks take (the cache lookup, the output
 // buffer, the render, the store) are here, with the step the task is at, the imaging kit's
-// session and its stepwise render; each task logs under its own source name.
+// session and its stepwise render; each task logs under its own source name, and keeps why it
+// failed (the imaging kit's reason, or the step's own).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,8 @@ class QDecodeTask : public QTask {
   bool m_UsedCache = false;
   bool m_SaveToCache = false;
   unsigned m_Result = kNotEnded;
+  // Why the task failed, in a few words ("a JPEG of ... whose scans go over ...").
+  std::string m_Problem;
   int m_Step = 0;
   Session m_Session;
   KitTask m_pKitTask;
@@ -44,10 +47,15 @@ class QDecodeTask : public QTask {
 
   // The task's own step machine: does the step m_Step names; false once the task has ended.
   virtual bool StepOnce() = 0;
+  // Called once the task has failed, after the step that failed it.
+  virtual void Failed() {}
 
   void ResetDecode();
-  // "elog <source> <line>", the task failed; false, for Step to return.
-  bool Fail(int line);
+  // The task failed, `why`, or else what the imaging kit said in this step of why it failed; false,
+  // for Step to return.
+  bool FailWith(std::string why);
+  // The same after "elog <source> <line>".
+  bool Fail(int line, std::string why = std::string());
   // The task succeeded; false, for Step to return.
   bool Succeed();
   // A file that would not open: "elog <path> <source> <pathLine>", then the system's error as

@@ -8,6 +8,8 @@
 #include "PhotoLog.h"
 #include "QuenroPictorium.h"
 #include "caps/KitPictureFile.h"
+#include "platform/text.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -55,8 +57,7 @@ bool QTask_ImageDecode::StepOnce() {
     case kFormat:
       if (!m_Session.GetFileFormat(FilePath(), &m_Format)) {
         PhotoLog(u"elog %s %s %d", m_Path.c_str(), m_Source, 228);
-        m_Result = kFailed;
-        return false;
+        return FailWith(std::string());
       }
       m_Step = kOpen;
       return true;
@@ -67,7 +68,7 @@ bool QTask_ImageDecode::StepOnce() {
       m_Step = m_ThumbnailPath.empty() ? kFileTime : kFileSize;
       return true;
     case kFileTime:
-      if (!ReadFileTime(m_hFile->Path())) return Fail(277);
+      if (!ReadFileTime(m_hFile->Path())) return Fail(277, "its last-write time can't be read");
       m_Step = m_pImageCacher ? kCacheLookup : kFileSize;
       return true;
     case kCacheLookup:
@@ -78,7 +79,10 @@ bool QTask_ImageDecode::StepOnce() {
       return true;
     case kFileSize: {
       const uint64_t size = m_hFile->Size();
-      if (size > caps::kMaxKitBytes) return Fail(338);
+      if (size > caps::kMaxKitBytes) {
+        return Fail(338, "a file of " + std::to_string(size >> 20) + " MB (the album reads files of at most " +
+                             std::to_string(caps::kMaxKitBytes >> 20) + " MB)");
+      }
       m_FileSize = static_cast<uint32_t>(size);
       if (!m_FileData.Allocate(m_FileSize)) {
         PhotoLog(u"elog %s %d", m_Source, 352);
@@ -138,7 +142,7 @@ bool QTask_ImageDecode::StepOnce() {
       return true;
     case kOutput:
       ChooseOutputSize();
-      if (!PrepareOutput()) return Fail(821);
+      if (!PrepareOutput()) return Fail(821, "no memory for its thumbnail");
       m_Step = kRenderStart;
       return true;
     case kRenderStart:
@@ -167,8 +171,14 @@ bool QTask_ImageDecode::StepOnce() {
       }
       return Succeed();
     default:
-      return Fail(913);
+      return Fail(913, "its decode lost its way");
   }
+}
+
+void QTask_ImageDecode::Failed() {
+  const std::u16string& name = FilePath();
+  PhotoLog(u"Can not show %s: %hs", name.c_str(), m_Problem.c_str());
+  ProblemTally::Note(ProblemTally::kAlbumPictureNotShown, name + u" (" + platform::Utf8ToUtf16(m_Problem) + u")");
 }
 
 void QTask_ImageDecode::ReadMore() {

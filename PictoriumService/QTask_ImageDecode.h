@@ -3,7 +3,8 @@
 // orientation and cropped to the nearest standard aspect ratio (by the panel: 5:3 or, on HVGA
 // panels, 3:2), then scaled to a size the texture resolutions setting chooses. A thumbnail found in
 // the shared cache is decoded from there, and a new one is stored there. For the full-image task
-// nothing is cropped and no border is drawn; a prepared thumbnail file keeps its own size.
+// nothing is cropped and no border is drawn; a prepared thumbnail file keeps its own size. A picture
+// it can't show is named with why among the run's problems (the host's summary line).
 #pragma once
 
 #include <memory>
@@ -41,6 +42,8 @@ class QTask_ImageDecode : public QDecodeTask {
  private:
   const std::u16string& FilePath() const { return m_ThumbnailPath.empty() ? m_Path : m_ThumbnailPath; }
   bool StepOnce() override;
+  // Names the picture it could not show, with why, once in the run's problems and in the log.
+  void Failed() override;
   void ReadMore();
   void ReadOrientation();
   bool OpenWhole();

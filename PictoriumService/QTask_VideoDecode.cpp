@@ -77,13 +77,11 @@ bool QTask_VideoDecode::GrabThumbnail() {
   if (!m_pVideoThumbnailer->GrabThumbnail(m_Path.c_str(), &m_hBitmap, &width, &height)) return Fail(196);
   if (!m_hBitmap) {
     PhotoLog(u"CQuenroVideoThumnail::GrabThumbnail return TRUE but get a NULL hBitmap !!!");
-    m_Result = kFailed;
-    return false;
+    return FailWith("the thumbnail service gave no picture");
   }
   if (!platform::gdi::GetBitmap(m_hBitmap, &m_Bitmap)) {
     PhotoLog(u"elog %d %s %d", static_cast<int>(platform::gdi::LastError()), m_Source, 213);
-    m_Result = kFailed;
-    return false;
+    return FailWith("its thumbnail can't be read");
   }
   if (m_Bitmap.width == 0 || m_Bitmap.height == 0) return Fail(221);
   CacheRequest& r = m_CacheRequest;

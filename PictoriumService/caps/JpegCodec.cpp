@@ -7,9 +7,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "JpegScanBounds.h"
+#include "caps/KitProblem.h"
 #include "caps/PictureReducer.h"
 
 namespace caps {
@@ -18,14 +21,30 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool said = false;  // why was said before the jump (a bound on the scans)
 };
 
-void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+// Says why, unless it was said: libjpeg's own message, or the kit's bound on its memory.
+void ErrorExit(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  if (!errors->said) {
+    const int code = errors->base.msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) {
+      SayKitProblem("a JPEG whose decoder would hold more than " + std::to_string(kMaxDecoderBytes >> 20) + " MB");
+    } else {
+      char message[JMSG_LENGTH_MAX];
+      errors->base.format_message(info, message);
+      SayKitProblem(std::string("a JPEG that libjpeg can't decode (") + message + ")");
+    }
+  }
+  std::longjmp(errors->jump, 1);
+}
 void Silent(j_common_ptr, int) {}
 void SilentOutput(j_common_ptr) {}
 
 void InstallErrors(ErrorManager* errors) {
   jpeg_std_error(&errors->base);
+  errors->said = false;
   errors->base.error_exit = ErrorExit;
   errors->base.emit_message = Silent;
   errors->base.output_message = SilentOutput;
@@ -58,9 +77,9 @@ struct JpegDecoder::State {
 
 namespace {
 
-// Ends a picture of several scans whose scans are more than any encoder writes, or go over more
-// blocks than a photo's scans do: each scan goes over the blocks of its components again, however
-// little data it holds.
+// Ends a picture whose scans are more than any encoder writes, or go over more blocks than the
+// largest photo's scan does: each scan goes over the blocks of its components again, however little
+// data it holds. libjpeg calls this as each scan starts, before it decodes any of it.
 void LimitScans(j_common_ptr common) {
   auto* info = reinterpret_cast<j_decompress_ptr>(common);
   if (!info->is_decompressor) return;
@@ -70,7 +89,13 @@ void LimitScans(j_common_ptr common) {
     for (int i = 0; i < info->comps_in_scan; ++i)
       progress->blocks += uint64_t{info->cur_comp_info[i]->width_in_blocks} * info->cur_comp_info[i]->height_in_blocks;
   }
-  if (info->input_scan_number > JpegDecoder::kMaxJpegScans || progress->blocks > JpegDecoder::kMaxJpegScanBlocks) {
+  namespace bounds = tessel7::jpeg_scan_bounds;
+  const bool manyScans = info->input_scan_number > static_cast<int>(bounds::kMaxScans);
+  if (manyScans || progress->blocks > bounds::kMaxBlocks) {
+    const std::string size = std::to_string(info->image_width) + " x " + std::to_string(info->image_height);
+    SayKitProblem(manyScans ? "a JPEG of more than " + std::to_string(bounds::kMaxScans) + " scans"
+                            : "a JPEG of " + size + " whose scans go over more than " + bounds::kMaxBlocksText);
+    reinterpret_cast<ErrorManager*>(common->err)->said = true;
     common->err->msg_code = JERR_NOTIMPL;
     common->err->error_exit(common);
   }

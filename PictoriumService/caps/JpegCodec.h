@@ -2,9 +2,9 @@
 // a DCT scale (1/1, 1/2, 1/4 or 1/8), and an encoder to memory. CMYK and YCCK pictures decode
 // through libjpeg's CMYK output, turned to RGB here (the inverted form Adobe's programs write when
 // the file carries Adobe's marker). libjpeg's memory is bounded by kMaxDecoderBytes, and the work
-// of a picture of several scans (a progressive one) by kMaxJpegScans scans and kMaxJpegScanBlocks
-// blocks of 8 x 8 decoded over all of them; its errors come back as failures, never as an exit or
-// a jump through the caller.
+// of its scans by the engine's bounds on them (JpegScanBounds.h: at most 1,000 scans, going over at
+// most what the scan of a 200-megapixel photo goes over), checked as each scan starts and before it
+// is decoded; its errors come back as failures, never as an exit or a jump through the caller.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,6 @@ namespace caps {
 
 class JpegDecoder : public KitRowDecoder {
  public:
-  static constexpr int kMaxJpegScans = 1000;
-  // A photo's progressive scans go over each block 4 to 6 times, some 22 million blocks for a
-  // 100-megapixel one; 32 Mi blocks take about half a second, however little data the scans hold.
-  static constexpr uint64_t kMaxJpegScanBlocks = uint64_t{32} << 20;
-
   // The JPEG's bytes must stay until the decoder goes.
   JpegDecoder(const uint8_t* data, size_t size);
   ~JpegDecoder() override;

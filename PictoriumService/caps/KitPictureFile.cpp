@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "caps/KitProblem.h"
 #include "caps/KitRowDecoder.h"
 #include "platform/files.h"
 
@@ -59,6 +60,14 @@ bool FindSegment(const uint8_t* data, size_t size, uint8_t marker, const char* p
   return false;
 }
 
+constexpr const char* kNotAPicture =
+    "its content is not a picture format the album reads (JPEG, PNG, GIF, BMP, WBMP or TIFF)";
+
+KitResult CantRead() {
+  SayKitProblem("the file can't be read");
+  return CERR_IO;
+}
+
 struct ExifDataFree {
   void operator()(ExifData* data) const { exif_data_unref(data); }
 };
@@ -79,12 +88,16 @@ ExifPointer LoadExif(const uint8_t* data, size_t size) {
 
 KitResult ReadKitFile(std::u16string_view path, std::vector<uint8_t>* bytes) {
   const auto file = platform::files::File::Open(path, platform::files::kRead, platform::files::kOpenExisting);
-  if (!file) return CERR_IO;
+  if (!file) return CantRead();
   const uint64_t size = file->Size();
-  if (size > kMaxKitBytes) return CERR_MEMORY;
+  if (size > kMaxKitBytes) {
+    SayKitProblem("a file of " + std::to_string(size >> 20) + " MB (the album reads files of at most " +
+                  std::to_string(kMaxKitBytes >> 20) + " MB)");
+    return CERR_MEMORY;
+  }
   bytes->resize(static_cast<size_t>(size));
   uint32_t done = 0;
-  if (size && (!file->Read(bytes->data(), static_cast<uint32_t>(size), &done) || done != size)) return CERR_IO;
+  if (size && (!file->Read(bytes->data(), static_cast<uint32_t>(size), &done) || done != size)) return CantRead();
   return CERR_OK;
 }
 
@@ -105,12 +118,26 @@ bool ReadWbmpSize(const uint8_t* data, size_t size, int* width, int* height, uin
 KitResult ReadPictureSize(const uint8_t* data, size_t size, int format, int* width, int* height) {
   *width = *height = 0;
   const std::unique_ptr<KitRowDecoder> decoder = KitRowDecoder::For(format, data, size);
-  if (!decoder) return CERR_UNSUPPORTED_FORMAT;
+  if (!decoder) {
+    SayKitProblem(kNotAPicture);
+    return CERR_UNSUPPORTED_FORMAT;
+  }
+  const std::string name = KitFormatName(format);
   int w = 0, h = 0;
   const KitResult result = decoder->ReadHeader(&w, &h);
-  if (result != CERR_OK) return result;
-  if (w <= 0 || h <= 0) return CERR_CORRUPT_DATA;
-  if (uint64_t(w) * uint64_t(h) > kMaxKitPixels) return CERR_MEMORY;
+  if (result != CERR_OK) {
+    if (!KitProblemSaid()) SayKitProblem("a " + name + " whose header can't be read: " + KitResultText(result));
+    return result;
+  }
+  if (w <= 0 || h <= 0) {
+    SayKitProblem("a " + name + " of " + std::to_string(w) + " x " + std::to_string(h));
+    return CERR_CORRUPT_DATA;
+  }
+  if (uint64_t(w) * uint64_t(h) > kMaxKitPixels) {
+    SayKitProblem("a " + name + " of " + std::to_string(w) + " x " + std::to_string(h) + ", more than the album's " +
+                  std::to_string(kMaxKitPixels / 1000000) + " megapixels");
+    return CERR_MEMORY;
+  }
   *width = w;
   *height = h;
   return CERR_OK;
@@ -122,8 +149,9 @@ KitResult ReadPictureSize(std::u16string_view path, int* width, int* height) {
   const KitResult read = ReadKitFile(path, &bytes);
   if (read != CERR_OK) return read;
   const int format = DetectFormat(bytes.data(), bytes.size());
-  return format == kFormatUnknown ? CERR_UNSUPPORTED_FORMAT
-                                  : ReadPictureSize(bytes.data(), bytes.size(), format, width, height);
+  if (format != kFormatUnknown) return ReadPictureSize(bytes.data(), bytes.size(), format, width, height);
+  SayKitProblem(kNotAPicture);
+  return CERR_UNSUPPORTED_FORMAT;
 }
 
 KitFormat DetectFormat(const uint8_t* data, size_t size, uint64_t fileSize) {
@@ -152,12 +180,14 @@ FREE_IMAGE_FORMAT FreeImageFormat(KitFormat format) {
 KitResult ReadFileFormat(std::u16string_view path, int* format) {
   *format = kFormatUnknown;
   const auto file = platform::files::File::Open(path, platform::files::kRead, platform::files::kOpenExisting);
-  if (!file) return CERR_IO;
+  if (!file) return CantRead();
   uint8_t head[16];
   uint32_t done = 0;
-  if (!file->Read(head, sizeof head, &done)) return CERR_IO;
+  if (!file->Read(head, sizeof head, &done)) return CantRead();
   *format = DetectFormat(head, done, file->Size());
-  return *format == kFormatUnknown ? CERR_UNSUPPORTED_FORMAT : CERR_OK;
+  if (*format != kFormatUnknown) return CERR_OK;
+  SayKitProblem(kNotAPicture);
+  return CERR_UNSUPPORTED_FORMAT;
 }
 
 KitResult ReadQuickView(const uint8_t* data, size_t size, KitBuffer** out) {

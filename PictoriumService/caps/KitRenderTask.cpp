@@ -8,6 +8,7 @@
 #include <new>
 
 #include "caps/JpegCodec.h"
+#include "caps/KitProblem.h"
 #include "caps/KitRowDecoder.h"
 #include "caps/PictureReducer.h"
 
@@ -117,6 +118,10 @@ KitResult KitRenderTask::Step() {
   if (result != CERR_OK) {
     m_ended = result;
     m_decoding.reset();
+    if (result != CRES_TASK_COMPLETE && !KitProblemSaid()) {
+      SayKitProblem(std::string("a ") + KitFormatName(m_source->format) + " of " + std::to_string(m_source->width) +
+                    " x " + std::to_string(m_source->height) + ": " + KitResultText(result));
+    }
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include "caps/JpegCodec.h"
 #include "caps/KitMemory.h"
 #include "caps/KitPictureFile.h"
+#include "caps/KitProblem.h"
 
 namespace caps {
 namespace {
@@ -29,7 +30,12 @@ KitResult KitSession::OpenBytes(std::shared_ptr<KitSource> source, int format, c
                                 std::unique_ptr<KitSession>* out) {
   out->reset();
   source->format = DetectFormat(source->bytes.data(), source->bytes.size());
-  if (source->format == kFormatUnknown || source->format != format) return CERR_UNSUPPORTED_FORMAT;
+  if (source->format == kFormatUnknown || source->format != format) {
+    SayKitProblem(source->format == kFormatUnknown
+                      ? std::string("its content is not a picture format the album reads")
+                      : std::string("a ") + KitFormatName(source->format) + " opened as a " + KitFormatName(format));
+    return CERR_UNSUPPORTED_FORMAT;
+  }
   if (quickView && (format != kFormatJpeg || !IsQuickView(quickView))) return CERR_INVALID_PARAMETER;
   const KitResult sized =
       ReadPictureSize(source->bytes.data(), source->bytes.size(), format, &source->width, &source->height);
@@ -51,7 +57,11 @@ KitResult KitSession::OpenMemory(const uint8_t* data, size_t size, int format, c
                                  std::unique_ptr<KitSession>* out) {
   out->reset();
   if (!data || size == 0) return CERR_INVALID_PARAMETER;
-  if (size > kMaxKitBytes) return CERR_MEMORY;
+  if (size > kMaxKitBytes) {
+    SayKitProblem("a file of " + std::to_string(size >> 20) + " MB (the album reads files of at most " +
+                  std::to_string(kMaxKitBytes >> 20) + " MB)");
+    return CERR_MEMORY;
+  }
   auto source = std::make_shared<KitSource>();
   source->bytes.assign(data, data + size);
   return OpenBytes(std::move(source), format, quickView, out);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PngStructure.h"
+#include "caps/KitProblem.h"
 #include "caps/PictureReducer.h"
 
 namespace caps {
@@ -34,7 +36,10 @@ struct PngDecoder::State {
     s->read += length;
   }
   static void Warn(png_structp, png_const_charp) {}
-  static void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+  static void Fail(png_structp png, png_const_charp message) {
+    SayKitProblem(std::string("a PNG that libpng can't decode (") + message + ")");
+    png_longjmp(png, 1);
+  }
 
   // The pass's rows and columns, the first of each and their steps (the whole picture when not
   // interlaced).
@@ -60,7 +65,10 @@ KitResult PngDecoder::ReadHeader(int* width, int* height) {
   State* s = m_state.get();
   if (s->png) return CERR_INVALID_PARAMETER;
   tessel7::PngStructure chunks;
-  if (chunks.Walk(s->data, s->size) != tessel7::PngStructure::Status::Ok) return CERR_CORRUPT_DATA;
+  if (chunks.Walk(s->data, s->size) != tessel7::PngStructure::Status::Ok) {
+    SayKitProblem(chunks.Problem());
+    return CERR_CORRUPT_DATA;
+  }
   const std::vector<tessel7::Stretch> shown = chunks.Shown();
   if (!shown.empty()) {
     s->shown = tessel7::Joined(s->data, shown);

@@ -173,8 +173,8 @@ TEST(KitRenderTask, HeadersClaimingMoreThanTheFileOrTheBoundAreRefusedBeforeDeco
 }
 
 // Hostile files in the kit's formats: TIFFs of separate planes (4-bit grey samples, a palette) and
-// of floats, progressive JPEGs whose empty scans each cost a pass over the picture, and a PNG that
-// is there but whose data is broken. Each ends in its result code, in seconds.
+// of floats, progressive JPEGs whose empty scans each cost a pass over the picture (bounded in number
+// and in the blocks they go over together), and a PNG that is there but whose data is broken. Each ends in its result code, in seconds.
 TEST(KitRenderTask, HostileFilesOfTheKitsFormatsEndInTheirResult) {
   const Bytes emptyScans = t7test::JpegOfEmptyScans(8192, 8192, 1000);
   const struct {
@@ -188,6 +188,9 @@ TEST(KitRenderTask, HostileFilesOfTheKitsFormatsEndInTheirResult) {
       {"a palette TIFF in separate planes", caps::kFormatTiff, t7test::TiffOfSeparatePlanes(true), caps::CERR_OK},
       {"a TIFF of 8192 x 8192 floats", caps::kFormatTiff, t7test::TiffOfFloats(8192), caps::CERR_MEMORY},
       {"a JPEG of 8192 x 8192 in 1,000 empty scans", caps::kFormatJpeg, emptyScans, caps::CERR_CORRUPT_DATA},
+      // Over the blocks the scan of a 200-megapixel photo goes over.
+      {"a JPEG of 8192 x 8192 in 5 empty scans", caps::kFormatJpeg, t7test::JpegOfEmptyScans(8192, 8192, 5),
+       caps::CERR_CORRUPT_DATA},
       {"a JPEG of 64 x 64 in 1,001 empty scans", caps::kFormatJpeg, t7test::JpegOfEmptyScans(64, 64, 1001),
        caps::CERR_CORRUPT_DATA},
       {"a JPEG of 64 x 64 in 1,000 empty scans", caps::kFormatJpeg, t7test::JpegOfEmptyScans(64, 64, 1000),

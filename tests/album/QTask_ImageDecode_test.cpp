@@ -1,7 +1,7 @@
 // Tests of the picture decode task on pictures the tests write: the crop and output size table by
 // panel and texture resolutions setting, the Exif turn, the pixels of a thumbnail, a file that
-// vanishes, a second decode served from the shared cache, and outputs from outside (a cached
-// entry, a prepared thumbnail) too large for a pool buffer.
+// vanishes, pictures it can't show named once with why, a second decode served from the shared
+// cache, and outputs from outside (a cached entry, a prepared thumbnail) too large for a pool buffer.
 #include "QTask_ImageDecode.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,9 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "support/HostilePictures.h"
+#include "tessel7/ProblemTally.h"
 #include "support/TempDeviceRoot.h"
 
 namespace {
@@ -181,6 +184,45 @@ TEST_F(ImageDecodeTest, AFileThatIsNoPictureFailsAtItsFormat) {
   RunInSlices();
   EXPECT_EQ(task.m_Result, QDecodeTask::kFailed);
   EXPECT_TRUE(log.HasRecord("elog \\bad.jpg .\\QTask_ImageDecode 228"));
+}
+
+// A picture the album can't show is named once among the run's problems, with why (what the imaging
+// kit said of it, or the step that failed), however often it is tried: as the thumbnail, then as the
+// full image. The log says it too.
+TEST_F(ImageDecodeTest, APictureItCantShowIsNamedOnceWithWhy) {
+  const struct {
+    std::u16string path;
+    Bytes bytes;
+    std::string why;
+  } cases[] = {
+      {u"\\bad.jpg", Bytes(5000, 0x42),
+       "its content is not a picture format the album reads (JPEG, PNG, GIF, BMP, WBMP or TIFF)"},
+      {u"\\scans.jpg", t7test::JpegOfEmptyScans(8192, 8192, 5),
+       "a JPEG of 8192 x 8192 whose scans go over more than 4.5 Mi blocks (what the scan of a 200-megapixel "
+       "photo goes over)"},
+      {u"\\phone.jpg", t7test::JpegOfNoData(12000, 9000, true, false),
+       "a JPEG of 12000 x 9000, more than the album's 100 megapixels"},
+      {u"\\broken.png", t7test::PngOfBrokenData(), "a PNG that libpng can't decode ("},
+  };
+  for (const auto& c : cases) {
+    const std::string path = platform::Utf16ToUtf8(c.path);
+    SCOPED_TRACE(path);
+    ProblemTally::Reset();
+    WriteFile(c.path, c.bytes);
+    for (const bool full : {false, true}) {
+      Prepare(c.path);
+      task.m_FullImage = full;
+      RunInSlices();
+      EXPECT_EQ(task.m_Result, QDecodeTask::kFailed);
+      EXPECT_NE(task.m_Problem.find(c.why), std::string::npos) << task.m_Problem;
+    }
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kAlbumPictureNotShown), 1);
+    const std::string summary = ProblemTally::Summary();
+    EXPECT_EQ(summary.rfind("1 picture the album could not show: " + path + " (", 0), 0u) << summary;
+    EXPECT_NE(summary.find(c.why.substr(c.why.size() > 60 ? c.why.size() - 60 : 0)), std::string::npos) << summary;
+    EXPECT_TRUE(log.HasRecord("Can not show " + path + ": " + task.m_Problem));
+  }
+  ProblemTally::Reset();
 }
 
 class CachedDecodeTest : public ImageDecodeTest {

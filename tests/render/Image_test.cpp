@@ -340,6 +340,39 @@ TEST_F(ImageTest, APictureThatItsHeaderRefusesIsNotReadFurther) {
   }
 }
 
+// A GIF's comments, which the image library keeps whatever their size (at three times it), are left
+// out of what it is shown: the picture loads without them and its load holds less than them.
+TEST_F(ImageTest, AGifsCommentsAreNotKept) {
+  constexpr uint32_t kComments = 16 << 20;
+  std::vector<uint8_t> gif = t7test::GifWithComments(HalvesFile(FIF_GIF, 16, 16), kComments);
+  Image image;
+  ASSERT_TRUE(LoadBytes(image, gif)) << image.LoadProblem();
+  EXPECT_TRUE(Near(0xFF0000, PixelOf(image, 4, 3)));
+  EXPECT_TRUE(Near(0x0000FF, PixelOf(image, 12, 12)));
+  EXPECT_EQ(0u, FreeImage_GetMetadataCount(FIMD_COMMENTS, image.GetBitmap()));
+  if (t7test::kMeasuresMemory) {
+    const long growth = t7test::PeakGrowthKib([&] {
+      Image again;
+      again.LoadMemory(gif.data(), static_cast<unsigned long>(gif.size()));
+    });
+    ASSERT_GE(growth, 0);
+    EXPECT_LT(growth, long{kComments / 1024}) << "KiB";
+  }
+}
+
+// The file a picture is read from is held whole while it decodes, and counts in the bound: an
+// 8192 x 8000 RGBA PNG, whose decode holds 250 MB, in a file of 40 MiB (of a chunk the decoder drops)
+// is refused from its head, unread further.
+TEST_F(ImageTest, TheFileOfAPictureCountsInItsBound) {
+  const std::vector<uint8_t> png = t7test::PngWithChunks(t7test::PngHeaderOnly(8192, 8000, 8, 6), "prVt", 40 << 20);
+  WriteFile("t/padded.png", png);
+  const uint64_t before = BytesRead();
+  Image image;
+  EXPECT_FALSE(image.LoadFile(u"\\t\\padded.png"));
+  EXPECT_EQ(image.LoadProblem(), "a PNG of 8192 x 8000 whose decode would hold 290 MB (at most 288 MB)");
+  EXPECT_LT(BytesRead() - before, uint64_t{1} << 20);
+}
+
 TEST_F(ImageTest, RawPixelsNeedASizeAndADepth) {
   uint8_t pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};  // 2 x 2, 24 bits, padded rows
   Image image;
@@ -614,6 +647,17 @@ std::vector<uint8_t> NoisyPng(int width, int height, int colour, bool interlaced
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return file;
+}
+
+// A 108-megapixel phone photo (12,000 x 9,000 of 4:2:0 colour, here of no data and restarting after
+// every MCU) is within the bounds on a JPEG's scans and loads for its texture, decoded at 1/8.
+TEST_F(ImageTest, APhonesLargestPhotoLoadsForItsTexture) {
+  std::vector<uint8_t> photo = t7test::JpegOfNoData(12000, 9000, true, true);
+  Image image;
+  image.TextureOnly(true);
+  ASSERT_TRUE(image.LoadMemory(photo.data(), static_cast<unsigned long>(photo.size()))) << image.LoadProblem();
+  EXPECT_EQ(1500, image.GetWidth());
+  EXPECT_EQ(1125, image.GetHeight());
 }
 
 TEST_F(ImageTest, APngForATextureOnlyIsDecodedWithoutTheImageLibraryIntoTheSameTexels) {

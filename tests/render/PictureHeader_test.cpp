@@ -58,8 +58,10 @@ TEST_F(HostilePictureTest, EachIsRefusedWithWhyWhereTheHelloSampleReadsItsSky) {
   };
   const std::string notOurs =
       "its content is not a picture format the engine reads (PNG, JPEG, GIF, BMP, ICO, DDS or QTC)";
-  const std::string scanBlocks =
-      "a JPEG of 8192 x 8192 whose scans go over more than 32 Mi blocks";
+  const auto scanBlocks = [](const std::string& size) {
+    return "a JPEG of " + size +
+           " whose scans go over more than 4.5 Mi blocks (what the scan of a 200-megapixel photo goes over)";
+  };
   std::vector<Case> cases = {
       {"1: a PSD whose run-length rows overflow", t7test::PsdOfLongRows(), notOurs},
       {"1: a raw PSD of 72 bits a channel", t7test::PsdOfDepth72(), notOurs},
@@ -67,9 +69,11 @@ TEST_F(HostilePictureTest, EachIsRefusedWithWhyWhereTheHelloSampleReadsItsSky) {
       {"3: a palette TIFF in separate planes", t7test::TiffOfSeparatePlanes(true), notOurs},
       {"4: a Sun raster of 65,536 rows", t7test::SunRasterOfManyRows(), notOurs},
       {"5: a progressive JPEG of 8192 x 8192 in 20,000 empty scans", t7test::JpegOfEmptyScans(8192, 8192, 20000),
-       scanBlocks},
+       scanBlocks("8192 x 8192")},
       {"5: a progressive JPEG of 8192 x 8192 in 1,000 empty scans", t7test::JpegOfEmptyScans(8192, 8192, 1000),
-       scanBlocks},
+       scanBlocks("8192 x 8192")},
+      {"6: a JPEG of 41,000 x 41,000 of no data, each block a pass of its one scan",
+       t7test::JpegOfNoData(41000, 41000, false, false), scanBlocks("41000 x 41000")},
       {"5: a progressive JPEG of 64 x 64 in 20,000 empty scans", t7test::JpegOfEmptyScans(64, 64, 20000),
        "a JPEG of more than 1000 scans"},
       {"8: a TIFF of 8192 x 8192 floats", t7test::TiffOfFloats(8192), notOurs},
@@ -84,7 +88,7 @@ TEST_F(HostilePictureTest, EachIsRefusedWithWhyWhereTheHelloSampleReadsItsSky) {
                      "an ICO whose first icon has " + std::to_string(bits) +
                          " bits per pixel (it reads 1, 4, 8, 16, 24 or 32)"});
   }
-  EXPECT_LT(cases[8].bytes.size(), 210u) << "the float TIFF is a small file";
+  EXPECT_LT(cases[9].bytes.size(), 210u) << "the float TIFF is a small file";
 
   const char16_t kSky[] = u"\\Samples\\Hello\\img\\sky.png";
   for (const Case& c : cases) {
@@ -189,22 +193,30 @@ TEST(PictureHeader, TheBoundIsOnTheBytesTheDecodeHolds) {
   }
 }
 
+// Each scan goes over the blocks of its components, however little it holds: the scans are bounded
+// in number, and in the blocks they go over together by what the scan of a 200-megapixel photo of
+// 4:2:0 colour goes over, so the largest photos pass, whatever restarts they make, and a picture of
+// more blocks does not, whether in one scan of no data or in many.
 TEST(PictureHeader, AJpegsScansAreBoundedInNumberAndInTheBlocksTheyGoOver) {
   const struct {
-    int side;
-    int scans;
+    const char* name;
+    PictureBytes jpeg;
     Status status;
   } cases[] = {
-      {64, 1000, Status::Ok},
-      {64, 1001, Status::Refused},
-      {8192, 32, Status::Ok},  // 1 Mi blocks a scan
-      {8192, 33, Status::Refused},
+      {"64 x 64 in 1,000 scans", t7test::JpegOfEmptyScans(64, 64, 1000), Status::Ok},
+      {"64 x 64 in 1,001 scans", t7test::JpegOfEmptyScans(64, 64, 1001), Status::Refused},
+      {"8192 x 8192 in 4 scans of 1 Mi blocks", t7test::JpegOfEmptyScans(8192, 8192, 4), Status::Ok},
+      {"8192 x 8192 in 5 scans of 1 Mi blocks", t7test::JpegOfEmptyScans(8192, 8192, 5), Status::Refused},
+      {"a 108-megapixel phone photo that restarts after every MCU", t7test::JpegOfNoData(12000, 9000, true, true),
+       Status::Ok},
+      {"a 200-megapixel photo", t7test::JpegOfNoData(16320, 12240, true, false), Status::Ok},
+      {"a 268-megapixel photo", t7test::JpegOfNoData(16384, 16384, true, false), Status::Refused},
+      {"41,000 x 41,000 of grey", t7test::JpegOfNoData(41000, 41000, false, false), Status::Refused},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.side) + " x " + std::to_string(c.side) + ", " + std::to_string(c.scans) + " scans");
-    const PictureBytes jpeg = t7test::JpegOfEmptyScans(c.side, c.side, c.scans);
+    SCOPED_TRACE(c.name);
     PictureHeader header;
-    EXPECT_EQ(header.Read(jpeg.data(), jpeg.size(), true), c.status) << header.problem;
+    EXPECT_EQ(header.Read(c.jpeg.data(), c.jpeg.size(), true), c.status) << header.problem;
   }
   // A JPEG cut inside a scan, and one whose scan names a component it has not.
   PictureBytes cut = t7test::JpegOfEmptyScans(16, 16, 1);
@@ -336,6 +348,38 @@ TEST(PictureHeader, APngIsShownToItsDecoderWithoutTheChunksLibpngWouldInflate) {
     EXPECT_EQ(header.problem, c.problem);
     EXPECT_TRUE(header.shown.empty());
   }
+}
+
+// What the load of a picture file holds beside its decode counts in its bound: the file itself, read
+// whole, and what the decoders keep of it as they read it (a PNG's text stored as it is, which libpng
+// keeps and the image library copies), but not chunks libpng drops unread. So 16 x 16 pixels behind
+// 250 MB of text make 750 MB, over the bound.
+TEST(PictureHeader, TheFileReadForItAndTheTextItsDecodersKeepCount) {
+  const PictureBytes plain = t7test::PngOfCompressedChunks(0, 0, false);
+  PictureHeader header;
+  ASSERT_EQ(header.Read(plain.data(), plain.size()), Status::Ok) << header.problem;
+  const uint64_t plainBytes = header.bytes;
+  constexpr uint32_t kMiB = 1 << 20;
+  const PictureBytes text = t7test::PngWithChunks(plain, "tEXt", 6 * kMiB);
+  const PictureBytes privateChunk = t7test::PngWithChunks(plain, "prVt", 6 * kMiB);
+  const struct {
+    const char* name;
+    const PictureBytes& bytes;
+    uint64_t fileBytes;
+    uint64_t bytesHeld;
+  } cases[] = {
+      {"the picture held by its caller", plain, 0, plainBytes},
+      {"the picture read from its file", plain, plain.size(), plainBytes + plain.size()},
+      {"6 MiB of text, kept and copied", text, 0, plainBytes + 12 * kMiB},
+      {"6 MiB of a chunk libpng drops, in the file read", privateChunk, privateChunk.size(),
+       plainBytes + privateChunk.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(header.Read(c.bytes.data(), c.bytes.size(), false, c.fileBytes), Status::Ok) << header.problem;
+    EXPECT_EQ(header.bytes, c.bytesHeld);
+  }
+
 }
 
 // Forms of the formats the engine reads that the image library mishandles (an icon's depth and

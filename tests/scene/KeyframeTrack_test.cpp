@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -222,6 +223,68 @@ TEST_P(TrackFile, StopsAtAKeyframeWithoutAValue) {
   IntKeyframeTrack emptyTrack;
   EXPECT_TRUE(emptyTrack.Load(*Property(empty)));
   EXPECT_TRUE(emptyTrack.Keyframes().empty());
+}
+
+// An integer track whose values count every time one is copied or moved: the work of storing keys.
+struct CountedBlend {
+  struct Value {
+    static inline long s_moves = 0;
+    int32_t v = 0;
+    Value() = default;
+    Value(const Value& other) : v(other.v) { ++s_moves; }
+    Value(Value&& other) noexcept : v(other.v) { ++s_moves; }
+    Value& operator=(const Value& other) {
+      v = other.v;
+      ++s_moves;
+      return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+      v = other.v;
+      ++s_moves;
+      return *this;
+    }
+  };
+  static Value Interpolate(int64_t, int64_t, const Value& start, const Value&, int32_t) { return start; }
+  static bool Read(IDeserializerNode& node, uint32_t hash, Value& value) { return node.GetInt(hash, value.v); }
+};
+
+// However the file orders its keyframes, a track of n of them loads with a number of moves of the
+// order of n log n (a sorted insert of each in turn moves n^2 / 2 of them when they fall), into the
+// keyframes that adding them one by one gives: in frame order, the later of two on one frame.
+TEST_P(TrackFile, LoadsManyKeyframesInAnyOrderWithoutMovingThemPerKey) {
+  constexpr int kKeys = 4000;
+  const struct {
+    const char* name;
+    int32_t (*frame)(int i);
+  } orders[] = {
+      {"falling", [](int i) { return kKeys - i; }},
+      {"rising", [](int i) { return i; }},
+      {"falling, each frame twice", [](int i) { return (kKeys - i) / 2; }},
+      {"to and fro", [](int i) { return i % 2 ? i : kKeys * 2 - i; }},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    t7test::SceneWriter writer;
+    auto& keys = writer.Add(u"Property").Add(u"Keyframes");
+    for (int i = 0; i < kKeys; ++i) keys.Add(u"Keyframe").Int(u"Frame", order.frame(i)).Int(u"Value", i);
+    const DeserializerNodePtr property = Property(writer);
+
+    KeyframeTrack<CountedBlend> track;
+    track.AddKeyframe(order.frame(0), CountedBlend::Value{});  // one already there, replaced by the file's
+    CountedBlend::Value::s_moves = 0;
+    EXPECT_TRUE(track.Load(*property));
+    EXPECT_LT(CountedBlend::Value::s_moves, 40L * kKeys);
+
+    std::map<int32_t, int32_t> expected;
+    for (int i = 0; i < kKeys; ++i) expected[order.frame(i)] = i;
+    ASSERT_EQ(track.Keyframes().size(), expected.size());
+    auto key = track.Keyframes().begin();
+    for (const auto& [frame, value] : expected) {
+      ASSERT_EQ(key->frame, frame);
+      ASSERT_EQ(key->value.v, value) << frame;
+      ++key;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, TrackFile, ::testing::Values(true, false),

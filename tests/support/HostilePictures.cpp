@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -238,6 +239,39 @@ PictureBytes JpegOfEmptyScans(int width, int height, int scans) {
   return b;
 }
 
+PictureBytes JpegOfNoData(int width, int height, bool colour, bool restarts) {
+  PictureBytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  b.resize(b.size() + 64, 1);  // a quantisation table of ones
+  const int components = colour ? 3 : 1;
+  b.insert(b.end(), {0xFF, 0xC0});
+  Be(b, 8 + 3 * components, 2);
+  b.push_back(8);
+  Be(b, height, 2);
+  Be(b, width, 2);
+  b.push_back(static_cast<uint8_t>(components));
+  for (int c = 0; c < components; ++c) b.insert(b.end(), {uint8_t(c + 1), uint8_t(colour && c == 0 ? 0x22 : 0x11), 0});
+  // A DC table and an AC table of one code each: "0", a difference of 0 and the end of the block.
+  for (uint8_t table : {0x00, 0x10}) {
+    b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, table, 0x01});
+    b.resize(b.size() + 15, 0);
+    b.push_back(0x00);
+  }
+  if (restarts) b.insert(b.end(), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01});
+  b.insert(b.end(), {0xFF, 0xDA});
+  Be(b, 6 + 2 * components, 2);
+  b.push_back(static_cast<uint8_t>(components));
+  for (int c = 0; c < components; ++c) b.insert(b.end(), {uint8_t(c + 1), 0x00});
+  b.insert(b.end(), {0, 63, 0});
+  const int mcu = colour ? 16 : 8;
+  const int64_t mcus = int64_t{(width + mcu - 1) / mcu} * ((height + mcu - 1) / mcu);
+  if (restarts) {
+    b.reserve(b.size() + 2 * static_cast<size_t>(mcus) + 2);
+    for (int64_t i = 0; i + 1 < mcus; ++i) b.insert(b.end(), {0xFF, static_cast<uint8_t>(0xD0 + (i & 7))});
+  }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
 PictureBytes JpegWithSegment(const PictureBytes& jpeg, const PictureBytes& segment, uint8_t marker, int nth) {
   size_t at = 2;
   while (at + 4 <= jpeg.size() && !(jpeg[at + 1] == marker && --nth == 0)) {
@@ -332,6 +366,45 @@ PictureBytes PngOfCompressedChunks(int texts, uint32_t inflated, bool profile) {
   PngChunk(b, "IDAT", Deflated(rows));
   compressedTexts(texts - texts / 2);
   PngChunk(b, "IEND", {});
+  return b;
+}
+
+PictureBytes PngWithChunks(const PictureBytes& png, const char* type, uint32_t bytes) {
+  PictureBytes chunks;
+  for (uint32_t left = bytes; left > 0;) {
+    const uint32_t length = std::min<uint32_t>(left, 4 << 20);
+    PictureBytes data;
+    Text(data, std::string("Comment\0", 8).substr(0, std::min<uint32_t>(length, 8)));
+    data.resize(length, 'A');
+    PngChunk(chunks, type, data);
+    left -= length;
+  }
+  const char idat[] = "IDAT";
+  PictureBytes b = png;
+  b.insert(std::search(b.begin(), b.end(), idat, idat + 4) - 4, chunks.begin(), chunks.end());
+  return b;
+}
+
+PictureBytes GifWithComments(const PictureBytes& gif, uint32_t bytes) {
+  const auto comment = [](uint32_t letters) {
+    PictureBytes b = {0x21, 0xFE};
+    for (uint32_t left = letters; left > 0;) {
+      const uint8_t length = static_cast<uint8_t>(std::min<uint32_t>(left, 255));
+      b.push_back(length);
+      b.resize(b.size() + length, 'C');
+      left -= length;
+    }
+    b.push_back(0);
+    return b;
+  };
+  size_t first = 13;  // the first block, after the screen descriptor and its colour table
+  if (gif[10] & 0x80) first += size_t{3} << ((gif[10] & 7) + 1);
+  const PictureBytes before = comment(bytes), after = comment(40);
+  PictureBytes b(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(first));
+  b.insert(b.end(), before.begin(), before.end());
+  b.insert(b.end(), gif.begin() + static_cast<std::ptrdiff_t>(first), gif.end() - 1);
+  b.insert(b.end(), after.begin(), after.end());
+  b.push_back(gif.back());  // the trailer
   return b;
 }
 

@@ -32,6 +32,10 @@ PictureBytes SunRasterOfManyRows();
 // A progressive JPEG of width x height, one component, made of `scans` DC scans that hold no data
 // (10 bytes each).
 PictureBytes JpegOfEmptyScans(int width, int height, int scans);
+// A baseline JPEG of width x height that holds no coded data (libjpeg reads each block as 0): grey,
+// or YCbCr of 4:2:0 colour as cameras write it; with `restarts`, one that restarts after every MCU
+// (2 bytes each).
+PictureBytes JpegOfNoData(int width, int height, bool colour, bool restarts);
 // A JPEG with `segment` put in before the `nth` marker `marker` of its walk (segments by their
 // lengths, coded data up to the next marker): before its second 0xDA, between its first two scans.
 PictureBytes JpegWithSegment(const PictureBytes& jpeg, const PictureBytes& segment, uint8_t marker, int nth = 1);
@@ -52,6 +56,12 @@ PictureBytes PngHeaderOnly(uint32_t width, uint32_t height, int depth, int colou
 // and with `profile` a colour profile (iCCP) that inflates to `inflated` bytes. The same bytes as
 // the plain picture (`texts` 0, no profile) but for those chunks.
 PictureBytes PngOfCompressedChunks(int texts, uint32_t inflated, bool profile);
+// `png` with chunks of `type` put in before its image data, `bytes` of data in all, in chunks of at
+// most 4 MiB (a keyword "Comment" and letters, as text stored as it is holds).
+PictureBytes PngWithChunks(const PictureBytes& png, const char* type, uint32_t bytes);
+// `gif` with comments: one comment extension of `bytes` letters before its first image, and a short
+// one before its trailer.
+PictureBytes GifWithComments(const PictureBytes& gif, uint32_t bytes);
 // A 16 x 16 RGB PNG whose image data is not zlib data: its header is whole, its pixels can't be had.
 PictureBytes PngOfBrokenData();
 

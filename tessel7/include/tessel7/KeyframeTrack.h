@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -77,40 +78,37 @@ class KeyframeTrack {
 
   // Stores a keyframe; one already on that frame takes the new value. False when it can't be
   // stored (no memory; reported as an assertion).
-  bool AddKeyframe(int32_t frame, const Value& value) {
-    try {
-      if (!m_keyframes) m_keyframes.reset(new std::vector<Keyframe>());
-      std::vector<Keyframe>& keyframes = *m_keyframes;
-      auto at = std::lower_bound(keyframes.begin(), keyframes.end(), frame,
-                                 [](const Keyframe& key, int32_t f) { return key.frame < f; });
-      if (at != keyframes.end() && at->frame == frame) {
-        at->value = value;
-        return true;
-      }
-      keyframes.insert(at, Keyframe{frame, value});
-    } catch (const std::bad_alloc&) {
-      Debug::AssertFailure(u"false", u"include\\List", __LINE__);
-      return false;
-    }
-    return true;
-  }
+  bool AddKeyframe(int32_t frame, const Value& value) { return Merge({Keyframe{frame, value}}); }
 
   // Reads every "Keyframe" of the node's "Keyframes" child: "Frame" (0 when missing) and "Value".
   // False without "Keyframes", or at the first keyframe whose value can't be read or stored (the
-  // keyframes before it stay).
+  // keyframes before it stay). The keyframes are stored as AddKeyframe would store them one by one
+  // in the order of the file (a later one on the same frame wins), but together: a track of n
+  // keyframes loads in n log n whatever their order.
   bool Load(IDeserializerNode& node) {
     DeserializerNodePtr keyframes;
     if (!node.GetChild(keyframe_names::kKeyframes, keyframes)) return false;
     DeserializerNodeList list;
     keyframes->GetChildren(keyframe_names::kKeyframe, list);
-    for (const DeserializerNodePtr& key : list) {
-      int32_t frame = 0;
-      key->GetInt(keyframe_names::kFrame, frame);
-      Value value{};
-      if (!Blend::Read(*key, keyframe_names::kValue, value)) return false;
-      if (!AddKeyframe(frame, value)) return false;
+    std::vector<Keyframe> read;
+    bool whole = true;
+    try {
+      read.reserve(list.size());
+      for (const DeserializerNodePtr& key : list) {
+        int32_t frame = 0;
+        key->GetInt(keyframe_names::kFrame, frame);
+        Value value{};
+        if (!Blend::Read(*key, keyframe_names::kValue, value)) {
+          whole = false;
+          break;
+        }
+        read.push_back(Keyframe{frame, std::move(value)});
+      }
+    } catch (const std::bad_alloc&) {
+      Debug::AssertFailure(u"false", u"include\\List", __LINE__);
+      whole = false;
     }
-    return true;
+    return Merge(std::move(read)) && whole;
   }
 
   const std::vector<Keyframe>& Keyframes() const {
@@ -119,6 +117,42 @@ class KeyframeTrack {
   }
 
  private:
+  static bool Earlier(const Keyframe& a, const Keyframe& b) { return a.frame < b.frame; }
+
+  // Stores `added`, given in the order they came: sorted by frame (stably, so that of two on one
+  // frame the later one wins), then merged with the track's own, where an added one takes the frame
+  // of a stored one. False when there is no memory for it (reported as an assertion; the track is
+  // then as it was).
+  bool Merge(std::vector<Keyframe> added) {
+    if (added.empty()) return true;
+    try {
+      std::stable_sort(added.begin(), added.end(), &Earlier);
+      const auto last = std::unique(added.rbegin(), added.rend(), [](const Keyframe& a, const Keyframe& b) {
+        return a.frame == b.frame;
+      });
+      added.erase(added.begin(), last.base());
+      if (!m_keyframes || m_keyframes->empty()) {
+        m_keyframes.reset(new std::vector<Keyframe>(std::move(added)));
+        return true;
+      }
+      std::vector<Keyframe>& stored = *m_keyframes;
+      std::vector<Keyframe> merged;
+      merged.reserve(stored.size() + added.size());
+      auto from = stored.begin();
+      for (Keyframe& key : added) {
+        for (; from != stored.end() && from->frame < key.frame; ++from) merged.push_back(std::move(*from));
+        if (from != stored.end() && from->frame == key.frame) ++from;
+        merged.push_back(std::move(key));
+      }
+      std::move(from, stored.end(), std::back_inserter(merged));
+      stored.swap(merged);
+    } catch (const std::bad_alloc&) {
+      Debug::AssertFailure(u"false", u"include\\List", __LINE__);
+      return false;
+    }
+    return true;
+  }
+
   // Made with the first keyframe: most properties never have one.
   std::unique_ptr<std::vector<Keyframe>> m_keyframes;
 };

@@ -11,10 +11,10 @@
 // file leaves it out), and edit boxes that can't take typed text; and what the platform could not
 // keep: files refused for writing in place because they have other links (a hard link to them from
 // elsewhere), and registry changes its file did not take (the file could not be read and is left as
-// it is, could not be written, or the registry is full), each reason once; and what the engine did
-// not make for want of memory (a scene's load, a texture, a frame step the process had no memory
-// for). Counting goes on whether or not anyone receives the trace lines. Any thread may note
-// (pictures also load off the UI thread).
+// it is, could not be written, or the registry is full), each reason once; what the engine did not
+// make for want of memory (a scene's load, a texture, a frame step the process had no memory for);
+// and pictures a service's album could not show (each named with why). Counting goes on whether or
+// not anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
 #include <string>
@@ -41,6 +41,7 @@ class TESSEL7_API ProblemTally {
     kLinkedFileRefused,
     kRegistryChangeNotKept,
     kRefusedForMemory,
+    kAlbumPictureNotShown,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 16;
+constexpr size_t kKinds = 17;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -55,6 +55,7 @@ constexpr KindText kTexts[kKinds] = {
     {"registry change not kept in its file", "registry changes not kept in its file", true},
     {"thing not made for want of memory (past the memory limit, --script-memory)",
      "things not made for want of memory (past the memory limit, --script-memory)", true},
+    {"picture the album could not show", "pictures the album could not show", true},
 };
 
 // The file layer's refusals and the registry's changes its file did not take, while the engine is

@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "PictureFile.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/edit.h"
@@ -881,12 +880,9 @@ void CWSChildWnd::SetBackgroundFilePath(const Bstrlib::BString& path) {
   }
   // Decoded as every picture is, through the checks on what its header claims.
   FIBITMAP* image = nullptr;
-  auto bytes = PictureFile::Read(std::u16string_view(path.CStr(), path.length()), false);
-  if (bytes && !bytes->empty()) {
-    Image picture;
-    if (picture.LoadMemory(bytes->data(), static_cast<unsigned long>(bytes->size())) && picture.GetBitmap())
-      image = FreeImageLibrary::Get().ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
-  }
+  Image picture;
+  if (picture.LoadFile(path) && picture.GetBitmap())
+    image = FreeImageLibrary::Get().ConvertTo16Bits565(picture.GetBitmap());  // the form the contexts draw
   m_pCurrentBackground = image;
   if (image) {
     m_Backgrounds[index] = {path, image, platform::GetLocalTime()};

@@ -252,14 +252,15 @@ bool Image::LoadFile(const BString& path) {
   m_problem.clear();
   // The content decides the format, whatever the name says: the head first, so a file that it
   // already refuses is not read further.
-  std::optional<std::vector<uint8_t>> bytes = PictureFile::Read(path.View(), m_textureOnly);
+  uint64_t fileBytes = 0;
+  std::optional<std::vector<uint8_t>> bytes = PictureFile::Read(path.View(), m_textureOnly, &fileBytes);
   if (!bytes) {
     Debug::Trace(u"[Orvanta] Image::LoadFile FileStream Initialize failed path %s\n", path.CStr());
     m_problem = "the file can't be read";
     return false;
   }
-  PictureHeader header;
-  if (header.Read(bytes->data(), bytes->size(), m_textureOnly) == PictureHeader::Status::Unknown) {
+  PictureHeader header;  // the file, held whole while it decodes, counts in its bound
+  if (header.Read(bytes->data(), bytes->size(), m_textureOnly, fileBytes) == PictureHeader::Status::Unknown) {
     Debug::Trace(u"LoadFile(%s) with unknown format: %hs\n", path.CStr(), header.problem.c_str());
     m_problem = header.problem;
     return false;

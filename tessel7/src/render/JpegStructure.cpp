@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "PictureHeader.h"
+#include "JpegScanBounds.h"
 
 namespace tessel7 {
 
@@ -122,14 +122,11 @@ JpegStructure::Status JpegStructure::ReadScan(const uint8_t* s, size_t length) {
   }
   if (++m_scans > 1 || static_cast<int>(count) < m_components) m_multiScan = true;
   m_scanBlocks += blocks;
-  if (m_scans > PictureHeader::kMaxJpegScans) {
-    return Fail(Status::Refused,
-                "a JPEG of more than " + std::to_string(PictureHeader::kMaxJpegScans) + " scans");
-  }
-  if (m_scanBlocks > PictureHeader::kMaxJpegScanBlocks) {
+  if (m_scans > jpeg_scan_bounds::kMaxScans)
+    return Fail(Status::Refused, "a JPEG of more than " + std::to_string(jpeg_scan_bounds::kMaxScans) + " scans");
+  if (m_scanBlocks > jpeg_scan_bounds::kMaxBlocks) {
     return Fail(Status::Refused, "a JPEG of " + std::to_string(m_width) + " x " + std::to_string(m_height) +
-                                     " whose scans go over more than " +
-                                     std::to_string(PictureHeader::kMaxJpegScanBlocks >> 20) + " Mi blocks");
+                                     " whose scans go over more than " + jpeg_scan_bounds::kMaxBlocksText);
   }
   return Status::Ok;
 }

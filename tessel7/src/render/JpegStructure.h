@@ -3,8 +3,8 @@
 // whether libjpeg will hold every block's coefficients while it decodes (a progressive JPEG, or one
 // whose components come in scans of their own), and how many blocks its scans make the decoder go
 // over: a progressive JPEG may repeat scans with next to no data, each of which costs a pass over
-// the whole picture, so scans and scanned blocks are bounded (PictureHeader's kMaxJpegScans and
-// kMaxJpegScanBlocks) and the walk stops at the first scan past either bound. It also finds the
+// the whole picture, so scans and scanned blocks are bounded (JpegScanBounds.h) and the walk stops at
+// the first scan past either bound. It also finds the
 // segments that hold pictures of their own (thumbnails), which the image library would decode as
 // well, past all of this: the library is shown the file without them.
 #pragma once

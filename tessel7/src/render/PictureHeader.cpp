@@ -54,8 +54,9 @@ struct Reading {
 
 // PNG: the IHDR chunk comes first. The library gives grey, palette and RGB pictures of 8 bits as
 // bitmaps of up to 8, 24 and 32 bits (grey with alpha as 32), of 16 bits as 16, 48 and 64; libpng
-// also holds a pointer a row. Its chunks must all be there up to its end chunk; one that libpng
-// would inflate or keep whatever its size is left out of what the library is shown.
+// also holds a pointer a row, and its text stored as it is, which the library copies. Its chunks must
+// all be there up to its end chunk; one that libpng would inflate or keep whatever its size is left
+// out of what the library is shown.
 Status ReadPng(const Reading& r) {
   if (r.n < 33) return r.Say(Status::Truncated, "a PNG cut inside its header");
   if (Be32(r.b + 8) != 13 || std::memcmp(r.b + 12, "IHDR", 4) != 0)
@@ -77,6 +78,8 @@ Status ReadPng(const Reading& r) {
   r.Sized(width, height, Plus(DecodeBytes(width, height, bits), uint64_t{height} * sizeof(void*)));
   PngStructure png;
   const PngStructure::Status status = png.Walk(r.b, r.n);
+  // Its text, kept by libpng and copied by the library (a file's head shows only part of it).
+  r.header->bytes = Plus(r.header->bytes, 2 * png.KeptText());
   if (status == PngStructure::Status::Ok) {
     r.header->shown = png.Shown();
     return Status::Ok;
@@ -104,7 +107,9 @@ Status ReadJpeg(const Reading& r) {
 }
 
 // GIF: the library decodes the first frame into a bitmap of the frame's size, of up to 8 bits.
-// Extensions come before its image descriptor, and its coded data ends with an empty sub-block.
+// Extensions come before its image descriptor, and its coded data ends with an empty sub-block. The
+// library walks the whole file, block by block up to its trailer, and keeps every comment it finds
+// as the picture's metadata, at up to three times its size: it is shown the file without them.
 Status ReadGif(const Reading& r) {
   if (r.n < 13) return r.Say(Status::Truncated, "a GIF cut inside its header");
   size_t at = 13;
@@ -114,9 +119,27 @@ Status ReadGif(const Reading& r) {
     while (*at < r.n && r.b[*at] != 0) *at += size_t{1} + r.b[*at];
     return ++*at <= r.n;
   };
+  std::vector<Stretch> comments;
+  // Steps over an extension at `at` (its introducer, label and sub-blocks), noting a comment.
+  const auto extension = [&r, &subBlocks, &comments](size_t* at) {
+    const size_t start = *at;
+    const bool comment = *at + 1 < r.n && r.b[*at + 1] == 0xFE;
+    *at += 2;
+    if (!subBlocks(at)) return false;
+    if (comment) comments.push_back({start, *at - start});
+    return true;
+  };
+  // Steps over an image at `at`: its descriptor, its colour table and its coded data.
+  const auto image = [&r, &subBlocks](size_t* at) {
+    if (*at + 10 > r.n) return false;
+    const uint8_t flags = r.b[*at + 9];
+    *at += 10;
+    if (flags & 0x80) *at += size_t{3} << ((flags & 7) + 1);
+    ++*at;  // the LZW code size
+    return *at <= r.n && subBlocks(at);
+  };
   while (at < r.n && r.b[at] == 0x21) {
-    at += 2;
-    if (!subBlocks(&at)) return r.Say(Status::Truncated, "a GIF cut before its first picture");
+    if (!extension(&at)) return r.Say(Status::Truncated, "a GIF cut before its first picture");
   }
   if (at >= r.n) return r.Say(Status::Truncated, "a GIF cut before its first picture");
   if (r.b[at] != 0x2C) return r.Say(Status::Refused, "a GIF without a picture before its end");
@@ -124,11 +147,13 @@ Status ReadGif(const Reading& r) {
   const uint32_t width = Le16(r.b + at + 5), height = Le16(r.b + at + 7);
   if (width == 0 || height == 0) return r.Say(Status::Refused, "a GIF whose first picture is " + Size(width, height));
   r.Sized(width, height, DecodeBytes(width, height, 8));
-  const uint8_t flags = r.b[at + 9];
-  at += 10;
-  if (flags & 0x80) at += size_t{3} << ((flags & 7) + 1);
-  ++at;  // the LZW code size
-  if (at > r.n || !subBlocks(&at)) return r.Say(Status::Truncated, "a GIF cut inside its first picture");
+  if (!image(&at)) return r.Say(Status::Truncated, "a GIF cut inside its first picture");
+  // The rest as the library walks it, up to its trailer, a block that is none or the file's end.
+  bool walking = true;
+  while (walking && at < r.n && r.b[at] != 0x3B) {
+    walking = r.b[at] == 0x21 ? extension(&at) : r.b[at] == 0x2C && image(&at);
+  }
+  r.header->shown = StretchesAround(comments, r.n);
   return Status::Ok;
 }
 
@@ -300,7 +325,7 @@ uint32_t PictureHeader::JpegTextureScale(uint32_t width, uint32_t height) {
   return scale;
 }
 
-PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, bool textureOnly) {
+PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, bool textureOnly, uint64_t fileBytes) {
   *this = PictureHeader();
   const Signature* found = std::find_if(std::begin(kSignatures), std::end(kSignatures), [&](const Signature& s) {
     return bytes != nullptr && StartsWith(bytes, length, s.bytes, s.length) &&
@@ -313,6 +338,7 @@ PictureHeader::Status PictureHeader::Read(const uint8_t* bytes, size_t length, b
   format = found->format;
   status = found->read(Reading{bytes, length, textureOnly, this});
   for (const Stretch& s : shown) this->bytes = Plus(this->bytes, s.length);
+  if (this->bytes != 0) this->bytes = Plus(this->bytes, fileBytes);
   if (status != Status::Refused && this->bytes > kMaxBytes) {
     problem = std::string("a ") + Name(format) + " of " + Size(width, height) + " whose decode would hold " +
               std::to_string(this->bytes >> 20) + " MB (at most " + std::to_string(kMaxBytes >> 20) + " MB)";

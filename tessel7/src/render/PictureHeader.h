@@ -24,15 +24,11 @@ struct TESSEL7_API PictureHeader {
   // The most memory the decode of one picture may hold, in bytes: the decoded bitmap, and every form
   // of the whole picture made on the way to it or from it (libjpeg's coefficients of a JPEG of
   // several scans, the 24- or 32-bit copy that a bitmap of another depth becomes on its way to a
-  // texture), the decoder's pointer to each row, and the copy of a file that its decoder is shown
-  // in part (`shown`). 288 MB: an 8192 x 8192 picture of 32 bits with room beside it.
+  // texture), the decoder's pointer to each row, the copy of a file that its decoder is shown in
+  // part (`shown`), what the decoders keep of the file as they read it (a PNG's text), and the file
+  // itself while it is held in memory beside all of this. 288 MB: an 8192 x 8192 picture of 32 bits
+  // with room beside it.
   static constexpr uint64_t kMaxBytes = uint64_t{288} << 20;
-  // A JPEG of several scans goes over its blocks once a scan: at most this many scans, and this many
-  // blocks of 8 x 8 decoded over all its scans (a photo's progressive scans go over each block 4 to 6
-  // times, some 22 million blocks for a 100-megapixel one; 32 Mi blocks take about half a second).
-  static constexpr uint32_t kMaxJpegScans = 1000;
-  static constexpr uint64_t kMaxJpegScanBlocks = uint64_t{32} << 20;
-
   enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Ico, Dds, Qtc };
 
   enum class Status {
@@ -56,14 +52,17 @@ struct TESSEL7_API PictureHeader {
   // When the decoder is not shown the file as it is, the stretches of it that it is shown, in order:
   // a JPEG without its segments that hold pictures of their own (JpegStructure::Shown), a PNG (or
   // an ICO's first icon that is one) without the chunks that libpng would inflate or keep whatever
-  // their size (PngStructure::Shown). The decoder reads a copy of them, counted in `bytes`. Empty
-  // otherwise, as for most files.
+  // their size (PngStructure::Shown), a GIF without its comments, which the image library keeps,
+  // all of them, at up to three times their size. The decoder reads a copy of them, counted in
+  // `bytes`. Empty otherwise, as for most files.
   std::vector<Stretch> shown;
 
   // Reads the header from the first bytes of a file (the whole file is best: a JPEG's scans and a
   // GIF's first frame come late). `textureOnly` as for Image::TextureOnly: the picture is decoded
-  // for its texture alone, a large JPEG at a reduced scale (JpegTextureScale).
-  Status Read(const uint8_t* bytes, size_t length, bool textureOnly = false);
+  // for its texture alone, a large JPEG at a reduced scale (JpegTextureScale). `fileBytes`: the bytes
+  // of the file that are held in memory while it decodes (the whole file, read for the load), which
+  // count in `bytes`; 0 for a picture the caller holds in memory.
+  Status Read(const uint8_t* bytes, size_t length, bool textureOnly = false, uint64_t fileBytes = 0);
 
   // The bytes of a bitmap of the image library of width x height pixels of `bits` each: rows of
   // whole bytes, each padded to 4 (UINT64_MAX when that is more than 64 bits can count).

@@ -49,6 +49,7 @@ PngStructure::Status PngStructure::Walk(const uint8_t* b, size_t n) {
       return Status::Ok;
     }
     if (LeftOut(type)) m_left.push_back({at, kChunkFrame + length});
+    if (std::memcmp(type, "tEXt", 4) == 0) m_keptText += length;
     at = end;
   }
 }

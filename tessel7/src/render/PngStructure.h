@@ -4,8 +4,9 @@
 // uses: compressed text (zTXt, iTXt), which libpng inflates up to 8 MB a chunk, up to a thousand
 // chunks, and keeps, and a colour profile (iCCP), inflated as well; and suggested palettes (sPLT),
 // kept at more than their own size. A decoder is shown the file without them (Shown). Text stored
-// as it is (tEXt) stays: it takes no more than its own bytes, as does every other chunk libpng
-// keeps, and unknown chunks are dropped by libpng unread.
+// as it is (tEXt) stays: libpng keeps it at its own size, and the image library copies it once more
+// as the picture's comments, which counts in what the decode holds (KeptText); every other chunk
+// libpng keeps is small, and unknown chunks are dropped by libpng unread.
 #pragma once
 
 #include <cstddef>
@@ -34,11 +35,14 @@ class PngStructure {
   // up to its end chunk without the chunks above. Empty when there is nothing to leave out: the file
   // is then shown as it is.
   std::vector<Stretch> Shown() const;
+  // The bytes of text stored as it is (the data of its tEXt chunks), which a decoder keeps.
+  uint64_t KeptText() const { return m_keptText; }
 
  private:
   Status Fail(Status status, std::string problem);
 
   std::vector<Stretch> m_left;  // the chunks left out, each whole
+  uint64_t m_keptText = 0;
   size_t m_end = 0;             // the offset after the end chunk, once it is reached
   std::string m_problem;
 };
