@@ -518,7 +518,8 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
 // it has run for the script time, with an error that names it and the object it was called for,
 // and the frames go on; a script that takes all the
 // script memory gets "not enough memory" in its own pcall, and the handlers that need memory after
-// it fail as script errors, not as a crash.
+// it fail as script errors, not as a crash; so does one that makes the engine keep what would pass
+// the limit.
 TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTheFramesGoOn) {
   hosttest::CopySamples(m_folder);
   // The trace of a run of the Hello sample with `script` for its script and those script limits.
@@ -569,6 +570,14 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
           size_t(32) << 20, 0);
   EXPECT_NE(hog.find("hog: not enough memory\n"), std::string::npos) << hog;
   EXPECT_NE(hog.find("Error in lua code: not enough memory\n"), std::string::npos) << hog;
+
+  // What the engine keeps for a script (copies of a long string in a collection) counts under the
+  // same limit: the handler that would take more fails, and the frames go on.
+  const std::string kept =
+      run(u"local s, v = string.rep('w', 1048576), VectorNotifystring()\n"
+          u"Dot.onUpdate:connect(function() for i = 1, 40 do v:push_back(s) end end)\n",
+          size_t(32) << 20, 0);
+  EXPECT_NE(kept.find("Error in lua code: not enough memory\n"), std::string::npos) << kept;
 }
 
 // Thousands of timers of 1 ms (10, the least a timer waits) that each take a millisecond of the
