@@ -323,6 +323,19 @@ TEST_F(PlayerTest, ReplayedKeysReachTheOpenHelloEditBox) {
   EXPECT_TRUE(trace.Contains("Entry: helXl\n")) << trace.Text();
 }
 
+// The Hello sample's edit box opens with the tap: what is typed in the tap's own frame and in the
+// next one reaches it, the second text's leading blank included.
+TEST_F(PlayerTest, KeysTypedRightAfterTheTapReachTheHelloEditBox) {
+  hosttest::CopySamples(m_folder);
+  const std::string replay = m_folder + "/quick.replay";
+  std::ofstream(replay) << "5 tap 100 675\n5 type Ada\n6 type  Lovelace\n";
+  t7test::CapturedTrace trace;
+  FIBITMAP* picture = PlayHelloFrame(m_folder, replay, 8, m_folder + "/quick.png");
+  ASSERT_NE(picture, nullptr);
+  FreeImage_Unload(picture);
+  EXPECT_TRUE(trace.Contains("Entry: Ada Lovelace\n")) << trace.Text();
+}
+
 // The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the
 // item's white card with its name on it.
 TEST_F(PlayerTest, TheHelloTodayWindowShowsItsItem) {
