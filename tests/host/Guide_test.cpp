@@ -109,7 +109,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
 
   // The square tapped, then the edit box, and "hi" typed into it once it has opened.
   player::Options options =
-      QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n12 tap 300 140\n20 type hi\n");
+      QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n12 tap 300 140\n13 type hi\n");
   options.screenshots.emplace(30, root + "/guide.png");
   t7test::CapturedTrace trace;
   {
