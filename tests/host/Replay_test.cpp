@@ -71,7 +71,8 @@ TEST(Replay, EachEventCarriesTheTimeOfItsFrame) {
   ASSERT_TRUE(replay.Read(file, "times", &error)) << error;
   replay.StartClock(0xFFFFFFC0, 33.5);
   std::vector<uint32_t> times;
-  for (const auto& m : Messages(replay, 100000000)) times.push_back(m.time);
+  while (replay.HasDue(100000000))
+    for (const auto& m : Messages(replay, 100000000)) times.push_back(m.time);
   // 3 frames are 100.5 ms; the tick wraps at 2^32. The key goes down, types and comes up.
   const uint32_t last = 0xFFFFFFC0u + 3350000000u;
   EXPECT_EQ(times, (std::vector<uint32_t>{0xFFFFFFC0, 0x25, 0x25, last, last, last}));
