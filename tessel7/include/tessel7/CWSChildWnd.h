@@ -4,9 +4,9 @@
 // "WindowSpriteClassName" that hosts Today-screen items (TodayPluginLoader). It makes and
 // destroys the native window, shows it when the sprite asks (an opaque edit box at once, with the
 // focus; a Today window 200 ms later; a transparent edit box only once a screen snapshot has been
-// taken with it listed), handles its messages through two tables of
-// handlers, moves a Today window by pen drag, drives the input panel and the input method, and
-// builds the edit box's popup menu from the sprite's definition.
+// taken with it listed), handles its messages through two tables of handlers, moves a Today
+// window by pen drag, drives the input panel and the input method, and builds the edit box's popup
+// menu from the sprite's definition.
 //
 // Every handler may fire into scripts (the input panel, the focus, a press, a menu choice, the
 // Return key, a text change), and any script may detach or delete the sprite: the window reads its
