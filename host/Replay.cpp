@@ -140,8 +140,9 @@ bool Replay::Read(std::istream& in, const std::string& name, std::string* error)
       return false;
     }
     if (event.kind == Kind::kType) {
-      // The rest of the line after the word, as typed: one kChar per UTF-16 unit.
-      rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+      // The rest of the line after the one blank that ends the word, as typed, blanks included: one
+      // kChar per UTF-16 unit.
+      if (!rest.empty()) rest.remove_prefix(1);
       if (rest.empty()) {
         *error = where + "type takes the text to type: " + Excerpt(line);
         return false;
@@ -221,8 +222,13 @@ void Replay::StartClock(uint32_t startTick, double frameMilliseconds) {
 
 std::vector<platform::window::Message> Replay::Take(long framesDrawn, size_t most) {
   std::vector<platform::window::Message> due;
+  bool pointed = false;  // the batch has a pointer event
   while (HasDue(framesDrawn) && due.size() < most) {
     const Event& event = m_events[m_next];
+    const bool keyboard = event.kind == Kind::kKey || event.kind == Kind::kKeyDown || event.kind == Kind::kKeyUp ||
+                          event.kind == Kind::kType;
+    if (pointed && keyboard) break;
+    pointed = pointed || (!keyboard && event.kind != Kind::kMenu);
     const size_t first = due.size();
     const bool whole = Append(event, m_part, most, due);
     // The tick wraps at 2^32, as the platform's does.

@@ -10,7 +10,8 @@
 //   FRAME key CODE      a key is pressed and released
 //   FRAME keydown CODE  a key goes down
 //   FRAME keyup CODE    a key comes up
-//   FRAME type TEXT     the text (the rest of the line, UTF-8) is typed, one kChar per unit
+//   FRAME type TEXT     the text (the rest of the line after the blank that follows "type", UTF-8,
+//                       leading blanks included) is typed, one kChar per unit
 //   FRAME menu N        the next popup menu shown is answered with its item N (0: nothing chosen)
 // FRAME is the number of frames drawn before the event is given (0: before the first frame), and
 // does not go down from one line to the next. Each event's message carries the time of its frame
@@ -52,7 +53,9 @@ class Replay {
   // 1000 / 30 until set).
   void StartClock(uint32_t startTick, double frameMilliseconds);
   // The messages whose frame has come once `framesDrawn` frames are drawn, in file order, each
-  // given once (their window left null) with the time of their frame, at most `most` of them.
+  // given once (their window left null) with the time of their frame, at most `most` of them. Keys
+  // go to the window that has the focus as they are posted, so a batch ends before the keys that
+  // follow a pointer event: what the pointer did (a tap that opens an edit box) is taken in first.
   static constexpr size_t kBatch = 4096;
   std::vector<platform::window::Message> Take(long framesDrawn, size_t most = kBatch);
   // Whether messages whose frame has come are still to be taken.

@@ -56,6 +56,7 @@ void WriteClass(std::string& out, const SwigTypeBinding& type) {
   const SwigClassRecord& record = *type.record;
   const std::string name = Utf8(record.name);
   out += "### " + name + "\n\nBases: " + BaseList(type) + ".\n\n";
+  if (type.note) out += std::string(type.note) + "\n\n";
   if (type.constructorDoc) {
     out += "Constructors (the global `" + name + "`):\n\n";
     WriteCalls(out, name, type.constructorDoc, 0);

@@ -1,8 +1,9 @@
 // bind_input.cpp - the script classes of the movie's input objects: the key record "Key", the
 // keyboard "Keyboard" with its two events, the pointer "Mouse" with its four events and last
 // position, and the scopes of the key and button constants. Every scene sees its movie's own
-// keyboard and pointer as the globals "Keyboard" and "Mouse" (borrowed); scripts may make further
-// ones, which nothing fires.
+// keyboard and pointer as the globals "Keyboard" and "Mouse" (borrowed), which hide the
+// constructors of the same names; a state without a scene may make further ones, which nothing
+// fires.
 // Also the raw window message "WMMessage" that gesture handlers receive: its four fields read and
 // write as boxes of the types HWND, UINT, WPARAM and LPARAM, script values without members that
 // hold one word each; a script can only copy a field out of one record into another. A box lives
@@ -77,6 +78,9 @@ const bool kRegistered = [] {
                      Attribute<&Key::Repeat>(u"Repeat"),
                  }));
   module.Add(ClassTable<Keyboard>(u"Keyboard", u"_p_tessel7__Keyboard", u"tessel7::Keyboard *")
+                 .Note("In a scene the global `Keyboard` is the movie's keyboard, a ready object, not this "
+                       "constructor: connect to it (`Keyboard.onKeyDown:connect(f)`); calling it (`Keyboard()`) is "
+                       "an error.")
                  .Constructors<Constructor<Keyboard>>()
                  .Attributes({
                      Attribute<&Keyboard::onKeyDown>(u"onKeyDown")
@@ -85,6 +89,8 @@ const bool kRegistered = [] {
                          .Note("handler(key): any key came up"),
                  }));
   module.Add(ClassTable<Mouse>(u"Mouse", u"_p_tessel7__Mouse", u"tessel7::Mouse *")
+                 .Note("In a scene the global `Mouse` is the movie's pointer, a ready object, not this "
+                       "constructor: read it (`Mouse.x`) and connect to it; calling it (`Mouse()`) is an error.")
                  .Constructors<Constructor<Mouse>>()
                  .Methods({
                      Method<&Mouse::GetX>(u"GetX"),

@@ -31,9 +31,15 @@ const bool kRegistered = [] {
   module.Add(ClassTable<TileLayout>(u"TileLayout", u"_p_tessel7__TileLayout", u"tessel7::TileLayout *")
                  .Bases<IListLayout>()
                  .Ancestors<ILayout>()
+                 .Note("Items are laid out in rows of cells of the item size, as many to a row as the list's width "
+                       "holds: items narrower than the list wrap into columns (200 wide in a 440 wide list: two to "
+                       "a row). A side of 0 is the list's own.")
                  .Constructors<Constructor<TileLayout>>()
                  .Methods({
-                     Method<kCalculateItemPosition>(u"CalculateItemPosition"),
+                     Method<kCalculateItemPosition>(u"CalculateItemPosition")
+                         .Note("where the item of the entry at the index (from 0) lies, in list space: x right and "
+                               "y up from the list's top-left corner, so rows below the first have negative y; "
+                               "scrolling left out; (0, 0, 0) for an index the list does not have"),
                      Method<&TileLayout::GetItemSize>(u"GetItemSize"),
                      Overloaded<SetItemSizeVector, SetItemSizeComponents>(u"SetItemSize"),
                      Method<&TileLayout::GetSelectionNode>(u"GetSelectionNode"),

@@ -243,6 +243,8 @@ const bool kRegistered = [] {
   module.Add(ClassTable<Library>(u"Library", u"_p_tessel7__Library", u"tessel7::Library *")
                  .Constructors<Constructor<Library>>());
   module.Add(ClassTable<Selection>(u"Selection", u"_p_tessel7__Selection", u"tessel7::Selection *")
+                 .Note("In a scene the global `Selection` is the movie's focus owner, a ready object, not this "
+                       "constructor.")
                  .Constructors<Constructor<Selection>>()
                  .Methods({
                      Method<&SelectionGetFocus>(u"GetFocus"),

@@ -53,7 +53,8 @@ const bool kRegistered = [] {
                      Method<&Physics::GetFlickDirection>(u"GetFlickDirection"),
                      Method<&Physics::UpdateBehavior>(u"UpdateBehavior"),
                      Method<&Physics::GetMovement>(u"GetMovement")
-                         .Note("the pan's step since the last call, in pixels (positive when the pointer went up)"),
+                         .Note("the pan's step since the last call, in pixels (positive when the pointer went up); "
+                               "the call consumes it: a second call for the same step gives 0"),
                  })
                  .Attributes({
                      Attribute<&Physics::GetVelocityFactor, &Physics::SetVelocityFactor>(u"VelocityFactor"),

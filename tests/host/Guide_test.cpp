@@ -109,7 +109,7 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
 
   // The square tapped, then the edit box, and "hi" typed into it once it has opened.
   player::Options options =
-      QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n12 tap 300 140\n20 type hi\n");
+      QuietRun(root, "/Samples/Guide/guide.t7", 30, "10 tap 80 180\n12 tap 300 140\n13 type hi\n");
   options.screenshots.emplace(30, root + "/guide.png");
   t7test::CapturedTrace trace;
   {
@@ -177,6 +177,22 @@ const ScriptExample kScriptExamples[] = {
      false},
     // A tap on the third row (the list's top is 280 pixels down, its rows 60 high).
     {"list", 10, "5 tap 200 430\n", {"selected 2 (was -1): Row 3\n", "selected -1 (was 2): none\n"}, false},
+    // Two items to a row: the right half of the third row is entry 5.
+    {"columns",
+     10,
+     "5 tap 300 430\n",
+     {"entry 2 at (0, -120)\n", "entry 2 at (0, -60), entry 3 at (200, -60)\n", "selected 5 (was -1): Row 6\n"},
+     false},
+    {"keyboard",
+     10,
+     "5 tap 80 180\n6 key 65\n",
+     {"attempt to call global 'Keyboard' (a userdata value)\n", "key 65 at 80, 180\n"},
+     false},
+    {"libraries",
+     3,
+     "",
+     {"io nil, os nil, debug nil\n", "loadfile: function\n", "loadlib: nil\n"},
+     false},
     // A drag of 250 pixels up the list, let go while moving.
     {"scroll",
      300,

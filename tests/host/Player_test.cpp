@@ -323,6 +323,19 @@ TEST_F(PlayerTest, ReplayedKeysReachTheOpenHelloEditBox) {
   EXPECT_TRUE(trace.Contains("Entry: helXl\n")) << trace.Text();
 }
 
+// The Hello sample's edit box opens with the tap: what is typed in the tap's own frame and in the
+// next one reaches it, the second text's leading blank included.
+TEST_F(PlayerTest, KeysTypedRightAfterTheTapReachTheHelloEditBox) {
+  hosttest::CopySamples(m_folder);
+  const std::string replay = m_folder + "/quick.replay";
+  std::ofstream(replay) << "5 tap 100 675\n5 type Ada\n6 type  Lovelace\n";
+  t7test::CapturedTrace trace;
+  FIBITMAP* picture = PlayHelloFrame(m_folder, replay, 8, m_folder + "/quick.png");
+  ASSERT_NE(picture, nullptr);
+  FreeImage_Unload(picture);
+  EXPECT_TRUE(trace.Contains("Entry: Ada Lovelace\n")) << trace.Text();
+}
+
 // The Hello sample's Today window sprite (x 40 to 440, y 24 to 56) shows its item as captured: the
 // item's white card with its name on it.
 TEST_F(PlayerTest, TheHelloTodayWindowShowsItsItem) {
@@ -654,6 +667,44 @@ TEST_F(PlayerRotation, APlayerStartedAfterAToggleFillsTheTurnedScreen) {
     EXPECT_TRUE(player.Run());
   }
   EXPECT_EQ(PictureSize(m_shot), std::make_pair(64u, 48u));
+}
+
+// A scene is not told of a turn: its camera keeps its viewport, which is measured from the window's
+// top-left, so the Hello sample's 480 x 800 camera draws on the turned window's left, the rest of
+// the window stays black, and a tap lands on what is drawn under it (the badge turns red).
+TEST_F(PlayerRotation, TheSceneKeepsItsCameraAndDrawsOnTheTurnedWindowsLeft) {
+  const std::string root = m_registry.Root().HostFolder();
+  hosttest::CopySamples(root);
+  ASSERT_TRUE(Toggle());
+  player::Options options = QuietRun(12, m_shot);
+  options.width = 480;
+  options.height = 800;
+  options.scene = "/Samples/Hello/hello.t7";
+  options.replay = root + "/badge.replay";
+  std::ofstream(options.replay) << "5 tap 390 130\n";
+  t7test::CapturedTrace trace;
+  {
+    player::Player player(options);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(player.Run());
+  }
+  FIBITMAP* picture = FreeImage_Load(FIF_PNG, m_shot.c_str(), PNG_DEFAULT);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(FreeImage_GetWidth(picture), 800u);
+  EXPECT_EQ(FreeImage_GetHeight(picture), 480u);
+  int litOnTheLeft = 0, litOnTheRight = 0;
+  for (unsigned y = 0; y < 480; y += 16) {
+    for (unsigned x = 0; x < 800; x += 16) {
+      const RGBQUAD pixel = PixelAt(picture, x, y);
+      (x < 480 ? litOnTheLeft : litOnTheRight) += pixel.rgbRed + pixel.rgbGreen + pixel.rgbBlue > 24;
+    }
+  }
+  const RGBQUAD badge = PixelAt(picture, 390, 130);
+  FreeImage_Unload(picture);
+  EXPECT_EQ(litOnTheLeft, 30 * 30) << "the camera's top 480 rows fill the left";
+  EXPECT_EQ(litOnTheRight, 0);
+  EXPECT_GT(badge.rgbRed, 200) << "the tapped badge is red";
+  EXPECT_TRUE(trace.Contains("hello: the badge was tapped and turns red")) << trace.Text();
 }
 
 TEST_F(PlayerRotation, ARunningPlayerSkipsPresentingUntilItHasFollowedATurn) {

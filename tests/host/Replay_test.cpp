@@ -71,7 +71,8 @@ TEST(Replay, EachEventCarriesTheTimeOfItsFrame) {
   ASSERT_TRUE(replay.Read(file, "times", &error)) << error;
   replay.StartClock(0xFFFFFFC0, 33.5);
   std::vector<uint32_t> times;
-  for (const auto& m : Messages(replay, 100000000)) times.push_back(m.time);
+  while (replay.HasDue(100000000))
+    for (const auto& m : Messages(replay, 100000000)) times.push_back(m.time);
   // 3 frames are 100.5 ms; the tick wraps at 2^32. The key goes down, types and comes up.
   const uint32_t last = 0xFFFFFFC0u + 3350000000u;
   EXPECT_EQ(times, (std::vector<uint32_t>{0xFFFFFFC0, 0x25, 0x25, last, last, last}));
@@ -79,7 +80,7 @@ TEST(Replay, EachEventCarriesTheTimeOfItsFrame) {
 
 TEST(Replay, TypedTextHoldsAndMenuChoices) {
   std::istringstream file(
-      "2 type  h\xC3\xA9 x\n"
+      "2 type h\xC3\xA9 x\n"
       "4 menu 2\n"
       "6 hold 3 4\n");
   Replay replay;
@@ -102,12 +103,48 @@ TEST(Replay, TypedTextHoldsAndMenuChoices) {
   EXPECT_EQ(held[2].message, msg::kLButtonUp);
 }
 
+// One blank ends the word "type"; every character after it is typed, blanks at the start and at
+// the end too, so a replay can type text that begins with a blank.
+TEST(Replay, TypeTypesEveryCharacterAfterTheBlankThatEndsTheWord) {
+  const struct {
+    const char* line;
+    std::u16string typed;
+  } cases[] = {
+      {"1 type hi", u"hi"},
+      {"1 type  Lovelace", u" Lovelace"},
+      {"1 type   Lovelace", u"  Lovelace"},
+      {"1 type\t\tx ", u"\tx "},
+      {"1 type  ", u" "},
+  };
+  for (const auto& c : cases) {
+    std::istringstream file(c.line);
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Read(file, "typing", &error)) << error;
+    std::u16string typed;
+    for (const auto& m : Messages(replay, 1)) typed += static_cast<char16_t>(m.wParam);
+    EXPECT_EQ(typed, c.typed) << c.line;
+  }
+}
+
+// Keys go to the window that has the focus as they are posted: those that follow a pointer event
+// wait for the next batch, taken once the pointer's messages are in (a tap may open an edit box).
+TEST(Replay, KeysAfterAPointerEventComeInTheNextBatch) {
+  std::istringstream file("0 key 65\n0 tap 1 1\n0 menu 1\n0 type ab\n0 move 2 2\n0 up 2 2\n0 keyup 65\n");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Read(file, "mixed", &error)) << error;
+  std::vector<size_t> batches;
+  while (replay.HasDue(0)) batches.push_back(replay.Take(0).size());
+  EXPECT_EQ(batches, (std::vector<size_t>{6, 4, 1})) << "key and tap and menu; type, move and up; keyup";
+}
+
 TEST(Replay, LinesThatAreNotEventsAreRefusedWithTheirPlace) {
   const char* refused[] = {
       "tap 1 2",         "-1 tap 1 2",    "x tap 1 2",   "1 press 1 2", "1 tap 1",
       "1 tap 1 2 3",     "1 tap 40000 2", "1 tap a b",   "1 key",       "1 key 0",
       "1 key 256",       "1 key 65 66",   "1 move 1.5 2", "5 key 13\n4 key 13",
-      "1 type",          "1 menu",        "1 menu x",    "1 menu 70000",
+      "1 type",          "1 type ",       "1 menu",      "1 menu x",    "1 menu 70000",
   };
   for (const char* text : refused) {
     std::istringstream file(text);

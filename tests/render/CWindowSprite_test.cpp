@@ -201,8 +201,11 @@ TEST_F(WindowSpriteTest, KeyUpAbove223GoesToTheAncestorsAndAtOrBelowStopsAtTheNo
   }
 }
 
-TEST_F(WindowSpriteTest, ATapShowsTheWindowAfterReleaseAndATapElsewhereHidesItWithTheTypedTextCaptured) {
+// The box opens with the focus as the tap that opens it is released, not a moment later: what is
+// typed from then on reaches it.
+TEST_F(WindowSpriteTest, ATapShowsTheWindowAtReleaseAndATapElsewhereHidesItWithTheTypedTextCaptured) {
   Sprite* sprite = AddBox(0, 30, 60, 20);
+  sprite->SetFocusable(true);
   Counter released, changed;
   sprite->Input().onRelease.ConnectMember(&released, &Counter::Handled);
   sprite->OnTextChanged().ConnectMember(&changed, &Counter::Notify);
@@ -213,10 +216,9 @@ TEST_F(WindowSpriteTest, ATapShowsTheWindowAfterReleaseAndATapElsewhereHidesItWi
   sprite->ProcessMouseButton(tessel7::MouseButtonEvent::Up, tessel7::MouseButton::Left, inside);
   EXPECT_EQ(released.count, 1);
   EXPECT_TRUE(sprite->GetShowWindowFlag());
-  AdvanceWhilePumping(m_clock, 150, 10);
-  EXPECT_FALSE(window::IsVisible(Native(sprite))) << "not before 200 ms";
-  AdvanceWhilePumping(m_clock, 100, 10);
   EXPECT_TRUE(window::IsVisible(Native(sprite)));
+  EXPECT_EQ(window::GetFocus(), Native(sprite));
+  EXPECT_EQ(window::InputTarget(m_host.Window(), window::msg::kChar), Native(sprite));
   Frame();  // the real window is on the screen: the node draws nothing
   EXPECT_EQ(Marked(2, 32, 50, 16), 50 * 16);
 

@@ -2,10 +2,11 @@
 // window that is either the platform's edit control, subclassed so that it paints a custom
 // background, a hint text and a transparent look, or a window of the class
 // "WindowSpriteClassName" that hosts Today-screen items (TodayPluginLoader). It makes and
-// destroys the native window, shows it 200 ms after the sprite asks (a transparent one only once a
-// screen snapshot has been taken with it listed), handles its messages through two tables of
-// handlers, moves a Today window by pen drag, drives the input panel and the input method, and
-// builds the edit box's popup menu from the sprite's definition.
+// destroys the native window, shows it when the sprite asks (an opaque edit box at once, with the
+// focus; a Today window 200 ms later; a transparent edit box only once a screen snapshot has been
+// taken with it listed), handles its messages through two tables of handlers, moves a Today
+// window by pen drag, drives the input panel and the input method, and builds the edit box's popup
+// menu from the sprite's definition.
 //
 // Every handler may fire into scripts (the input panel, the focus, a press, a menu choice, the
 // Return key, a text change), and any script may detach or delete the sprite: the window reads its
@@ -68,6 +69,8 @@ class TESSEL7_API CWSChildWnd {
   void Show(bool on);
   void Hide();
   void Reveal();
+  // Reveals the window and gives an edit box whose sprite accepts the focus the system focus.
+  void RevealAndFocus();
   void LoadFont(const Bstrlib::BString& path, int size);
   Bstrlib::BString GetText();
   void SetBackgroundFilePath(const Bstrlib::BString& path);

@@ -264,8 +264,16 @@ void CWSChildWnd::Show(bool on) {
   if (on) {
     window::ShowCaret(m_hWnd);
     window::KillTimer(m_hWnd, kRevealTimer);
-    window::SetTimer(m_hWnd, kRevealTimer, 200, nullptr);
     m_bSnapshotConsumed = false;
+    // An opaque edit box opens in the frame of the tap that opens it, so that every key typed after
+    // the tap reaches it; a Today window is revealed 200 ms later, and a transparent box once a
+    // snapshot of the screen behind it has been taken.
+    if (CWindowSprite* sprite = Sprite();
+        sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kEditBox && !m_bTransparentBackground) {
+      RevealAndFocus();
+      return;
+    }
+    window::SetTimer(m_hWnd, kRevealTimer, 200, nullptr);
   } else if (CWindowSprite* sprite = Sprite();
              sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kTodayPluginNoRegistry) {
     if (window::Handle plugin = sprite->GetDLLChildHWND()) window::Send(plugin, kPluginHidden, 0, 0);
@@ -283,6 +291,13 @@ void CWSChildWnd::Reveal() {
     window::Update(m_hWnd);
   }
   PopUpInputPanel();
+}
+
+void CWSChildWnd::RevealAndFocus() {
+  Reveal();
+  CWindowSprite* sprite = Sprite();
+  if (sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kEditBox && sprite->AcceptsFocus())
+    window::SetFocus(m_hWnd);
 }
 
 void CWSChildWnd::Hide() {
@@ -320,12 +335,7 @@ void CWSChildWnd::PopUpInputPanel() {
 intptr_t CWSChildWnd::OnTimer(uintptr_t wParam, intptr_t, bool&) {
   switch (wParam) {
     case kRevealTimer:
-      if (m_bActive) {
-        Reveal();
-        CWindowSprite* sprite = Sprite();
-        if (sprite != nullptr && sprite->GetWindowType() == CWindowSprite::kEditBox && sprite->AcceptsFocus())
-          window::SetFocus(m_hWnd);
-      }
+      if (m_bActive) RevealAndFocus();
       if (m_bSnapshotConsumed || !m_bTransparentBackground) window::KillTimer(m_hWnd, kRevealTimer);
       break;
     case kSipUpTimer:

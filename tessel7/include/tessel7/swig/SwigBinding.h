@@ -890,6 +890,11 @@ class ClassTable {
     };
     return *this;
   }
+  // What the reference says of the class where its words can't: `.Note("...")`.
+  ClassTable& Note(const char* text) {
+    m_binding->note = text;
+    return *this;
+  }
   // The engine's own variable of the class's record, for a class without s_pvSwigType.
   ClassTable& ScriptTypeSlot(SwigTypeInfo** slot) {
     m_binding->record->scriptTypeSlot = slot;

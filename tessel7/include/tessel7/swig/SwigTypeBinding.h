@@ -80,6 +80,7 @@ class TESSEL7_API SwigTypeBinding {
   std::vector<SwigMemberDoc> methodDocs;
   std::vector<SwigMemberDoc> attributeDocs;
   SwigDescriber constructorDoc = nullptr;
+  const char* note = nullptr;  // what the reference says of the class after its bases, if anything
   std::vector<SwigClassRecord*> bases;
   std::vector<const char16_t*> baseNames;
 };
