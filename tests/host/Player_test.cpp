@@ -515,7 +515,8 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
 }
 
 // A handler that loops for ever is stopped once it has run for the script time, with an error that
-// names it and the object it was called for, and the frames go on; a script that takes all the
+// names it and the object it was called for (though the handler names no parameter), and the frames
+// go on; a script that takes all the
 // script memory gets "not enough memory" in its own pcall, and the handlers that need memory after
 // it fail as script errors, not as a crash.
 TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTheFramesGoOn) {
@@ -536,7 +537,7 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
   };
 
   const std::string endless = run(u"local frames = 0\n"
-                                  u"Dot.onUpdate:connect(function(node)\n"
+                                  u"Dot.onUpdate:connect(function()\n"
                                   u"  frames = frames + 1\n"
                                   u"  if frames == 2 then while true do end end\n"
                                   u"  if frames == 4 then trace('frame 4 ran\\n') end\n"
