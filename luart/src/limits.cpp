@@ -3,6 +3,7 @@
 // frame's calls, and the pushing call that pushes a call's values under protection.
 #include "luart/limits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <string>
@@ -23,6 +24,11 @@ std::atomic<uint32_t> g_frameTimeLimitMs{kDefaultFrameTimeLimitMs};
 std::atomic<ValueDescriber> g_describer{nullptr};
 
 constexpr int64_t kNanosecondsPerMs = 1000000;
+
+// A pushing call keeps copies of the first arguments it passes (PushingCall), in its own stack
+// slots from this one on (slot 1 is the PushedCall).
+constexpr int kKeptArguments = 2;
+constexpr int kFirstKeptArgument = 2;
 
 // The script time of the thread's frame: whether one began, the time the calls ended since have
 // run, and the clocks of timed calls running now (of any state) with when the first one started.
@@ -59,7 +65,8 @@ std::string Describe(const lua_Debug& ar) {
 
 // The outermost function `thread` runs, a pushing call's own level left out (the engine called the
 // function above it), as FunctionName names it. With `describe`, " for " and what the describer
-// says of the first of its first two arguments it knows.
+// says of the first of its first two arguments it knows: the copies a pushing call keeps (a handler
+// need not name its parameters), else the function's first two parameters.
 std::string HandlerName(lua_State* thread, bool describe) {
   lua_Debug outermost;
   lua_Debug above;  // the level just inside `outermost`
@@ -68,18 +75,20 @@ std::string HandlerName(lua_State* thread, bool describe) {
     above = outermost;
     outermost = ar;
   }
-  if (levels >= 2 && IsPushingCall(thread, &outermost)) outermost = above;
+  lua_Debug pushing;
+  const bool pushed = levels >= 2 && IsPushingCall(thread, &outermost);
+  if (pushed) {
+    pushing = outermost;
+    outermost = above;
+  }
   if (levels == 0 || !lua_getinfo(thread, "S", &outermost)) return "function ?";
   const std::string name = Describe(outermost);
-  const ValueDescriber describer = g_describer.load();
-  if (!describe || !describer || !lua_checkstack(thread, 1)) return name;
-  for (int argument = 1; argument <= 2; ++argument) {
-    if (!lua_getlocal(thread, &outermost, argument)) break;
-    std::string object;
-    try {
-      object = describer(thread, -1);
-    } catch (...) {
-    }
+  if (!describe || !lua_checkstack(thread, 1)) return name;
+  for (int argument = 1; argument <= kKeptArguments; ++argument) {
+    if (!(pushed ? lua_getlocal(thread, &pushing, kFirstKeptArgument + argument - 1)
+                 : lua_getlocal(thread, &outermost, argument)))
+      break;
+    const std::string object = DescribeValue(thread, -1);
     lua_pop(thread, 1);
     if (!object.empty()) return name + " for " + object;
   }
@@ -173,14 +182,21 @@ void RaiseStop(lua_State* L, const detail::StateData* data) {
 }
 
 // The function of every pushing call: its one argument is the PushedCall, left below what the call
-// pushes (the results are taken from the top).
+// pushes (the results are taken from the top). Copies of the first arguments stay below the
+// function, so that the message of a call stopped for its time names the object the engine called
+// the function for (HandlerName).
 int PushingCall(lua_State* L) {
   const auto* call = static_cast<const PushedCall*>(lua_touserdata(L, 1));
   return Guard(L, [L, call] {
     const int nargs = call->push(L, call->data);
     if (nargs < 0) return 0;
+    const int kept = lua_checkstack(L, kKeptArguments) ? std::min(nargs, kKeptArguments) : 0;
+    for (int i = 0; i < kept; ++i) {
+      lua_pushvalue(L, kFirstKeptArgument + 1 + 2 * i);  // the argument, above the function and the copies
+      lua_insert(L, kFirstKeptArgument + i);
+    }
     lua_call(L, nargs, call->nresults);
-    return call->nresults == LUA_MULTRET ? lua_gettop(L) - 1 : call->nresults;
+    return call->nresults == LUA_MULTRET ? lua_gettop(L) - 1 - kept : call->nresults;
   });
 }
 
@@ -291,6 +307,16 @@ void BeginFrame() {
 }
 
 void SetValueDescriber(ValueDescriber describer) { g_describer.store(describer); }
+
+std::string DescribeValue(lua_State* L, int index) {
+  const ValueDescriber describer = g_describer.load();
+  if (!describer) return std::string();
+  try {
+    return describer(L, index);
+  } catch (...) {
+    return std::string();
+  }
+}
 
 int ProtectedCall(lua_State* L, int nargs, int nresults, int errfunc) {
   detail::StateData* data = StateDataOf(L);

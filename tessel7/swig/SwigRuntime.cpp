@@ -2,9 +2,11 @@
 // the ring of module records, constants, and the script functions of the runtime.
 #include "tessel7/swig/SwigRuntime.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -290,17 +292,16 @@ void FillTypes(SwigModule* module) {
   module->types[module->size] = nullptr;
 }
 
-// Raises the text (pushed already, or pushed here) as a script error, without a position: the
-// messages of wrappers read the same wherever the script called them.
+// Raises the text (pushed already, or pushed here) as a script error as it is: the errors a script
+// made say their place themselves (Where).
 [[noreturn]] int Raise(lua_State* L, const char* text) {
   if (text != lua_tostring(L, -1)) lua_pushstring(L, text);
   lua_error(L);
   std::abort();  // not reached: lua_error does not return
 }
 
-// Raises the UTF-16 text as a script error.
-[[noreturn]] void RaiseUtf16(lua_State* L, std::u16string_view text) {
-  luart::PushUtf16(L, text);
+[[noreturn]] void Raise(lua_State* L, const std::string& text) {
+  lua_pushlstring(L, text.data(), text.size());
   lua_error(L);
   std::abort();  // not reached: lua_error does not return
 }
@@ -345,15 +346,43 @@ void NoteMissedMember(lua_State* L, const SwigObject* object) {
   t_missedMember = std::move(missed);
 }
 
-// Offers the names of the class's members, its bases' included, but not its metamethods.
-void OfferMembers(const SwigClassRecord* record, NearestName& nearest) {
+// Calls `visit` with each member of the class, its bases' included, but not its metamethods: the
+// attributes, then (with `methods`) the methods, each with its name, its function (a getter's) and
+// whether it is a method.
+template <class Visit>
+void ForEachMember(const SwigClassRecord* record, bool methods, Visit&& visit) {
   if (record->bases)
-    for (SwigClassRecord** base = record->bases; *base; ++base) OfferMembers(*base, nearest);
+    for (SwigClassRecord** base = record->bases; *base; ++base) ForEachMember(*base, methods, visit);
   if (record->attributes)
-    for (const SwigAttributeEntry* a = record->attributes; a->name; ++a) nearest.Offer(a->name);
-  if (record->methods)
+    for (const SwigAttributeEntry* a = record->attributes; a->name; ++a) visit(a->name, a->getter, false);
+  if (methods && record->methods)
     for (const SwigMethodEntry* m = record->methods; m->name; ++m)
-      if (!(m->name[0] == u'_' && m->name[1] == u'_')) nearest.Offer(m->name);
+      if (!(m->name[0] == u'_' && m->name[1] == u'_')) visit(m->name, m->function, true);
+}
+
+// Names other libraries give a member, each group with the members of that meaning here: a script
+// that knows std::vector or Lua's tables asks a collection for its size or appends to it.
+constexpr std::u16string_view kSameMeaning[][6] = {
+    {u"GetCount", u"size", u"count", u"length", u"len", u"getn"},
+    {u"push_back", u"append", u"push", u"add", u"pushback"},
+};
+
+// The member of the class that the name written may have meant: the nearest name (reads may mean
+// methods, writes only attributes), else a member of the same meaning (kSameMeaning).
+std::u16string MemberMeant(const SwigClassRecord* record, std::u16string_view written, bool methods) {
+  NearestName nearest(written);
+  ForEachMember(record, methods, [&nearest](const char16_t* name, lua_CFunction, bool) { nearest.Offer(name); });
+  if (!nearest.Best().empty()) return nearest.Best();
+  for (const auto& group : kSameMeaning) {
+    if (std::find(std::begin(group), std::end(group), written) == std::end(group)) continue;
+    for (const std::u16string_view meant : group) {
+      bool found = false;
+      ForEachMember(record, methods,
+                    [&](const char16_t* name, lua_CFunction, bool) { found = found || meant == name; });
+      if (found && meant != written) return std::u16string(meant);
+    }
+  }
+  return std::u16string();
 }
 
 // The "__index" of a class whose member tables are filled. Its upvalue maps each member name to
@@ -369,7 +398,7 @@ int IndexFilled(lua_State* L) {
       return 1;
     case LUA_TLIGHTUSERDATA: {
       const auto getter = reinterpret_cast<lua_CFunction>(lua_touserdata(L, -1));
-      lua_settop(L, 1);
+      lua_settop(L, 2);  // the getter reads the object alone; the name stays for its errors
       return getter(L) > 0 ? 1 : 0;
     }
     default:
@@ -416,6 +445,103 @@ void HoldOwner(lua_State* L, SwigObject* object, int ownerIndex) {
   lua_pushvalue(L, ownerIndex);
   object->ownerRef = luaL_ref(L, LUA_REGISTRYINDEX);
   object->owner = static_cast<SwigObject*>(lua_touserdata(L, ownerIndex));
+}
+
+// A type as scripts know it: its class's name, else its display name, else its key.
+std::string ScriptTypeName(const SwigTypeInfo* type) {
+  if (!type) return "userdata";
+  return platform::Utf16ToUtf8(type->classRecord ? type->classRecord->name
+                               : type->displayName ? type->displayName
+                                                   : type->name);
+}
+
+// What a script gave at `index`, as Lua's own argument errors name it: its type, a bound object by
+// its class.
+std::string GivenKind(lua_State* L, int index) {
+  if (lua_isnone(L, index)) return "no value";
+  const SwigObject* object = ObjectAt(L, index);
+  if (!object) return luaL_typename(L, index);
+  const std::string name = ScriptTypeName(object->type);
+  if (!Gone(L, index, object)) return name;
+  return (std::string("AEIOUaeiou").find(name.empty() ? 'x' : name[0]) != std::string::npos ? "an " : "a ") + name +
+         " that was deleted";
+}
+
+// The place of the call at stack `level`, as luaL_where gives it: "file:line: " for a script
+// function, "" for a native one (pcall) or none.
+std::string Where(lua_State* L, int level) {
+  lua_Debug ar;
+  if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) return std::string();
+  return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+}
+
+// The native function running at `level` (ar filled for it), or null.
+lua_CFunction NativeAt(lua_State* L, int level, lua_Debug* ar) {
+  if (!lua_getstack(L, level, ar) || !lua_getinfo(L, "f", ar)) return nullptr;
+  const lua_CFunction function = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return function;
+}
+
+// The name a member metamethod running at `ar` was asked for (its argument 2), or "".
+std::string KeyAt(lua_State* L, lua_Debug* ar) {
+  std::string key;
+  if (lua_getlocal(L, ar, 2)) {
+    if (lua_type(L, -1) == LUA_TSTRING) key = lua_tostring(L, -1);
+    lua_pop(L, 1);
+  }
+  return key;
+}
+
+// The name of `function` as a member of the class of the object at index 1 (a method rather than
+// an attribute whose getter it is too), or as an overload dispatcher: for a wrapper the script
+// called without naming it (pcall(object.Method, ...)).
+std::string NameOfRunning(lua_State* L, lua_CFunction function) {
+  const SwigObject* object = ObjectAt(L, 1);
+  std::u16string method, attribute;
+  if (object && object->type && object->type->classRecord)
+    ForEachMember(object->type->classRecord, true, [&](const char16_t* member, lua_CFunction f, bool isMethod) {
+      std::u16string& name = isMethod ? method : attribute;
+      if (name.empty() && f == function) name = member;
+    });
+  std::u16string name = method.empty() ? attribute : method;
+  if (name.empty())
+    if (const std::u16string* dispatcher = SwigDispatcherName(function)) name = *dispatcher;
+  return platform::Utf16ToUtf8(name);
+}
+
+// The call a wrapper refuses, found on the stack: the member the script read or wrote (the name
+// asked of the member metamethod that ran the wrapper) or the name it called the wrapper by, and
+// the level of the script's call.
+struct RefusedCall {
+  std::string name;
+  int callerLevel = 1;
+  bool member = false;  // an attribute read or written: the object at index 1 is named too
+};
+
+RefusedCall FindRefusedCall(lua_State* L) {
+  lua_Debug ar;
+  const lua_CFunction running = NativeAt(L, 0, &ar);
+  if (running == &IndexFilled || running == &SwigClassIndex) return {KeyAt(L, &ar), 1, true};  // a getter in place
+  lua_Debug outer;
+  const lua_CFunction caller = NativeAt(L, 1, &outer);
+  if (caller == &IndexFilled || caller == &SwigClassIndex || caller == &SwigClassNewIndex)
+    return {KeyAt(L, &outer), 2, true};
+  RefusedCall call;
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
+    call.name = ar.name;
+  else if (running)
+    call.name = NameOfRunning(L, running);
+  return call;
+}
+
+// The object at `index` for a message: what the engine says of it ("GLESText 'Title'"), else its
+// class; "" for a handle whose object is gone.
+std::string ObjectNamed(lua_State* L, int index) {
+  const SwigObject* object = ObjectAt(L, index);
+  if (!object || Gone(L, index, object)) return std::string();
+  const std::string described = luart::DescribeValue(L, index);
+  return described.empty() ? ScriptTypeName(object->type) : described;
 }
 
 }  // namespace
@@ -584,9 +710,7 @@ std::u16string SwigMemberMeant(lua_State* L, std::u16string_view error) {
   if (missed.state != L || !missed.record || !ScriptPlace(L, 1, &function, &line) || function != missed.function ||
       line != missed.line || platform::Utf8ToUtf16(missed.name) != error.substr(open + 1))
     return {};
-  NearestName nearest(error.substr(open + 1));
-  OfferMembers(missed.record, nearest);
-  return nearest.Best();
+  return MemberMeant(missed.record, error.substr(open + 1), true);
 }
 
 int SwigClassNewIndex(lua_State* L) {
@@ -598,7 +722,8 @@ int SwigClassNewIndex(lua_State* L) {
   if (lua_getmetatable(L, 1)) {
     if (PushMember(L, 1, ".set", 2)) {
       if (lua_tocfunction(L, -1) == SwigImmutableSet)
-        return Raise(L, lua_pushfstring(L, "Attempt to set immutable variable: %s", lua_tostring(L, 2)));
+        return Raise(L, lua_pushfstring(L, "%sAttempt to set immutable variable: %s", Where(L, 1).c_str(),
+                                        lua_tostring(L, 2)));
       lua_pushvalue(L, 1);
       lua_pushvalue(L, 3);
       lua_call(L, 2, 0);
@@ -614,8 +739,21 @@ int SwigClassNewIndex(lua_State* L) {
       return 0;
     }
   }
-  lua_pushnil(L);  // not a writable member: an error without a message
-  return lua_error(L);
+  // Not a member the object has: said where the script wrote it, with the member meant.
+  const SwigObject* object = ObjectAt(L, 1);
+  const std::string named = ObjectNamed(L, 1);
+  std::string text = Where(L, 1) + (named.empty() ? ScriptTypeName(object->type) : named) + " has no member ";
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    text += "'" + std::string(lua_tostring(L, 2)) + "' to write";
+    const std::u16string written = platform::Utf8ToUtf16(lua_tostring(L, 2));
+    const std::u16string meant = object->type && object->type->classRecord
+                                     ? MemberMeant(object->type->classRecord, written, false)
+                                     : std::u16string();
+    if (!meant.empty()) text += " (did you mean " + platform::Utf16ToUtf8(meant) + "?)";
+  } else {
+    text += std::string("to write at a ") + luaL_typename(L, 2) + " key";
+  }
+  Raise(L, text);
 }
 
 int SwigClassCollect(lua_State* L) {
@@ -702,14 +840,10 @@ void* SwigMustGetPointer(lua_State* L, int index, SwigTypeInfo* type, int flags,
                          const char16_t* functionName) {
   void* pointer = nullptr;
   if (SwigConvertPointer(L, index, &pointer, type, flags) == 0) return pointer;
-  std::u16string text = u"Error in ";
-  text += functionName ? functionName : u"";
-  text += u", expected a ";
-  text += type && type->displayName ? type->displayName : u"void*";
-  text += u" at argument number ";
-  for (char c : std::to_string(argumentNumber)) text += static_cast<char16_t>(c);
-  text += u"\n";
-  RaiseUtf16(L, text);
+  Raise(L, Where(L, FindRefusedCall(L).callerLevel) + "Error in " +
+               platform::Utf16ToUtf8(functionName ? functionName : u"") + ", expected a " +
+               platform::Utf16ToUtf8(type && type->displayName ? type->displayName : u"void*") +
+               " at argument number " + std::to_string(argumentNumber) + " (got " + GivenKind(L, index) + ")\n");
 }
 
 SwigModule* SwigGetModule(lua_State* L) {
@@ -825,8 +959,17 @@ int swig_disown(lua_State* L) {
   return 0;
 }
 
-void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber) {
-  Raise(L, lua_pushfstring(L, "Invalid argument %d", argumentNumber));
+void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber, const SwigTypeInfo* expected) {
+  const RefusedCall call = FindRefusedCall(L);
+  std::string text = Where(L, call.callerLevel) + "Invalid argument " + std::to_string(argumentNumber);
+  if (!call.name.empty()) {
+    text += " to '" + call.name + "'";
+    if (const std::string object = call.member ? ObjectNamed(L, 1) : std::string(); !object.empty())
+      text += " of " + object;
+  }
+  text += " (";
+  if (expected) text += ScriptTypeName(expected) + " expected, ";
+  Raise(L, text + "got " + GivenKind(L, argumentNumber) + ")");
 }
 
 void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {
@@ -840,5 +983,6 @@ const std::u16string* SwigDispatcherName(lua_CFunction function) {
 
 void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher) {
   const std::u16string* name = SwigDispatcherName(dispatcher);
-  RaiseUtf16(L, u"No matching function for overloaded '" + (name ? *name : std::u16string()) + u"'");
+  Raise(L, Where(L, FindRefusedCall(L).callerLevel) + "No matching function for overloaded '" +
+               platform::Utf16ToUtf8(name ? *name : std::u16string()) + "'");
 }

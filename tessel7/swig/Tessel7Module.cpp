@@ -15,7 +15,9 @@
 
 namespace {
 
-// An asset as its class and instance name ("Sprite 'Ball'"); "" for any other value.
+// An asset as its type and instance name ("GLESSprite2D 'Ball'", "a GLESSprite2D" without a
+// name): the type its scene file gave it, or, for one a script made, its class; "" for any other
+// value.
 std::string DescribeAsset(lua_State* L, int index) {
   void* pointer = nullptr;
   if (lua_type(L, index) != LUA_TUSERDATA || !tessel7::Asset::s_pvSwigType ||
@@ -23,8 +25,12 @@ std::string DescribeAsset(lua_State* L, int index) {
     return std::string();
   const auto* asset = static_cast<tessel7::Asset*>(pointer);
   const Bstrlib::BString name = asset->GetInstanceName();
-  return platform::Utf16ToUtf8(asset->GetTypeName()) + " '" +
-         platform::Utf16ToUtf8(std::u16string_view(name.CStr(), name.length())) + "'";
+  std::string type = platform::Utf16ToUtf8(asset->GetTypeName());
+  const SwigObject* handle = SwigObjectAt(L, index);
+  if (type == "Asset" && handle && handle->type && handle->type->classRecord)
+    type = platform::Utf16ToUtf8(handle->type->classRecord->name);
+  if (name.length() == 0) return "a " + type;
+  return type + " '" + platform::Utf16ToUtf8(std::u16string_view(name.CStr(), name.length())) + "'";
 }
 
 }  // namespace

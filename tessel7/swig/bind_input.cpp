@@ -55,7 +55,8 @@ template <class Box, class Word, Word WMMessage::*Member>
 int SetField(lua_State* L) {
   WMMessage* message = detail::ArgReader<WMMessage&, word::Object>::Read(L, 1);
   void* word = nullptr;
-  if (lua_isnil(L, 2) || SwigConvertPointer(L, 2, &word, TypeSlot<Box>::type, 0) != 0) SwigRaiseInvalidArgument(L, 2);
+  if (lua_isnil(L, 2) || SwigConvertPointer(L, 2, &word, TypeSlot<Box>::type, 0) != 0)
+    SwigRaiseInvalidArgument(L, 2, TypeSlot<Box>::type);
   if constexpr (std::is_pointer_v<Word>)
     message->*Member = static_cast<Word>(word);
   else

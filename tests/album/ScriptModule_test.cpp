@@ -131,8 +131,8 @@ TEST_F(AlbumModule, TheAlbumsEventsAreReadOnlyAndRunTheirLuaHandlersOnTheUiThrea
                 "end)\n"
                 "assert(album.OnDBUpdate.count == 1 and album.OnFinishDecode.count == 1)"),
             "");
-  EXPECT_EQ(Run("album.OnDBUpdate = nil"), "Attempt to set immutable variable: OnDBUpdate");
-  EXPECT_EQ(Run("album.OnFinishDecode = function() end"), "Attempt to set immutable variable: OnFinishDecode");
+  EXPECT_EQ(Run("album.OnDBUpdate = nil"), "test:1: Attempt to set immutable variable: OnDBUpdate");
+  EXPECT_EQ(Run("album.OnFinishDecode = function() end"), "test:1: Attempt to set immutable variable: OnFinishDecode");
 
   // A program the script starts changes the indexer's value; the change reaches the album on its
   // notification thread and the script on the UI's.
@@ -207,15 +207,20 @@ TEST_F(AlbumModule, AWrongArgumentIsRefusedWithItsPosition) {
     const char* call;
     const char* error;
   } cases[] = {
-      {"album.GetImageCount(layout)", "Invalid argument 1"},
-      {"album.GetRandom(nil, 1, 2)", "Invalid argument 1"},
-      {"album.GetTickCount(5)", "Invalid argument 1"},
-      {"album:TimeSlotMultiSampling(album)", "Invalid argument 2"},
+      {"album.GetImageCount(layout)",
+       "test:1: Invalid argument 1 to 'GetImageCount' (QuenroPictorium expected, got AlbumPathLayout)"},
+      {"album.GetRandom(nil, 1, 2)", "test:1: Invalid argument 1 to 'GetRandom' (QuenroPictorium expected, got nil)"},
+      {"album.GetTickCount(5)", "test:1: Invalid argument 1 to 'GetTickCount' (QuenroPictorium expected, got number)"},
+      {"album:TimeSlotMultiSampling(album)",
+       "test:1: Invalid argument 2 to 'TimeSlotMultiSampling' (Component expected, got QuenroPictorium)"},
       {"album:TimeSlotMultiSampling(nil)", ""},
-      {"QuenroPictorium_PhotoItemMultiSampling(album)", "Invalid argument 1"},
+      {"QuenroPictorium_PhotoItemMultiSampling(album)",
+       "test:1: Invalid argument 1 to 'QuenroPictorium_PhotoItemMultiSampling' (Node expected, got QuenroPictorium)"},
       {"QuenroPictorium_PhotoItemMultiSampling(nil)", ""},
-      {"layout.GetItemZRotation(album, 0)", "Invalid argument 1"},
-      {"layout.ResetItemsZRotation(TileLayout())", "Invalid argument 1"},
+      {"layout.GetItemZRotation(album, 0)",
+       "test:1: Invalid argument 1 to 'GetItemZRotation' (AlbumPathLayout expected, got QuenroPictorium)"},
+      {"layout.ResetItemsZRotation(TileLayout())",
+       "test:1: Invalid argument 1 to 'ResetItemsZRotation' (AlbumPathLayout expected, got TileLayout)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.call), c.error) << c.call;
 }

@@ -56,8 +56,8 @@ TEST(GroupComponentBinding, ComponentsAndTheirClips) {
                       "collectgarbage() collectgarbage()"),
             "");
   EXPECT_EQ(state.Run("Component():SetComponentClipCharacter('a', 'b', 'c')"),
-            "No matching function for overloaded 'Component_SetComponentClipCharacter'");
-  EXPECT_EQ(state.Run("local c = Component() c.SetComponentClipCharacter(Group(), 'a')"), "Invalid argument 1");
+            "test:1: No matching function for overloaded 'Component_SetComponentClipCharacter'");
+  EXPECT_EQ(state.Run("local c = Component() c.SetComponentClipCharacter(Group(), 'a')"), "test:1: Invalid argument 1 to 'SetComponentClipCharacter' (Component expected, got Group)");
 
   tessel7::MovieClip scene;
   ASSERT_TRUE(state.Attach(scene));

@@ -95,11 +95,14 @@ TEST_F(LocaleBindings, EmptyHoldersAndWrongArguments) {
                 "assert(Language == nil, 'no constructor')"),
             "");
   EXPECT_TRUE(trace.Contains("wszPath in .\\src\\Language at line 22")) << trace.Text();
-  EXPECT_EQ(Run("shared_ptrLanguage(1, 2)"), "No matching function for overloaded 'new_shared_ptrLanguage'");
-  EXPECT_EQ(Run("shared_ptrLanguage('x')"), "Invalid argument 1");
-  EXPECT_EQ(Run("local holder = shared_ptrLanguage() holder.Create({}, 'x')"), "Invalid argument 1");
-  EXPECT_EQ(Run("Locale:Link('x')"), "Invalid argument 2");
-  EXPECT_EQ(Run("Locale.GetString(shared_ptrLanguage(), 'x')"), "Invalid argument 1");
+  EXPECT_EQ(Run("shared_ptrLanguage(1, 2)"), "test:1: No matching function for overloaded 'new_shared_ptrLanguage'");
+  EXPECT_EQ(Run("shared_ptrLanguage('x')"),
+            "test:1: Invalid argument 1 to 'shared_ptrLanguage' (shared_ptrLanguage expected, got string)");
+  EXPECT_EQ(Run("local holder = shared_ptrLanguage() holder.Create({}, 'x')"),
+            "test:1: Invalid argument 1 to 'Create' (shared_ptrLanguage expected, got table)");
+  EXPECT_EQ(Run("Locale:Link('x')"), "test:1: Invalid argument 2 to 'Link' (shared_ptrLanguage expected, got string)");
+  EXPECT_EQ(Run("Locale.GetString(shared_ptrLanguage(), 'x')"),
+            "test:1: Invalid argument 1 to 'GetString' (Locale expected, got shared_ptrLanguage)");
 }
 
 }  // namespace

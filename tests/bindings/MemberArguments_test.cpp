@@ -1,10 +1,10 @@
 // Every member of every class of the engine's script module, read from the module's class records
 // (so rows added later are covered too): each method, getter and setter given nil in the object's
-// place raises "Invalid argument 1" (or, for an overload set without a one-argument form, its
-// dispatcher's text; a Vector3F's component setters do nothing) instead of reading through a null
-// object; overload sets name themselves after
-// their class and method; and each read-only attribute refuses an assignment with the runtime's
-// error naming it (the object there is a stand-in that no wrapper reads, since a refused assignment
+// place raises "Invalid argument 1" with the class it takes (or, for an overload set without a
+// one-argument form, its dispatcher's text; a Vector3F's component setters do nothing) instead of
+// reading through a null object; overload sets name themselves after their class and method; and
+// each read-only attribute refuses an assignment with the runtime's error naming it, where the
+// script wrote it (the object there is a stand-in that no wrapper reads, since a refused assignment
 // reaches none).
 #include <gtest/gtest.h>
 
@@ -48,23 +48,32 @@ struct MemberArguments : ::testing::Test {
   scripttest::PooledState L;
 };
 
+// "Invalid argument 1 (<class> expected, got nil)": called from no script, a wrapper says no place
+// and, with no object to find it by, no name but an overload set's.
+bool RefusesNilObject(const std::string& error) {
+  return error.rfind("Invalid argument 1 ", 0) == 0 && error.find(" expected, got nil)") != std::string::npos;
+}
+
 TEST_F(MemberArguments, NilInTheObjectsPlaceIsRefused) {
-  const std::string refused = "Invalid argument 1";
   int members = 0;
   ForEachClass([&](SwigTypeInfo*, const SwigClassRecord& record) {
     const std::string owner = Narrow(record.name);
     for (const SwigMethodEntry* m = record.methods; m && m->name; ++m, ++members) {
       const std::string error = CallWithNils(m->function, 1);
       if (error.rfind("No matching function for overloaded '", 0) != 0) {
-        EXPECT_EQ(error, refused) << owner << ":" << Narrow(m->name);
+        EXPECT_TRUE(RefusesNilObject(error)) << owner << ":" << Narrow(m->name) << ": " << error;
       }
     }
     for (const SwigAttributeEntry* a = record.attributes; a && a->name; ++a, ++members) {
-      EXPECT_EQ(CallWithNils(a->getter, 1), refused) << owner << "." << Narrow(a->name);
+      const std::string read = CallWithNils(a->getter, 1);
+      EXPECT_TRUE(RefusesNilObject(read)) << owner << "." << Narrow(a->name) << ": " << read;
       if (a->setter == &SwigImmutableSet) continue;
       // A vector's component setter takes nil for the vector and does nothing.
-      const std::string expected = owner == "Vector3F" ? "" : refused;
-      EXPECT_EQ(CallWithNils(a->setter, 2), expected) << owner << "." << Narrow(a->name) << " =";
+      const std::string written = CallWithNils(a->setter, 2);
+      if (owner == "Vector3F")
+        EXPECT_EQ(written, "") << owner << "." << Narrow(a->name) << " =";
+      else
+        EXPECT_TRUE(RefusesNilObject(written)) << owner << "." << Narrow(a->name) << " =: " << written;
     }
   });
   EXPECT_GT(members, 0);
@@ -94,7 +103,7 @@ TEST_F(MemberArguments, AssigningAReadOnlyAttributeRaisesTheImmutableErrorWithIt
       const std::string name = Narrow(a->name);
       SwigPushLiving(L, standIn, type, 0, nullptr);  // a stand-in: no life is read from it
       lua_setglobal(L, "object");
-      EXPECT_EQ(L.Run("object." + name + " = 1"), "Attempt to set immutable variable: " + name)
+      EXPECT_EQ(L.Run("object." + name + " = 1"), "test:1: Attempt to set immutable variable: " + name)
           << Narrow(record.name) << "." << name;
       ++refused;
     }

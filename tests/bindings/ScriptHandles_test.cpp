@@ -1,8 +1,9 @@
 // Tests of script handles that outlive their engine objects. Whatever a script keeps of an object
 // the engine deleted (the object, its property and event objects, an item of a child list) is an
-// ordinary script error to use ("Invalid argument 1"), equal to nothing, and deletes nothing when
-// collected, even when the script owned the object; the name index and a layout's selection node
-// let go of an object a script deleted.
+// ordinary script error to use ("Invalid argument 1 to 'SetString' (GLESText expected, got a
+// GLESText that was deleted)"), equal to nothing, and deletes nothing when collected, even when the
+// script owned the object; the name index and a layout's selection node let go of an object a
+// script deleted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +27,8 @@ TEST(ScriptHandles, ASubtreeTheScriptAndAParentBothOwnIsDeletedOnce) {
       "build() collectgarbage() collectgarbage()",
       // The script keeps the child: its parent deleted it, so the handle has nothing left.
       "local c = GLESText() do local p = Node() p:Attach(c) end collectgarbage()\n"
-      "local ok, e = pcall(c.SetString, c, 'x') assert(not ok and e == 'Invalid argument 1', e)\n"
+      "local ok, e = pcall(c.SetString, c, 'x')\n"
+      "assert(not ok and e == \"Invalid argument 1 to 'SetString' (GLESText expected, got a GLESText that was deleted)\", e)\n"
       "assert(not pcall(function() return c.Position end))\n"
       "assert(swig_equals(c, c) == false)\n"
       "swig_disown(c) c = nil collectgarbage()",
@@ -54,7 +56,8 @@ TEST(ScriptHandles, ANameRegisteredForAnObjectTheScriptCollectedIsForgotten) {
                        "do local n = Node() _root:Attach(n) assert(space:RegisterName('kept', n)) end\n"
                        "assert(kept ~= nil) collectgarbage()\n"
                        "assert(space:FindName('kept') == nil)\n"
-                       "local ok, e = pcall(kept.GetFocusable, kept) assert(e == 'Invalid argument 1', e)\n"
+                       "local ok, e = pcall(kept.GetFocusable, kept)\n"
+                       "assert(e == \"Invalid argument 1 to 'GetFocusable' (Node expected, got a Node that was deleted)\", e)\n"
                        "again = Node() _root:Attach(again) assert(space:RegisterName('kept', again), 'the name is free')\n"
                        "assert(space:FindName('kept') == again and kept == again)"),
             "");
@@ -68,7 +71,10 @@ TEST(ScriptHandles, WhatTheEngineDeletedIsAScriptErrorToUse) {
   tessel7::ListView list;
   state.Attach(list, &movie);
   state.Lend(list, u"list");
-  ASSERT_EQ(state.Run("function gone(f, ...) local ok, e = pcall(f, ...) assert(not ok and e == 'Invalid argument 1', e) end"),
+  ASSERT_EQ(state.Run("function gone(f, ...)\n"
+                      "  local ok, e = pcall(f, ...)\n"
+                      "  assert(not ok and e:find('Invalid argument 1 ', 1, true) and e:find(' that was deleted)', 1, true), e)\n"
+                      "end"),
             "");
   const struct {
     const char* what;

@@ -160,10 +160,12 @@ TEST(ScriptedDeletion, ItemsKeptFromItemCreatedGoWithTheirGenerator) {
             "");
   player.Frames(2);
   EXPECT_EQ(player.Run("for _, item in ipairs(kept) do\n"
-                       "  local ok, e = pcall(item.TypeOf, item, 'Node') assert(e == 'Invalid argument 1', e)\n"
+                       "  local ok, e = pcall(item.TypeOf, item, 'Node')\n"
+                       "  assert(e == \"Invalid argument 1 to 'TypeOf' (Asset expected, got an IListItem that was deleted)\", e)\n"
                        "  assert(not pcall(function() return item.Position.x end))\n"
                        "end\n"
-                       "gone = {pcall(generator.GetCount, generator)} assert(gone[2] == 'Invalid argument 1')"),
+                       "gone = {pcall(generator.GetCount, generator)}\n"
+                       "assert(gone[2]:find(\"^Invalid argument 1 to 'GetCount' %(.* that was deleted%)$\"), gone[2])"),
             "");
 }
 

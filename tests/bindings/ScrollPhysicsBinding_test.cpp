@@ -47,8 +47,8 @@ TEST(ScrollPhysicsBinding, AScriptFeedsTheFingerAndHearsTheGesture) {
   auto* physics = state.Object<CListViewScrollPhysics>("physics", state.Type(u"_p_CListViewScrollPhysics"));
   ASSERT_NE(physics, nullptr);
   EXPECT_EQ(physics->GetLastPosition(), (tessel7::Point{10, -4})) << "10.7 and -3.2 arrive floored";
-  EXPECT_EQ(state.Run("physics.Velocity = 1"), "Attempt to set immutable variable: Velocity");
-  EXPECT_EQ(state.Run("physics.OnGestureNotify = 1"), "Attempt to set immutable variable: OnGestureNotify");
+  EXPECT_EQ(state.Run("physics.Velocity = 1"), "test:1: Attempt to set immutable variable: Velocity");
+  EXPECT_EQ(state.Run("physics.OnGestureNotify = 1"), "test:1: Attempt to set immutable variable: OnGestureNotify");
   EXPECT_EQ(state.Run("physics = nil collectgarbage()"), "");
 }
 
@@ -88,7 +88,7 @@ TEST(ScrollPhysicsBinding, TheWindowFormsTakeOnlyTheEnginesStringObject) {
   EXPECT_NE(state.Run("CListViewScrollPhysics('123', nil)").find("Invalid argument 1"), std::string::npos);
   EXPECT_NE(state.Run("CListViewScrollPhysics(nil, 5)").find("Invalid argument 2"), std::string::npos);
   EXPECT_NE(state.Run("CListViewScrollPhysics(nil, nil, nil)")
-                .find("No matching function for overloaded 'new_CListViewScrollPhysics'"),
+                .find("test:1: No matching function for overloaded 'new_CListViewScrollPhysics'"),
             std::string::npos);
   // A nil name names no window: an object without the library's instance.
   tessel7::WMMessage message;

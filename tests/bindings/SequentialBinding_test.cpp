@@ -228,7 +228,7 @@ TEST(SequentialBinding, LibraryGeneratorsBindTheirHeaderComponentByIdOrName) {
                       "assert(n.RecycleHeaders == false) n.RecycleHeaders = true assert(n:GetRecycleHeaders())"),
             "");
   EXPECT_NE(state.Run("SequentialLibraryGeneratorint(VectorNotifyint(), nil, 'lib', 1):SetHeaderComponent(nil, 'lib')")
-                .find("No matching function for overloaded 'SequentialLibraryGeneratorint_SetHeaderComponent'"),
+                .find("test:1: No matching function for overloaded 'SequentialLibraryGeneratorint_SetHeaderComponent'"),
             std::string::npos);
 }
 

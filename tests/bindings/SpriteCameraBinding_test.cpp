@@ -56,16 +56,18 @@ TEST_F(SpriteBindingTest, TexturesAreHandedOverByArgumentKind) {
             "");
   EXPECT_EQ(m_state.Run("sprite:SetTexture(texture)"), "");
   EXPECT_EQ(m_texture.use_count(), 2) << "the sprite is another holder";
-  EXPECT_EQ(m_state.Run("sprite:SetTexture()"), "No matching function for overloaded 'GLESSprite2D_SetTexture'");
+  EXPECT_EQ(m_state.Run("sprite:SetTexture()"), "test:1: No matching function for overloaded 'GLESSprite2D_SetTexture'");
   EXPECT_EQ(m_state.Run("sprite:SetTexture(texture, texture)"),
-            "No matching function for overloaded 'GLESSprite2D_SetTexture'");
+            "test:1: No matching function for overloaded 'GLESSprite2D_SetTexture'");
 
   tessel7::GLESTexture stage;
   m_state.Lend(stage, u"stage");
   EXPECT_EQ(m_state.Run("assert(stage:SetTexture(texture))"), "");
   EXPECT_EQ(stage.GetTexture(), m_texture);
-  EXPECT_EQ(m_state.Run("stage:SetTexture('a.png')"), "Invalid argument 2") << "a stage takes no path";
-  EXPECT_EQ(m_state.Run("stage:SetTexture()"), "No matching function for overloaded 'GLESTexture_SetTexture'");
+  EXPECT_EQ(m_state.Run("stage:SetTexture('a.png')"),
+            "test:1: Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got string)")
+      << "a stage takes no path";
+  EXPECT_EQ(m_state.Run("stage:SetTexture()"), "test:1: No matching function for overloaded 'GLESTexture_SetTexture'");
 }
 
 TEST_F(SpriteBindingTest, PropertyAttributesAreTheSpritesOwn) {

@@ -230,15 +230,18 @@ TEST_F(SwigBinding, ObjectArgumentsAreCheckedAndNilIsRefusedWhereAnObjectIsNeede
   EXPECT_EQ(Run("assert(w:IdOf(sq) == 4 and w:IdByValue(sq) == 4, 'a derived object through its cast')"), "");
   EXPECT_EQ(Run("assert(sq.id == 4 and sq:GetId() == 4, 'members of the base')"), "");
   const std::pair<const char*, const char*> refused[] = {
-      {"w:IdOf(nil)", "Invalid argument 2"},
-      {"w:IdByValue(nil)", "Invalid argument 2"},
-      {"w:IdOrMinus()", "Invalid argument 2"},  // a missing argument is not nil
-      {"w:IdOf(w)", "Invalid argument 2"},
-      {"w:IdOf({})", "Invalid argument 2"},
-      {"w.Integer(nil, 1)", "Invalid argument 1"},
-      {"w.Integer(5, 1)", "Invalid argument 1"},
-      {"w.Integer(s, 1)", "Invalid argument 1"},
-      {"local get = getmetatable(w)['.get'].seed return get({})", "Invalid argument 1"},
+      {"w:IdOf(nil)", "test:1: Invalid argument 2 to 'IdOf' (Shape expected, got nil)"},
+      {"w:IdByValue(nil)", "test:1: Invalid argument 2 to 'IdByValue' (Shape expected, got nil)"},
+      {"w:IdOrMinus()", "test:1: Invalid argument 2 to 'IdOrMinus' (Shape expected, got no value)"},  // not nil
+      {"w:IdOf(w)", "test:1: Invalid argument 2 to 'IdOf' (Shape expected, got Words)"},
+      {"\nw:IdOf({})", "test:2: Invalid argument 2 to 'IdOf' (Shape expected, got table)"},
+      {"w.Integer(nil, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got nil)"},
+      {"w.Integer(5, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got number)"},
+      {"w.Integer(s, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got Shape)"},
+      {"local get = getmetatable(w)['.get'].seed return get({})",
+       "test:1: Invalid argument 1 to 'get' (Words expected, got table)"},
+      // Called by pcall, a native function: no place, the method named after the object's class.
+      {"local ok, e = pcall(w.IdOf, w, 1) error(e, 0)", "Invalid argument 2 to 'IdOf' (Shape expected, got number)"},
   };
   for (const auto& [code, message] : refused) EXPECT_EQ(Run(code), message) << code;
 }
@@ -252,18 +255,18 @@ TEST_F(SwigBinding, OverloadsAreChosenByCountThenByKind) {
                 "assert(w:Pick(1, 2) == 'two')"),
             "");
   EXPECT_EQ(Run("assert(w:Pick({}) == 'callback', 'the last variant of a count is called untested')"), "");
-  EXPECT_EQ(Run("w:Pick()"), "No matching function for overloaded 'Words_Pick'");
-  EXPECT_EQ(Run("w:Pick(1, 2, 3)"), "No matching function for overloaded 'Words_Pick'");
+  EXPECT_EQ(Run("w:Pick()"), "test:1: No matching function for overloaded 'Words_Pick'");
+  EXPECT_EQ(Run("local ok, e = pcall(w.Pick, w, 1, 2, 3) error(e, 0)"), "No matching function for overloaded 'Words_Pick'");
   EXPECT_EQ(Run("assert(Words(5).seed == 5 and Words().seed == 0)"), "");
-  EXPECT_EQ(Run("Words(1, 2)"), "No matching function for overloaded 'new_Words'");
+  EXPECT_EQ(Run("Words(1, 2)"), "test:1: No matching function for overloaded 'new_Words'");
 }
 
 TEST_F(SwigBinding, FailuresBecomeScriptErrorsWithTheirTexts) {
   ASSERT_EQ(Run("w = Words() s = Shape(2)"), "");
   EXPECT_EQ(Run("w:Fail()"), "the engine refused");
-  EXPECT_EQ(Run("s.Id = 3"), "Attempt to set immutable variable: Id");
+  EXPECT_EQ(Run("s.Id = 3"), "test:1: Attempt to set immutable variable: Id");
   EXPECT_EQ(Run("getmetatable(s)['.set'].Id(s, 3)"), "This variable is immutable");
-  EXPECT_EQ(Run("w.OnChanged = 1"), "Attempt to set immutable variable: OnChanged");
+  EXPECT_EQ(Run("w.OnChanged = 1"), "test:1: Attempt to set immutable variable: OnChanged");
   EXPECT_EQ(Run("assert(s.nothing == nil) s.id = 9 assert(s.Id == 9)"), "");
 }
 

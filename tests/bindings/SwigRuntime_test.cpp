@@ -142,8 +142,9 @@ TEST_F(SwigRuntime, MembersAreReadAndWrittenThroughTheClassRecords) {
                 "assert(derived.value == 9, 'attributes of the base, before methods of the same name')"),
             "");
   EXPECT_EQ(base.value, 5);
-  EXPECT_NE(Run("base.ro = 3").find("Attempt to set immutable variable: ro"), std::string::npos);
-  EXPECT_EQ(Run("base.nothing = 3"), "nil");  // no writable member: an error without a message
+  EXPECT_NE(Run("base.ro = 3").find("test:1: Attempt to set immutable variable: ro"), std::string::npos);
+  // No writable member: an error where it was written, naming the object and the member.
+  EXPECT_EQ(Run("base.nothing = 3"), "test:1: Base has no member 'nothing' to write");
 }
 
 TEST_F(SwigRuntime, ObjectsPushedUnderDifferentTypesCompareByPointer) {
@@ -274,8 +275,9 @@ TEST_F(SwigRuntime, RuntimeErrorsNameWhatWentWrong) {
     return 1;
   });
   lua_setglobal(L, "part");
-  EXPECT_EQ(Run("set(nil, other)"), "Error in Base_set, expected a Base * at argument number 2\n");
-  EXPECT_EQ(Run("set(nil, nil) set(nil, 1)"), "Error in Base_set, expected a Base * at argument number 2\n");
+  EXPECT_EQ(Run("set(nil, other)"), "test:1: Error in Base_set, expected a Base * at argument number 2 (got Other *)\n");
+  EXPECT_EQ(Run("set(nil, nil)\nset(nil, 1)"),
+            "test:2: Error in Base_set, expected a Base * at argument number 2 (got number)\n");
   EXPECT_EQ(Run("part(1)"), "SWIG_Lua_NewDepPointerObj: invalid object at index 1");
   EXPECT_EQ(Run("local p = part(other) assert(p.value == 1)"), "");
 

@@ -196,11 +196,11 @@ TEST_F(Tessel7Module, EventsAreConnectedFromScripts) {
   EXPECT_EQ(Run("assert(seen == 'ctx,3' and calling == true)\n"
                 "ev:disconnect(f, 'ctx') assert(ev.count == 1) ev:disconnect(f) assert(ev.count == 0)"),
             "");
-  EXPECT_EQ(Run("ev:connect()"), "No matching function for overloaded 'ILuaEvent_connect'");
-  EXPECT_EQ(Run("ev:disconnect(f, 1, 2)"), "No matching function for overloaded 'ILuaEvent_disconnect'");
-  EXPECT_EQ(Run("ev.calling = true"), "Attempt to set immutable variable: calling");
-  EXPECT_EQ(Run("ev.count = 1"), "Attempt to set immutable variable: count");
-  EXPECT_EQ(Run("ev.connect({}, f)"), "Invalid argument 1");
+  EXPECT_EQ(Run("ev:connect()"), "test:1: No matching function for overloaded 'ILuaEvent_connect'");
+  EXPECT_EQ(Run("ev:disconnect(f, 1, 2)"), "test:1: No matching function for overloaded 'ILuaEvent_disconnect'");
+  EXPECT_EQ(Run("ev.calling = true"), "test:1: Attempt to set immutable variable: calling");
+  EXPECT_EQ(Run("ev.count = 1"), "test:1: Attempt to set immutable variable: count");
+  EXPECT_EQ(Run("ev.connect({}, f)"), "test:1: Invalid argument 1 to 'connect' (ILuaEvent expected, got table)");
 }
 
 TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
@@ -212,7 +212,7 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
                 "  opacity:set(opacity:get() + 0.25)\n"
                 "  size:get().x = 5\n"
                 "  local ok, message = pcall(size.set, size, nil)\n"
-                "  assert(not ok and message == 'Invalid argument 2', message)\n"
+                "  assert(not ok and message == \"Invalid argument 2 to 'set' (Vector3F expected, got nil)\", message)\n"
                 "  keptHandled, keptOpacity, keptSize, keptVector = handled, opacity, size, size.value\n"
                 "end)"),
             "");
@@ -224,13 +224,19 @@ TEST_F(Tessel7Module, OutParametersLiveOnlyDuringTheirCall) {
   EXPECT_EQ(opacity, 0.75f);
   EXPECT_EQ(size.x, 5.0f);
   EXPECT_EQ(size.y, 2.0f);
-  const std::string gone = "Invalid argument 1";
-  EXPECT_EQ(Run("keptHandled.value = false"), gone);
-  EXPECT_EQ(Run("return keptHandled:get()"), gone);
-  EXPECT_EQ(Run("keptSize:set(Vector3F(0, 0, 0))"), gone);
-  EXPECT_EQ(Run("return keptOpacity.value"), gone);
-  EXPECT_EQ(Run("keptVector.y = 9"), gone);
-  EXPECT_EQ(Run("return keptVector.x"), gone);
+  const std::pair<const char*, const char*> gone[] = {
+      {"keptHandled.value = false",
+       "test:1: Invalid argument 1 to 'value' (out_param_bool expected, got an out_param_bool that was deleted)"},
+      {"return keptHandled:get()",
+       "test:1: Invalid argument 1 to 'get' (out_param_bool expected, got an out_param_bool that was deleted)"},
+      {"keptSize:set(Vector3F(0, 0, 0))",
+       "test:1: Invalid argument 1 to 'set' (out_paramVector3F expected, got an out_paramVector3F that was deleted)"},
+      {"return keptOpacity.value",
+       "test:1: Invalid argument 1 to 'value' (out_paramfloat expected, got an out_paramfloat that was deleted)"},
+      {"keptVector.y = 9", "test:1: Invalid argument 1 to 'y' (Vector3F expected, got a Vector3F that was deleted)"},
+      {"return keptVector.x", "test:1: Invalid argument 1 to 'x' (Vector3F expected, got a Vector3F that was deleted)"},
+  };
+  for (const auto& [code, error] : gone) EXPECT_EQ(Run(code), error);
   EXPECT_TRUE(handled);
   EXPECT_EQ(opacity, 0.75f);
   EXPECT_EQ(size.y, 2.0f);
@@ -281,7 +287,7 @@ TEST_F(Tessel7Module, ListHooksAreAnsweredThroughTheOutParameters) {
       ostrim::AskHook<Vector3F>(hook, Vector3F(10, 0, 0), Vector3F(), 4u, first, Vector3F(0, 0, 2));
   EXPECT_EQ(answer.x, 17.0f);
   EXPECT_EQ(first.x, 1.0f);  // the handler wrote its own copy
-  EXPECT_EQ(Run("kept.x = 0"), "Invalid argument 1");
+  EXPECT_EQ(Run("kept.x = 0"), "test:1: Invalid argument 1 to 'x' (Vector3F expected, got a Vector3F that was deleted)");
 }
 
 TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) {
@@ -296,7 +302,7 @@ TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) 
                 "      'out_param<tessel7::IListItem * > *')\n"
                 "  local ok, message = pcall(out.set, out, Vector3F())\n"
                 "  assert(message == 'Error in out_paramIListItemp_set, expected a tessel7::IListItem * at argument '\n"
-                "      .. 'number 2\\n', message)\n"
+                "      .. 'number 2 (got Vector3F)\\n', message)\n"
                 "  if mode == 'nil' then out:set(nil) else out:set(item) end\n"
                 "  kept = out\n"
                 "end)"),
@@ -308,7 +314,8 @@ TEST_F(Tessel7Module, ItemOutParametersStoreItemsAndHandOutTheVariablesAddress) 
   EXPECT_EQ(Run("mode = 'nil'"), "");
   hook.Fire(out_param<IListItem*>(&answer));
   EXPECT_EQ(answer, nullptr);
-  EXPECT_EQ(Run("kept:set(item)"), "Invalid argument 1");
+  EXPECT_EQ(Run("kept:set(item)"),
+            "test:1: Invalid argument 1 to 'set' (out_paramIListItemp expected, got an out_paramIListItemp that was deleted)");
   EXPECT_EQ(Run("assert(swig_type(address) ~= 'tessel7::IListItem **')"), "");
   EXPECT_EQ(answer, nullptr);
 }
@@ -341,8 +348,8 @@ TEST_F(Tessel7Module, CollectionsHandOutTheirEvents) {
     EXPECT_EQ(Run(std::string("assert(seen == '") + expected + "', seen)"), "") << expected;
   }
   EXPECT_EQ(collection.ItemsMoved.GetConnectedCount(), 1);
-  EXPECT_EQ(Run("c.ItemsAdded = c.ItemsRemoved"), "Attempt to set immutable variable: ItemsAdded");
-  EXPECT_EQ(Run("c.GetCount(Vector3F())"), "Invalid argument 1");
+  EXPECT_EQ(Run("c.ItemsAdded = c.ItemsRemoved"), "test:1: Attempt to set immutable variable: ItemsAdded");
+  EXPECT_EQ(Run("c.GetCount(Vector3F())"), "test:1: Invalid argument 1 to 'GetCount' (ICollectionNotify expected, got Vector3F)");
 }
 
 TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
@@ -356,8 +363,8 @@ TEST_F(Tessel7Module, VectorsAreMadeReadAndWritten) {
                 "assert(n ~= f and f.x == 1 and math.abs(n:Length() - 1) < 0.001)\n"
                 "f.x = 2.5 assert(f.x == 2.5)"),
             "");
-  EXPECT_EQ(Run("Vector3(1, 2)"), "No matching function for overloaded 'new_Vector3'");
-  EXPECT_EQ(Run("Vector3F(1)"), "No matching function for overloaded 'new_Vector3F'");
+  EXPECT_EQ(Run("Vector3(1, 2)"), "test:1: No matching function for overloaded 'new_Vector3'");
+  EXPECT_EQ(Run("Vector3F(1)"), "test:1: No matching function for overloaded 'new_Vector3F'");
 }
 
 TEST_F(Tessel7Module, AddressesAndTheirParameters) {
@@ -383,9 +390,9 @@ TEST_F(Tessel7Module, AddressesAndTheirParameters) {
             "");
   EXPECT_EQ(Run("URL_MakeAbsolute(URL('relative\\\\a'), URL('b'))"),
             "URL::MakeAbsolute was passed a relative URL as the 'absolute' parameter.");
-  EXPECT_EQ(Run("URL_MakeAbsolute(nil, URL('b'))"), "Invalid argument 1");
-  EXPECT_EQ(Run("URL('a'):ToString(1, 2)"), "No matching function for overloaded 'URL_ToString'");
-  EXPECT_EQ(Run("URL()"), "No matching function for overloaded 'new_URL'");
+  EXPECT_EQ(Run("URL_MakeAbsolute(nil, URL('b'))"), "test:1: Invalid argument 1 to 'URL_MakeAbsolute' (URL expected, got nil)");
+  EXPECT_EQ(Run("URL('a'):ToString(1, 2)"), "test:1: No matching function for overloaded 'URL_ToString'");
+  EXPECT_EQ(Run("URL()"), "test:1: No matching function for overloaded 'new_URL'");
 }
 
 TEST_F(Tessel7Module, StopwatchesAndTicks) {
@@ -403,7 +410,7 @@ TEST_F(Tessel7Module, StopwatchesAndTicks) {
   EXPECT_EQ(Run("assert(tick:DiffGreaterThan(19) and not tick:DiffGreaterThan(20))\n"
                 "assert(tick:GetDiffAndTakeDown() == '20' and tick:GetDiff() == '0')"),
             "");
-  EXPECT_EQ(Run("t.IsStopped(SystemTick())"), "Invalid argument 1");
+  EXPECT_EQ(Run("t.IsStopped(SystemTick())"), "test:1: Invalid argument 1 to 'IsStopped' (ElapsedTimer expected, got SystemTick)");
 }
 
 TEST_F(Tessel7Module, TimersElapseIntoScripts) {
@@ -416,8 +423,8 @@ TEST_F(Tessel7Module, TimersElapseIntoScripts) {
   t7test::AdvanceWhilePumping(virtualClock, 500);
   ui.RunOperations();
   EXPECT_EQ(Run("assert(got == 'ctx') t.context = 'other' t:SetInterval(1) assert(t:GetInterval() == 1)"), "");
-  EXPECT_EQ(Run("timer()"), "No matching function for overloaded 'new_timer'");
-  EXPECT_EQ(Run("t.OnElapsed = nil"), "Attempt to set immutable variable: OnElapsed");
+  EXPECT_EQ(Run("timer()"), "test:1: No matching function for overloaded 'new_timer'");
+  EXPECT_EQ(Run("t.OnElapsed = nil"), "test:1: Attempt to set immutable variable: OnElapsed");
   EXPECT_EQ(Run("t:Stop() t = nil collectgarbage()"), "");
   CThreadDispatcher::UnregisterDispatcher(ThreadID_UI, &ui);
 }

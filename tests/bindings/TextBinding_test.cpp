@@ -56,7 +56,8 @@ TEST_F(TextBindingTest, MatchDataComesAsTheByteVector) {
   m_state.Lend(m_state.Type(u"_p_std__vectorTunsigned_char_t"), &data, u"data");
   EXPECT_EQ(m_state.Run("text:SetMatchData(data)"), "");
   EXPECT_EQ(m_text.GetMatchData(), data);
-  EXPECT_EQ(m_state.Run("text:SetMatchData('01')"), "Invalid argument 2");
+  EXPECT_EQ(m_state.Run("text:SetMatchData('01')"),
+            "test:1: Invalid argument 2 to 'SetMatchData' (std::vector< unsigned char > * expected, got string)");
   EXPECT_EQ(m_state.Run("text:SetMatchData(nil)"), "");
   EXPECT_TRUE(m_text.GetMatchData().empty());
 }

@@ -44,7 +44,7 @@ TEST_F(ImageBinding, AnEmptyImageHasNoSizeAndRefusesEdits) {
                 "a.width = 5 assert(img.TextureCoords.width == 1)"),
             "");
   for (const char* name : {"Width", "Height", "Depth", "TextureCoords"})
-    EXPECT_EQ(Run(std::string("Image().") + name + " = 1"), std::string("Attempt to set immutable variable: ") + name);
+    EXPECT_EQ(Run(std::string("Image().") + name + " = 1"), std::string("test:1: Attempt to set immutable variable: ") + name);
 }
 
 TEST_F(ImageBinding, APictureIsLoadedAndEditedFromAScript) {
@@ -97,8 +97,8 @@ TEST_F(ImageBinding, RescaleTakesASizeOrTheLongerSide) {
   }
   for (const char* arguments : {"", "1", "1, 2, 3, 4"})
     EXPECT_EQ(Run(std::string("img:Rescale(") + arguments + ")"),
-              "No matching function for overloaded 'Image_Rescale'");
-  EXPECT_EQ(Run("img.Rescale(RectF(), 1, 2)"), "Invalid argument 1");
+              "test:1: No matching function for overloaded 'Image_Rescale'");
+  EXPECT_EQ(Run("img.Rescale(RectF(), 1, 2)"), "test:1: Invalid argument 1 to 'Rescale' (Image expected, got RectF)");
 }
 
 TEST_F(ImageBinding, TheScriptHoldsItsOwnReferenceToATexture) {
@@ -139,8 +139,10 @@ TEST_F(ImageBinding, TheScreenIsCapturedIntoTheImagesTexture) {
                 "assert(not img:LoadFromDesktop(RectF(-300, 0, 200, 100)))\n"
                 "assert(img:GetTexture() ~= nil)"),
             "");
-  EXPECT_EQ(Run("Image():LoadFromDesktop(nil)"), "Invalid argument 2");
-  EXPECT_EQ(Run("Image():LoadFromDesktop(Vector3())"), "Invalid argument 2");
+  EXPECT_EQ(Run("Image():LoadFromDesktop(nil)"),
+            "test:1: Invalid argument 2 to 'LoadFromDesktop' (RectF expected, got nil)");
+  EXPECT_EQ(Run("Image():LoadFromDesktop(Vector3())"),
+            "test:1: Invalid argument 2 to 'LoadFromDesktop' (RectF expected, got Vector3)");
 }
 
 }  // namespace

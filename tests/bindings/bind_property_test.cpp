@@ -102,14 +102,18 @@ TEST_F(PropertyBinding, ConstructorsTakeAValueOrCopyAProperty) {
   module.Lend(module.Type(u"_p_ostrim__fixed"), &initial, u"initial");
   EXPECT_EQ(Run("assert(FixedProperty(initial).value == 2.5)"), "");
   // One argument that is no object of the value's class is taken for a property to copy.
-  EXPECT_EQ(Run("FixedProperty(5)"), "Invalid argument 1");
-  EXPECT_EQ(Run("RectFProperty(5)"), "Invalid argument 1");
-  EXPECT_EQ(Run("Vector2Property(nil)"), "Invalid argument 1");
-  EXPECT_EQ(Run("Vector3Property(Vector2())"), "Invalid argument 1");
-  EXPECT_EQ(Run("FixedProperty(1, 2)"), "No matching function for overloaded 'new_FixedProperty'");
-  EXPECT_EQ(Run("RectFProperty(1, 2)"), "No matching function for overloaded 'new_RectFProperty'");
-  EXPECT_EQ(Run("Vector2Property(1, 2)"), "No matching function for overloaded 'new_Vector2Property'");
-  EXPECT_EQ(Run("Vector3Property(1, 2)"), "No matching function for overloaded 'new_Vector3Property'");
+  EXPECT_EQ(Run("FixedProperty(5)"),
+            "test:1: Invalid argument 1 to 'FixedProperty' (FixedProperty expected, got number)");
+  EXPECT_EQ(Run("RectFProperty(5)"),
+            "test:1: Invalid argument 1 to 'RectFProperty' (RectFProperty expected, got number)");
+  EXPECT_EQ(Run("Vector2Property(nil)"),
+            "test:1: Invalid argument 1 to 'Vector2Property' (Vector2Property expected, got nil)");
+  EXPECT_EQ(Run("Vector3Property(Vector2())"),
+            "test:1: Invalid argument 1 to 'Vector3Property' (Vector3Property expected, got Vector2)");
+  EXPECT_EQ(Run("FixedProperty(1, 2)"), "test:1: No matching function for overloaded 'new_FixedProperty'");
+  EXPECT_EQ(Run("RectFProperty(1, 2)"), "test:1: No matching function for overloaded 'new_RectFProperty'");
+  EXPECT_EQ(Run("Vector2Property(1, 2)"), "test:1: No matching function for overloaded 'new_Vector2Property'");
+  EXPECT_EQ(Run("Vector3Property(1, 2)"), "test:1: No matching function for overloaded 'new_Vector3Property'");
 }
 
 TEST_F(PropertyBinding, ReadsHandOutCopies) {
@@ -130,9 +134,11 @@ TEST_F(PropertyBinding, ReadsHandOutCopies) {
             "");
   EXPECT_EQ(position.value.x, F(1));
   EXPECT_EQ(area.value.x, F(1));
-  EXPECT_EQ(Run("position.Get(area)"), "Invalid argument 1");
-  EXPECT_EQ(Run("position:Set(nil)"), "Invalid argument 2");
-  EXPECT_EQ(Run("area.value = Vector3()"), "Invalid argument 2");
+  EXPECT_EQ(Run("position.Get(area)"),
+            "test:1: Invalid argument 1 to 'Get' (Vector3Property expected, got RectFProperty)");
+  EXPECT_EQ(Run("position:Set(nil)"), "test:1: Invalid argument 2 to 'Set' (Vector3 expected, got nil)");
+  EXPECT_EQ(Run("area.value = Vector3()"),
+            "test:1: Invalid argument 2 to 'value' of RectFProperty (RectF expected, got Vector3)");
 }
 
 TEST_F(PropertyBinding, FixedStoresFireEveryTime) {
@@ -225,7 +231,7 @@ TEST_F(PropertyBinding, FixedInterpolationFormsAreToldApartByTheirArguments) {
   }
   for (const char* arguments : {"", "1, 2, 3", "1, 2, 3, 4, 5, 6, 7, 8"})
     EXPECT_EQ(Run(std::string("p:Interpolate(") + arguments + ")"),
-              "No matching function for overloaded 'FixedProperty_Interpolate'");
+              "test:1: No matching function for overloaded 'FixedProperty_Interpolate'");
 }
 
 TEST_F(PropertyBinding, ValueInterpolationFormsAreToldApartByTheirArguments) {
@@ -262,13 +268,16 @@ TEST_F(PropertyBinding, ValueInterpolationFormsAreToldApartByTheirArguments) {
     EXPECT_EQ(record.onComplete.IsLive(), c.expected.done);
     EXPECT_EQ(record.completeArgument.IsLive(), c.expected.argument);
   }
-  EXPECT_EQ(Run("p:Interpolate(nil, 30, 1, 2)"), "Invalid argument 2");
-  EXPECT_EQ(Run("p:Interpolate(a, {}, 30, 1, 2, f, 'ctx')"), "Invalid argument 3");
-  EXPECT_EQ(Run("p.Interpolate(RectFProperty(), b, 30, 1, 2)"), "Invalid argument 1");
+  EXPECT_EQ(Run("p:Interpolate(nil, 30, 1, 2)"),
+            "test:1: Invalid argument 2 to 'Interpolate' (Vector3 expected, got nil)");
+  EXPECT_EQ(Run("p:Interpolate(a, {}, 30, 1, 2, f, 'ctx')"),
+            "test:1: Invalid argument 3 to 'Interpolate' (Vector3 expected, got table)");
+  EXPECT_EQ(Run("p.Interpolate(RectFProperty(), b, 30, 1, 2)"),
+            "test:1: Invalid argument 1 to 'Interpolate' (Vector3Property expected, got RectFProperty)");
   const char* const classes[] = {"RectFProperty", "Vector2Property", "Vector3Property"};
   for (const char* name : classes)
     EXPECT_EQ(Run(std::string(name) + "():Interpolate(1, 2)"),
-              std::string("No matching function for overloaded '") + name + "_Interpolate'");
+              std::string("test:1: No matching function for overloaded '") + name + "_Interpolate'");
 }
 
 TEST_F(PropertyBinding, AnInterpolationRunsToItsCompletionFunction) {

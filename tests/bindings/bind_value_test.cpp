@@ -32,8 +32,8 @@ TEST_F(ValueBinding, RectanglesAreMadeReadAndWritten) {
   const RectF* rect = module.Object<RectF>("rect", module.Type(u"_p_tessel7__RectF"));
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(*rect, RectF(fixed::FromInt(5), fixed::FromInt(6), fixed::FromInt(7), fixed::FromInt(8)));
-  EXPECT_EQ(module.Run("RectF(1, 2, 3)"), "No matching function for overloaded 'new_RectF'");
-  EXPECT_EQ(module.Run("RectF().GetX({})"), "Invalid argument 1");
+  EXPECT_EQ(module.Run("RectF(1, 2, 3)"), "test:1: No matching function for overloaded 'new_RectF'");
+  EXPECT_EQ(module.Run("RectF().GetX({})"), "test:1: Invalid argument 1 to 'GetX' (RectF expected, got table)");
 }
 
 TEST_F(ValueBinding, ColoursKeepTheLowBitsOfEachComponent) {
@@ -54,7 +54,7 @@ TEST_F(ValueBinding, ColoursKeepTheLowBitsOfEachComponent) {
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(*colour, c.expected);
   }
-  EXPECT_EQ(module.Run("Color(1, 2)"), "No matching function for overloaded 'new_Color'");
+  EXPECT_EQ(module.Run("Color(1, 2)"), "test:1: No matching function for overloaded 'new_Color'");
 }
 
 TEST_F(ValueBinding, PlanarVectorsOnlyCross) {
@@ -66,7 +66,7 @@ TEST_F(ValueBinding, PlanarVectorsOnlyCross) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(*v, (Vector2{fixed::FromRaw(0x18000), fixed::FromInt(-2)}));
   EXPECT_EQ(*module.Object<Vector2>("zero", type), Vector2{});
-  EXPECT_EQ(module.Run("Vector2(1)"), "No matching function for overloaded 'new_Vector2'");
+  EXPECT_EQ(module.Run("Vector2(1)"), "test:1: No matching function for overloaded 'new_Vector2'");
 }
 
 }  // namespace

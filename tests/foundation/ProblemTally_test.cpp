@@ -1,8 +1,8 @@
-// The run's problem tally: counts by kind with the first three names, pictures, fonts and
-// characters once per name (as long as it remembers names: past that, it counts each note), a name
-// noted again shown once with its times, a name's lines joined and a long one cut in its middle,
-// nothing after a reset, and the file layer's refusals and the registry's changes that its file did
-// not take counted as the engine's problems.
+// The run's problem tally: counts by kind with the first ten names and how many more, pictures,
+// fonts and characters once per name (as long as it remembers names: past that, it counts each
+// note), a name noted again shown once with its times, a name's lines joined and a long one kept
+// whole up to a generous length and cut at its end, nothing after a reset, and the file layer's
+// refusals and the registry's changes that its file did not take counted as the engine's problems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,13 +23,17 @@ TEST(ProblemTally, CountsEachKindWithItsFirstNames) {
   EXPECT_EQ(ProblemTally::Summary(), "");
   for (int i = 0; i < 3; ++i) ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\a.png");  // asked each frame
   ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\img\\b.png");
-  for (const char16_t* error : {u"first", u"second", u"third", u"fourth"})
-    ProblemTally::Note(ProblemTally::kScriptError, error);
+  std::string errors;
+  for (int i = 1; i <= 13; ++i) {
+    ProblemTally::Note(ProblemTally::kScriptError, u"e" + platform::Utf8ToUtf16(std::to_string(i)));
+    if (i <= 10) errors += (i > 1 ? ", e" : "e") + std::to_string(i);
+  }
+  ProblemTally::Note(ProblemTally::kScriptError, u"e12");  // not shown: counted with the rest
   ProblemTally::Note(ProblemTally::kPropertySkipped, u"\"Colour\" in GLESText \"Title\"");
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), 2);
-  EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 4);
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 14);
   EXPECT_EQ(ProblemTally::Summary(),
-            "4 script errors: first, second, third, ...; 1 property skipped (a name its object does not have): "
+            "14 script errors: " + errors + ", and 4 more; 1 property skipped (a name its object does not have): "
             "\"Colour\" in GLESText \"Title\"; 2 pictures not found: \\img\\a.png, \\img\\b.png");
   ProblemTally::Reset();
   EXPECT_EQ(ProblemTally::Summary(), "");
@@ -49,8 +53,8 @@ TEST(ProblemTally, RemembersSoManyNamesAndCountsTheRest) {
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), kRemembered + 10) << "remembered";
   ProblemTally::Note(ProblemTally::kPictureNotFound, u"\\m" + platform::Utf8ToUtf16(std::to_string(kRemembered)));
   EXPECT_EQ(ProblemTally::Count(ProblemTally::kPictureNotFound), kRemembered + 11) << "past what it remembers";
-  EXPECT_EQ(ProblemTally::Summary().rfind("65547 pictures not found: \\m0, \\m1, \\m2, ...", 0), 0u)
-      << ProblemTally::Summary();
+  EXPECT_EQ(ProblemTally::Summary(), "65547 pictures not found: \\m0, \\m1, \\m2, \\m3, \\m4, \\m5, \\m6, \\m7, \\m8, "
+                                     "\\m9, and 65537 more");
   ProblemTally::Reset();
 }
 
@@ -103,19 +107,37 @@ TEST(ProblemTally, ARepeatedNameIsShownOnceWithItsTimesAndAMessageKeepsItsCause)
                      u"expected near 'return'");
   ProblemTally::Note(ProblemTally::kScriptError, u"other");
   ProblemTally::Note(ProblemTally::kScriptError, u"\\S\\Quenro\\s.lua:3: boom");
-  ProblemTally::Note(ProblemTally::kScriptError, u"fourth");
-  EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 34);
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kScriptError), 33);
   EXPECT_EQ(ProblemTally::Summary(),
-            "34 script errors: \\S\\Quenro\\s.lua:3: boom (31 times), error loading module 's' from file "
-            "'\\S\\Quenro\\t.lua': \\S\\Quenro\\t.lua:22: 'then' expected near 'return', other, ...");
+            "33 script errors: \\S\\Quenro\\s.lua:3: boom (31 times), error loading module 's' from file "
+            "'\\S\\Quenro\\t.lua': \\S\\Quenro\\t.lua:22: 'then' expected near 'return', other");
+  ProblemTally::Reset();
+}
 
+// A message is kept whole up to 400 characters, so that a module's name and a long path stay; a
+// longer one is cut at its end, at a blank, never in its first words.
+TEST(ProblemTally, ALongMessageIsKeptWholeAndAVeryLongOneIsCutAtItsEnd) {
   ProblemTally::Reset();
   const std::u16string folder = u"\\Samples\\" + std::u16string(80, u'x');
-  ProblemTally::Note(ProblemTally::kScriptError, u"error loading module 'hello' from file '" + folder +
-                                                     u"\\hello.lua':\n\t" + folder + u"\\hello.lua:22: 'then' expected near 'return'");
-  EXPECT_EQ(ProblemTally::Summary(), "1 script error: error loading module 'hello' from file '..." + std::string(36, 'x') +
-                                         "\\hello.lua:22: 'then' expected near 'return'")
-      << "a long name keeps its beginning and its cause";
+  const std::u16string notFound = u"module 'gallery' not found:\n\tno field package.preload['gallery']\n\tno file '" +
+                                  folder + u"\\Quenro\\gallery.lua'";
+  ProblemTally::Note(ProblemTally::kScriptError, notFound);
+  const std::string joined = "module 'gallery' not found: no field package.preload['gallery'] no file '\\Samples\\" +
+                             std::string(80, 'x') + "\\Quenro\\gallery.lua'";
+  EXPECT_EQ(ProblemTally::Summary(), "1 script error: " + joined);
+
+  ProblemTally::Reset();
+  std::u16string words;
+  for (int i = 0; i < 100; ++i) words += u"word" + platform::Utf8ToUtf16(std::to_string(i)) + u" ";
+  ProblemTally::Note(ProblemTally::kScriptError, u"\\S\\q.lua:9: " + words);
+  const std::string summary = ProblemTally::Summary();
+  EXPECT_EQ(summary.rfind("1 script error: \\S\\q.lua:9: word0 word1 word2 ", 0), 0u) << summary;
+  ASSERT_GE(summary.size(), 5u);
+  EXPECT_EQ(summary.substr(summary.size() - 4), " ...") << summary;
+  EXPECT_LE(summary.size(), std::string("1 script error: ").size() + 404) << summary;
+  const std::string kept = summary.substr(0, summary.size() - 4);
+  EXPECT_EQ(kept.substr(kept.rfind(' ') + 1, 4), "word") << "cut between two words: " << summary;
+  EXPECT_GT(summary.size(), std::string("1 script error: ").size() + 300) << summary;
   ProblemTally::Reset();
 }
 

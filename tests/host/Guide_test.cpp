@@ -166,7 +166,13 @@ struct ScriptExample {
 void PrintTo(const ScriptExample& example, std::ostream* out) { *out << example.name; }
 
 const ScriptExample kScriptExamples[] = {
-    {"position", 50, "", {"x 100", "Invalid argument 2", "arrived right: x 300"}, false},
+    {"position",
+     50,
+     "",
+     {"x 100", "guide.lua:4: Invalid argument 2 to 'Position' of GLESSprite2D 'Square' (Vector3Property expected, got "
+               "Vector3)\n",
+      "arrived right: x 300"},
+     false},
     // Two taps on the square: the handler takes itself off at the first.
     {"events", 15, "5 tap 80 180\n10 tap 80 180\n", {"pressed\n"}, false},
     // A tap on the square, then one beside it.

@@ -528,8 +528,8 @@ TEST_F(PlayerTest, ASceneScriptSeesTheModuleAPlugInRegistered) {
 }
 
 // A handler that works for ever, in a loop of its own or inside native functions, is stopped once
-// it has run for the script time, with an error that names it and the object it was called for,
-// and the frames go on; a script that takes all the
+// it has run for the script time, with an error that names it and the object it was called for
+// (though the handler names no parameter), and the frames go on; a script that takes all the
 // script memory gets "not enough memory" in its own pcall, and the handlers that need memory after
 // it fail as script errors, not as a crash; so does one that makes the engine keep what would pass
 // the limit.
@@ -558,7 +558,7 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
                                u"    table.sort(T, pcall)",
                                u"for i = 1, 1e6 do local s = string.rep('z', 2^24 + i) end"}) {
     const std::string endless = run(u"local frames = 0\n"
-                                    u"Dot.onUpdate:connect(function(node)\n"
+                                    u"Dot.onUpdate:connect(function()\n"
                                     u"  frames = frames + 1\n"
                                     u"  if frames == 2 then\n" +
                                         std::u16string(work) +

@@ -218,12 +218,14 @@ TEST(PlayerProgram, TheConsoleShowsTheScenesLinesAndTheEnginesOnlyWhenVerbose) {
 }
 
 // A scene with one problem of each kind the run counts ends with the summary line that names them,
-// quiet or not, a misspelt name with the one meant; the shipped Hello sample, played quietly above,
-// has none.
+// quiet or not, a misspelt name with the one meant (a property, a type, the library of a scene
+// copied under another name), a language file that could not be read with why; the shipped Hello
+// sample, played quietly above, has none.
 TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   TempFolder folder;
   const std::string scene =
-      "<Movie><Property Name=\"Platform\" Value=\"GLESPlatform\"/><LibraryManager><Library/></LibraryManager>"
+      "<Movie><Property Name=\"Platform\" Value=\"GLESPlatform\"/><Locale><Directory Value=\".\\locales\\\"/></Locale>"
+      "<LibraryManager><Library/></LibraryManager>"
       "<Scene><Property Name=\"Script\" Value=\"_root.onUpdat:connect(print)\"/><Children>"
       "<Object Type=\"2D Camera\"><Property Name=\"Duration\" Value=\"1000\"/><Children>"
       "<Object Type=\"GLESSprite\"/>"
@@ -232,6 +234,9 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
       "<Object Type=\"GLESText\"><Property Name=\"Duration\" Value=\"1000\"/>"
       "<Property Name=\"Font Path\" Value=\"Missing.ttf\"/><Property Name=\"String\" Value=\"x\"/></Object>"
       "<Object Type=\"GLESSprite2D\"><Property Name=\"Instance Name\" Value=\"Short\"/></Object>"
+      "<Object Type=\"Component\"><Property Name=\"Instance Name\" Value=\"Badge\"/>"
+      "<Property Name=\"Duration\" Value=\"1000\"/>"
+      "<CharacterReference LibraryName=\"gallery\" Value=\"1\"/></Object>"
       "<Object Type=\"WindowSprite\"><Property Name=\"Duration\" Value=\"1000\"/>"
       "<Property Name=\"Window Text(EDITBOX)\" Value=\"\"/></Object>"
       "</Children></Object></Children></Scene></Movie>";
@@ -239,15 +244,21 @@ TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   std::string utf16 = "\xFF\xFE";
   for (char c : scene) utf16 += std::string{c, '\0'};
   std::ofstream(folder.path / "Broken" / "broken.t7", std::ios::binary) << utf16;
+  fs::create_directories(folder.path / "Broken" / "locales" / "en-us");
+  std::ofstream(folder.path / "Broken" / "locales" / "en-us" / "broken.en-us.xml", std::ios::binary)
+      << std::string("\x13\x37\xC0\xDE\x00\x7F<\xFE", 8);
   const std::string summary =
       "tessel7-player: what went wrong: 1 script error: [string \"_root.onUpdat:connect(print)\"]:1: attempt to index "
       "field 'onUpdat' (a nil value) (did you mean onUpdate?); 1 object skipped (a type the engine does not make): "
-      "\"GLESSprite\"; 1 property skipped (a name its object does not have): \"Colour\" (did you mean \"Color\"?) in a "
-      "GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font not found: \\windows\\Missing.ttf; 1 object "
-      "gone while its timeline plays on (its \"In Frame\" + \"Duration\" ran out; \"Duration\" is 40 frames when not "
-      "given): GLESSprite2D \"Short\" at frame 41; 1 edit box that can't take typed text (it takes it when "
-      "\"Focusable\" is True and a script handles its onRelease): a WindowSprite, not \"Focusable\", no onRelease "
-      "handler";
+      "\"GLESSprite\" (did you mean \"GLESSprite2D\"?); 1 property skipped (a name its object does not have): "
+      "\"Colour\" (did you mean \"Color\"?) in a GLESSprite2D; 1 picture not found: \\Broken\\img\\none.png; 1 font "
+      "not found: \\windows\\Missing.ttf; 1 library character not found: \"gallery\" 1 (for Component \"Badge\") (did "
+      "you mean \"broken\"?); 1 object gone while its timeline plays on (its \"In Frame\" + \"Duration\" ran out; "
+      "\"Duration\" is 40 frames when not given): GLESSprite2D \"Short\" at frame 41; 1 edit box that can't take "
+      "typed text (it takes it when \"Focusable\" is True and a script handles its onRelease): a WindowSprite, not "
+      "\"Focusable\", no onRelease handler; 1 language file that could not be read (its strings show as their ids): "
+      "\\Broken\\.\\locales\\en-us\\broken.en-us.xml (no byte-order mark: the file must be UTF-16 little-endian text "
+      "beginning with the bytes FF FE)";
   for (const char* console : {"--quiet", "", "--verbose"}) {
     SCOPED_TRACE(console);
     std::vector<std::string> args = {"--root", folder.path.string(), "--headless", "--frames", "45", "/Broken/broken.t7"};

@@ -102,6 +102,26 @@ TEST(PushedCall, APushThatFindsNothingToCallGivesNoResults) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A pushing call's own copies of what it passes stay out of its results, however many there are.
+TEST(PushedCall, AllTheResultsComeBackAndNothingElse) {
+  ScriptState L;
+  ASSERT_EQ(Call(L, "function three(a, b) return a, b, 3 end"), "");
+  const int top = lua_gettop(L);
+  const luart::PushedCall call{[](lua_State* state, void*) {
+                                 lua_getglobal(state, "three");
+                                 lua_pushnumber(state, 1);
+                                 lua_pushnumber(state, 2);
+                                 return 2;
+                               },
+                               nullptr, LUA_MULTRET};
+  ASSERT_EQ(luart::ProtectedCall(L, call, 0), 0);
+  ASSERT_EQ(lua_gettop(L), top + 3);
+  EXPECT_EQ(lua_tonumber(L, -3), 1);
+  EXPECT_EQ(lua_tonumber(L, -2), 2);
+  EXPECT_EQ(lua_tonumber(L, -1), 3);
+  lua_settop(L, top);
+}
+
 // The finalisers' messages, as the state's message handler reports them.
 std::vector<std::string> g_reported;
 int Record(lua_State* L) {
@@ -171,6 +191,36 @@ TEST_F(TimeLimit, TheObjectAFunctionWasCalledForIsNamedAndZeroMeansNoLimit) {
   EXPECT_NE(CallGlobal(L, "walk"), "");
   luart::SetTimeLimit(0);
   EXPECT_EQ(CallGlobal(L, "walk"), "") << "100 seconds, and no limit";
+}
+
+// The object the engine called a handler for is named from what the pushing call passed, whether
+// the handler names its parameters or not (a context value first, which the describer does not
+// know, then the object); the pushing call's own value is no argument.
+int g_object = 0;
+int PushWithObject(lua_State* L, void* data) {
+  lua_getglobal(L, static_cast<const char*>(data));
+  lua_newtable(L);
+  lua_pushlightuserdata(L, &g_object);
+  return 2;
+}
+
+TEST_F(TimeLimit, TheObjectAPushingCallPassedIsNamedWhateverTheHandlerCallsItsParameters) {
+  luart::SetValueDescriber([](lua_State* L, int index) -> std::string {
+    return lua_type(L, index) == LUA_TLIGHTUSERDATA ? "the test's object" : "";
+  });
+  ASSERT_EQ(Call(L, "function bare() while true do advance(10) end end\n"
+                    "function varargs(...) while true do advance(10) end end\n"
+                    "function named(context, node) while true do advance(10) end end"),
+            "");
+  int line = 0;
+  for (const char* name : {"bare", "varargs", "named"}) {
+    const luart::PushedCall call{PushWithObject, const_cast<char*>(name), 0};
+    ASSERT_NE(luart::ProtectedCall(L, call, 0), 0) << name;
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "function <test:" + std::to_string(++line) +
+                                                    "> for the test's object ran longer than 1000 ms and was stopped");
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(CallPushing(L, "bare"), "function <test:1> ran longer than 1000 ms and was stopped");
 }
 
 TEST_F(TimeLimit, TheLevelOfAPushingCallIsNotTheHandlerNamed) {

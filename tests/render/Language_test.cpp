@@ -1,6 +1,6 @@
 // Tests of language files: what a table takes from an XLIFF document (in any script, since the
-// parser reads UTF-8), which files are refused and the one trace line that says why, and tables made for
-// scripts.
+// parser reads UTF-8), which files are refused, the one trace line that says why and the run's
+// summary that names them, and tables made for scripts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "support/LanguageFile.h"
 #include "support/TempDeviceRoot.h"
 #include "tessel7/Language.h"
+#include "tessel7/ProblemTally.h"
 
 namespace {
 
@@ -133,12 +134,20 @@ TEST_F(LanguageFileTest, RefusesFilesItCanNotReadAndLeavesTheTableEmpty) {
   for (const RefusedFile& file : files) {
     SCOPED_TRACE(file.name);
     language.SetString(BString(u"kept"), BString(u"before"));
+    ProblemTally::Reset();
     t7test::CapturedTrace trace;
     EXPECT_FALSE(Load(file.bytes));
     EXPECT_EQ(Text(language, u"kept"), u"<none>");
     ASSERT_EQ(trace.Lines().size(), 1u) << trace.Text();
     EXPECT_TRUE(trace.Contains(file.trace)) << trace.Text();
+    // The run's summary names it too, with why, without --verbose.
+    EXPECT_EQ(ProblemTally::Summary().rfind("1 language file that could not be read (its strings show as their ids): "
+                                            "\\strings\\test.xml (",
+                                            0),
+              0u)
+        << ProblemTally::Summary();
   }
+  ProblemTally::Reset();
 }
 
 TEST_F(LanguageFileTest, AMissingFileGivesFalseWithoutATraceAndANullPathChangesNothing) {
@@ -146,9 +155,11 @@ TEST_F(LanguageFileTest, AMissingFileGivesFalseWithoutATraceAndANullPathChangesN
   t7test::CapturedTrace trace;
   EXPECT_FALSE(language.Load(nullptr));
   EXPECT_EQ(Text(language, u"kept"), u"before");
+  ProblemTally::Reset();
   EXPECT_FALSE(language.Load(u"\\strings\\missing.xml"));
   EXPECT_EQ(Text(language, u"kept"), u"<none>");
   EXPECT_EQ(trace.Text(), "") << "a movie need not have strings";
+  EXPECT_EQ(ProblemTally::Summary(), "");
 }
 
 TEST_F(LanguageFileTest, CreateReturnsATableEvenWhenTheFileCanNotBeRead) {

@@ -26,6 +26,7 @@
 #include "tessel7/Movie.h"
 #include "tessel7/Node.h"
 #include "tessel7/MovieClip.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/URL.h"
 
 namespace t7test {
@@ -469,7 +470,9 @@ TEST_F(MovieLoadTest, AReferencedLibraryIsReadOnItsFirstRequestAndThenShared) {
 // Character references of a scene that find nothing each say, in one line, which object named what
 // and why: a library the movie does not have (with the names it has, the scene file's own being
 // named after the file, as a copied or renamed scene shows), a referenced file that is not there
-// (where it was looked for), a character the library lacks.
+// (where it was looked for), a character the library lacks. The run's summary names them, a library
+// the movie lacks with the one meant (the scene file's own when none is near), and an object of a
+// misspelt type with the type meant.
 TEST_F(MovieLoadTest, ReferencesThatFindNothingSayWhatTheyNamedAndWhy) {
   SceneWriter writer;
   SceneWriter::Element& movie = writer.Add(u"Movie");
@@ -492,11 +495,19 @@ TEST_F(MovieLoadTest, ReferencesThatFindNothingSayWhatTheyNamedAndWhy) {
     object.Add(u"CharacterReference").String(u"LibraryName", reference.library).Int(u"Value", reference.id);
     Property(object, u"Instance Name").String(u"Value", reference.name);
   }
+  children.Add(u"Object").String(u"Type", u"ListVeiw");
+  children.Add(u"Object").String(u"Type", u"Frobnicator");
   Write("Apps/Copy/Mine.t7", writer, Encoding::Xml);
 
   CapturedTrace trace;
+  ProblemTally::Reset();
   Movie loaded;
   ASSERT_TRUE(loaded.Load(u"\\Apps\\Copy\\Mine.t7", u"en-us", false));
+  EXPECT_EQ(ProblemTally::Summary(),
+            "2 objects skipped (types the engine does not make): \"ListVeiw\" (did you mean \"ListView\"?), "
+            "\"Frobnicator\"; 3 library characters not found: \"lists\" 1 (for ListView \"Rows\") (did you mean "
+            "\"mine\"?), \"widgets\" 1 (for Component \"Button\"), \"mine\" 7 (for ListView \"More\")");
+  ProblemTally::Reset();
   const std::string lines[] = {
       "CharacterReference - the ListView \"Rows\" names character 1 of the library \"lists\", which gives nothing: "
       "this movie has no library \"lists\"; it has \"mine\", \"widgets\" (a scene file's own library is named after "

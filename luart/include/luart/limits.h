@@ -96,5 +96,7 @@ LUART_API bool IsPushingCall(lua_State* L, lua_Debug* ar);
 // when it does not know it. Must not call scripts. The engine sets one for its objects.
 using ValueDescriber = std::string (*)(lua_State* L, int index);
 LUART_API void SetValueDescriber(ValueDescriber describer);
+// What the describer set says of the value at `index`; "" without one, or when it does not know it.
+LUART_API std::string DescribeValue(lua_State* L, int index);
 
 }  // namespace luart

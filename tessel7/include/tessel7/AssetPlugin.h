@@ -24,6 +24,7 @@ class AssetPlugin : public IAssetPlugin {
     }
     return true;
   }
+  const char16_t* TypeName() const override { return T::GetType(); }
 };
 
 }  // namespace tessel7

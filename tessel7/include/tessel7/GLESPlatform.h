@@ -31,6 +31,8 @@ class TESSEL7_API GLESPlatform : public Platform {
   bool CreateCharacter(const char16_t* type, boost::intrusive_ptr<BaseCharacter>& out) override;
   // Opens the engine's script module in the state; true whatever the module says.
   bool OpenScriptBindings(lua_State* state) override;
+  // The nearest type name of its asset plug-ins.
+  std::u16string AssetTypeMeant(std::u16string_view written) const override;
 
   const std::vector<std::unique_ptr<ICharacterPlugin>>& GetCharacterPlugins() const { return m_Characters; }
   const std::vector<std::unique_ptr<IAssetPlugin>>& GetAssetPlugins() const { return m_Assets; }

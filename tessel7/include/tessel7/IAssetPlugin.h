@@ -16,6 +16,8 @@ class TESSEL7_API IAssetPlugin {
   // with a new asset owned by the caller, or with null, after an assertion trace, when it can't be
   // allocated; true only in the first case.
   virtual bool Create(const Bstrlib::BString& type, Asset** out) = 0;
+  // The type name it makes.
+  virtual const char16_t* TypeName() const = 0;
 };
 
 }  // namespace tessel7

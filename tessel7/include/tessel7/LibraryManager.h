@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -67,6 +69,9 @@ class TESSEL7_API LibraryManager : public CountedObject {
   bool IsFiled(const Bstrlib::BString& name) const { return m_Libraries.count(name) != 0; }
   // The names filed, in name order, quoted and separated by commas (for traces).
   Bstrlib::BString ListNames() const;
+  // The name filed that `written` may have meant, one or two edits away (NearestName.h); empty when
+  // none is, or when `written` is filed.
+  std::u16string NameMeant(std::u16string_view written) const;
   const Bstrlib::BString& GetLocaleCode() const { return m_LocaleCode; }
 
   // The lower-cased file name without its last extension; "local" for an empty path.

@@ -5,8 +5,9 @@
 // to LuaProtectedCall: when the setting is non-zero, the handler records it in the state's context.
 // "not enough memory" is reported as any other error. Leaves the error value and returns 1; a null
 // state gives 0. An error about a field or method read as nil from an engine object whose class has
-// a member of a near name (SwigMemberMeant) ends in " (did you mean Name?)": the trace, the run's
-// problem tally and the error value returned say it.
+// a member of a near name (SwigMemberMeant), or about a global read as nil when a global of a near
+// name exists (an object's instance name, a class: "Titel" for "Title"), ends in " (did you mean
+// Name?)": the trace, the run's problem tally and the error value returned say it.
 #pragma once
 
 #include <lua.hpp>

@@ -4,6 +4,9 @@
 // compared exactly (case-sensitive).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel7/Export.h"
@@ -31,6 +34,9 @@ class TESSEL7_API Platform {
   virtual bool CreateCharacter(const char16_t* type, boost::intrusive_ptr<BaseCharacter>& out) = 0;
   // Opens the engine's script module in the state.
   virtual bool OpenScriptBindings(lua_State* state) = 0;
+  // The type name of an asset the platform makes that a scene file's `written` may have meant, one
+  // or two edits away (NearestName.h); empty when none is, or when the platform does not say.
+  virtual std::u16string AssetTypeMeant(std::u16string_view written) const;
 };
 
 }  // namespace tessel7

@@ -3,7 +3,8 @@
 // and properties of scene files that the engine does not make or know (skipped, as loading goes
 // on), boolean values written neither "True" nor "False" (read as False), pictures and fonts that
 // were not found, character references that found nothing, pictures that are there but could not
-// be decoded (each named with why), and what was refused on the way:
+// be decoded (each named with why), language files that are there but could not be read (each
+// named with why), and what was refused on the way:
 // components nested too deep, files refused by the file layer (not regular, or too large for their
 // kind) and links out of the device root (the file layer reports those two here while the engine is
 // loaded); and what a scene does that its author hardly means: objects that vanish while their
@@ -42,6 +43,7 @@ class TESSEL7_API ProblemTally {
     kRegistryChangeNotKept,
     kRefusedForMemory,
     kAlbumPictureNotShown,
+    kLanguageFileNotLoaded,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per
@@ -50,9 +52,10 @@ class TESSEL7_API ProblemTally {
   // and a name noted again is shown once with its number of times.
   static void Note(Kind kind, std::u16string_view name);
   static int Count(Kind kind);
-  // "31 script errors: x.lua:3: boom (30 times), ...; 1 property skipped (...): "Colour" in GLESText
-  // "Title"" with at most three names a kind, each name on one line and cut to its beginning and
-  // end when long; empty when nothing was noted.
+  // "31 script errors: x.lua:3: boom (30 times), y.lua:8: bang; 1 property skipped (...): "Colour"
+  // in GLESText "Title"" with the first ten names of a kind, then how many more were noted ("and 4
+  // more"); each name on one line, whole up to 400 characters, a longer one cut at its end (at a
+  // blank, with "..."), where its cause and its place come first; empty when nothing was noted.
   static std::string Summary();
   // Forgets everything noted (the host's start of a run).
   static void Reset();

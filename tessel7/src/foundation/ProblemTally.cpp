@@ -14,8 +14,10 @@
 
 namespace {
 
-constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 17;
+constexpr size_t kNamesShown = 10;
+constexpr size_t kKinds = 18;
+// The longest name shown whole; a longer one is cut at its end.
+constexpr size_t kLongestShown = 400;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -56,6 +58,8 @@ constexpr KindText kTexts[kKinds] = {
     {"thing not made for want of memory (past the memory limit, --script-memory)",
      "things not made for want of memory (past the memory limit, --script-memory)", true},
     {"picture the album could not show", "pictures the album could not show", true},
+    {"language file that could not be read (its strings show as their ids)",
+     "language files that could not be read (their strings show as their ids)", true},
 };
 
 // The file layer's refusals and the registry's changes its file did not take, while the engine is
@@ -82,10 +86,10 @@ struct PlatformProblemsNoted {
 } g_platformProblemsNoted;
 
 // A name as the summary shows it: its lines joined by a blank (a script error's cause is on the line
-// after its heading), and, when longer than 120 units, its beginning and its end, where a path's
-// file name and an error's cause are.
+// after its heading), and, when longer than kLongestShown units, cut at its end: an error's place,
+// its cause and the names it gives come first. The cut falls at a blank when one is in the last
+// quarter kept, so that no word is cut in two.
 std::u16string Shortened(std::u16string_view name) {
-  constexpr size_t kHead = 40, kTail = 80;
   constexpr std::u16string_view kBlanks = u" \t\r\n";
   std::u16string joined;
   while (!name.empty()) {
@@ -97,8 +101,12 @@ std::u16string Shortened(std::u16string_view name) {
     line = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
     joined += (joined.empty() ? u"" : u" ") + std::u16string(line);
   }
-  if (joined.size() <= kHead + kTail) return joined;
-  return joined.substr(0, kHead) + u"..." + joined.substr(joined.size() - kTail);
+  if (joined.size() <= kLongestShown) return joined;
+  size_t cut = joined.rfind(u' ', kLongestShown);
+  if (cut == std::u16string::npos || cut < kLongestShown * 3 / 4) cut = kLongestShown;
+  // A pair of UTF-16 units stays whole.
+  if (cut > 0 && joined[cut - 1] >= 0xD800 && joined[cut - 1] < 0xDC00) --cut;
+  return joined.substr(0, cut) + u" ...";
 }
 
 // A name shown, with how many times it was noted.
@@ -166,7 +174,7 @@ std::string ProblemTally::Summary() {
       if (shown.times > 1) summary += " (" + std::to_string(shown.times) + " times)";
       shownTimes += shown.times;
     }
-    if (count > shownTimes) summary += ", ...";
+    if (count > shownTimes) summary += ", and " + std::to_string(count - shownTimes) + " more";
   }
   return summary;
 }

@@ -18,6 +18,7 @@
 #include "tessel7/GLESTextureCharacter.h"
 #include "tessel7/Group.h"
 #include "tessel7/ListView.h"
+#include "tessel7/NearestName.h"
 #include "tessel7/SequentialListView.h"
 #include "tessel7/Sound.h"
 #include "tessel7/luaopen_tessel7.h"
@@ -96,6 +97,12 @@ bool GLESPlatform::CreateCharacter(const char16_t* type, boost::intrusive_ptr<Ba
   for (const auto& plugin : m_Characters)
     if (plugin->Create(name, out) && out) return true;
   return false;
+}
+
+std::u16string GLESPlatform::AssetTypeMeant(std::u16string_view written) const {
+  NearestName nearest(written);
+  for (const auto& plugin : m_Assets) nearest.Offer(plugin->TypeName());
+  return nearest.Best();
 }
 
 bool GLESPlatform::OpenScriptBindings(lua_State* state) {

@@ -3,6 +3,7 @@
 // UTF-16 units); ids and texts are converted back to UTF-16 as they are stored.
 #include "tessel7/Language.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include "tessel7/Debug.h"
 #include "tessel7/FileStream.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/XmlText.h"
 
 namespace tessel7 {
@@ -27,8 +29,16 @@ namespace {
 // The parser recurses once per element level; a language file nests five.
 constexpr int kMaxNesting = 1024;
 
-void TraceParseError(const std::u16string& failure) {
-  Debug::Trace(u"Language::Load - rapidxml::parse_error caught what = %s \n", failure.c_str());
+// A file that is there but could not be read counts in the run's problems, named with why: a scene
+// whose strings did not load shows their ids.
+void NoteNotLoaded(const char16_t* path, std::u16string_view why) {
+  ProblemTally::Note(ProblemTally::kLanguageFileNotLoaded, std::u16string(path) + u" (" + std::u16string(why) + u")");
+}
+
+void TraceParseError(const char16_t* path, const char* what, const uint8_t* bytes, size_t length, ptrdiff_t offset) {
+  Debug::Trace(u"Language::Load - rapidxml::parse_error caught what = %s \n",
+               XmlParseFailure(what, bytes, length, offset, path).c_str());
+  NoteNotLoaded(path, XmlParseFailure(what, bytes, length, offset, nullptr));
 }
 
 BString FromUtf8(const char* text, size_t size) {
@@ -45,6 +55,7 @@ bool ReadFile(const char16_t* path, std::vector<uint8_t>& bytes) {
   bytes.resize(static_cast<size_t>(length));
   if (length == 0 || file.Read(bytes.data(), length) == length) return true;
   Debug::Trace(u"Language::Load - %s could not be read whole \n", path);
+  NoteNotLoaded(path, u"it could not be read whole");
   return false;
 }
 
@@ -75,17 +86,18 @@ bool Language::Load(const char16_t* path) {
     const XmlTextResult converted = Utf16FileToUtf8(bytes.data(), bytes.size(), text, size);
     if (converted != XmlTextResult::Ok) {
       Debug::Trace(u"Language::Load - %s: %s \n", path, XmlTextRefusal(converted));
+      NoteNotLoaded(path, XmlTextRefusal(converted));
       return false;
     }
     if (XmlNestsDeeperThan(text.get(), size, kMaxNesting)) {
-      TraceParseError(XmlParseFailure("elements nested too deeply", nullptr, 0, -1, path));
+      TraceParseError(path, "elements nested too deeply", nullptr, 0, -1);
       return false;
     }
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     try {
       document->parse<rapidxml::parse_default>(text.get());
     } catch (const rapidxml::parse_error& error) {
-      TraceParseError(XmlParseFailure(error.what(), bytes.data(), bytes.size(), error.where<char>() - text.get(), path));
+      TraceParseError(path, error.what(), bytes.data(), bytes.size(), error.where<char>() - text.get());
       return false;
     }
 
@@ -93,10 +105,11 @@ bool Language::Load(const char16_t* path) {
     rapidxml::xml_node<char>* file = xliff ? xliff->first_node("file") : nullptr;
     rapidxml::xml_node<char>* body = file ? file->first_node("body") : nullptr;
     if (body == nullptr) {
-      Debug::Trace(u"Language::Load - %s: no %s \n", path,
-                   xliff == nullptr  ? u"\"xliff\" element at the top"
-                   : file == nullptr ? u"\"file\" element in \"xliff\""
-                                     : u"\"body\" element in \"file\"");
+      const char16_t* missing = xliff == nullptr  ? u"\"xliff\" element at the top"
+                                : file == nullptr ? u"\"file\" element in \"xliff\""
+                                                  : u"\"body\" element in \"file\"";
+      Debug::Trace(u"Language::Load - %s: no %s \n", path, missing);
+      NoteNotLoaded(path, u"no " + std::u16string(missing));
       return false;
     }
     for (auto* unit = body->first_node("trans-unit"); unit != nullptr; unit = unit->next_sibling("trans-unit")) {

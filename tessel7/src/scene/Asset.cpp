@@ -437,7 +437,10 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
     if (asset == nullptr) {  // a type the platform does not make
       const char16_t* type = u"";
       element->GetAttributeText(kType, type);
-      ProblemTally::Note(ProblemTally::kObjectSkipped, u"\"" + std::u16string(type) + u"\"");
+      std::u16string note = u"\"" + std::u16string(type) + u"\"";
+      const std::u16string meant = movie && movie->GetPlatform() ? movie->GetPlatform()->AssetTypeMeant(type) : u"";
+      if (!meant.empty()) note += u" (did you mean \"" + meant + u"\"?)";
+      ProblemTally::Note(ProblemTally::kObjectSkipped, note);
       return true;
     }
     if (!asset->Load(element, movie)) {

@@ -50,15 +50,30 @@ std::u16string WhyNothing(Movie* movie, const Bstrlib::BString& library, int id,
   return u"that character is not a " + std::u16string(kind);
 }
 
+// The library a reference that names none of the movie's may have meant: a near name, else the
+// scene file's own library (a scene copied under another name refers to its library by the old
+// name); empty when the name is filed, or nothing is near.
+std::u16string LibraryMeant(Movie* movie, const Bstrlib::BString& library) {
+  LibraryManager* manager = movie != nullptr ? movie->GetLibraryManager() : nullptr;
+  if (manager == nullptr) return std::u16string();
+  const Bstrlib::BString name = LibraryManager::ConvertPathToLibraryName(library);
+  if (manager->IsFiled(name)) return std::u16string();
+  if (std::u16string meant = manager->NameMeant(name.View()); !meant.empty()) return meant;
+  const Bstrlib::BString own = LibraryManager::ConvertPathToLibraryName(movie->GetPath());
+  return manager->IsFiled(own) ? Text(own) : std::u16string();
+}
+
 }  // namespace
 
 void TraceUnresolvedReference(IDeserializerNode& object, Movie* movie, const Bstrlib::BString& library, int id,
                               const char16_t* kind) {
   const char16_t* type = u"object";
   object.GetAttributeText(kType, type);
-  ProblemTally::Note(ProblemTally::kCharacterNotFound,
-                     u"\"" + std::u16string(library.CStr(), library.length()) + u"\" " +
-                         platform::FormatString(u"%d", id) + u" (for " + type + u" \"" + InstanceNameOf(object) + u"\")");
+  std::u16string note = u"\"" + Text(library) + u"\" " + platform::FormatString(u"%d", id) + u" (for " + type + u" \"" +
+                        InstanceNameOf(object) + u"\")";
+  if (const std::u16string meant = LibraryMeant(movie, library); !meant.empty())
+    note += u" (did you mean \"" + meant + u"\"?)";
+  ProblemTally::Note(ProblemTally::kCharacterNotFound, note);
   Debug::Trace(u"CharacterReference - the %s \"%s\" names character %d of the library \"%s\", which gives nothing: %s \n",
                type, InstanceNameOf(object).c_str(), id, library.CStr(), WhyNothing(movie, library, id, kind).c_str());
 }

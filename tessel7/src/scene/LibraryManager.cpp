@@ -9,6 +9,7 @@
 #include "tessel7/Library.h"
 #include "tessel7/Movie.h"
 #include "tessel7/NameHash.h"
+#include "tessel7/NearestName.h"
 #include "tessel7/PathHelpers.h"
 
 namespace tessel7 {
@@ -142,6 +143,12 @@ BString LibraryManager::ListNames() const {
   for (const auto& entry : m_Libraries)
     names += (names.empty() ? u"\"" : u", \"") + std::u16string(entry.first.CStr(), entry.first.length()) + u"\"";
   return BString(names.c_str());
+}
+
+std::u16string LibraryManager::NameMeant(std::u16string_view written) const {
+  NearestName nearest(written);
+  for (const auto& entry : m_Libraries) nearest.Offer(entry.first.View());
+  return nearest.Best();
 }
 
 BString LibraryManager::ConvertPathToLibraryName(const BString& path) {

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "tessel7/Debug.h"
 #include "tessel7/LuaContext.h"
+#include "tessel7/NearestName.h"
 #include "tessel7/ProblemTally.h"
 #include "tessel7/RegistryReaders.h"
 #include "tessel7/swig/SwigRuntime.h"
@@ -19,6 +20,36 @@ namespace {
 std::u16string MessageOf(lua_State* L) {
   if (auto text = luart::ToUtf16(L, -1)) return *text;
   return platform::Utf8ToUtf16(std::string("(error object is a ") + luaL_typename(L, -1) + " value)");
+}
+
+// The most globals weighed for a name meant: a script can make any number of them.
+constexpr int kGlobalsWeighed = 65536;
+
+// For an error about a global read as nil ("attempt to call global 'Colr' (a nil value)"): the
+// global of a near name the script may have meant (an object's instance name, a class, a function
+// of the libraries); empty when none is near, or for any other error.
+std::u16string GlobalMeant(lua_State* L, std::u16string_view error) {
+  constexpr std::u16string_view kNil = u"' (a nil value)";
+  constexpr std::u16string_view kGlobal = u" global '";
+  if (error.size() < kNil.size() || error.substr(error.size() - kNil.size()) != kNil) return {};
+  error.remove_suffix(kNil.size());
+  const size_t open = error.rfind(kGlobal);
+  if (open == std::u16string_view::npos || !lua_checkstack(L, 3)) return {};
+  NearestName nearest(error.substr(open + kGlobal.size()));
+  lua_pushnil(L);
+  for (int weighed = 0; lua_next(L, LUA_GLOBALSINDEX) != 0; ++weighed) {
+    if (weighed == kGlobalsWeighed) {
+      lua_pop(L, 2);
+      break;
+    }
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      size_t length = 0;
+      const char* name = lua_tolstring(L, -2, &length);
+      nearest.Offer(platform::Utf8ToUtf16(std::string_view(name, length)));
+    }
+    lua_pop(L, 1);
+  }
+  return nearest.Best();
 }
 
 bool ErrorExceptionEnabled() {
@@ -34,9 +65,11 @@ int LuaError(lua_State* L) {
   if (!L) return 0;
   LuaContext* context = LuaContext::Of(L);
   std::u16string message = MessageOf(L);
-  // A misspelt member of an engine object reads as nil: the error (what the call returns too) says
-  // which member the script may have meant.
-  if (const std::u16string meant = SwigMemberMeant(L, message); !meant.empty()) {
+  // A misspelt member of an engine object, or a misspelt global, reads as nil: the error (what the
+  // call returns too) says which one the script may have meant.
+  std::u16string meant = SwigMemberMeant(L, message);
+  if (meant.empty()) meant = GlobalMeant(L, message);
+  if (!meant.empty()) {
     message += u" (did you mean " + meant + u"?)";
     luart::PushUtf16(L, message);
   }

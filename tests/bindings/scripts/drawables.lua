@@ -28,7 +28,7 @@ function Texts()
   text.Size.width = 120.5
   assert(text.Size.width == 120.5)
   text.OnURLPress:connect(function() end)
-  fails('Attempt to set immutable variable: OnURLRelease', function() text.OnURLRelease = nil end)
+  fails('\\Scripts\\drawables.lua:31: Attempt to set immutable variable: OnURLRelease', function() text.OnURLRelease = nil end)
   assert(Alignment == nil and LinkType == nil and LinkType_EMAIL == 3)
 end
 
@@ -60,8 +60,9 @@ function Sprites()
   assert(sprite.OverDrawingOffset.value == 2)
   local stage = GLESTexture()
   assert(stage:SetTexture(Image()) == false, 'an empty picture makes no texture')
-  fails('Invalid argument 2', stage.SetTexture, stage, '\\pictures\\bands.png')
-  fails('Invalid argument 2', stage.SetTexture, stage, nil)
+  fails("Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got string)", stage.SetTexture, stage,
+        '\\pictures\\bands.png')
+  fails("Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got nil)", stage.SetTexture, stage, nil)
   fails("No matching function for overloaded 'GLESTexture_SetTexture'", stage.SetTexture, stage, 1, 2)
   stage.TextureCoords = uv
   assert(stage.TextureCoords.height == 0.5)
@@ -113,7 +114,7 @@ function WindowSprites()
   assert(edit:GetWindowText() == 'typed')
   assert(edit.Style == 0 and edit:GetStyle() == 0)
   edit:SetWindowSize(100.5, 50)
-  fails('Attempt to set immutable variable: OnTextChanged', function() edit.OnTextChanged = nil end)
+  fails('\\Scripts\\drawables.lua:117: Attempt to set immutable variable: OnTextChanged', function() edit.OnTextChanged = nil end)
 end
 
 function LibrariesAndGroups()

@@ -14,8 +14,8 @@ function ConnectInput()
   key.Char = 65
   key.Code = KeyCode_SwipeLeft
   assert(key.Char == '65' and key.Code == 230)
-  fails('Attempt to set immutable variable: x', function() Mouse.x = 1 end)
-  fails('Attempt to set immutable variable: onKeyUp', function() Keyboard.onKeyUp = nil end)
+  fails('\\Scripts\\input.lua:17: Attempt to set immutable variable: x', function() Mouse.x = 1 end)
+  fails('\\Scripts\\input.lua:18: Attempt to set immutable variable: onKeyUp', function() Keyboard.onKeyUp = nil end)
   for _, scope in ipairs({'KeyboardEvent', 'KeyCode', 'MouseButtonEvent', 'MouseButton'}) do
     assert(_G[scope] == nil, scope .. ' is a scope of constants only')
   end
@@ -37,7 +37,7 @@ function Focus()
   assert(Selection:GetFocus() == sprite and swig_type(Selection:GetFocus()) == 'tessel7::GLESSprite2D *')
   local before = changes
   assert(Selection:Focus(sprite) and changes == before, 'focusing the focused node fires nothing')
-  fails('Invalid argument 2', Selection.Focus, Selection, Vector3())
+  fails("Invalid argument 2 to 'Focus' (Node expected, got Vector3)", Selection.Focus, Selection, Vector3())
 end
 
 -- Focus resting on an object that is no node comes back as what it is.
@@ -60,9 +60,11 @@ function ConnectGestures()
       saved = message.lParam
     end
     local ok, problem = pcall(function() message.wParam = message.lParam end)
-    assert(not ok and problem == 'Invalid argument 2', problem)
+    assert(not ok and problem == "\\Scripts\\input.lua:62: Invalid argument 2 to 'wParam' of WMMessage (WPARAM * expected, "
+           .. 'got LPARAM *)', problem)
     ok, problem = pcall(function() message.hWnd = nil end)
-    assert(not ok and problem == 'Invalid argument 2', problem)
+    assert(not ok and problem == "\\Scripts\\input.lua:65: Invalid argument 2 to 'hWnd' of WMMessage (HWND * expected, got "
+           .. 'nil)', problem)
     handled.value = true
   end)
 end

@@ -81,7 +81,8 @@ function Layouts()
   assert(sequential.ItemSize.y == 40 and sequential:GetHeaderSize().y == 20)
   fails("No matching function for overloaded 'SequentialLayout_SetHeaderSize'", sequential.SetHeaderSize,
         sequential, 240, 20)
-  fails('Invalid argument 2', sequential.SetHeaderSize, sequential, 240)
+  fails("Invalid argument 2 to 'SetHeaderSize' (Vector3F expected, got number)", sequential.SetHeaderSize, sequential,
+        240)
 end
 
 function HandOver()
@@ -91,7 +92,8 @@ function HandOver()
   groups:SetLayout(sequential)
   assert(list:HasGenerator() and list:HasLayout() and list:GetGenerator() == generator and list:GetLayout() == layout)
   assert(groups:GetGenerator() == sequence and groups:GetLayout() == sequential)
-  fails('Invalid argument 2', groups.SetLayout, groups, path)
+  fails("Invalid argument 2 to 'SetLayout' (ISequentialListLayout expected, got PathLayout)", groups.SetLayout, groups,
+        path)
 end
 
 function CheckItems()

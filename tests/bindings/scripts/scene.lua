@@ -37,9 +37,10 @@ function NodeState()
   assert(sprite:GetFocusUpName() == 'group' and sprite.FocusDownName == '')
   assert(sprite:DumpData() == sprite:DumpData(0))
   fails("No matching function for overloaded 'Node_DumpData'", sprite.DumpData, sprite, 1, 2)
-  fails('Attempt to set immutable variable: _parent', function() sprite._parent = group end)
-  fails('Invalid argument 2', function() group.Position = sprite.Opacity end)
-  fails('Invalid argument 1', sprite.GetVisible, Vector3())
+  fails('\\Scripts\\scene.lua:40: Attempt to set immutable variable: _parent', function() sprite._parent = group end)
+  fails("\\Scripts\\scene.lua:42: Invalid argument 2 to 'Position' of Group 'group' (Vector3Property expected, got "
+          .. 'FixedProperty)', function() group.Position = sprite.Opacity end)
+  fails('Invalid argument 1 (Asset expected, got Vector3)', sprite.GetVisible, Vector3())
   local children = group.Nodes
   assert(children:size() == 2 and swig_type(children[0]) == 'tessel7::GLESSprite2D *')
   assert(group:MoveAssetToEnd(children[0]) and group.Nodes[1] == children[0])

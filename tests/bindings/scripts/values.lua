@@ -33,7 +33,7 @@ function EditPicture()
   assert(picture:Rescale(4, Image_FilterBox) and picture.Width == 4 and picture.Height == 2)
   assert(picture:Crop(0, 0, 2, 2) and picture:GetWidth() == 2)
   local ok, message = pcall(function() picture.Width = 1 end)
-  assert(not ok and message == 'Attempt to set immutable variable: Width', message)
+  assert(not ok and message == '\\Scripts\\values.lua:35: Attempt to set immutable variable: Width', message)
   local ok2, message2 = pcall(picture.Rescale, picture)
   assert(not ok2 and message2 == "No matching function for overloaded 'Image_Rescale'", message2)
 end
@@ -80,7 +80,7 @@ function ConnectEvents()
   sprite.onUpdate:connect(record, 'update')
   assert(sprite.onUpdate.count == 2)
   local ok, message = pcall(function() sprite.onUpdate = nil end)
-  assert(not ok and message == 'Attempt to set immutable variable: onUpdate', message)
+  assert(not ok and message == '\\Scripts\\values.lua:82: Attempt to set immutable variable: onUpdate', message)
   recordEvent = record
 end
 

@@ -35,7 +35,8 @@
 // memory ceiling, which refuses the engine's requests past it (luart/ceiling.h): the script then
 // gets "not enough memory". What the call made the engine hold paces the script's collector. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
 // empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
-// with its position. An overload set chooses its variant by the number of arguments; variants of
+// with its position, where the script called the wrapper, naming the member and the class it takes
+// (SwigRaiseInvalidArgument). An overload set chooses its variant by the number of arguments; variants of
 // one count are tried in order, each testing only the positions where the variants differ (an
 // object converts, a number is a number, a callback is a function or nil), the last without a test;
 // no variant of that count raises "No matching function for overloaded '<name>'".
@@ -274,7 +275,7 @@ struct ObjectReader {
     void* pointer = nullptr;
     SwigTypeInfo* type = TypeSlot<Target>::type;
     if (!type || SwigConvertPointer(L, index, &pointer, type, Flags) != 0 || (!kNullable && !pointer))
-      SwigRaiseInvalidArgument(L, index);
+      SwigRaiseInvalidArgument(L, index, type);
     return static_cast<Storage>(pointer);
   }
   static bool Test(lua_State* L, int index) {

@@ -174,8 +174,9 @@ TESSEL7_API void SwigPushValueCopy(lua_State* L, const void* bytes, int length, 
 // Flag kSwigDisown clears the object's own flag once it matched.
 constexpr int kSwigDisown = 1;
 TESSEL7_API int SwigConvertPointer(lua_State* L, int index, void** pointer, SwigTypeInfo* type, int flags);
-// SwigConvertPointer, raising "Error in <function>, expected a <type> at argument number <n>\n" on
-// a mismatch instead of returning.
+// SwigConvertPointer, raising "Error in <function>, expected a <type> at argument number <n> (got
+// <what>)\n" on a mismatch instead of returning, where the script called it (as the errors of
+// wrappers below).
 TESSEL7_API void* SwigMustGetPointer(lua_State* L, int index, SwigTypeInfo* type, int flags, int argumentNumber,
                                      const char16_t* functionName);
 
@@ -204,16 +205,28 @@ TESSEL7_API void SwigGetClassMetatable(lua_State* L, SwigClassRecord* classRecor
 // (".get", ".set" or ".fn"), filling the tables on first use; nil when the object has no class.
 TESSEL7_API void SwigGetMemberTable(lua_State* L, int index, const char* tableName);
 
-// The errors of wrappers: "Invalid argument %d" with the argument's position (the object of a
-// method being argument 1), and an overload dispatcher's "No matching function for overloaded
-// '<name>'" with the name given to it (Class_method, new_Class or the function's own).
-[[noreturn]] TESSEL7_API void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber);
+// The errors of wrappers, each said where the script called the wrapper, as Lua's own errors are:
+// the file and line of the script's call when a script function made it ("guide.lua:4: "; nothing
+// when a native function such as pcall did). "Invalid argument %d" with the argument's position
+// (the object of a method being argument 1), then in Lua's form the member refused, what it takes
+// (the class of `expected`, when given) and what it got: "guide.lua:4: Invalid argument 2 to
+// 'Interpolate' (Vector3 expected, got string)"; the member of an attribute read or written names
+// the object too ("Invalid argument 2 to 'Color' of GLESSprite2D 'Full' (Color expected, got
+// string)"), and a handle whose object the engine deleted is "a <class> that was deleted". An overload
+// dispatcher's "No matching function for overloaded '<name>'" with the name given to it
+// (Class_method, new_Class or the function's own).
+[[noreturn]] TESSEL7_API void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber,
+                                                       const SwigTypeInfo* expected = nullptr);
 TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name);
 // The name given to a dispatcher; null for a function that is none.
 TESSEL7_API const std::u16string* SwigDispatcherName(lua_CFunction function);
 [[noreturn]] TESSEL7_API void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher);
 
-// The metamethods of every class metatable. A member that "__index" does not find reads as nil.
+// The metamethods of every class metatable. A member that "__index" does not find reads as nil; one
+// that "__newindex" can't write is refused where the script wrote it, naming the object, the member
+// and the one meant when a member of its class is near ("guide.lua:3: GLESText 'Title' has no member
+// 'Strng' to write (did you mean String?)"); a read-only one too ("Attempt to set immutable
+// variable: <name>").
 TESSEL7_API int SwigClassIndex(lua_State* L);
 TESSEL7_API int SwigClassNewIndex(lua_State* L);
 TESSEL7_API int SwigClassCollect(lua_State* L);
@@ -222,8 +235,10 @@ TESSEL7_API int SwigImmutableSet(lua_State* L);
 
 // For the error handler of a script error that names a field or method read as nil ("... attempt to
 // index field 'onUpdat' (a nil value)"): the member of a bound object's class (its bases' included)
-// that the script may have meant, one or two edits from that name (NearestName.h); empty when the
-// name was not read from a bound object, or when none of its class's members is near. It is exact:
+// that the script may have meant, one or two edits from that name (NearestName.h), or else the one
+// that has the meaning other libraries give that name (a collection's GetCount for "size"); empty
+// when the name was not read from a bound object, or when none of its class's members is meant. It
+// is exact:
 // "__index" records the last member it did not find with the object's class and where the script
 // read it (state, function and line), and this answers only for that name read at the error's own
 // place. Only that failed read records anything, so a member found costs nothing more.
