@@ -23,8 +23,10 @@
 // object of a method being argument 1, is a raw 16.16 int), Arg<N, word::Function> (a callback:
 // counts as such when overloads are told apart), Arg<N, word::Taken> (the engine takes the object
 // over: the script's ownership ends), Ret<word::Fixed>, Ret<word::New> (a pointer result the script
-// owns), Ret<word::Dependent> (borrowed, keeping argument 1 alive while it lives), Ret<word::Counted>
-// (a reference-counted object: the script object holds one reference).
+// owns; for a reference result, a copy the script owns, as a result by value is: what the engine
+// keeps where it may move or go, an entry of a collection), Ret<word::Dependent> (borrowed, keeping
+// argument 1 alive while it lives), Ret<word::Counted> (a reference-counted object: the script
+// object holds one reference).
 //
 // Every row also describes its wrapper in these words (what SwigReference writes into the module's
 // reference): bound classes by their script names, "new Class", "Class (taken)", "Class (dependent)",
@@ -342,10 +344,20 @@ size_t HeldBytes(const std::vector<T, A>& items) {
   return items.capacity() * sizeof(T);
 }
 
-// Pushes an object the call made for the script (SwigPushMade).
+template <class T>
+void DeleteMade(void* object) {
+  delete static_cast<T*>(object);
+}
+
+// Pushes an object the call made for the script (SwigPushMade; SwigPushMadeHandle for a type without
+// a class, which names no destructor of its own).
 template <class T>
 SwigObject* PushMade(lua_State* L, T* object) {
-  return SwigPushMade(L, Bound(object), BoundTypeOf(object), object ? HeldBytes(*object) : 0);
+  SwigTypeInfo* type = BoundTypeOf(object);
+  if constexpr (std::is_destructible_v<T>)
+    if (type && !type->classRecord)
+      return SwigPushMadeHandle(L, object, type, object ? sizeof(T) + HeldBytes(*object) : 0, &DeleteMade<T>);
+  return SwigPushMade(L, Bound(object), type, object ? HeldBytes(*object) : 0);
 }
 
 // The life of an object of class T: T's own when T has a life, that of the object's most derived

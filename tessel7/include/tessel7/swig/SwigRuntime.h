@@ -133,7 +133,8 @@ struct SwigObject {
 
 // The bound object or packed value at `index`, or null for any other value: a userdata made by this
 // runtime (marked by its class metatable, or, for a type without a class, listed weakly in the
-// state's registry when it was pushed) that holds at least the head {type, own} and a pointer. Only
+// state's registry when it was pushed, or marked by the one metatable of those that own their object
+// or hold a life) that holds at least the head {type, own} and a pointer. Only
 // those three fields may be read through it: a packed value's pointer is the first bytes of its
 // copy, and it has no further fields. Userdata of other libraries are never taken for one.
 TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
@@ -149,6 +150,13 @@ TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo
 // the scripts' memory limit (luart::Charge) until it is deleted. Past the limit the object is
 // deleted and the script gets "not enough memory". For a bound call's result only: it may raise.
 TESSEL7_API SwigObject* SwigPushMade(lua_State* L, void* pointer, SwigTypeInfo* type, size_t held = 0);
+
+// SwigPushMade for a type without a class (a collection's entry, copied for the script): such a type
+// names no destructor, so the call gives the object's `size` and its `deleter`, which the handle's
+// "__gc" calls. The handle may hold a life for those that keep the object past the call, as a class's
+// may. A null pointer pushes nil; a null type does too, and deletes the object.
+TESSEL7_API SwigObject* SwigPushMadeHandle(lua_State* L, void* pointer, SwigTypeInfo* type, size_t size,
+                                           void (*deleter)(void*));
 
 // Charges the scripts' memory limit `bytes` more for the object of the handle at `index` while the
 // handle owns it (a list the script grows), given back with the rest of its charge. False, with
