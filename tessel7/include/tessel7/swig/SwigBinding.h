@@ -602,13 +602,18 @@ std::u16string ClassName() {
   }
 }
 
-// What a handler receives for a value of type T.
+// What a handler receives for a value of type T; for a pointer to a collection's entry, the entry's
+// value (LuaArgument).
 template <class T>
 std::u16string HandlerValueName() {
   using V = Plain<T>;
-  if constexpr (std::is_pointer_v<V> && !kIsString<V>)
-    return ClassName<std::remove_cv_t<std::remove_pointer_t<V>>>();
-  else if constexpr (std::is_same_v<typename DefaultWord<V>::type, word::Object>)
+  if constexpr (std::is_pointer_v<V> && !kIsString<V>) {
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<V>>;
+    if constexpr (std::is_same_v<typename DefaultWord<Pointee>::type, word::Object>)
+      return ClassName<Pointee>();
+    else
+      return WordName<typename DefaultWord<Pointee>::type>();
+  } else if constexpr (std::is_same_v<typename DefaultWord<V>::type, word::Object>)
     return ClassName<V>();
   else
     return WordName<typename DefaultWord<V>::type>();
