@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,19 +35,21 @@ void AssertStack(const char16_t* expression, int line) {
 
 int Absolute(lua_State* L, int index) { return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index; }
 
-// The mark every class metatable carries (its address, at index kMarkIndex), and the registry key
-// (its address) of the weak set of the values made here whose type has no class (and so no
-// metatable).
+// The mark every class metatable carries (its address, at index kMarkIndex), the registry key
+// (its address) of the weak set of the values made here whose type has no class (and so, as a rule,
+// no metatable), and that of the one metatable of handles of such types that hold something to let
+// go of.
 const char kBoundMark = 0;
 constexpr int kMarkIndex = 1;
 const char kClasslessKey = 0;
+const char kHoldingKey = 0;
 
 void PushKey(lua_State* L, const char& key) { lua_pushlightuserdata(L, const_cast<char*>(&key)); }
 
 SwigObject* ObjectAt(lua_State* L, int index) { return SwigObjectAt(L, index); }
 
 // The userdata at `index` when this runtime made it and it has `smallest` bytes or more: it carries
-// a class metatable, or it has no metatable and is listed in the classless set.
+// a marked metatable, or it has no metatable and is listed in the classless set.
 SwigObject* MadeHereAt(lua_State* L, int index, size_t smallest) {
   if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
   index = Absolute(L, index);
@@ -118,10 +121,43 @@ void PushClassless(lua_State* L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Gives the new userdata on top the class metatable of its type, or lists it as classless.
-void MarkMadeHere(lua_State* L, SwigTypeInfo* type) {
+// With a metatable on top: metatable[name] = function, raw.
+void SetRaw(lua_State* L, const char* name, lua_CFunction function) {
+  lua_pushstring(L, name);
+  lua_pushcfunction(L, function);
+  lua_rawset(L, -3);
+}
+
+// Pushes the metatable of handles whose type has no class but that hold something to let go of (a
+// copy they own, a life): marked, with "__gc" and "__eq" and no members, so that reading one is the
+// script error it is on any other such handle. Made when missing.
+void PushHoldingMetatable(lua_State* L) {
+  PushKey(L, kHoldingKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  PushKey(L, kBoundMark);
+  lua_rawseti(L, -2, kMarkIndex);
+  SetRaw(L, "__gc", SwigClassCollect);
+  lua_pushstring(L, "__eq");
+  SwigPushEquals(L);
+  lua_rawset(L, -3);
+  PushKey(L, kHoldingKey);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Gives the new userdata on top the class metatable of its type; one of a type without a class the
+// holding metatable when it `holds` something to let go of, else it is listed as classless.
+void MarkMadeHere(lua_State* L, SwigTypeInfo* type, bool holds = false) {
   if (type && type->classRecord) {
     SwigGetClassMetatable(L, type->classRecord);
+    lua_setmetatable(L, -2);
+    return;
+  }
+  if (holds) {
+    PushHoldingMetatable(L);
     lua_setmetatable(L, -2);
     return;
   }
@@ -132,18 +168,21 @@ void MarkMadeHere(lua_State* L, SwigTypeInfo* type) {
   lua_pop(L, 1);
 }
 
-// Pushes the handle. Only a handle with a class (and so a "__gc" that lets go of it) holds a life.
+// Pushes the handle. Every handle that owns its object or holds a life has a "__gc" that lets go of
+// it: its class's, or, for a type without a class, the holding metatable's.
 SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
                        void* deleterContext, ostrim::LifeFlag* life) {
   if (!pointer || !type) {
     lua_pushnil(L);
     return nullptr;
   }
-  if (!type->classRecord) life = nullptr;
   auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
-  *object = SwigObject{type, own, pointer, nullptr, 0, deleter, deleterContext, life};
+  *object = SwigObject{type, 0, pointer, nullptr, 0, deleter, deleterContext, nullptr};
+  MarkMadeHere(L, type, own != 0 || life != nullptr);
+  // Only once "__gc" is there to let go of them.
+  object->own = own;
+  object->life = life;
   if (life) intrusive_ptr_add_ref(life);
-  MarkMadeHere(L, type);
   return object;
 }
 
@@ -151,13 +190,6 @@ SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
 ostrim::LifeFlag* ReachedLife(lua_State* L, void* pointer, SwigTypeInfo* type, int ownerIndex) {
   ostrim::LifeFlag* life = pointer ? ClassLife(pointer, type) : nullptr;
   return life ? life : SwigLifeAt(L, ownerIndex);
-}
-
-// With a class metatable on top: metatable[name] = function, raw.
-void SetRaw(lua_State* L, const char* name, lua_CFunction function) {
-  lua_pushstring(L, name);
-  lua_pushcfunction(L, function);
-  lua_rawset(L, -3);
 }
 
 // Pushes field `name` of the table at `table` (raw).
@@ -553,6 +585,14 @@ SwigObject* SwigObjectAt(lua_State* L, int index) {
 SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own, void (*deleter)(void*),
                            void* deleterContext) {
   return PushHandle(L, pointer, type, own, deleter, deleterContext, pointer ? ClassLife(pointer, type) : nullptr);
+}
+
+SwigObject* SwigPushMadeHandle(lua_State* L, void* pointer, SwigTypeInfo* type, void (*deleter)(void*)) {
+  // Until the handle holds it, a failure (no script memory left for the handle) deletes it here.
+  std::unique_ptr<void, void (*)(void*)> made(pointer, deleter);
+  SwigObject* object = PushHandle(L, pointer, type, 1, deleter, pointer, nullptr);
+  if (object) made.release();
+  return object;
 }
 
 SwigObject* SwigPushLiving(lua_State* L, void* pointer, SwigTypeInfo* type, int own, ostrim::LifeFlag* life) {

@@ -3,7 +3,8 @@
 // (and of every generator, which is one), each a read-only attribute that hands out the owner's own
 // event as an "ILuaEvent". "ICollectionint", "ICollectionstring", "ICollectionLuaObject": the
 // entry at an index, as an object of the unbound entry type ("int *", "string *", "LuaObjectRef *")
-// that keeps the collection's script object alive. "VectorNotifyint", "VectorNotifystring",
+// holding a copy of the entry that the script owns: the collection's storage moves as it grows and
+// its entries go, and what the script holds stays as it was given. "VectorNotifyint", "VectorNotifystring",
 // "VectorNotifyLuaObject": collections scripts make and fill; each script object holds one
 // reference, dropped when it is collected, so a collection a generator still shows lives on.
 #include <string>
@@ -39,8 +40,9 @@ void AddCollections(SwigModuleTable& module, const std::u16string& suffix, const
   module.Add(ClassTable<ICollection<T>>(names[0].c_str(), names[1].c_str(), names[2].c_str())
                  .template Bases<ICollectionNotify>()
                  .Released()
-                 .Methods({Method<&ICollection<T>::GetItem, Ret<word::Dependent>>(u"GetItem")
-                         .Note("a handle to the entry of that index (from 0), which scripts cannot read")}));
+                 .Methods({Method<&ICollection<T>::GetItem, Ret<word::New>>(u"GetItem")
+                         .Note("a copy of the entry of that index (from 0) as a handle, which scripts cannot "
+                               "read; later changes of the collection leave it as it was")}));
   module.Add(ClassTable<VectorNotify<T>>(names[3].c_str(), names[4].c_str(), names[5].c_str())
                  .template Bases<ICollection<T>>()
                  .template Ancestors<ICollectionNotify>()
@@ -75,7 +77,7 @@ const bool kRegistered = [] {
   AddCollections<int>(module, u"int", u"int", u"int");
   AddCollections<BString>(module, u"string", u"Bstrlib__BString", u"Bstrlib::BString");
   AddCollections<LuaObjectRef>(module, u"LuaObject", u"ostrim__LuaObjectRef", u"ostrim::LuaObjectRef");
-  // The entries, which scripts only hold and pass back.
+  // The entries' copies, which scripts only hold and pass back.
   module.Add(PlainType<int>(u"_p_int", u"int *"));
   module.Add(PlainType<BString>(u"_p_string", u"string *"));
   module.Add(PlainType<LuaObjectRef>(u"_p_LuaObjectRef", u"LuaObjectRef *"));

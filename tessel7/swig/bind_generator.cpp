@@ -1,11 +1,12 @@
 // bind_generator.cpp - the script classes of item generators.
 // "IGenerator" (the cleanup settings), "IItemGenerator" (realizing, virtualizing and selecting by
 // index, the item that holds an object, and the item events), "ILibraryGenerator" (head and tail
-// components), "ItemGeneratorBaseint" and "ItemGeneratorBasestring" (the entry behind an index or
-// an item, and the collection, handed out counted), "LibraryGeneratorint" and
-// "LibraryGeneratorstring" (made by scripts over a collection and a library component). Items are
-// handed out borrowed: the generator keeps owning them. An object that lies in no realized item is
-// a script error for GetIndexForItem and GetDataForItem.
+// components), "ItemGeneratorBaseint" and "ItemGeneratorBasestring" (a copy of the entry behind an
+// index or an item, which the script owns, as a collection's GetItem gives it, and the collection,
+// handed out counted), "LibraryGeneratorint" and "LibraryGeneratorstring" (made by scripts over a
+// collection and a library component). Items are handed out borrowed: the generator keeps owning
+// them. An object that lies in no realized item is a script error for GetIndexForItem and
+// GetDataForItem.
 #include <string>
 
 #include "Tessel7Module.h"
@@ -55,10 +56,10 @@ void AddGenerators(SwigModuleTable& module, const std::u16string& suffix, const 
                  .template Bases<IItemGenerator>()
                  .template Ancestors<IGenerator, ICollectionNotify>()
                  .Methods({
-                     Method<&Base::GetData, Ret<word::Dependent>>(u"GetData")
-                         .Note("a handle to the entry of that index (from 0), which scripts cannot read: keep the "
-                               "values in a table of your own, or take them from ItemCreated"),
-                     Method<&Base::GetDataForItem, Ret<word::Dependent>>(u"GetDataForItem")
+                     Method<&Base::GetData, Ret<word::New>>(u"GetData")
+                         .Note("a copy of the entry of that index (from 0) as a handle, which scripts cannot read: "
+                               "keep the values in a table of your own, or take them from ItemCreated"),
+                     Method<&Base::GetDataForItem, Ret<word::New>>(u"GetDataForItem")
                          .Note("the same, for the entry an item shows"),
                      Method<&GetCollectionSwig<T>, Ret<word::Counted>>(u"GetCollectionSwig"),
                      Method<&SetCollectionSwig<T>>(u"SetCollectionSwig"),

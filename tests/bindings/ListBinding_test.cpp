@@ -1,11 +1,12 @@
 // Tests of the script classes of list items, collections, generators, layouts and item hosts:
 // items made by scripts and their read-only selection, collections shared by scripts and
-// generators through their counts, entries handed out as objects without members, out-of-range
+// generators through their counts, entries handed out as copies without members, out-of-range
 // calls, the interfaces of generators, layouts and hosts as scripts reach them, and a layout a
 // script bound to a generator and a list that go before it, or that goes first.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "ModuleState.h"
 #include "lists/ListTestDoubles.h"
@@ -13,11 +14,13 @@
 #include "support/CapturedTrace.h"
 #include "tessel7/ComponentListItem.h"
 #include "tessel7/LibraryGenerator.h"
+#include "tessel7/LuaObjectRef.h"
 #include "tessel7/VectorNotify.h"
 
 namespace {
 
 using bindingtest::ModuleState;
+using Bstrlib::BString;
 using tessel7::ComponentListItem;
 
 TEST(ListBinding, ItemsMadeByScriptsAnnounceTheirSelection) {
@@ -79,6 +82,70 @@ TEST(ListBinding, CollectionCallsOutOfRangeTraceAndChangeNothing) {
   EXPECT_TRUE(trace.Contains("VectorNotify::insert: index -1 out of range (count 2)"));
   EXPECT_TRUE(trace.Contains("VectorNotify::GetItem: index 9 out of range (count 2)"));
   EXPECT_TRUE(trace.Contains("VectorNotify::pop_back: empty"));
+}
+
+// What a script gets from a collection is a copy of the entry that it owns: the collection's storage
+// moves as it grows, its entries go or change places, a generator lets go of its collection, and
+// the script's object still holds what it was given, which engine calls read (a window handle's text).
+TEST(ListBinding, EntriesHandedToScriptsAreCopiesThatKeepTheirValue) {
+  const auto isInt = [](lua_State*, void* entry) { return *static_cast<int*>(entry) == 5; };
+  const auto isString = [](lua_State*, void* entry) { return *static_cast<BString*>(entry) == BString(u"5"); };
+  const auto isTable = [](lua_State* L, void* entry) {
+    static_cast<ostrim::LuaObjectRef*>(entry)->Push(L);
+    lua_getglobal(L, "t");
+    const bool same = lua_istable(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same;
+  };
+  const struct {
+    const char* script;  // leaves the copy in `e`
+    const char* display;
+    bool (*holds)(lua_State*, void*);
+  } cases[] = {
+      {"v = VectorNotifyint() v:push_back(5) e = v:GetItem(0)\n"
+       "v:remove(0) v:insert(0, 9) for i = 1, 100 do v:push_back(i) end",
+       "int *", isInt},
+      {"v = VectorNotifystring() v:push_back('5') e = v:GetItem(0)\n"
+       "v:pop_back() for i = 1, 100 do v:push_back(string.rep('z', 100)) end\n"
+       "CListViewScrollPhysics(e)",
+       "string *", isString},
+      {"t = {} v = VectorNotifyLuaObject() v:push_back(t) e = v:GetItem(0)\n"
+       "v:remove(0) for i = 1, 100 do v:push_back({}) end",
+       "LuaObjectRef *", isTable},
+      {"v = VectorNotifyint() v:push_back(5) g = LibraryGeneratorint(v, nil, 'main', 1) e = g:GetData(0)\n"
+       "v:insert(0, 9) for i = 1, 100 do v:push_back(i) end",
+       "int *", isInt},
+      {"v = VectorNotifystring() v:push_back('5') g = LibraryGeneratorstring(v, nil, 'main', 1) e = g:GetData(0)\n"
+       "g.Collection = VectorNotifystring() v = nil collectgarbage() collectgarbage()\n"
+       "CListViewScrollPhysics(e)",
+       "string *", isString},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ModuleState state;
+    ASSERT_EQ(state.Run(c.script), "");
+    auto* entry = state.Object<void>("e", nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(c.holds(state.L, entry));
+    EXPECT_EQ(state.Run(std::string("assert(swig_type(e) == '") + c.display + "')\n" +
+                        "assert(not pcall(function() return e.value end), 'no members')\n"
+                        "e, v, g = nil, nil, nil collectgarbage() collectgarbage()"),
+              "");
+  }
+}
+
+// A list of script objects holds an entry's copy as it holds any object the script made: the item
+// reads nil once the copy has gone with its handle, never what the copy was.
+TEST(ListBinding, AnEntryKeptInAListOfObjectsGoesWithItsCopy) {
+  ModuleState state;
+  EXPECT_EQ(state.Run("kept = Node():GetLuaNodes()\n"
+                      "local v = VectorNotifystring() v:push_back('7')\n"
+                      "local function keep() kept:push_back(v:GetItem(0)) end\n"
+                      "keep()\n"
+                      "assert(swig_type(kept[0]) == 'string *')\n"
+                      "collectgarbage() collectgarbage()\n"
+                      "assert(kept[0] == nil and kept:size() == 1)"),
+            "");
 }
 
 TEST(ListBinding, GeneratorsAsScriptsReachThem) {

@@ -1,6 +1,7 @@
 // Tests of the binding runtime's core: pushing objects with their class metatables, members read
 // and written through the metatables, equality across types, conversions along cast lists, and
-// collection of owned objects. The classes and their records are made here.
+// collection of owned objects, handles of types without a class among them. The classes and their
+// records are made here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "luart/state.h"
 #include "script/PooledState.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/Lifetime.h"
 #include "tessel7/SwigScriptObject.h"
 
 namespace {
@@ -53,6 +55,11 @@ int GetItem(lua_State* L) {
   return 1;
 }
 void DeleteBase(void* object) { delete static_cast<Base*>(object); }
+int g_othersDeleted = 0;
+void DeleteOther(void* object) {
+  delete static_cast<Other*>(object);
+  ++g_othersDeleted;
+}
 void* DerivedToBase(void* pointer) { return static_cast<Base*>(static_cast<Derived*>(pointer)); }
 
 SwigMethodEntry g_baseMethods[] = {{u"Describe", Describe}, {u"__getitem", GetItem}, {nullptr, nullptr}};
@@ -227,6 +234,39 @@ TEST_F(SwigRuntime, AnObjectCollectedByTheScriptItselfHoldsNothing) {
             "");
   lua_gc(L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(g_deleted, 1);
+}
+
+// A handle of a type without a class that owns its object (a copy made for the script) or holds a
+// life has a "__gc" of its own, which lets go of that, once; it has no members still.
+TEST_F(SwigRuntime, HandlesOfATypeWithoutAClassLetGoOfWhatTheyHold) {
+  g_othersDeleted = 0;
+  SwigPushMadeHandle(L, new Other, &g_otherType, sizeof(Other), DeleteOther);
+  const ostrim::LifeRef kept(SwigKeptLifeAt(L, -1));  // as a list of script objects keeps it
+  lua_setglobal(L, "copy");
+  SwigPushMadeHandle(L, new Other, &g_otherType, sizeof(Other), DeleteOther);
+  lua_setglobal(L, "collected");
+  Other other;
+  const ostrim::LifeRef life = ostrim::NewLife();
+  SwigPushLiving(L, &other, &g_otherType, 0, life.get());
+  lua_setglobal(L, "living");
+  EXPECT_EQ(Run("assert(getmetatable(copy) ~= nil and getmetatable(living) ~= nil)\n"
+                "assert(not pcall(function() return copy.padding end), 'no members')\n"
+                "getmetatable(collected).__gc(collected)"),
+            "");
+  EXPECT_EQ(g_othersDeleted, 1);
+  ostrim::EndLife(*life);
+  for (const char* name : {"collected", "living"}) {
+    void* pointer = nullptr;
+    lua_getglobal(L, name);
+    EXPECT_EQ(SwigConvertPointer(L, -1, &pointer, &g_otherType, 0), -1) << name;
+    lua_pop(L, 1);
+  }
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(*kept);
+  EXPECT_EQ(Run("copy, collected, living = nil, nil, nil"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(g_othersDeleted, 2);
+  EXPECT_FALSE(*kept) << "the copy's life ends with it";
 }
 
 TEST_F(SwigRuntime, ConstantsOfEveryKindAreInstalledRaw) {

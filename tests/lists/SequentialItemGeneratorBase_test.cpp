@@ -473,6 +473,31 @@ TEST_F(SequentialGenerator, OtherChangesEmptyTheRun) {
   EXPECT_EQ(added, 1);
 }
 
+// The dump hands every handler the entry as it was when the firing began: a handler that changes
+// the collection (its entries move up a place, here within their storage) leaves the next handler's
+// entry as it was.
+TEST_F(SequentialGenerator, HandlersAfterOneThatMovesTheEntriesAreHandedTheDumpedEntryAsItWas) {
+  Initialize();
+  entries->values.reserve(64);
+  struct Heard {
+    SequentialGenerator* test;
+    std::vector<int> first, second;  // what the first and the second handler were handed
+  } heard{this, {}, {}};
+  generator.ItemDumpData.ConnectMember(&heard, +[](Heard* h, const int* entry, IListItem*) {
+    h->first.push_back(*entry);
+    h->test->entries->values.insert(h->test->entries->values.begin(), 99);
+  });
+  generator.ItemDumpData.ConnectMember(&heard, +[](Heard* h, const int* entry, IListItem*) {
+    h->second.push_back(*entry);
+  });
+  generator.Run("S0 NT NT");
+  ASSERT_NE(generator.GetItem(0), nullptr);
+  t7test::CapturedDebugOutput output;
+  ASSERT_TRUE(generator.RequestItemDataDump(0));
+  EXPECT_EQ(heard.first, std::vector<int>{0});
+  EXPECT_EQ(heard.second, heard.first);
+}
+
 TEST_F(SequentialGenerator, TheDumpNumbersOnlyItems) {
   Initialize();
   Group(Every);

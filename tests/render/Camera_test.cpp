@@ -305,8 +305,7 @@ TEST_F(CameraTest, ScreenCoordinatesAndAutoTestText) {
   tessel7::Node plain;
   EXPECT_FALSE(plain.DumpData(0)) << "a node outside any movie has no auto-test";
   EXPECT_TRUE(sprite->DumpData(0));
-  ASSERT_EQ(m_movie.GetAutoTestBuffer().size(), 1u);
-  EXPECT_EQ(std::u16string(m_movie.GetAutoTestBuffer()[0].CStr()), u"Obj Instance name=box rect=10 20 30 35 ");
+  EXPECT_EQ(std::u16string(m_movie.GetListViewItemAttribute().View()), u"Obj Instance name=box rect=10 20 30 35 ");
 
   // The task bar's height is added to both tops.
   platform::window::ClassInfo info;

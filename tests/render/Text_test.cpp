@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "SceneRenderTest.h"
 #include "TextRegex.h"
@@ -253,9 +255,10 @@ TEST_F(TextTest, DumpDataRecordsTheScreenRectangleAndTheString) {
   text->SetInstanceName(u"Greeting");
   Frame();
   ASSERT_TRUE(text->DumpData(0));
-  ASSERT_FALSE(m_movie.GetAutoTestBuffer().empty());
-  EXPECT_EQ(std::u16string(m_movie.GetAutoTestBuffer().back().CStr()),
-            u"Obj Instance name=Greeting rect=4 10 60 40 string=Hi ");
+  const std::u16string kept(m_movie.GetListViewItemAttribute().View());
+  const std::u16string_view record = u"Obj Instance name=Greeting rect=4 10 60 40 string=Hi ";
+  ASSERT_GE(kept.size(), record.size());
+  EXPECT_EQ(kept.substr(kept.size() - record.size()), record) << "the last text kept";
 }
 
 // Runs in a child, since the system's language is read once per process: under Japanese a text

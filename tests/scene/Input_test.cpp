@@ -1,7 +1,8 @@
 // Tests of the road of input from the movie to the nodes: taps against the events each node
 // receives and the handled flag that stops the offer, drawn-last-first order, moves with roll-over,
 // the highest-priority list, keys with focus movement and bubbling, swipes, gestures, the per-frame
-// lists, slots that delete nodes while the lists are walked, and the automatic-test queries.
+// lists, slots that delete nodes while the lists are walked, and the automatic-test queries and the
+// bound on the texts they read.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +14,8 @@
 #include "support/CapturedTrace.h"
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/GLESBaseCamera.h"
+#include "tessel7/MovieClip.h"
+#include "tessel7/ObjectContext.h"
 #include "tessel7/Selection.h"
 
 namespace t7test {
@@ -485,6 +488,41 @@ TEST_F(AutoTestTest, QueriesAnswerFromTheListedNodes) {
   EXPECT_EQ(std::u16string(movie->GetObjList().CStr()), u"alpha");
   movie->ClearAutoTestObjList();
   EXPECT_TRUE(movie->GetAutoTestObjList().empty());
+}
+
+// Every DumpData keeps its text for the queries, and a script may dump without end: the movie keeps
+// the latest texts, whole, up to its bound, and a text longer than the bound alone until the next.
+TEST_F(AutoTestTest, DumpedTextsAreKeptUpToTheBoundTheLatestFirst) {
+  auto movie = MakeMovie(1);
+  CapturedDebugOutput output;  // where each text goes as well
+  tessel7::MovieClip clip;
+  auto* dot = new Node();
+  dot->SetInstanceName(u"dot");
+  clip.Attach(dot);
+  tessel7::ObjectContext context;
+  context.m_pMovie = movie.get();
+  context.m_pState = m_state;
+  ASSERT_TRUE(clip.OnAttached(context));
+  const std::u16string record = u"Obj Instance name=dot rect= ";
+  const size_t limit = tessel7::Movie::kAutoTestTextLimit;
+  for (size_t i = 0; i < 3 * limit / record.size(); ++i) ASSERT_TRUE(dot->DumpData(0));
+  std::u16string kept(movie->GetListViewItemAttribute().View());
+  EXPECT_LE(kept.size(), limit);
+  EXPECT_GT(kept.size(), limit - record.size()) << "as many of the latest as the bound holds";
+  EXPECT_EQ(kept.size() % record.size(), 0u) << "whole texts only";
+
+  const std::u16string longRecord = u"Obj Instance name=" + std::u16string(limit, u'n') + u" rect= ";
+  dot->SetInstanceName(longRecord.substr(18, limit).c_str());
+  ASSERT_TRUE(dot->DumpData(0));
+  kept = movie->GetListViewItemAttribute().View();
+  EXPECT_EQ(kept.size(), longRecord.size());
+  EXPECT_TRUE(kept == longRecord) << "the last text alone, whole";
+  dot->SetInstanceName(u"dot");
+  ASSERT_TRUE(dot->DumpData(0));
+  kept = movie->GetListViewItemAttribute().View();
+  EXPECT_EQ(kept.size(), record.size());
+  EXPECT_TRUE(kept == record);
+  clip.OnDetached();
 }
 
 TEST_F(AutoTestTest, WithAutomaticTestingOffTheListStaysEmpty) {

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -223,8 +224,11 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   const std::list<Node*>& GetSwipeListeners() const { return m_SwipeListeners; }
   const std::list<Node*>& GetGestureListeners() const { return m_GestureListeners; }
   const std::list<Node*>& GetAutoTestObjList() const { return m_AutoTestObjects; }
-  // The texts that nodes' DumpData appended for the auto-test queries, in order.
-  std::vector<Bstrlib::BString>& GetAutoTestBuffer() { return m_AutoTestBuffer; }
+  // Keeps a text of a node's DumpData for the auto-test queries. The texts kept hold at most
+  // kAutoTestTextLimit units together, the oldest going first (the last one stays whole, however
+  // long): a script that dumps again and again holds the movie's memory no longer than that.
+  void AppendAutoTestText(const Bstrlib::BString& text);
+  static constexpr size_t kAutoTestTextLimit = 65536;
 
   // The automatic-test tool's queries over the auto-test list, by "Instance Name" (first match):
   // the listed names separated by blanks; the node's screen rectangle text; its "Visible" as "1" or
@@ -240,7 +244,7 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   // Empties the auto-test text, then has the listed list view of that name dump the item at the
   // index (a whole number; writes "[AutoTest] index = %d\n"); the outcome as a sentence.
   Bstrlib::BString DumpListViewItemAttribute(const Bstrlib::BString& name, const Bstrlib::BString& indexText);
-  // The texts of the last dump, joined.
+  // The texts kept since the last dump began, joined.
   Bstrlib::BString GetListViewItemAttribute();
 
   // A script detached `child` from `parent`, in `movie` (null: the parent is out of the tree). What
@@ -317,7 +321,8 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   std::list<Node*> m_SwipeListeners;
   std::list<Node*> m_GestureListeners;
   std::list<Node*> m_AutoTestObjects;
-  std::vector<Bstrlib::BString> m_AutoTestBuffer;
+  std::deque<Bstrlib::BString> m_AutoTestBuffer;
+  size_t m_AutoTestUnits = 0;  // the units of the texts in m_AutoTestBuffer
 };
 
 // Counted holders of movies (a referenced library's movie is held by its library entry).

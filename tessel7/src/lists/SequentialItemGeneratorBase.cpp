@@ -779,8 +779,10 @@ bool SequentialItemGeneratorBase<T>::RequestItemDataDump(unsigned ordinal) {
     DumpLine("[AutoTest] found real index = " + std::to_string(i) + "\n");
     if (record.IsRealized) {
       DumpLine("[AutoTest] ListSequentialGenerator EXIST: ItemDumpData(&CollectionItem, pNode);\n");
-      const T* entry = Entry(record.Index);
-      ItemDumpData.Fire(entry, record.Item);
+      // A copy, as handlers may change the collection before the next one is handed the entry.
+      const T* found = Entry(record.Index);
+      const T entry = found ? *found : T();
+      ItemDumpData.Fire(found ? &entry : nullptr, record.Item);
     }
     return true;
   }

@@ -850,7 +850,7 @@ bool GLESText::DumpData(unsigned) {
   }
   const std::u16string text = platform::FormatString(u"Obj Instance name=%s rect=%s string=%s ",
                                                      GetInstanceName().CStr(), rect.CStr(), m_String.Get().CStr());
-  movie->GetAutoTestBuffer().push_back(BString(text.c_str()));
+  movie->AppendAutoTestText(BString(text.c_str()));
   platform::DebugOutput(platform::FormatString(u"%s", text.c_str()));
   return true;
 }

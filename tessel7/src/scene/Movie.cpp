@@ -757,8 +757,18 @@ int ParseIndex(const Bstrlib::BString& text) {
 
 }  // namespace
 
+void Movie::AppendAutoTestText(const Bstrlib::BString& text) {
+  m_AutoTestBuffer.push_back(text);
+  m_AutoTestUnits += static_cast<size_t>(text.length());
+  while (m_AutoTestBuffer.size() > 1 && m_AutoTestUnits > kAutoTestTextLimit) {
+    m_AutoTestUnits -= static_cast<size_t>(m_AutoTestBuffer.front().length());
+    m_AutoTestBuffer.pop_front();
+  }
+}
+
 Bstrlib::BString Movie::DumpListViewItemAttribute(const Bstrlib::BString& name, const Bstrlib::BString& indexText) {
   m_AutoTestBuffer.clear();
+  m_AutoTestUnits = 0;
   const int index = ParseIndex(indexText);
   platform::DebugOutput(platform::FormatString(u"[AutoTest] index = %d\n", index));
   const Bstrlib::BString notListView(u"Obj is not ListViewBase");

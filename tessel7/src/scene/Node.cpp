@@ -294,7 +294,7 @@ bool Node::DumpData(unsigned) {
   const Bstrlib::BString rect = GetScreenCoordinateForAutoTest();
   const std::u16string text =
       platform::FormatString(u"Obj Instance name=%s rect=%s ", name.CStr(), rect.CStr());
-  movie->GetAutoTestBuffer().push_back(Bstrlib::BString(text.c_str()));
+  movie->AppendAutoTestText(Bstrlib::BString(text.c_str()));
   platform::DebugOutput(text);
   return true;
 }

@@ -21,8 +21,10 @@
 // object of a method being argument 1, is a raw 16.16 int), Arg<N, word::Function> (a callback:
 // counts as such when overloads are told apart), Arg<N, word::Taken> (the engine takes the object
 // over: the script's ownership ends), Ret<word::Fixed>, Ret<word::New> (a pointer result the script
-// owns), Ret<word::Dependent> (borrowed, keeping argument 1 alive while it lives), Ret<word::Counted>
-// (a reference-counted object: the script object holds one reference).
+// owns; for a reference result, a copy the script owns, as a result by value is: what the engine
+// keeps where it may move or go, an entry of a collection), Ret<word::Dependent> (borrowed, keeping
+// argument 1 alive while it lives), Ret<word::Counted> (a reference-counted object: the script
+// object holds one reference).
 //
 // Every row also describes its wrapper in these words (what SwigReference writes into the module's
 // reference): bound classes by their script names, "new Class", "Class (taken)", "Class (dependent)",
@@ -333,9 +335,18 @@ template <class T>
 SwigObject* PushObject(lua_State* L, T* object, int own) {
   return SwigPushObject(L, Bound(object), BoundTypeOf(object), own, nullptr, nullptr);
 }
-// Pushes an object the call made for the script, which owns it.
+template <class T>
+void DeleteMade(void* object) {
+  delete static_cast<T*>(object);
+}
+
+// Pushes an object the call made for the script, which owns it (SwigPushMadeHandle for a type
+// without a class, which names no destructor of its own).
 template <class T>
 SwigObject* PushMade(lua_State* L, T* object) {
+  SwigTypeInfo* type = BoundTypeOf(object);
+  if constexpr (std::is_destructible_v<T>)
+    if (type && !type->classRecord) return SwigPushMadeHandle(L, object, type, &DeleteMade<T>);
   return PushObject(L, object, 1);
 }
 
@@ -581,13 +592,18 @@ std::u16string ClassName() {
   }
 }
 
-// What a handler receives for a value of type T.
+// What a handler receives for a value of type T; for a pointer to a collection's entry, the entry's
+// value (LuaArgument).
 template <class T>
 std::u16string HandlerValueName() {
   using V = Plain<T>;
-  if constexpr (std::is_pointer_v<V> && !kIsString<V>)
-    return ClassName<std::remove_cv_t<std::remove_pointer_t<V>>>();
-  else if constexpr (std::is_same_v<typename DefaultWord<V>::type, word::Object>)
+  if constexpr (std::is_pointer_v<V> && !kIsString<V>) {
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<V>>;
+    if constexpr (std::is_same_v<typename DefaultWord<Pointee>::type, word::Object>)
+      return ClassName<Pointee>();
+    else
+      return WordName<typename DefaultWord<Pointee>::type>();
+  } else if constexpr (std::is_same_v<typename DefaultWord<V>::type, word::Object>)
     return ClassName<V>();
   else
     return WordName<typename DefaultWord<V>::type>();

@@ -129,7 +129,8 @@ struct SwigObject {
 
 // The bound object or packed value at `index`, or null for any other value: a userdata made by this
 // runtime (marked by its class metatable, or, for a type without a class, listed weakly in the
-// state's registry when it was pushed) that holds at least the head {type, own} and a pointer. Only
+// state's registry when it was pushed, or marked by the one metatable of those that own their object
+// or hold a life) that holds at least the head {type, own} and a pointer. Only
 // those three fields may be read through it: a packed value's pointer is the first bytes of its
 // copy, and it has no further fields. Userdata of other libraries are never taken for one.
 TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
@@ -139,6 +140,13 @@ TESSEL7_API SwigObject* SwigObjectAt(lua_State* L, int index);
 // pushes nil and returns null. Pushes exactly one value.
 TESSEL7_API SwigObject* SwigPushObject(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
                                        void (*deleter)(void*), void* deleterContext);
+
+// Pushes an object a bound call made for the script, of a type without a class (a collection's
+// entry, copied for the script), which the script owns: such a type names no destructor, so the
+// call gives the object's `deleter`, which the handle's "__gc" calls. The handle may hold a life for
+// those that keep the object past the call, as a class's may. A null pointer pushes nil; a null
+// type does too, and deletes the object. For a bound call's result only: it may raise.
+TESSEL7_API SwigObject* SwigPushMadeHandle(lua_State* L, void* pointer, SwigTypeInfo* type, void (*deleter)(void*));
 
 // SwigPushObject with the handle holding `life` (null: none) instead of the class's own: for an
 // object whose life was taken while it lived (a list of children kept by a script).
