@@ -190,7 +190,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
       boost::multi_index::indexed_by<
           boost::multi_index::random_access<>,
           boost::multi_index::hashed_non_unique<
-              boost::multi_index::member<RealizedItem, tessel7::Node*, &RealizedItem::Node>>>>;
+              boost::multi_index::member<RealizedItem, tessel7::Node*, &RealizedItem::Node>>,
+          boost::multi_index::hashed_non_unique<
+              boost::multi_index::member<RealizedItem, IListItem*, &RealizedItem::Item>>>>;
 
   bool InRun(int index) const { return index >= 0 && index < static_cast<int>(m_RealizedItems.size()); }
   // The entry at a collection index, or null outside the collection.
@@ -211,7 +213,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // Every record before the head and after the tail is hidden, every one between them shown.
   void HideOutsideWindow();
   // The position of the record that holds the item, or -1; the item may be one a handler destroyed.
-  int PositionOf(const IListItem* item) const;
+  // Found by the item, not by a walk over the run.
+  int PositionOf(IListItem* item) const;
   void DestroyDoomed();
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.

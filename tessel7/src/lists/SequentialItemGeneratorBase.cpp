@@ -192,13 +192,14 @@ void SequentialItemGeneratorBase<T>::SetIndex(int position, int index) {
 }
 
 template <class T>
-int SequentialItemGeneratorBase<T>::PositionOf(const IListItem* item) const {
+int SequentialItemGeneratorBase<T>::PositionOf(IListItem* item) const {
   // The item may have been destroyed by a handler: it is compared, never touched (its Node lies
   // behind a virtual base, which a cast would read).
   if (!item) return -1;
-  const auto found = std::find_if(m_RealizedItems.begin(), m_RealizedItems.end(),
-                                  [item](const RealizedItem& record) { return record.Item == item; });
-  return found == m_RealizedItems.end() ? -1 : static_cast<int>(found - m_RealizedItems.begin());
+  const auto& byItem = m_RealizedItems.template get<2>();
+  const auto found = byItem.find(item);
+  if (found == byItem.end()) return -1;
+  return static_cast<int>(m_RealizedItems.template project<0>(found) - m_RealizedItems.begin());
 }
 
 template <class T>
