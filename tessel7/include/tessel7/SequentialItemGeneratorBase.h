@@ -244,9 +244,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // Erases the records of the removed entries; a selected one's selection moves to the first item
   // record after them, whose position is the answer (-1 when the selection did not move).
   int RemoveFromRun(int index, int count, unsigned edit);
-  // Whether the collection is unchanged since the change numbered `edit` began to be followed;
-  // the run is reset when it is not.
-  bool Unedited(unsigned edit);
+  // Whether the collection is unchanged since the change numbered `edit` began to be followed, and
+  // the run since it was at `version`; the run is reset when either changed.
+  bool Unedited(unsigned edit, unsigned version);
   void OnItemsReplaced(int index, int count);
   void OnItemsMoved(int from, int to, int count);
   void OnCollectionReset();
