@@ -8,7 +8,8 @@
 // kind) and links out of the device root (the file layer reports those two here while the engine is
 // loaded); and what a scene does that its author hardly means: objects that vanish while their
 // timeline plays on (their "In Frame" + "Duration" ran out, "Duration" being 40 frames when a scene
-// file leaves it out), and edit boxes that can't take typed text. Counting goes on whether or not
+// file leaves it out), and edit boxes that can't take typed text; and lists that reached a bound on
+// what they make (too many items for a pass, no memory left, a pass put off). Counting goes on whether or not
 // anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
 #pragma once
 
@@ -33,6 +34,7 @@ class TESSEL7_API ProblemTally {
     kObjectEndedEarly,
     kEditBoxWithoutText,
     kPictureNotDecoded,
+    kListBoundReached,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 3;
-constexpr size_t kKinds = 13;
+constexpr size_t kKinds = 14;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
 // each time it is noted: the count goes on where the record of names stops.
 constexpr size_t kNamesRemembered = 65536;
@@ -49,6 +49,8 @@ constexpr KindText kTexts[kKinds] = {
      "onRelease)",
      true},
     {"picture that could not be decoded", "pictures that could not be decoded", true},
+    {"list bound reached (items not made, or a pass put off)", "list bounds reached (items not made, or passes put off)",
+     false},
 };
 
 // The file layer's refusals, while the engine is loaded.

@@ -14,6 +14,8 @@
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/IItemHost.h"
 
+#include "ListBounds.h"
+
 namespace tessel7 {
 
 namespace {
@@ -327,6 +329,7 @@ bool SequentialItemGeneratorBase<T>::TrimTail() {
 template <class T>
 void SequentialItemGeneratorBase<T>::Reset() {
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   // The run is empty before any handler runs, and handlers of the reset realize nothing, so that
   // no item is left over; the items are deleted, not kept.
   const bool resetting = std::exchange(m_Resetting, true);
@@ -418,7 +421,12 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int
     Debug::Trace(u"SequentialItemGeneratorBase: not initialized, no item is made\n");
     return nullptr;
   }
+  if (ListBounds::AtMemoryCeiling()) {
+    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, host, ListBounds::MemorySpent());
+    return nullptr;
+  }
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
   const unsigned version = m_RunVersion;
   std::vector<IListItem*>& kept = header ? m_RecycledHeaders : m_RecycledItems;
   IListItem* item = nullptr;
@@ -520,6 +528,7 @@ template <class T>
 void SequentialItemGeneratorBase<T>::Destroy(IListItem* item, bool header) {
   if (!item) return;
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   // Out of the list before its handlers run, so that whatever they do to the list cannot leave
   // the item in it while it is deleted.
   if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
