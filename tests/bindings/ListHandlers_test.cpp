@@ -14,6 +14,7 @@
 #include "tessel7/ListView.h"
 #include "tessel7/Movie.h"
 #include "tessel7/PathLayout.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/SequentialListView.h"
 #include "tessel7/UpdateContext.h"
 
@@ -48,6 +49,28 @@ class ListHandlers : public ::testing::Test {
 
   // The list's children are its realized items (and nothing it let go stays among them).
   size_t Hosted() { return list.GetChildren().size(); }
+
+  // Handlers of every item made or destroyed that jump and force a pass, four deep. Inside the
+  // list's work the pass is left to its next update (said once), so a forced pass makes at most one
+  // viewport of items (3) and each update at most one more, not passes within passes making them
+  // by the hundred.
+  void ForcedPassesWaitForTheNextUpdate() {
+    const int said = ProblemTally::Count(ProblemTally::kListBoundReached);
+    EXPECT_EQ(state.Run("made, depth = 0, 0\n"
+                        "local function again(index)\n"
+                        "  if depth >= 4 then return end\n"
+                        "  depth = depth + 1 list:JumpToIndex(index) list:ForceLayout() depth = depth - 1\n"
+                        "end\n"
+                        "gen.ItemCreated:connect(function() made = made + 1 again((made * 7) % 20) end)\n"
+                        "gen.ItemDestroyed:connect(function() again(19) end)\n"
+                        "list:ForceLayout()\n"
+                        "assert(made <= 3, made)"),
+              "");
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_EQ(state.Run("assert(made <= 3 + 3 * 4, made)"), "");
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kListBoundReached), said + 1);
+    EXPECT_TRUE(trace.Contains("ForceLayout during a list's own work")) << trace.Text();
+  }
 
   t7test::CapturedTrace trace;
   ModuleState state;
@@ -217,6 +240,14 @@ TEST_F(SequentialListHandlers, ItemCreatedRemovingItsOwnEntryLeavesNoItemOutside
   lua_pop(state.L, 1);
   EXPECT_EQ(state.Run("list:SetGenerator(nil)"), "");
   EXPECT_EQ(Hosted(), 0u) << "no orphan item after the reset";
+}
+
+// ---- handlers that force passes from the list's own work ---------------------------------------------
+
+TEST_F(TileListHandlers, PassesForcedByItemHandlersWaitForTheNextUpdate) { ForcedPassesWaitForTheNextUpdate(); }
+
+TEST_F(SequentialListHandlers, PassesForcedByItemHandlersWaitForTheNextUpdate) {
+  ForcedPassesWaitForTheNextUpdate();
 }
 
 // ---- the list view's holder collected by a handler ------------------------------------------------

@@ -240,10 +240,10 @@ TEST_F(SwigRuntime, AnObjectCollectedByTheScriptItselfHoldsNothing) {
 // life has a "__gc" of its own, which lets go of that, once; it has no members still.
 TEST_F(SwigRuntime, HandlesOfATypeWithoutAClassLetGoOfWhatTheyHold) {
   g_othersDeleted = 0;
-  SwigPushMadeHandle(L, new Other, &g_otherType, sizeof(Other), DeleteOther);
+  SwigPushMadeHandle(L, new Other, &g_otherType, DeleteOther);
   const ostrim::LifeRef kept(SwigKeptLifeAt(L, -1));  // as a list of script objects keeps it
   lua_setglobal(L, "copy");
-  SwigPushMadeHandle(L, new Other, &g_otherType, sizeof(Other), DeleteOther);
+  SwigPushMadeHandle(L, new Other, &g_otherType, DeleteOther);
   lua_setglobal(L, "collected");
   Other other;
   const ostrim::LifeRef life = ostrim::NewLife();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -410,6 +411,34 @@ TEST_F(SequentialGenerator, CollectionChangesAroundAGroupedRun) {
   EXPECT_EQ(events.size(), 8u);
   EXPECT_EQ(events.front(), "added 7,1");
   EXPECT_EQ(events.back(), "removed 0,1");
+}
+
+// A group function that removes entries while the generator asks it about entries inserted inside a
+// grouped run: the records at and after the insertion go with the removed entries before the
+// insertion is followed, which then finds every record before the new entries. The run starts anew
+// (the collection changed meanwhile), and nothing past its records is read.
+TEST_F(SequentialGenerator, AGroupFunctionThatRemovesTheRunsTailWhileEntriesAreInsertedResetsTheRun) {
+  entries->values = {10, 11, 20, 21};
+  Initialize();
+  struct Remover {
+    Entries* entries;
+    bool armed = false;
+  } remover{entries.get()};
+  generator.headers = true;
+  generator.ScriptGroupFunction.ConnectMember(&remover, +[](Remover* r, int x, int y) {
+    if (std::exchange(r->armed, false)) r->entries->Erase(1, 4);
+    return Tens(x, y);
+  });
+  generator.Run("S0 NT NT NT NT NT");
+  for (int r = 0; r < generator.GetRealizedItemCount(); ++r) generator.GetItem(r);
+  ASSERT_EQ(generator.Records(), "[h0 0 1 h2 2 3]");
+  remover.armed = true;
+  entries->Insert(1, {12});
+  EXPECT_EQ(entries->values, std::vector<int>{10});
+  EXPECT_EQ(generator.Records(), "");
+  EXPECT_EQ(host.node.GetChildren().size(), 0u);
+  generator.Run("S0 NT");
+  EXPECT_EQ(generator.Records(), "[h0 0]");
 }
 
 // Removing the run's first records: the record after them keeps a header only where a group starts.

@@ -17,6 +17,7 @@
 #include "support/ScrollLibraryInUse.h"
 #include "tessel7/Key.h"
 #include "tessel7/Library.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/SequentialItemGeneratorBase.h"
 #include "tessel7/SequentialLayout.h"
 #include "tessel7/VectorNotify.h"
@@ -258,6 +259,51 @@ TEST_F(SequentialLayoutTest, ALongDragKeepsABoundedNumberOfItems) {
   EXPECT_EQ(entries->GetItem(layout->GetVisibleHeadIndex()), 333);
   EXPECT_LE(most, 5u + 10u) << "the window's records and the most waiting";
   EXPECT_LE(generator.GetHeadIndex(), 10);
+}
+
+TEST_F(SequentialLayoutTest, TheWindowHoldsAtMostWhatFitsItsViewportAtTheSmallestItemSize) {
+  // 100 pixels high at 8 pixels a record: 14 records (two partly shown).
+  const struct {
+    const char* name;
+    float height;
+    bool disableVirtualization;
+    int count;
+    int realized;
+    const char* said;  // once, however many passes
+  } cases[] = {
+      {"DisableVirtualization over a list that fits", 30, true, 10, 10, nullptr},
+      {"records of 1/65536 pixel", 1 / 65536.0f, false, 2000, 14,
+       "a pass realized 14 items and left part of its viewport empty, the most that fit its 240 x 100 viewport at 8 "
+       "pixels an item"},
+      {"DisableVirtualization over a longer list", 30, true, 2000, 4,
+       "DisableVirtualization over 2000 items, more than 14, the most that fit its 240 x 100 viewport at 8 pixels "
+       "an item: it is virtualized all the same"},
+  };
+  layout->Finalize();
+  layout = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (entries->GetCount() > c.count) entries->pop_back();
+    while (entries->GetCount() < c.count) entries->push_back(entries->GetCount());
+    generator.height = [&c](int) { return c.height; };
+    ASSERT_EQ(state.Run("fresh = SequentialLayout()"), "");  // each says what cut it once
+    auto* fresh = state.Object<SequentialLayout>("fresh", state.Type(u"_p_tessel7__SequentialLayout"));
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetDisableVirtualization(c.disableVirtualization);
+    fresh->Initialize(&generator, &host);
+    const int said = ProblemTally::Count(ProblemTally::kListBoundReached);
+    for (int pass = 0; pass < 2; ++pass) {
+      fresh->RequestLayout();
+      fresh->PerformLayout();
+    }
+    EXPECT_EQ(generator.GetRealizedItemCount(), c.realized);
+    EXPECT_EQ(host.node.GetChildren().size(), static_cast<size_t>(c.realized));
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kListBoundReached), said + (c.said ? 1 : 0));
+    if (c.said) {
+      EXPECT_TRUE(trace.Contains(c.said)) << trace.Text();
+    }
+    fresh->Finalize();
+  }
 }
 
 TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {

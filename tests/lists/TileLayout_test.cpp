@@ -18,6 +18,7 @@
 #include "support/ScrollLibraryInUse.h"
 #include "tessel7/Key.h"
 #include "tessel7/Library.h"
+#include "tessel7/ProblemTally.h"
 #include "tessel7/TileLayout.h"
 
 namespace {
@@ -137,6 +138,47 @@ TEST_F(TileLayoutTest, APartlyVisibleFirstLineStartsTheVisibleRange) {
   EXPECT_EQ(Item(0), nullptr) << "the line above is virtualized";
   EXPECT_EQ(NodeY(2), 20) << "its top is 20 pixels above the viewport";
   EXPECT_EQ(Item(12), nullptr);
+}
+
+TEST_F(TileLayoutTest, APassRealizesAtMostWhatFitsItsViewportAtTheSmallestItemSize) {
+  // 240 x 320 at 8 pixels an item: 31 across (one partly shown) by 42 lines (two partly shown).
+  constexpr int kMost = 31 * 42;
+  const struct {
+    const char* name;
+    Vector3F cell;
+    bool disableVirtualization;
+    int count;
+    int realized;
+    const char* said;  // once, however many passes
+  } cases[] = {
+      {"cells of 1/65536 pixel", {1 / 65536.0f, 1 / 65536.0f, 0}, false, 20000, kMost,
+       "a pass realized 1302 of the 20000 items it shows, the most that fit its 240 x 320 viewport at 8 pixels an "
+       "item"},
+      {"DisableVirtualization over a longer list", {240, 80, 0}, true, 20000, 4,
+       "DisableVirtualization over 20000 items, more than 1302, the most that fit its 240 x 320 viewport at 8 "
+       "pixels an item: it is virtualized all the same"},
+      {"DisableVirtualization over a list that fits", {2, 2, 0}, true, kMost, kMost, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileLayout fresh;  // each says what cut it once
+    collection->count = c.count;
+    fresh.SetItemSize(c.cell);
+    fresh.SetDisableVirtualization(c.disableVirtualization);
+    fresh.Initialize(&generator, &host);
+    const int said = ProblemTally::Count(ProblemTally::kListBoundReached);
+    for (int pass = 0; pass < 2; ++pass) {
+      fresh.RequestLayout();
+      fresh.PerformLayout();
+    }
+    EXPECT_EQ(host.node.GetChildren().size(), static_cast<size_t>(c.realized));
+    EXPECT_EQ(fresh.GetVisibleCount(), c.realized);
+    EXPECT_EQ(ProblemTally::Count(ProblemTally::kListBoundReached), said + (c.said ? 1 : 0));
+    if (c.said) {
+      EXPECT_TRUE(trace.Contains(c.said)) << trace.Text();
+    }
+    fresh.Finalize();
+  }
 }
 
 TEST_F(TileLayoutTest, AViewportChangeAloneTriggersAPass) {

@@ -3,9 +3,13 @@
 // idle delay), and the life cycle: initializing binds the link to the list, finalizing resets the
 // generator and unbinds it. Turning the force on and the last delay hint off each ask the
 // generator for a cleanup; what that does is the generator's own, as are the source and lines its
-// failures are traced with. `Interface` is the generator interface implemented on top. UI thread
-// only.
+// failures are traced with. The most items pending and the idle delay are bounded: at most 1000
+// items wait for the cleanup, for at most 10 seconds after the list came to rest; a setting past a
+// bound (or below 0) is taken as the bound (or 0). `Interface` is the generator interface
+// implemented on top. UI thread only.
 #pragma once
+
+#include <algorithm>
 
 #include "tessel7/Debug.h"
 #include "tessel7/GeneratorLink.h"
@@ -15,6 +19,9 @@ namespace tessel7 {
 template <class Interface>
 class GeneratorSettings : public Interface {
  public:
+  static constexpr int kMostItemsPendingCleanup = 1000;
+  static constexpr int kLongestCleanupIdleDelay = 10000;  // milliseconds
+
   // Where a generator traces the faults of its life cycle: its source, the lines of Initialize's
   // check, of the binding's checks (see GeneratorLink::Bind) and of Finalize's check, and the trace
   // of a host without a dispatcher.
@@ -39,9 +46,13 @@ class GeneratorSettings : public Interface {
     RequestCleanup();
   }
   int GetMaximumItemsPendingCleanup() override { return m_MaximumItemsPendingCleanup; }
-  void SetMaximumItemsPendingCleanup(int count) override { m_MaximumItemsPendingCleanup = count; }
+  void SetMaximumItemsPendingCleanup(int count) override {
+    m_MaximumItemsPendingCleanup = std::clamp(count, 0, kMostItemsPendingCleanup);
+  }
   int GetCleanupIdleDelay() override { return m_CleanupIdleDelay; }
-  void SetCleanupIdleDelay(int milliseconds) override { m_CleanupIdleDelay = milliseconds; }
+  void SetCleanupIdleDelay(int milliseconds) override {
+    m_CleanupIdleDelay = std::clamp(milliseconds, 0, kLongestCleanupIdleDelay);
+  }
   bool IsInitialized() override { return m_Initialized; }
   // A second Initialize finalizes the first binding (traced as "!m_Initialized").
   void Initialize(IItemHost* host, Platform* platform, Library* library) override {
@@ -78,6 +89,7 @@ class GeneratorSettings : public Interface {
   bool m_ForceImmediateCleanup = false;
   int m_MaximumItemsPendingCleanup = 10;
   int m_CleanupIdleDelay = 1000;
+  unsigned m_BoundsSaid = 0;  // what the list bounds cut, said once (ListBounds)
 
  private:
   Traces m_Traces;

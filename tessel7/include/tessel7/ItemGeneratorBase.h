@@ -13,9 +13,10 @@
 // time; it destroys pending items lowest first once the list has been idle for CleanupIdleDelay ms
 // (each virtualization restarts the idle time) or more than MaximumItemsPendingCleanup wait, for
 // about 20 ms a pass (longer only to bring the pending count down to the maximum), and posts itself
-// again while items wait. A generator without a dispatcher (no host, or a host outside a movie)
-// posts nothing: its virtualized items wait for Reset or forced cleanup. A destroyed item leaves the
-// list before its "...Destroyed" event fires, and nothing is realized while the generator resets.
+// again while items wait; more than 1000 never wait (the lowest go at once). A generator without a
+// dispatcher (no host, or a host outside a movie) posts nothing: its virtualized items wait for
+// Reset or forced cleanup. A destroyed item leaves the list before its "...Destroyed" event fires,
+// and nothing is realized while the generator resets.
 //
 // Handlers of these events may change the collection, the selection or the list (even let the
 // generator go): each operation looks its items up again after them, hands out only an item still

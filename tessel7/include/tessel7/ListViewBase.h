@@ -76,6 +76,8 @@ class ListViewBase : public Node, public IItemHost {
 
   // Forwarded to an initialized layout (see the .cpp for what each does without one).
   virtual bool FocusItems();
+  // A pass now; asked for by the work of a list (a handler of an item's creation, destruction or
+  // update, or of a layout pass), it is left to the list's next update, which is said once.
   virtual void ForceLayout();
   virtual void ApplyScrollDelta(Vector3F delta);
   virtual void ApplyMomentum(Vector3F velocity);
@@ -203,6 +205,7 @@ class ListViewBase : public Node, public IItemHost {
   uint8_t m_BarColours[32] = {};
   Movie* m_pAttachingMovie = nullptr;  // set while OnAttached runs
   bool m_Setting = false;              // a generator or layout is being replaced
+  unsigned m_BoundsSaid = 0;           // the list bounds that cut what it was asked, said once
   std::optional<Generator*> m_NextGenerator;  // set meanwhile, applied after
   std::optional<Layout*> m_NextLayout;
 };

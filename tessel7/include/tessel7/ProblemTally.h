@@ -14,8 +14,10 @@
 // elsewhere), and registry changes its file did not take (the file could not be read and is left as
 // it is, could not be written, or the registry is full), each reason once; what the engine did not
 // make for want of memory (a scene's load, a texture, a frame step the process had no memory for);
-// and pictures a service's album could not show (each named with why). Counting goes on whether or
-// not anyone receives the trace lines. Any thread may note (pictures also load off the UI thread).
+// pictures a service's album could not show (each named with why); and lists that reached a bound
+// on what they make (too many items for a pass, no memory left, a pass put off). Counting goes on
+// whether or not anyone receives the trace lines. Any thread may note (pictures also load off the
+// UI thread).
 #pragma once
 
 #include <string>
@@ -44,6 +46,7 @@ class TESSEL7_API ProblemTally {
     kRefusedForMemory,
     kAlbumPictureNotShown,
     kLanguageFileNotLoaded,
+    kListBoundReached,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

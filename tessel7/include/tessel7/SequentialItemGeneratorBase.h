@@ -190,7 +190,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
       boost::multi_index::indexed_by<
           boost::multi_index::random_access<>,
           boost::multi_index::hashed_non_unique<
-              boost::multi_index::member<RealizedItem, tessel7::Node*, &RealizedItem::Node>>>>;
+              boost::multi_index::member<RealizedItem, tessel7::Node*, &RealizedItem::Node>>,
+          boost::multi_index::hashed_non_unique<
+              boost::multi_index::member<RealizedItem, IListItem*, &RealizedItem::Item>>>>;
 
   bool InRun(int index) const { return index >= 0 && index < static_cast<int>(m_RealizedItems.size()); }
   // The entry at a collection index, or null outside the collection.
@@ -211,7 +213,8 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // Every record before the head and after the tail is hidden, every one between them shown.
   void HideOutsideWindow();
   // The position of the record that holds the item, or -1; the item may be one a handler destroyed.
-  int PositionOf(const IListItem* item) const;
+  // Found by the item, not by a walk over the run.
+  int PositionOf(IListItem* item) const;
   void DestroyDoomed();
   void Deselect();
   // A hook's item, or null (traced) when it already has a parent.
@@ -241,9 +244,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // Erases the records of the removed entries; a selected one's selection moves to the first item
   // record after them, whose position is the answer (-1 when the selection did not move).
   int RemoveFromRun(int index, int count, unsigned edit);
-  // Whether the collection is unchanged since the change numbered `edit` began to be followed;
-  // the run is reset when it is not.
-  bool Unedited(unsigned edit);
+  // Whether the collection is unchanged since the change numbered `edit` began to be followed, and
+  // the run since it was at `version`; the run is reset when either changed.
+  bool Unedited(unsigned edit, unsigned version);
   void OnItemsReplaced(int index, int count);
   void OnItemsMoved(int from, int to, int count);
   void OnCollectionReset();

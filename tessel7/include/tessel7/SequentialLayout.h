@@ -12,7 +12,9 @@
 // 10,000,000 pixels with the list starting in the middle (offset y = m_ScrollBase + its position),
 // and is handed the list back when it carries it past an end. Records
 // without a node (a script-driven generator that made no item) are skipped by placement, focus and
-// hit testing. The offset and the window are kept in double precision. A pass runs the generator's
+// hit testing. The window holds at most as many records as can be on screen at 8 pixels a record,
+// however small they are, and DisableVirtualization holds every record only of a list no longer
+// than that (it says once when either cut a pass). The offset and the window are kept in double precision. A pass runs the generator's
 // hooks and handlers; one that finalizes or replaces the layout ends it. The layout owns none of
 // the objects it points to; the owner finalizes it before destroying it. The class is not
 // exported: scripts make it. UI thread only.
@@ -126,7 +128,11 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   float Measure(int r);
   bool GrowHead();
   bool GrowTail();
-  void MaintainWindow(float viewportHeight);
+  void MaintainWindow(const Vector3F& viewport);
+  // Leave the head record out of the window when it ends above `top` (the tail record when it
+  // begins below `bottom`); whether it did. Measuring runs hooks: not once `hold` no longer holds.
+  bool ShrinkHead(double top, const Lifeline::Hold& hold);
+  bool ShrinkTail(double bottom, const Lifeline::Hold& hold);
   // The largest offset y while nothing follows the tail.
   double EndLimit(float viewportHeight);
   // Clamping (momentum off); true when the offset moved.
@@ -182,6 +188,7 @@ class TESSEL7_API SequentialLayout : public ISequentialListLayout, private Scrol
   bool m_BringSelectedIntoView = true;
   bool m_DisableScrollClamping = false;
   bool m_DisableVirtualization = false;
+  unsigned m_BoundsSaid = 0;  // the bounds on a pass that cut it, said once
   int m_VisibleCount = 0;
   int m_VisibleHeadIndex = -1;
   int m_AllItemsHeight = 10000000;

@@ -13,7 +13,10 @@
 // The scroll offset is kept in double precision, and a pass works from the line the offset is in,
 // so that the float geometry of its steps holds small numbers even a million rows down. Script
 // handlers run inside the pass (hooks, item and generator events); one that finalizes or replaces
-// the layout ends the pass, and an item a handler removed is not touched again.
+// the layout ends the pass, and an item a handler removed is not touched again. A pass realizes at
+// most as many items as can be on screen at 8 pixels an item, however small the cells are, and
+// DisableVirtualization realizes every item only of a list no longer than that (it says once when
+// either cut a pass).
 //
 // The layout owns none of the objects it points to; the owner finalizes it before destroying it.
 // The derived path layouts and the album's layout replace the virtual steps of the pass. UI thread
@@ -189,6 +192,7 @@ class TESSEL7_API TileLayout : public IListLayout, public IRealizedItemCallback,
   bool m_VirtualizationDelayed = false;
   bool m_DisableVirtualization = false;
   bool m_RenderSelectionFirst = true;
+  unsigned m_BoundsSaid = 0;  // the bounds on a pass that cut it, said once
   int m_AllItemsHeight = 0;
   bool m_LibraryAnimating = false;
   bool m_LibraryAnimationRequested = false;

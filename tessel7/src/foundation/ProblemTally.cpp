@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 10;
-constexpr size_t kKinds = 18;
+constexpr size_t kKinds = 19;
 // The longest name shown whole; a longer one is cut at its end.
 constexpr size_t kLongestShown = 400;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
@@ -60,6 +60,8 @@ constexpr KindText kTexts[kKinds] = {
     {"picture the album could not show", "pictures the album could not show", true},
     {"language file that could not be read (its strings show as their ids)",
      "language files that could not be read (their strings show as their ids)", true},
+    {"list bound reached (items not made, or a pass put off)", "list bounds reached (items not made, or passes put off)",
+     false},
 };
 
 // The file layer's refusals and the registry's changes its file did not take, while the engine is

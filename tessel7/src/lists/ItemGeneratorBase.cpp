@@ -14,6 +14,8 @@
 #include "tessel7/IItemHost.h"
 #include "tessel7/IRealizedItemCallback.h"
 
+#include "ListBounds.h"
+
 namespace tessel7 {
 
 namespace {
@@ -74,6 +76,11 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
   }
   m_PendingCleanup.erase(index);
   if (const Record* record = FindRecord(index)) return record->Item;
+  if (ListBounds::AtMemoryCeiling()) {
+    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, m_Link.GetHost(), ListBounds::MemorySpent());
+    return nullptr;
+  }
+  ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
   const unsigned h = HeadOffset();
   Kind kind = Kind::Entry;
   IListItem* item = nullptr;
@@ -165,6 +172,7 @@ IListItem* ItemGeneratorBase<T>::GetItem(unsigned index) {
 template <class T>
 void ItemGeneratorBase<T>::Reset() {
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   // Handlers of the reset realize nothing, so that nothing is left realized after it.
   const bool resetting = std::exchange(m_Resetting, true);
   m_SelectedItem = nullptr;
@@ -206,6 +214,7 @@ void ItemGeneratorBase<T>::DestroyIndex(unsigned index) {
 template <class T>
 void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   IListItem* item = record.Item;
   // Out of the list before its handlers run (see Reset).
   if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
@@ -247,6 +256,9 @@ void ItemGeneratorBase<T>::RequestCleanup() {
     DestroyPending([] { return true; });
     return;
   }
+  // However many passes run before the cleanup does (a script forcing them in a loop), no more
+  // items wait than the most a setting allows.
+  DestroyPending([this] { return m_PendingCleanup.size() > static_cast<size_t>(kMostItemsPendingCleanup); });
   if (m_Link.IsPending()) return;
   if (m_DelayCount > 0 && static_cast<int>(m_PendingCleanup.size()) <= m_MaximumItemsPendingCleanup) return;
   m_Link.Post(&ItemGeneratorBase::RunCleanupPass, this);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "../render/QuadGeometry.h"
+#include "ListBounds.h"
 #include "tessel7/CGLESStateMachine.h"
 #include "tessel7/Debug.h"
 #include "tessel7/DeferredDelete.h"
@@ -447,6 +448,14 @@ bool ListViewBase<G, L>::FocusItems() {
 template <class G, class L>
 void ListViewBase<G, L>::ForceLayout() {
   if (!HasInitializedLayout()) return;
+  // Inside a list's work, a pass would run inside a pass: handlers that force one from each item
+  // they make would make items without end. The pass stays asked for, and the next update makes it.
+  if (ListBounds::Working()) {
+    ListBounds::Say(m_BoundsSaid, ListBounds::kForcedDuringWork, this,
+                    u"ForceLayout during a list's own work (a handler of an item's creation, destruction or update, or "
+                    u"of a layout pass) is left to the list's next update");
+    return;
+  }
   m_Layout->PerformLayout();
 }
 

@@ -14,6 +14,8 @@
 #include "tessel7/DeferredDelete.h"
 #include "tessel7/IItemHost.h"
 
+#include "ListBounds.h"
+
 namespace tessel7 {
 
 namespace {
@@ -192,13 +194,14 @@ void SequentialItemGeneratorBase<T>::SetIndex(int position, int index) {
 }
 
 template <class T>
-int SequentialItemGeneratorBase<T>::PositionOf(const IListItem* item) const {
+int SequentialItemGeneratorBase<T>::PositionOf(IListItem* item) const {
   // The item may have been destroyed by a handler: it is compared, never touched (its Node lies
   // behind a virtual base, which a cast would read).
   if (!item) return -1;
-  const auto found = std::find_if(m_RealizedItems.begin(), m_RealizedItems.end(),
-                                  [item](const RealizedItem& record) { return record.Item == item; });
-  return found == m_RealizedItems.end() ? -1 : static_cast<int>(found - m_RealizedItems.begin());
+  const auto& byItem = m_RealizedItems.template get<2>();
+  const auto found = byItem.find(item);
+  if (found == byItem.end()) return -1;
+  return static_cast<int>(m_RealizedItems.template project<0>(found) - m_RealizedItems.begin());
 }
 
 template <class T>
@@ -326,6 +329,7 @@ bool SequentialItemGeneratorBase<T>::TrimTail() {
 template <class T>
 void SequentialItemGeneratorBase<T>::Reset() {
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   // The run is empty before any handler runs, and handlers of the reset realize nothing, so that
   // no item is left over; the items are deleted, not kept.
   const bool resetting = std::exchange(m_Resetting, true);
@@ -417,7 +421,12 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int
     Debug::Trace(u"SequentialItemGeneratorBase: not initialized, no item is made\n");
     return nullptr;
   }
+  if (ListBounds::AtMemoryCeiling()) {
+    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, host, ListBounds::MemorySpent());
+    return nullptr;
+  }
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
   const unsigned version = m_RunVersion;
   std::vector<IListItem*>& kept = header ? m_RecycledHeaders : m_RecycledItems;
   IListItem* item = nullptr;
@@ -519,6 +528,7 @@ template <class T>
 void SequentialItemGeneratorBase<T>::Destroy(IListItem* item, bool header) {
   if (!item) return;
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   // Out of the list before its handlers run, so that whatever they do to the list cannot leave
   // the item in it while it is deleted.
   if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
@@ -807,10 +817,11 @@ void SequentialItemGeneratorBase<T>::OnItemsAdded(int index, int count) {
 template <class T>
 void SequentialItemGeneratorBase<T>::AddBeforeRun(int index, int count, unsigned edit) {
   // The hooks are asked first, on the new contents; the run is rearranged once they are done.
+  const unsigned version = m_RunVersion;
   const RealizedItem first = m_RealizedItems.front();
   const bool dropHeader = IsGrouping() && first.Index == index && first.IsHeader &&
                           !GroupBoundaryAt(first.Index + count, first.Index + count - 1);
-  if (!Unedited(edit)) return;
+  if (!Unedited(edit, version)) return;
   Rearrangement rearrangement(*this);
   for (int i = 0; i < GetRealizedItemCount(); ++i) SetIndex(i, m_RealizedItems[i].Index + count);
   if (dropHeader) {
@@ -824,24 +835,29 @@ void SequentialItemGeneratorBase<T>::AddBeforeRun(int index, int count, unsigned
 
 template <class T>
 void SequentialItemGeneratorBase<T>::AddInsideRun(int index, int count, unsigned edit) {
-  const int records = GetRealizedItemCount();
-  int n = 0;  // records before the new entries; P, the first record at or after them, stands at n
-  while (n < records && m_RealizedItems[n].Index < index) ++n;
-  // The hooks first: the new records, and whether P gains or loses its header.
+  // The hooks first: the new records, and whether a boundary follows the new entries.
+  const unsigned version = m_RunVersion;
   std::vector<std::pair<int, bool>> added;  // {entry, header}
-  int headerOfP = 0;                        // +1 gains one, -1 loses it
-  if (IsGrouping()) {
+  const bool grouping = IsGrouping();
+  bool boundary = false;
+  if (grouping) {
     for (int e = index; e < index + count; ++e) {
       if (GroupBoundaryAt(e, e - 1)) added.emplace_back(e, true);
       added.emplace_back(e, false);
     }
-    const bool boundary = GroupBoundaryAt(index + count - 1, index + count);
-    const bool headed = m_RealizedItems[n].IsHeader;
-    headerOfP = boundary && !headed ? 1 : (!boundary && headed ? -1 : 0);
+    boundary = GroupBoundaryAt(index + count - 1, index + count);
   } else {
     for (int e = index; e < index + count; ++e) added.emplace_back(e, false);
   }
-  if (!Unedited(edit)) return;
+  if (!Unedited(edit, version)) return;
+  // The run is as it was when the change came, so some record lies at or after the new entries.
+  const int records = GetRealizedItemCount();
+  int n = 0;  // records before the new entries; P, the first record at or after them, stands at n
+  while (n < records && m_RealizedItems[n].Index < index) ++n;
+  if (n == records) return;
+  // Whether P gains or loses its header: +1 gains one, -1 loses it.
+  const bool headed = m_RealizedItems[n].IsHeader;
+  const int headerOfP = !grouping ? 0 : boundary && !headed ? 1 : (!boundary && headed ? -1 : 0);
   Rearrangement rearrangement(*this);
   for (int i = n; i < records; ++i) SetIndex(i, m_RealizedItems[i].Index + count);
   int position = n;
@@ -875,10 +891,11 @@ void SequentialItemGeneratorBase<T>::HideOutsideWindow() {
 }
 
 template <class T>
-bool SequentialItemGeneratorBase<T>::Unedited(unsigned edit) {
-  if (m_CollectionEdits == edit) return true;
-  // A hook's handler changed the collection again while this change was being followed: the run no
-  // longer tells which entries its records stand for, and starts anew.
+bool SequentialItemGeneratorBase<T>::Unedited(unsigned edit, unsigned version) {
+  if (m_CollectionEdits == edit && m_RunVersion == version) return true;
+  // A hook's handler changed the collection again while this change was being followed, or changed
+  // the run (a layout pass it forced): the run no longer tells which entries its records stand for,
+  // and starts anew.
   Reset();
   return false;
 }
@@ -906,6 +923,7 @@ int SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned
   // cleanup keeps, gains or loses its header, asked on the new contents. Asked whenever the removed
   // entries end right before D's (its entry has another neighbour then), also when they took the
   // run's first records with them; entry 0 always starts a group.
+  const unsigned version = m_RunVersion;
   const int records = GetRealizedItemCount();
   int first = 0;
   while (first < records - 1 && m_RealizedItems[first].IsHidden) ++first;
@@ -914,13 +932,15 @@ int SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned
   int d = first;
   while (d <= last && m_RealizedItems[d].Index < index + count) ++d;
   int headerOfD = 0;  // +1 gains one, -1 loses it
-  if (d <= last && m_RealizedItems[d].Index == index + count && IsGrouping()) {
-    const RealizedItem& after = m_RealizedItems[d];
+  if (d <= last && m_RealizedItems[d].Index == index + count) {
+    const RealizedItem after = m_RealizedItems[d];  // a copy: the hooks may change the run
     const int entry = after.Index - count;
-    const bool boundary = entry == 0 || GroupBoundaryAt(entry, entry - 1);
-    headerOfD = boundary && !after.IsHeader ? 1 : (!boundary && after.IsHeader ? -1 : 0);
+    if (IsGrouping()) {
+      const bool boundary = entry == 0 || GroupBoundaryAt(entry, entry - 1);
+      headerOfD = boundary && !after.IsHeader ? 1 : (!boundary && after.IsHeader ? -1 : 0);
+    }
   }
-  if (!Unedited(edit)) return -1;
+  if (!Unedited(edit, version)) return -1;
   Rearrangement rearrangement(*this);
   CleanupNow();
   const bool selectionRemoved = m_SelectedIndex >= 0 && m_SelectedIndex < GetRealizedItemCount() &&

@@ -17,6 +17,7 @@
 #include "tessel7/fixed.h"
 
 #include "LayoutBinding.h"
+#include "ListBounds.h"
 
 namespace tessel7 {
 
@@ -223,37 +224,69 @@ bool SequentialLayout::GrowTail() {
   return true;
 }
 
-void SequentialLayout::MaintainWindow(float viewportHeight) {
+void SequentialLayout::MaintainWindow(const Vector3F& viewport) {
   // Growing asks the generator's hooks, whose handlers may let the layout go: it then stops.
   Lifeline::Hold hold(m_Lifeline);
-  if (m_DisableVirtualization) {
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator) return;
+  // The window holds at most as many records as can be on screen at the smallest item size.
+  // DisableVirtualization holds every record of a list no longer than that (with its headers).
+  const unsigned most = ListBounds::MostItems(viewport.y, 0);
+  if (m_DisableVirtualization && static_cast<unsigned>(generator->GetCount()) <= most) {
     while (hold.Holds() && GrowTail()) {
     }
     while (hold.Holds() && GrowHead()) {
     }
     return;
   }
+  if (m_DisableVirtualization)
+    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(),
+                    u"DisableVirtualization over " + ListBounds::Number(generator->GetCount()) + u" items, more than " +
+                        ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) +
+                        u": it is virtualized all the same");
+  if (!hold.Holds()) return;  // a handler of the trace let the layout go
   const double top = m_ScrollOffset.y;
-  const double bottom = top + viewportHeight;
-  while (hold.Holds() && m_HeadTop + m_WindowHeight < bottom && GrowTail()) {
+  const double bottom = top + viewport.y;
+  // A window as long as it may be grows at one end only by leaving out a record at the other that
+  // lies outside the viewport; where none does, the viewport stays part empty, which is said once.
+  bool cut = false;
+  const auto room = [&](bool atTail) {
+    if (static_cast<unsigned>(generator->GetTailIndex() - generator->GetHeadIndex() + 1) < most) return true;
+    if (atTail ? ShrinkHead(top, hold) : ShrinkTail(bottom, hold)) return true;
+    cut = true;
+    return false;
+  };
+  while (hold.Holds() && m_HeadTop + m_WindowHeight < bottom && room(true) && hold.Holds() && GrowTail()) {
   }
-  while (hold.Holds() && m_HeadTop > top && GrowHead()) {
+  while (hold.Holds() && m_HeadTop > top && room(false) && hold.Holds() && GrowHead()) {
   }
+  while (hold.Holds() && ShrinkHead(top, hold)) {
+  }
+  while (hold.Holds() && ShrinkTail(bottom, hold)) {
+  }
+  if (cut && hold.Holds())
+    ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(),
+                    u"a pass realized " + ListBounds::Number(most) + u" items and left part of its viewport empty, " +
+                        ListBounds::Fit(viewport));
+}
+
+bool SequentialLayout::ShrinkHead(double top, const Lifeline::Hold& hold) {
   ISequentialItemGenerator* const generator = Generator();
-  if (!hold.Holds() || !generator) return;
-  for (float h = Measure(generator->GetHeadIndex());
-       hold.Holds() && m_HeadTop + h < top && generator->MoveNextHead(); h = Measure(generator->GetHeadIndex())) {
-    m_HeadTop += h;
-    m_WindowHeight -= h;
-    if (!hold.Holds()) return;
-  }
-  if (!hold.Holds()) return;
-  for (float h = Measure(generator->GetTailIndex());
-       hold.Holds() && m_HeadTop + m_WindowHeight - h > bottom && generator->MovePreviousTail();
-       h = Measure(generator->GetTailIndex())) {
-    m_WindowHeight -= h;
-    if (!hold.Holds()) return;
-  }
+  if (!generator) return false;
+  const float h = Measure(generator->GetHeadIndex());
+  if (!hold.Holds() || !(m_HeadTop + h < top) || !generator->MoveNextHead()) return false;
+  m_HeadTop += h;
+  m_WindowHeight -= h;
+  return true;
+}
+
+bool SequentialLayout::ShrinkTail(double bottom, const Lifeline::Hold& hold) {
+  ISequentialItemGenerator* const generator = Generator();
+  if (!generator) return false;
+  const float h = Measure(generator->GetTailIndex());
+  if (!hold.Holds() || !(m_HeadTop + m_WindowHeight - h > bottom) || !generator->MovePreviousTail()) return false;
+  m_WindowHeight -= h;
+  return true;
 }
 
 bool SequentialLayout::Clamp(float viewportHeight) {
@@ -294,7 +327,8 @@ void SequentialLayout::Place(float viewportHeight) {
     IListItem* item = generator->GetItem(r);
     if (!hold.Holds()) return height;
     if (!item) {
-      Assert(u"pNode != NULL", __LINE__);
+      // Past the memory limit no item is made: the generator said so.
+      if (!ListBounds::AtMemoryCeiling()) Assert(u"pNode != NULL", __LINE__);
       return height;
     }
     Node* node = item;
@@ -336,6 +370,7 @@ void SequentialLayout::PerformLayout2() { Pass(true); }
 void SequentialLayout::Pass(bool library) {
   // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   const Vector3F viewport = Viewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z) {
     m_RequiresLayout = true;
@@ -376,7 +411,7 @@ void SequentialLayout::Pass(bool library) {
       m_WindowHeight += Measure(r);
   }
   if (!hold.Holds()) return;
-  MaintainWindow(viewport.y);
+  MaintainWindow(viewport);
   if (!hold.Holds()) return;
   if (!m_MomentumEnabled && !m_DisableScrollClamping && Clamp(viewport.y)) {
     again = true;
@@ -506,6 +541,7 @@ void SequentialLayout::UpdateItems(UpdateContext& context) {
   // An item's update may run handlers that change the run or let the layout go: each record is
   // looked up when its turn comes, and the walk stops with the layout.
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   for (int r = generator->GetRealizedItemCount() - 1; r >= 0 && hold.Holds(); --r) {
     if (r >= generator->GetRealizedItemCount()) continue;
     if (IListItem* item = generator->GetItem(r); item && hold.Holds()) item->Update(context);

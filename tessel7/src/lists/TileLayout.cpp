@@ -17,6 +17,7 @@
 #include "tessel7/Node.h"
 
 #include "LayoutBinding.h"
+#include "ListBounds.h"
 
 namespace tessel7 {
 
@@ -357,6 +358,7 @@ void TileLayout::PerformLayout2() { Pass(true); }
 void TileLayout::Pass(bool library) {
   // Each step may run script handlers; one that lets the layout go or finalizes it ends the pass.
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   const Vector3F viewport = GetViewport();
   if (viewport.x != m_LastViewport.x || viewport.y != m_LastViewport.y || viewport.z != m_LastViewport.z)
     m_RequiresLayout = true;
@@ -418,12 +420,28 @@ void TileLayout::Pass(bool library) {
   Vector3F offset = m_ScrollOffset.ToFloat();
   (vertical ? offset.y : offset.x) = static_cast<float>(along - lines * side);
   const unsigned skipped = m_BaseLine * perLine;
+  // A pass realizes at most what can be on screen at the smallest item size; DisableVirtualization
+  // realizes every item of a list no longer than that, and a longer one is virtualized all the same.
+  const unsigned most = ListBounds::MostItems(vertical ? viewport.y : viewport.x, vertical ? viewport.x : viewport.y);
+  const bool everything = m_DisableVirtualization && static_cast<unsigned>(count) <= most;
+  if (m_DisableVirtualization && !everything)
+    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(),
+                    u"DisableVirtualization over " + ListBounds::Number(count) + u" items, more than " +
+                        ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) + u": it is virtualized all the same");
+  if (!hold.Holds()) return;  // a handler of the trace let the layout go
   int head = 0;
   int visible = count;
-  if (!m_DisableVirtualization) {
+  if (!everything) {
     CalculateVisibleIndices(origin, size, offset, rows, columns, cell, static_cast<unsigned>(count) - skipped, head,
                             visible);
     if (visible > 0) head += static_cast<int>(skipped);
+    if (static_cast<unsigned>(visible) > most) {
+      ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(),
+                      u"a pass realized " + ListBounds::Number(most) + u" of the " + ListBounds::Number(visible) +
+                          u" items it shows, " + ListBounds::Fit(viewport));
+      visible = static_cast<int>(most);
+      if (!hold.Holds()) return;
+    }
     if (head > 0) generator->VirtualizeItemsUpTo(static_cast<unsigned>(head - 1));
     if (!hold.Holds()) return;
     generator->VirtualizeItemsFrom(static_cast<unsigned>(head + visible));
@@ -480,6 +498,7 @@ void TileLayout::SetItemPosition(unsigned, Node* node, const Vector3F&, const Ve
 
 void TileLayout::UpdateItems(UpdateContext& context) {
   Lifeline::Hold hold(m_Lifeline);
+  ListBounds::Work work;
   Node* selection = m_SelectionNode.get();
   if (m_RenderSelectionFirst && selection) selection->Update(context);
   if (IItemGenerator* generator = Generator(); hold.Holds() && generator && generator->IsInitialized()) {
