@@ -212,16 +212,7 @@ bool FileCache::InitMapping(bool contentInvalid) {
     PhotoLog(u"[QuenroAlbum] InitMapping CreateFile file, Error : %d\n", static_cast<int>(files::LastError()));
     return false;
   }
-  // The file is sized to the whole index before it is mapped.
-  m_pMapping = files::FileMapping::Map(m_IndexPath, kIndexSize, true, kIndexSize);
-  if (!m_pMapping) {
-    PhotoLog(u"[QuenroAlbum] InitMapping CreateFileMapping Fail\n");
-    CloseIndex();
-    return false;
-  }
-  m_pView = static_cast<uint8_t*>(m_pMapping->Data());
-  m_ViewSize = m_pMapping->Size();
-  m_pManager = std::make_unique<FileCacheManager>(m_pView, SystemTime());
+  if (!MapIndex()) return false;
   Held table(this, m_TableMutex, m_TableGuard);
   if (!existed) m_pManager->Reset();
   if (m_pManager->SlotSize() != kSlotSize) {
@@ -253,6 +244,14 @@ bool FileCache::KeepIndexWhole() {
   m_pMapping.reset();
   // Mapping again grows the file back to the index's size; whichever process does it first finds
   // zeros there and builds the index, the others find it built.
+  if (!MapIndex()) return false;
+  CheckIndex();
+  return true;
+}
+
+// Maps the index file, sized to the whole index first, and puts the table manager on the view;
+// false, with the index closed, when it can't be mapped.
+bool FileCache::MapIndex() {
   m_pMapping = files::FileMapping::Map(m_IndexPath, kIndexSize, true, kIndexSize);
   if (!m_pMapping) {
     PhotoLog(u"[QuenroAlbum] InitMapping CreateFileMapping Fail\n");
@@ -262,7 +261,6 @@ bool FileCache::KeepIndexWhole() {
   m_pView = static_cast<uint8_t*>(m_pMapping->Data());
   m_ViewSize = m_pMapping->Size();
   m_pManager = std::make_unique<FileCacheManager>(m_pView, SystemTime());
-  CheckIndex();
   return true;
 }
 

@@ -70,6 +70,7 @@ class FileCache {
   void CheckIndexAfterDeath();
   bool CheckIndex();
   bool KeepIndexWhole();
+  bool MapIndex();
   bool Transfer(bool write, uint32_t index, uint32_t slotSize, uint8_t* data, uint32_t size);
   void CloseIndex();
 

@@ -16,13 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/HookedReports.h"
 #include "support/FullFileSystem.h"
 #include "support/TempDeviceRoot.h"
 
@@ -45,30 +45,14 @@ struct RedirectGuard {
 };
 
 // The refusals reported while it lives (the hook it replaced comes back after).
-class RefusalLog {
+using RefusalEntry = std::pair<files::Refusal, std::string>;
+class RefusalLog : public t7test::HookedReports<RefusalEntry, files::RefusalReport> {
  public:
-  using Entry = std::pair<files::Refusal, std::string>;
-  RefusalLog() : m_previous(files::SetRefusalReport(&Record)) { Entries().clear(); }
-  ~RefusalLog() { files::SetRefusalReport(m_previous); }
-  std::vector<Entry> Take() {
-    std::lock_guard<std::mutex> guard(Lock());
-    return std::exchange(Entries(), {});
-  }
+  using Entry = RefusalEntry;
+  RefusalLog() : HookedReports(&files::SetRefusalReport, &Record) {}
 
  private:
-  static std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::vector<Entry>& Entries() {
-    static std::vector<Entry> entries;
-    return entries;
-  }
-  static void Record(files::Refusal refusal, std::u16string_view name) {
-    std::lock_guard<std::mutex> guard(Lock());
-    Entries().emplace_back(refusal, Utf16ToUtf8(name));
-  }
-  files::RefusalReport m_previous;
+  static void Record(files::Refusal refusal, std::u16string_view name) { Add({refusal, Utf16ToUtf8(name)}); }
 };
 
 // A folder beside the test's device root, for what lies outside it; removed when it goes.

@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/CapturedDebugOutput.h"
+#include "support/HookedReports.h"
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
 #include "support/SeededRegistry.h"
@@ -163,29 +164,12 @@ class Registry : public ::testing::Test {
 
 // What the registry reported of the changes its file did not take while it lives (the hook it
 // replaced comes back after).
-class UnwrittenLog {
+class UnwrittenLog : public t7test::HookedReports<std::string, reg::UnwrittenReport> {
  public:
-  UnwrittenLog() : m_previous(reg::SetUnwrittenReport(&Record)) { Entries().clear(); }
-  ~UnwrittenLog() { reg::SetUnwrittenReport(m_previous); }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> guard(Lock());
-    return std::exchange(Entries(), {});
-  }
+  UnwrittenLog() : HookedReports(&reg::SetUnwrittenReport, &Record) {}
 
  private:
-  static std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::vector<std::string>& Entries() {
-    static std::vector<std::string> entries;
-    return entries;
-  }
-  static void Record(std::u16string_view what) {
-    std::lock_guard<std::mutex> guard(Lock());
-    Entries().push_back(platform::Utf16ToUtf8(what));
-  }
-  reg::UnwrittenReport m_previous;
+  static void Record(std::u16string_view what) { Add(platform::Utf16ToUtf8(what)); }
 };
 
 // The text as UTF-16 of either byte order, with its byte-order mark.

@@ -181,16 +181,19 @@ BString::BString(const tagbstring& record) : m_record(nullptr) {
 
 BString::~BString() { releaseRecord(); }
 
+// Takes a new record of `capacity` units (at least one). A constructor that throws never runs
+// the destructor, so a failure leaves m_record as it was and holds nothing.
 void BString::newRecord(int capacity) {
   auto* r = static_cast<tagbstring*>(fast_malloc(sizeof(tagbstring)));
   if (r == nullptr) throw std::bad_alloc();
-  *r = tagbstring{capacity, 0, capacity > 0 ? AllocUnits(capacity) : nullptr, 1};
-  m_record = r;
-  if (r->data == nullptr) {
-    r->capacity = 0;
+  char16_t* data = capacity > 0 ? AllocUnits(capacity) : nullptr;
+  if (data == nullptr) {
+    fast_free(r);
     throw std::bad_alloc();
   }
+  *r = tagbstring{capacity, 0, data, 1};
   r->data[0] = 0;
+  m_record = r;
 }
 
 void BString::releaseRecord() {
@@ -208,8 +211,7 @@ void BString::releaseRecord() {
 void BString::makeUnique() {
   tagbstring* shared = m_record;
   if (shared == nullptr || shared->refCount < 2) return;
-  m_record = nullptr;
-  newRecord(kInitialCapacity);
+  newRecord(kInitialCapacity);  // on failure the string still shares `shared`
   const int length = shared->length > 0 && shared->data != nullptr ? shared->length : 0;
   if (length > 0 && Grow(m_record, length) == 0) {
     std::memcpy(m_record->data, shared->data, static_cast<size_t>(length) * sizeof(char16_t));
