@@ -207,6 +207,7 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
   };
   platform::process::Started second;
   bool secondStarted = false, secondUpdate = false;
+  int secondExit = -1;
   std::thread indexer([&] {
     // The decode thread starts with the first list: the second run comes while it works.
     if (!t7test::Eventually([&] { return count(update) >= 1; }, std::chrono::minutes(2))) {
@@ -217,6 +218,9 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
     const auto within = std::chrono::minutes(2);
     secondUpdate = secondStarted && t7test::Eventually([&] { return count(update) >= 2; }, within) &&
                    t7test::Eventually(lastDecodedAfterSecondList, within);
+    // The player ends the programs still running as it goes: it waits for the second indexer to
+    // end by itself first, however long the machine takes.
+    if (secondStarted) secondExit = platform::process::Wait(second.processId, 120000);
     platform::window::Post(platform::window::Find(u"tessel7PlayerWindow"), platform::window::msg::kQuit, 0, 0);
   });
   {
@@ -230,7 +234,7 @@ TEST_F(AlbumSample, ASecondIndexerRunWhileTheDecodeThreadWorksIsTakenInAndNoInde
   indexer.join();
   ASSERT_TRUE(secondStarted);
   EXPECT_TRUE(secondUpdate) << trace.Text();
-  EXPECT_EQ(platform::process::Wait(second.processId, 10000), 0) << "the second indexer ends by itself";
+  EXPECT_EQ(secondExit, 0) << "the second indexer ends by itself";
   platform::registry::Reload();
   EXPECT_EQ(platform::registry::ReadDword(platform::registry::kLocalMachine, u"Software\\Quenro\\QuenroAlbum",
                                           u"sg_update"),
