@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -304,6 +305,31 @@ TEST_F(SequentialLayoutTest, TheWindowHoldsAtMostWhatFitsItsViewportAtTheSmalles
     }
     fresh->Finalize();
   }
+}
+
+// A handler of the generator's reset that binds the layout anew while it unbinds (a list attached
+// again as it leaves, or given the same layout again) does not leave it listening: Finalize ends
+// with the layout unbound and deaf to the generator, which may outlive it.
+TEST_F(SequentialLayoutTest, ALayoutBoundAgainWhileItUnbindsEndsUnboundAndDeaf) {
+  ASSERT_NE(layout, nullptr);
+  layout->PerformLayout();
+  struct Rebind {
+    SequentialLayout* layout;
+    ISequentialItemGenerator* generator;
+    IItemHost* host;
+    bool done;
+  } rebind{layout, &generator, &host, false};
+  const auto rebindOnce = +[](Rebind* r, IListItem*) {
+    if (!std::exchange(r->done, true)) r->layout->Initialize(r->generator, r->host);
+  };
+  generator.ItemDestroyed.ConnectMember(&rebind, rebindOnce);
+  layout->Finalize();
+  EXPECT_TRUE(rebind.done);
+  EXPECT_FALSE(layout->IsInitialized());
+  EXPECT_EQ(entries->ItemsAdded.GetConnectedCount(), 1) << "the generator alone listens to the entries";
+  EXPECT_EQ(generator.ItemsAdded.GetConnectedCount(), 0) << "nothing listens to the generator";
+  generator.ItemDestroyed.DisconnectMember(&rebind, rebindOnce);
+  layout = nullptr;  // unbound: the fixture finalizes it no more
 }
 
 TEST_F(SequentialLayoutTest, ScriptsSetTheSizesAndOptions) {

@@ -76,6 +76,10 @@ void SequentialLayout::Finalize() {
   // A generator that has gone is reset by no one.
   if (ISequentialItemGenerator* generator = Generator()) generator->Reset();
   RequestLayout();
+  // The reset's handlers may have bound the layout anew (its list attached again as it leaves, or
+  // given this layout again): it ends unbound all the same, listening to no generator.
+  m_Lifeline.Rebind();
+  Listen(false);
   m_pGenerator = {};
   m_pHost = nullptr;
   m_HostNode = {};
