@@ -92,9 +92,11 @@ void LimitScans(j_common_ptr common) {
   namespace bounds = tessel7::jpeg_scan_bounds;
   const bool manyScans = info->input_scan_number > static_cast<int>(bounds::kMaxScans);
   if (manyScans || progress->blocks > bounds::kMaxBlocks) {
-    const std::string size = std::to_string(info->image_width) + " x " + std::to_string(info->image_height);
+    // error_exit jumps out: no string may be alive past the problem said.
     SayKitProblem(manyScans ? "a JPEG of more than " + std::to_string(bounds::kMaxScans) + " scans"
-                            : "a JPEG of " + size + " whose scans go over more than " + bounds::kMaxBlocksText);
+                            : "a JPEG of " + std::to_string(info->image_width) + " x " +
+                                  std::to_string(info->image_height) + " whose scans go over more than " +
+                                  bounds::kMaxBlocksText);
     reinterpret_cast<ErrorManager*>(common->err)->said = true;
     common->err->msg_code = JERR_NOTIMPL;
     common->err->error_exit(common);

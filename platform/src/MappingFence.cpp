@@ -29,21 +29,27 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uintptr_t>::i
 Slot g_slots[MappingFence::kRoom];
 struct sigaction g_previous;  // the SIGBUS action before ours, set once before ours is in place
 
-// Hands a fault that is not ours to the action that was there before.
+// Hands a signal that is not ours to the action that was there before.
 void PassOn(int signal, siginfo_t* info, void* context) {
   if (g_previous.sa_flags & SA_SIGINFO) return g_previous.sa_sigaction(signal, info, context);
   if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) return g_previous.sa_handler(signal);
-  // The default action: the faulting access runs again once this returns, and the signal it raises
-  // then ends the process as it would have without us.
+  const bool sent = info->si_code <= 0;  // by a process (kill, sigqueue), not by a fault
+  if (g_previous.sa_handler == SIG_IGN && sent) return;  // a fault can't be ignored: it ends the process
+  // The default action: a faulting access runs again once this returns, and the signal it raises
+  // then ends the process as it would have without us; a sent signal is raised again, delivered
+  // once this returns.
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal, &fallback, nullptr);
+  if (sent) raise(signal);
 }
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  // Only a fault has an address; a signal another process sent names none.
+  if (info->si_code <= 0) return PassOn(signal, info, context);
   for (Slot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) < kFenced) continue;
     const uintptr_t begin = slot.begin.load(std::memory_order_relaxed);
