@@ -69,7 +69,8 @@ class TESSEL7_API WindowSpriteImpl {
   bool busy = false;
 
  private:
-  void Upload(int32_t width, int32_t height, const void* pixels);
+  // False when the memory limit refused the texture: the caller says so once its drawing is undone.
+  bool Upload(int32_t width, int32_t height, const void* pixels);
   std::unique_ptr<CWSChildWnd> m_pChildWindow;
 };
 

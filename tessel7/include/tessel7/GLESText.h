@@ -195,7 +195,8 @@ class TESSEL7_API GLESText : public Node {
   void LayOut(platform::gdi::Dc dc, int32_t w, int32_t h, uint32_t format, const std::u16string& key);
   bool DrawBitmap(platform::gdi::Dc dc, platform::gdi::Object& bitmap, uint16_t*& bits, bool invert);
   void DrawLines(platform::gdi::Dc dc) const;
-  void Upload(const void* pixels);
+  // False when the memory limit refused the texture: the caller says so once its drawing is undone.
+  bool Upload(const void* pixels);
   void DrawQuad();
   // How the text's quads are batched with the blend factors.
   QuadBatch::Look Look(int32_t source, int32_t destination) const;

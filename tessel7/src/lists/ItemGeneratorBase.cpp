@@ -77,7 +77,7 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
   m_PendingCleanup.erase(index);
   if (const Record* record = FindRecord(index)) return record->Item;
   if (ListBounds::AtMemoryCeiling()) {
-    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, m_Link.GetHost(), ListBounds::MemorySpent());
+    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, m_Link.GetHost(), &ListBounds::MemorySpent);
     return nullptr;
   }
   ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
@@ -258,8 +258,9 @@ void ItemGeneratorBase<T>::RequestCleanup() {
   }
   // However many passes run before the cleanup does (a script forcing them in a loop), no more
   // items wait than the most a setting allows.
+  Lifeline::Hold hold(m_Lifeline);
   DestroyPending([this] { return m_PendingCleanup.size() > static_cast<size_t>(kMostItemsPendingCleanup); });
-  if (m_Link.IsPending()) return;
+  if (!hold.Holds() || m_Link.IsPending()) return;  // a destruction's handler let the generator go
   if (m_DelayCount > 0 && static_cast<int>(m_PendingCleanup.size()) <= m_MaximumItemsPendingCleanup) return;
   m_Link.Post(&ItemGeneratorBase::RunCleanupPass, this);
 }

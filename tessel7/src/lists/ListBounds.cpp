@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/text.h"
 #include "tessel7/Debug.h"
@@ -38,7 +39,7 @@ std::u16string ListName(IItemHost* host) {
 // Partly shown lines at both ends along the list; across it, one partly shown item at the edge.
 unsigned ListBounds::MostItems(float along, float across) { return Lines(along, 2) * Lines(across, 1); }
 
-bool ListBounds::AtMemoryCeiling() { return luart::MemoryInUse() + kItemRoom >= luart::MemoryLimit(); }
+bool ListBounds::AtMemoryCeiling() { return !luart::Fits(kItemRoom); }
 
 ListBounds::Work::Work() { ++t_working; }
 
@@ -46,9 +47,7 @@ ListBounds::Work::~Work() { --t_working; }
 
 bool ListBounds::Working() { return t_working > 0; }
 
-void ListBounds::Say(unsigned& said, Cut cut, IItemHost* host, const std::u16string& what) {
-  if (said & cut) return;
-  said |= cut;
+void ListBounds::Note(IItemHost* host, const std::u16string& what) {
   const std::u16string text = ListName(host) + u": " + what;
   Debug::RawTrace((text + u"\n").c_str());
   ProblemTally::Note(ProblemTally::kListBoundReached, text);

@@ -52,7 +52,14 @@ class ListBounds {
     kForcedDuringWork = 8,  // ForceLayout put off to the list's next update
   };
   // Traces "<list>: <what>" and counts it for the run's summary, unless `said` has the cut already.
-  static void Say(unsigned& said, Cut cut, IItemHost* host, const std::u16string& what);
+  // `what` makes the text, only when it is said: a pass that cuts again builds none.
+  template <class What>
+  static void Say(unsigned& said, Cut cut, IItemHost* host, What&& what) {
+    if (said & cut) return;
+    said |= cut;
+    Note(host, what());
+  }
+  static void Note(IItemHost* host, const std::u16string& what);
   // "the most that fit its 240 x 320 viewport at 8 pixels an item".
   static std::u16string Fit(const Vector3F& viewport);
   // What a generator says when it made no item past the memory limit.

@@ -451,9 +451,10 @@ void ListViewBase<G, L>::ForceLayout() {
   // Inside a list's work, a pass would run inside a pass: handlers that force one from each item
   // they make would make items without end. The pass stays asked for, and the next update makes it.
   if (ListBounds::Working()) {
-    ListBounds::Say(m_BoundsSaid, ListBounds::kForcedDuringWork, this,
-                    u"ForceLayout during a list's own work (a handler of an item's creation, destruction or update, or "
-                    u"of a layout pass) is left to the list's next update");
+    ListBounds::Say(m_BoundsSaid, ListBounds::kForcedDuringWork, this, [] {
+      return u"ForceLayout during a list's own work (a handler of an item's creation, destruction or update, or of "
+             u"a layout pass) is left to the list's next update";
+    });
     return;
   }
   m_Layout->PerformLayout();

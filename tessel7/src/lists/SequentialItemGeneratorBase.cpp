@@ -422,7 +422,7 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int
     return nullptr;
   }
   if (ListBounds::AtMemoryCeiling()) {
-    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, host, ListBounds::MemorySpent());
+    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, host, &ListBounds::MemorySpent);
     return nullptr;
   }
   Lifeline::Hold hold(m_Lifeline);

@@ -244,10 +244,10 @@ void SequentialLayout::MaintainWindow(const Vector3F& viewport) {
     return;
   }
   if (m_DisableVirtualization)
-    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(),
-                    u"DisableVirtualization over " + ListBounds::Number(generator->GetCount()) + u" items, more than " +
-                        ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) +
-                        u": it is virtualized all the same");
+    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(), [&] {
+      return u"DisableVirtualization over " + ListBounds::Number(generator->GetCount()) + u" items, more than " +
+             ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) + u": it is virtualized all the same";
+    });
   if (!hold.Holds()) return;  // a handler of the trace let the layout go
   const double top = m_ScrollOffset.y;
   const double bottom = top + viewport.y;
@@ -255,7 +255,10 @@ void SequentialLayout::MaintainWindow(const Vector3F& viewport) {
   // lies outside the viewport; where none does, the viewport stays part empty, which is said once.
   bool cut = false;
   const auto room = [&](bool atTail) {
-    if (static_cast<unsigned>(generator->GetTailIndex() - generator->GetHeadIndex() + 1) < most) return true;
+    // Growing ran hooks and handlers: the generator is looked up again, as it may have gone.
+    ISequentialItemGenerator* const now = Generator();
+    if (!now) return false;
+    if (static_cast<unsigned>(now->GetTailIndex() - now->GetHeadIndex() + 1) < most) return true;
     if (atTail ? ShrinkHead(top, hold) : ShrinkTail(bottom, hold)) return true;
     cut = true;
     return false;
@@ -269,9 +272,10 @@ void SequentialLayout::MaintainWindow(const Vector3F& viewport) {
   while (hold.Holds() && ShrinkTail(bottom, hold)) {
   }
   if (cut && hold.Holds())
-    ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(),
-                    u"a pass realized " + ListBounds::Number(most) + u" items and left part of its viewport empty, " +
-                        ListBounds::Fit(viewport));
+    ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(), [&] {
+      return u"a pass realized " + ListBounds::Number(most) + u" items and left part of its viewport empty, " +
+             ListBounds::Fit(viewport);
+    });
 }
 
 bool SequentialLayout::ShrinkHead(double top, const Lifeline::Hold& hold) {

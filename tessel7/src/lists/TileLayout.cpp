@@ -425,9 +425,10 @@ void TileLayout::Pass(bool library) {
   const unsigned most = ListBounds::MostItems(vertical ? viewport.y : viewport.x, vertical ? viewport.x : viewport.y);
   const bool everything = m_DisableVirtualization && static_cast<unsigned>(count) <= most;
   if (m_DisableVirtualization && !everything)
-    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(),
-                    u"DisableVirtualization over " + ListBounds::Number(count) + u" items, more than " +
-                        ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) + u": it is virtualized all the same");
+    ListBounds::Say(m_BoundsSaid, ListBounds::kVirtualized, Host(), [&] {
+      return u"DisableVirtualization over " + ListBounds::Number(count) + u" items, more than " +
+             ListBounds::Number(most) + u", " + ListBounds::Fit(viewport) + u": it is virtualized all the same";
+    });
   if (!hold.Holds()) return;  // a handler of the trace let the layout go
   int head = 0;
   int visible = count;
@@ -436,9 +437,10 @@ void TileLayout::Pass(bool library) {
                             visible);
     if (visible > 0) head += static_cast<int>(skipped);
     if (static_cast<unsigned>(visible) > most) {
-      ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(),
-                      u"a pass realized " + ListBounds::Number(most) + u" of the " + ListBounds::Number(visible) +
-                          u" items it shows, " + ListBounds::Fit(viewport));
+      ListBounds::Say(m_BoundsSaid, ListBounds::kItemsPerPass, Host(), [&] {
+        return u"a pass realized " + ListBounds::Number(most) + u" of the " + ListBounds::Number(visible) +
+               u" items it shows, " + ListBounds::Fit(viewport);
+      });
       visible = static_cast<int>(most);
       if (!hold.Holds()) return;
     }

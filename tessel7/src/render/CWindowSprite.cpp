@@ -151,13 +151,14 @@ void WindowSpriteImpl::Capture() {
     gdi::DeleteDc(paintDc);
     gdi::DeleteObject(target);
   }
-  Upload(W, H, pixels);
+  const bool fits = Upload(W, H, pixels);
   gdi::DeleteDc(memory);
   gdi::DeleteObject(dib);
   gdi::ReleaseDc(windowDc);
+  if (!fits) TextureMemory::Refused(u"a native window", W, H);
 }
 
-void WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels) {
+bool WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -165,22 +166,22 @@ void WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels)
   cache.glEnableTexture(true, 0);
   if (!BindTextureChecked(texture)) {
     DeleteTexture();
-    return;
+    return true;
   }
   if (!TextureMemory::Hold(texture, TextureMemory::LevelBytes(width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5))) {
     DeleteTexture();
-    TextureMemory::Refused(u"a native window", width, height);
-    return;
+    return false;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
   if (glGetError() != GL_NO_ERROR) {
     DeleteTexture();
-    return;
+    return true;
   }
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return true;
 }
 
 // --- The node.

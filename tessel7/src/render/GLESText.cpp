@@ -377,7 +377,7 @@ void GLESText::DrawLines(gdi::Dc dc) const {
   }
 }
 
-void GLESText::Upload(const void* pixels) {
+bool GLESText::Upload(const void* pixels) {
   // The texels the text's drawing reads: its laid-out size, and the boxes its highlights cut.
   int32_t width = m_TextWidth, height = m_TextHeight;
   for (const gdi::Rect& box : m_TextPosition.boxes) {
@@ -389,19 +389,18 @@ void GLESText::Upload(const void* pixels) {
                                                      WordAlignedPitch(m_TextureWidth), m_TextureWidth,
                                                      m_TextureHeight, std::min(width, m_TextureWidth),
                                                      std::min(height, m_TextureHeight));
-  if (m_pTexture) return;
+  if (m_pTexture) return true;
 
   GLuint name = 0;
   glGenTextures(1, &name);
   if (!BindTextureChecked(name)) {
     Movie::DeleteTexture(name);
-    return;
+    return true;
   }
   if (!TextureMemory::Hold(name, TextureMemory::LevelBytes(m_TextureWidth, m_TextureHeight, GL_RGB,
                                                            GL_UNSIGNED_SHORT_5_6_5))) {
     Movie::DeleteTexture(name);
-    TextureMemory::Refused(u"a text", m_TextureWidth, m_TextureHeight);
-    return;
+    return false;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, m_TextureWidth, m_TextureHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
                pixels);
@@ -411,13 +410,14 @@ void GLESText::Upload(const void* pixels) {
                  m_TextureHeight, static_cast<unsigned>(error),
                  static_cast<unsigned>(std::min<uint64_t>(memory.availableVirtual, UINT32_MAX)));
     Movie::DeleteTexture(name);
-    return;
+    return true;
   }
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   m_pTexture.reset(new TextureResource(name));
+  return true;
 }
 
 bool GLESText::UpdateText() {
@@ -469,14 +469,14 @@ bool GLESText::UpdateText() {
   LayOut(dc, w, h, format, key.Text());
   SetTextRect(m_TextX, m_TextY, m_TextWidth, m_TextHeight);
 
-  bool drawn = true;
+  bool drawn = true, fits = true;
   const int32_t bytes = WordAlignedPitch(m_TextureWidth) * 2 * m_TextureHeight;
   const uint8_t* cached = nullptr;
   int32_t cachedBytes = 0;
   // Pixels of another size than the texture's were drawn for another text: drawn anew instead.
   if (m_Cache.Get() && key.Hash() != 0 && TextCache::Instance().Find(key, cached, cachedBytes) &&
       cachedBytes == bytes) {
-    Upload(cached);
+    fits = Upload(cached);
   } else {
     uint16_t* bits = nullptr;
     gdi::BitmapInfo info;
@@ -500,7 +500,7 @@ bool GLESText::UpdateText() {
         else
           textCache.Add(key, bits, bytes);
       }
-      Upload(bits);
+      fits = Upload(bits);
       gdi::SelectObject(dc, previousBitmap);
       gdi::DeleteObject(bitmap);
     }
@@ -508,6 +508,7 @@ bool GLESText::UpdateText() {
   gdi::SelectObject(dc, previousFont);
   gdi::DeleteDc(dc);
   gdi::ReleaseDc(screen);
+  if (!fits) TextureMemory::Refused(u"a text", m_TextureWidth, m_TextureHeight);
   m_bRedraw = false;
   if (!drawn) return false;
   RebuildHighlight();

@@ -341,12 +341,13 @@ void DeleteMade(void* object) {
 }
 
 // Pushes an object the call made for the script, which owns it (SwigPushMadeHandle for a type
-// without a class, which names no destructor of its own).
+// without a class, which names no destructor of its own, and for an unbound type, whose object it
+// deletes).
 template <class T>
 SwigObject* PushMade(lua_State* L, T* object) {
   SwigTypeInfo* type = BoundTypeOf(object);
   if constexpr (std::is_destructible_v<T>)
-    if (type && !type->classRecord) return SwigPushMadeHandle(L, object, type, &DeleteMade<T>);
+    if (!type || !type->classRecord) return SwigPushMadeHandle(L, object, type, &DeleteMade<T>);
   return PushObject(L, object, 1);
 }
 
