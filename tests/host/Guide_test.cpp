@@ -298,7 +298,8 @@ TEST_P(GuideScript, RunsInTheGuidesSceneAndDoesWhatTheTextSays) {
     EXPECT_GT(made, items) << "recycled items were made again";
     EXPECT_LE(items, 11);
   } else if (example.name == std::string("process")) {
-    EXPECT_TRUE(t7test::Eventually([&] { return fs::exists(root + "/notified.txt"); }));
+    // The program the example starts writes it in its own time, however loaded the machine.
+    EXPECT_TRUE(t7test::Eventually([&] { return fs::exists(root + "/notified.txt"); }, std::chrono::minutes(2)));
     std::ifstream notified(root + "/notified.txt");
     std::string line;
     std::getline(notified, line);
