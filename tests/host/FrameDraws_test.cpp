@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "SampleDevice.h"
 #include "platform/text.h"
+#include "SampleDevice.h"
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/Utf16File.h"
-#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/QuadBatch.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/QuadBatch.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "ListTestDoubles.h"
-#include "StandInLayout.h"
 #include "render/SceneRenderTest.h"
+#include "StandInLayout.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/ListView.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ISequentialItemGenerator.h"
-#include "tessel7/ISequentialListLayout.h"
-#include "tessel7/SequentialListView.h"
-#include "tessel7/TileLayout.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/lists/ISequentialItemGenerator.h"
+#include "tessel7/lists/ISequentialListLayout.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/lists/SequentialListView.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // grows with the pictures placed in it, mid-frame too, and a place freed while a quad waiting reads
 // it is not taken before the quad is drawn. The atlas pages go with their pictures and texts, and a
 // text larger than the atlas takes keeps a texture of its own.
-#include "tessel7/QuadBatch.h"
+#include "tessel7/render/QuadBatch.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "SceneRenderTest.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/GLESMask.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESText.h"
-#include "tessel7/GLESTexture.h"
-#include "tessel7/Group.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESMask.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/GLESText.h"
+#include "tessel7/render/GLESTexture.h"
+#include "tessel7/render/Group.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureResource.h"
 
 namespace t7test {
 namespace {

@@ -12,11 +12,11 @@
 #include "SceneTreeTest.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ObjectContext.h"
-#include "tessel7/Selection.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/ObjectContext.h"
+#include "tessel7/scene/Selection.h"
 
 namespace t7test {
 namespace {

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "PooledState.h"
 #include "luart/limits.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "PooledState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/Debug.h"
-#include "tessel7/event.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/script/event.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 

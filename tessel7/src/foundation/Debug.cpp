@@ -1,12 +1,12 @@
 // Debug.cpp - trace lines and assertion reports, fired through OnTrace.
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/text.h"
-#include "tessel7/BString.h"
+#include "tessel7/foundation/BString.h"
 
 namespace {
 

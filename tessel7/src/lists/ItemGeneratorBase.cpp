@@ -1,6 +1,6 @@
 // ItemGeneratorBase.cpp - realizing, virtualizing, cleaning up and selecting the items of an
 // indexed list, and following its collection.
-#include "tessel7/ItemGeneratorBase.h"
+#include "tessel7/lists/ItemGeneratorBase.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "tessel7/Asset.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/IRealizedItemCallback.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/IRealizedItemCallback.h"
+#include "tessel7/scene/Asset.h"
 
 #include "ListBounds.h"
 

@@ -1,6 +1,6 @@
 // ListViewBase.cpp - hosting, the generator and layout's lifecycle, forwarding to the layout, focus
 // and the indicator bar of list views; instantiated for the random-access and sequential lists.
-#include "tessel7/ListViewBase.h"
+#include "tessel7/lists/ListViewBase.h"
 
 #include <GLES/gl.h>
 
@@ -10,21 +10,21 @@
 
 #include "../render/QuadGeometry.h"
 #include "ListBounds.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IAssetList.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IListItem.h"
-#include "tessel7/IListLayout.h"
-#include "tessel7/ISequentialItemGenerator.h"
-#include "tessel7/ISequentialListLayout.h"
-#include "tessel7/Library.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ObjectNamespace.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IListItem.h"
+#include "tessel7/lists/IListLayout.h"
+#include "tessel7/lists/ISequentialItemGenerator.h"
+#include "tessel7/lists/ISequentialListLayout.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/scene/IAssetList.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/ObjectNamespace.h"
 
 namespace tessel7 {
 

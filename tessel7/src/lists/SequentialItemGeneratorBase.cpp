@@ -1,7 +1,7 @@
 // SequentialItemGeneratorBase.cpp - the run of records of a sequential list: growing and
 // shrinking it at both ends with group headers, realizing and recycling items, the deferred
 // cleanup, sizes, selection, and following the collection.
-#include "tessel7/SequentialItemGeneratorBase.h"
+#include "tessel7/lists/SequentialItemGeneratorBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 
 #include "platform/clock.h"
 #include "platform/debug.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/lists/IItemHost.h"
 
 #include "ListBounds.h"
 

@@ -1,16 +1,16 @@
 // GLESBaseCamera.cpp - the camera's update (a new transform chain for its subtree), its viewport
 // and projection in the drawing pass, and the change flags that drive its matrices.
-#include "tessel7/GLESBaseCamera.h"
+#include "tessel7/render/GLESBaseCamera.h"
 
 #include <GLES/gl.h>
 
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/RenderContext.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/scene/NodeTransform.h"
+#include "tessel7/scene/RenderContext.h"
 
 namespace tessel7 {
 

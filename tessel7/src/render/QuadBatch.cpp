@@ -1,5 +1,5 @@
 // QuadBatch.cpp - the runs of the frame's quads, the run each quad goes into, and their draws.
-#include "tessel7/QuadBatch.h"
+#include "tessel7/render/QuadBatch.h"
 
 #include <GLES/gl.h>
 
@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "AtlasPage.h"
+#include "tessel7/render/CGLESStateMachine.h"
 #include "TextureBinding.h"
-#include "tessel7/CGLESStateMachine.h"
 
 namespace tessel7 {
 

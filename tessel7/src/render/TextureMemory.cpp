@@ -7,8 +7,8 @@
 
 #include "luart/ceiling.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace tessel7 {
 namespace {

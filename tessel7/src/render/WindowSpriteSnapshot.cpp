@@ -1,6 +1,6 @@
 // WindowSpriteSnapshot.cpp - the screen snapshot of window sprites: its storage at the screen's
 // size, its lock, and the refresh the stage asks for every frame.
-#include "tessel7/WindowSpriteSnapshot.h"
+#include "tessel7/render/WindowSpriteSnapshot.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +8,11 @@
 #include <mutex>
 #include <vector>
 
-#include "TexelRows.h"
+#include "../pictures/TexelRows.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tessel7/CWSChildWnd.h"
+#include "tessel7/windows/CWSChildWnd.h"
 
 namespace {
 

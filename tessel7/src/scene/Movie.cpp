@@ -1,6 +1,6 @@
 // Movie.cpp - the movie's construction and settings, its frame step, the texture-deletion queue,
 // and its input dispatch with the listener lists and the automatic-test queries.
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,25 +20,25 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "tessel7/BinaryDeserializer.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Node.h"
-#include "tessel7/Point.h"
-#include "tessel7/Platform.h"
-#include "tessel7/PlatformPlugin.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/RegistryReaders.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/Scene.h"
-#include "tessel7/Stage.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/engine/PlatformPlugin.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/Point.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/foundation/RegistryReaders.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/scene/BinaryDeserializer.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/Platform.h"
+#include "tessel7/scene/RenderContext.h"
+#include "tessel7/scene/Scene.h"
+#include "tessel7/scene/Stage.h"
+#include "tessel7/scene/XmlDeserializer.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace tessel7 {
 

@@ -1,12 +1,12 @@
 // TypeTagged.cpp - adding and testing type tags.
-#include "tessel7/TypeTagged.h"
+#include "tessel7/scene/TypeTagged.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace tessel7 {
 

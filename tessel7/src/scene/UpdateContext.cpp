@@ -1,7 +1,7 @@
 // UpdateContext.cpp - the update context's one virtual operation.
-#include "tessel7/UpdateContext.h"
+#include "tessel7/scene/UpdateContext.h"
 
-#include "tessel7/GLESBaseCamera.h"
+#include "tessel7/render/GLESBaseCamera.h"
 
 namespace tessel7 {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 class LuaChunkCache {
  public:
