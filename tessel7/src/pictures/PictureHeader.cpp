@@ -9,7 +9,7 @@
 #include "ByteOrder.h"
 #include "JpegStructure.h"
 #include "PngStructure.h"
-#include "tessel7/render/Image.h"
+#include "tessel7/pictures/TextureSide.h"
 
 namespace tessel7 {
 
@@ -315,7 +315,7 @@ const char* PictureHeader::Name(Format format) {
 
 uint32_t PictureHeader::JpegTextureScale(uint32_t width, uint32_t height) {
   const auto side = [](uint32_t n) {
-    return static_cast<uint32_t>(Image::TextureSide(static_cast<int>(std::min<uint32_t>(n, INT32_MAX))));
+    return static_cast<uint32_t>(pictures::TextureSide(static_cast<int>(std::min<uint32_t>(n, INT32_MAX))));
   };
   const uint32_t tw = side(width), th = side(height);
   uint32_t scale = 1;  // libjpeg's output side is the picture's side / scale, rounded up

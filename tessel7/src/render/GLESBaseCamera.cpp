@@ -81,9 +81,10 @@ ostrim::SwigScriptObject GLESBaseCamera::CreateScriptObject() { return {s_pvSwig
 
 void GLESBaseCamera::Update(UpdateContext& context) {
   GLESBaseCamera* const enclosingCamera = context.GetCamera();
+  ostrim::LifeFlag* const enclosingLife = context.GetCameraLife();
   if (!BeginUpdate(context)) return;
 
-  context.SetCamera(this);
+  context.SetCamera(this, Flag());
   const bool localChanged = IsTransformDirty();
   CalculateTransform();
   const bool viewChanged = m_bViewChanged;
@@ -104,12 +105,12 @@ void GLESBaseCamera::Update(UpdateContext& context) {
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
     if (LoadAndNotify()) UpdateChildren(context);
     if (LifeEnded()) {
-      context.SetCamera(enclosingCamera);
+      context.SetCamera(enclosingCamera, enclosingLife);
       return;
     }
   }
   CalculateProjection();
-  context.SetCamera(enclosingCamera);
+  context.SetCamera(enclosingCamera, enclosingLife);
   if (enclosingCamera != nullptr && context.m_pDisplayList != nullptr)
     context.m_pDisplayList->push_back(enclosingCamera);
 }

@@ -191,19 +191,9 @@ Image::Image(bool keepTexture)
 
 Image::~Image() { Clear(); }
 
-int Image::NextPowerTwo(int n) {
-  uint32_t v = static_cast<uint32_t>(n);
-  if ((v & (v - 1)) == 0) return n;
-  --v;
-  v |= v >> 1;
-  v |= v >> 2;
-  v |= v >> 4;
-  v |= v >> 8;
-  v |= v >> 16;
-  return static_cast<int>(v + 1);
-}
+int Image::NextPowerTwo(int n) { return pictures::NextPowerTwo(n); }
 
-int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
+int Image::TextureSide(int n) { return pictures::TextureSide(n); }
 
 void Image::Clear() {
   SetBitmap(nullptr);

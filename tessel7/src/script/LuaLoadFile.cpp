@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LuaChunkCache.h"
+#include "luart/boundary.h"
 #include "luart/loader.h"
 #include "platform/clock.h"
 #include "platform/text.h"

@@ -16,6 +16,7 @@
 
 #include "luart/boundary.h"
 #include "luart/ceiling.h"
+#include "luart/limits.h"
 #include "platform/text.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/DeferredDelete.h"

@@ -312,6 +312,11 @@ void CWSChildWnd::Hide() {
   RemoveFromRefreshList();
 }
 
+void CWSChildWnd::SnapshotRefreshed() {
+  if (!m_bSnapshotConsumed) window::Invalidate(m_hWnd, false);
+  m_bSnapshotConsumed = true;
+}
+
 void CWSChildWnd::AddToRefreshList() {
   std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
   auto& list = WindowSpriteSnapshot::RefreshList();

@@ -12,6 +12,18 @@
 // out to scripts therefore never finds its object freed under it; it asks LifeEnded only where it
 // must stop acting for an object that has gone.
 //
+// Which check, where. After code calls out (fires an event, runs a handler or a script), it asks:
+// - LifeEnded (or reads its WeakLink) when it goes on acting for one object, its own or one it
+//   holds: "does it still live?". It says nothing of where the object is now.
+// - A Lifeline hold (lists/Lifeline.h), taken once as the operation starts, when the object's
+//   handlers may also rebind what the operation walks (a layout's generator, a generator's list):
+//   Lives() as LifeEnded, and Holds() "still bound as when I began?".
+// - A membership recheck (the item is still in the run, the node still listed, the child still under
+//   this parent: look it up again) when it goes on with another object it found in a container that
+//   a handler may have changed: a live object may have moved, and an index or iterator kept across
+//   the call may name something else.
+// None of them guards memory: nothing a script deletes is freed before the safe point.
+//
 // The flag is made on first use, so an object nobody watched costs no block. A copy is another
 // object, with a life of its own. UI thread only: the counts are not atomic.
 #pragma once

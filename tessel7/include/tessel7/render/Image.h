@@ -29,6 +29,7 @@
 #include "tessel7/foundation/BString.h"
 #include "tessel7/foundation/Export.h"
 #include "tessel7/foundation/RectF.h"
+#include "tessel7/pictures/TextureSide.h"
 #include "tessel7/render/TextureResource.h"
 #include "tessel7/script/RefCountBase.h"
 
@@ -48,7 +49,7 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   typedef int ImageType;
 
   // Texture sides are powers of two of at most this.
-  static constexpr int kMaxTextureSide = 512;
+  static constexpr int kMaxTextureSide = pictures::kMaxTextureSide;
 
   Image();
   explicit Image(bool keepTexture);

@@ -14,8 +14,18 @@
 #include "tessel7/foundation/Export.h"
 
 namespace tessel7 {
-class CWSChildWnd;
-}
+
+// A shown transparent native window that paints the snapshot behind its content (a window sprite's
+// child window): told after each refresh while it is listed in WindowSpriteSnapshot::RefreshList.
+class SnapshotViewer {
+ public:
+  virtual void SnapshotRefreshed() = 0;
+
+ protected:
+  ~SnapshotViewer() = default;
+};
+
+}  // namespace tessel7
 
 class TESSEL7_API WindowSpriteSnapshot {
  public:
@@ -27,8 +37,8 @@ class TESSEL7_API WindowSpriteSnapshot {
   // Read and write it under Lock().
   static platform::egl::Bitmap565 Bitmap();
   static platform::CriticalSection& Lock();
-  // The child windows of the shown transparent native windows; read and change it under Lock().
-  static std::vector<tessel7::CWSChildWnd*>& RefreshList();
+  // The shown transparent native windows; read and change it under Lock().
+  static std::vector<tessel7::SnapshotViewer*>& RefreshList();
 };
 
 // Copies the frame just drawn on the surface into the snapshot, at most once a second (by the tick

@@ -60,10 +60,13 @@ class TESSEL7_API UpdateContext {
   }
 
   // The camera whose subtree is being updated (null: none), and its life flag, so that the nodes
-  // can tell a change of camera without reading it.
+  // can tell a change of camera without reading it. A camera sets itself with its own Flag().
   GLESBaseCamera* GetCamera() const { return m_pCamera; }
   ostrim::LifeFlag* GetCameraLife() const { return m_pCameraLife; }
-  void SetCamera(GLESBaseCamera* camera);
+  void SetCamera(GLESBaseCamera* camera, ostrim::LifeFlag* life) {
+    m_pCamera = camera;
+    m_pCameraLife = life;
+  }
 
   Frame* m_pFrame = nullptr;  // the innermost frame
   DisplayList* m_pDisplayList = nullptr;

@@ -31,6 +31,7 @@
 #include "tessel7/foundation/BString.h"
 #include "tessel7/foundation/Export.h"
 #include "tessel7/foundation/Lifetime.h"
+#include "tessel7/render/WindowSpriteSnapshot.h"
 #include "tessel7/windows/TodayItem.h"
 
 namespace tessel7 {
@@ -39,7 +40,7 @@ class CWindowSprite;
 class FontResource;
 class TodayPluginLoader;
 
-class TESSEL7_API CWSChildWnd {
+class TESSEL7_API CWSChildWnd final : public SnapshotViewer {
  public:
   // Messages from outside the engine, and the engine's own.
   static constexpr uint32_t kForwardedCommand = 0xBD11;
@@ -90,8 +91,9 @@ class TESSEL7_API CWSChildWnd {
   bool IsTransparent() const { return m_bTransparentBackground; }
   TodayPluginLoader* GetTodayHost() const { return m_pTPL.get(); }
   // For the snapshot refresh: set by each refresh, cleared by Show (true).
-  void SetSnapshotConsumed() { m_bSnapshotConsumed = true; }
   bool IsSnapshotConsumed() const { return m_bSnapshotConsumed; }
+  // Paints again, once, over a new snapshot.
+  void SnapshotRefreshed() override;
   FIBITMAP* GetCurrentBackground() const { return m_pCurrentBackground; }
 
   // The last native-window position and size, process-wide.
