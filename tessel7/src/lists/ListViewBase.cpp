@@ -20,6 +20,7 @@
 #include "tessel7/lists/ISequentialListLayout.h"
 #include "tessel7/render/CGLESStateMachine.h"
 #include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/render/QuadBatch.h"
 #include "tessel7/scene/IAssetList.h"
 #include "tessel7/scene/Library.h"
 #include "tessel7/scene/LibraryManager.h"
@@ -665,9 +666,29 @@ void ListViewBase<G, L>::BuildIndicatorBar(int count, int head, int visible, boo
 
 template <class G, class L>
 void ListViewBase<G, L>::DrawIndicatorBar(int visible) {
+  const Matrix4& world = GetWorldTransform();
+  QuadBatch& batch = QuadBatch::Instance();
+  if (batch.Takes(world)) {
+    // The track and the thumb join the frame's batch, blended, with the depth test and face culling
+    // the drawing before them left.
+    QuadBatch::Look look;
+    look.source = GL_SRC_ALPHA;
+    look.destination = GL_ONE_MINUS_SRC_ALPHA;
+    look.depth = QuadBatch::kDepthAsBefore;
+    look.cull = QuadBatch::kCullAsBefore;
+    int32_t vertices[12];
+    uint8_t colours[16];
+    const int parts = visible > 0 ? 2 : 1;  // the track, then the thumb
+    for (int part = 0; part < parts; ++part) {
+      std::copy_n(m_BarVertices + 12 * part, 12, vertices);
+      std::copy_n(m_BarColours + 16 * part, 16, colours);
+      batch.AddUntextured(world, vertices, colours, look);
+    }
+    return;
+  }
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
-  quad::LoadWorldMatrix(GetWorldTransform());
+  quad::LoadWorldMatrix(world);
   cache.glEnableTexture(false, 0);
   cache.glEnableTextureCoordinateArray(false, 0);
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,8 +1,8 @@
 // QuadBatch.h - the frame's quads on their way to GL, gathered so that quads drawn with the same GL
 // state go to GL together, in as few draws as the tree's order allows.
-// While the scene tree is drawn (the state cache's rendering pass), sprites, window sprites and texts
-// (each pass, and the highlights) add their quads here instead of drawing each with a draw call of
-// its own. Each quad comes with how it is drawn (its texture, blending, depth test and face culling;
+// While the scene tree is drawn (the state cache's rendering pass), sprites, window sprites, texts
+// (each pass, and the highlights) and the lists' indicator bars add their quads here instead of
+// drawing each with a draw call of its own. Each quad comes with how it is drawn (its texture, blending, depth test and face culling;
 // the scissor of the masks around it is the batch's own), is transformed on the CPU by the node's
 // world matrix (which the quad's own drawing would have loaded into GL), and its texture
 // coordinates are mapped into its atlas cell when its picture lies in one.
@@ -18,7 +18,9 @@
 // then gives the source itself is drawn with blending off; an opaque quad without a picture is drawn
 // untextured. A translucent quad without a picture draws with the white block of an atlas page,
 // from the run it can join, else of the page drawn with last, so that a bar between two icons joins
-// their draw; white modulated by its colour is its colour.
+// their draw; white modulated by its colour is its colour. A quad that changes no pixel (each of its
+// alphas 0, blended by its alpha, without the depth test) is not drawn: the transparent track of a
+// list's indicator bar costs no run.
 // Batching can be switched off (tests compare both ways): every quad is then drawn on its own, each
 // picture from its own texture, as the engine drew before it batched. UI thread only.
 #pragma once
@@ -40,8 +42,9 @@ class TESSEL7_API QuadBatch {
   // The most quads one run takes (16-bit vertex indices), and the most runs waiting at once.
   static constexpr int kMaxQuads = 16384;
   static constexpr int kMaxRuns = 16;
-  // A face culling that is left as the drawing before the quad left it.
+  // A face culling, and a depth test, that are left as the drawing before the quad left them.
   static constexpr int32_t kCullAsBefore = -2;
+  static constexpr int32_t kDepthAsBefore = -2;
 
   // A box in the scene's plane: x from left to right, y from bottom to top.
   struct Box {
@@ -56,8 +59,8 @@ class TESSEL7_API QuadBatch {
     }
   };
   // How a quad is drawn, as the state cache takes it: its texture (0: none) or the cell of its
-  // picture, the blend factors (both GL_ZERO: blending off), the depth test's function (0: off) and
-  // the culled faces (0: off, or kCullAsBefore).
+  // picture, the blend factors (both GL_ZERO: blending off), the depth test's function (0: off, or
+  // kDepthAsBefore) and the culled faces (0: off, or kCullAsBefore).
   struct Look {
     uint32_t texture = 0;
     const AtlasCell* cell = nullptr;
@@ -118,6 +121,9 @@ class TESSEL7_API QuadBatch {
   // A quad without a picture (look.texture and look.cell unused).
   void AddUntextured(const Matrix4& world, const int32_t (&vertices)[12], const int32_t (&colours)[16],
                      int32_t alpha, const Look& look);
+  // The same, its colours 8-bit RGBA each, alphas included.
+  void AddUntextured(const Matrix4& world, const int32_t (&vertices)[12], const uint8_t (&colours)[16],
+                     const Look& look);
 
  private:
   QuadBatch();
@@ -153,8 +159,15 @@ class TESSEL7_API QuadBatch {
   // The quad's four corners transformed (colours and texture coordinates are the caller's to fill).
   static void Transform(const Matrix4& world, const int32_t (&vertices)[12], Vertex (&quad)[4]);
   static Box BoxOf(const Vertex (&quad)[4]);
+  // The 8-bit colours into the quad's vertices; whether every alpha is 255.
+  static bool SetColours(Vertex (&quad)[4], const uint8_t (&colours)[16]);
   // The state a quad of the look is drawn with; `opaque`: its colours and texels have no alpha.
   State StateOf(const Look& look, bool opaque) const;
+  // Whether the quad, drawn with the state, changes no pixel and no depth: each of its alphas 0,
+  // blended by its alpha onto what is there, without the depth test (which would write depths).
+  static bool LeavesEveryPixel(const State& state, const Vertex (&quad)[4]);
+  // The drawing the tree's state follows is now one of the state.
+  void Follow(const State& state);
   // The latest waiting run a quad of the state and box can join, or null. `withoutPicture`: the quad
   // takes any page's run (by its white block) or an untextured run of the state.
   Run* Find(const State& state, const Box& box, bool withoutPicture);
@@ -166,6 +179,8 @@ class TESSEL7_API QuadBatch {
   void Append(Run& run, const Vertex (&quad)[4], const Box& box);
   // A quad whose colours are filled, of a picture or not, into its run.
   void Place(Vertex (&quad)[4], const int32_t (&texCoords)[8], const Look& look, bool opaque);
+  // The same for a quad without a picture.
+  void PlaceUntextured(Vertex (&quad)[4], const Look& look, bool opaque);
   // Draws the first `count` runs, each as one draw.
   void DrawRuns(int count);
   void DrawRun(const Run& run);
