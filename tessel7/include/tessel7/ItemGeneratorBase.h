@@ -177,7 +177,8 @@ class ItemGeneratorBase : public GeneratorBase<IItemGenerator> {
   IListItem* TakeCached(EndItem& end, IListItem* (ItemGeneratorBase::*create)());
   // Clears the flag, and forgets the item as the selected one and as the cached one.
   void GiveUp(EndItem& end, IListItem* item);
-  // The head and tail items are released (freed and forgotten), entry items freed or kept.
+  // A head or tail item is released (freed, and forgotten by the cache), or only freed at a reset;
+  // an entry item is freed or kept for reuse.
   void FireDestroyed(IListItem* item, Kind kind) override;
   void Dispose(IListItem* item, Kind kind, bool mayKeep) override;
   // The pending indexes go lowest first; more than MaximumItemsPendingCleanup is too many, and

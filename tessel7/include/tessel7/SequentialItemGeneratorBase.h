@@ -147,18 +147,6 @@ class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerato
   // The group test of two entries: true when a group boundary lies between them.
   bool IsGroupBoundary(const T& first, const T& second);
 
-  ostrim::detail::ILuaEvent& GetItemCreated() { return ItemCreated; }
-  ostrim::detail::ILuaEvent& GetItemDestroyed() { return ItemDestroyed; }
-  ostrim::detail::ILuaEvent& GetHeaderCreated() { return HeaderCreated; }
-  ostrim::detail::ILuaEvent& GetHeaderDestroyed() { return HeaderDestroyed; }
-  ostrim::detail::ILuaEvent& GetItemDumpData() { return ItemDumpData; }
-  ostrim::detail::ILuaEvent& GetGroupFunction() { return ScriptGroupFunction; }
-  ostrim::detail::ILuaEvent& GetExtendCanCreateHeaders() { return ExtendCanCreateHeaders; }
-  ostrim::detail::ILuaEvent& GetExtendInternalCreateHeader() { return ExtendInternalCreateHeader; }
-  ostrim::detail::ILuaEvent& GetExtendInternalCreateNode() { return ExtendInternalCreateNode; }
-  ostrim::detail::ILuaEvent& GetExtendInternalGetHeaderSize() { return ExtendInternalGetHeaderSize; }
-  ostrim::detail::ILuaEvent& GetExtendInternalGetItemSize() { return ExtendInternalGetItemSize; }
-
   typename Events::SequentialCreated ItemCreated;
   ItemEvent ItemDestroyed;
   typename Events::SequentialCreated HeaderCreated;
