@@ -46,25 +46,21 @@
 #include "tessel7/foundation/BString.h"
 #include "tessel7/foundation/Export.h"
 #include "tessel7/lists/CollectionView.h"
-#include "tessel7/lists/GeneratorSettings.h"
+#include "tessel7/lists/GeneratorBase.h"
 #include "tessel7/lists/IItemGenerator.h"
 #include "tessel7/lists/IListItem.h"
 #include "tessel7/lists/ListEvents.h"
 
 namespace tessel7 {
 
-extern template class TESSEL7_API GeneratorSettings<IItemGenerator>;
-
 template <class T>
-class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
+class ItemGeneratorBase : public GeneratorBase<IItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = typename CollectionView<T>::CollectionPtr;
   using ItemEvent = ostrim::ItemEvent<IListItem>;
 
   explicit ItemGeneratorBase(ICollection<T>* collection);
-  ItemGeneratorBase(const ItemGeneratorBase&) = delete;
-  ItemGeneratorBase& operator=(const ItemGeneratorBase&) = delete;
   // Cancels a posted cleanup pass. Items still realized or kept for reuse (the owner did not reset
   // the generator) are traced as assertions and freed.
   ~ItemGeneratorBase() override;
@@ -83,11 +79,8 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   void VirtualizeItemsFrom(unsigned index) override;
   void SelectIndex(int index) override;
   bool SelectObject(Asset* object) override;
-  int GetSelectedIndex() override { return m_SelectedIndex; }
   int GetIndexForItem(Asset* object) override;
   IListItem* GetChildNodeFromObject(Asset* object) override;
-  bool GetRecycleItems() override { return m_RecycleItems; }
-  void SetRecycleItems(bool recycle) override;
   void ForEachRealizedItem(IRealizedItemCallback* callback, void* context) override;
   void ForEachRealizedItemReverse(IRealizedItemCallback* callback, void* context) override;
   ostrim::detail::ILuaEvent& GetItemCreated() override { return ItemCreated; }
@@ -108,7 +101,7 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   // The entry shown by the item that holds the object; throws as GetIndexForItem.
   virtual const T& GetDataForItem(Asset* object);
   // The node on the object's parent chain whose parent is the host's node, or null.
-  virtual Asset* FindHostedChild(Asset* object);
+  virtual Asset* FindHostedChild(Asset* object) { return HostedChild(object); }
   // The two operations that install functions in the collection view, a filter of its entries and
   // their order. Nothing calls them, and the view keeps passing its collection through unchanged.
   virtual void InstallViewFilter(bool (*keep)(const T& entry));
@@ -143,7 +136,6 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   const std::set<unsigned>& GetPendingCleanup() const { return m_PendingCleanup; }
 
  private:
-  enum class Kind { Entry, Head, Tail };
   struct Record {
     unsigned Index;
     IListItem* Item;
@@ -169,14 +161,8 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   unsigned HeadOffset() const { return HasHeadItem() ? 1u : 0u; }
   const Record* FindRecord(unsigned index) const;
   const Record* FindHostedRecord(Asset* object);
-  // The destruction steps of a record already taken out: its event, the selection, the host, then
-  // freeing (or, for an entry item with recycling on, keeping it).
-  void DestroyRecord(const Record& record);
   // The index's record, destroyed at once; nothing without one.
   void DestroyIndex(unsigned index);
-  // Destroys the lowest pending index while `more` says so.
-  template <class More>
-  void DestroyPending(More more);
   void VirtualizeEach(const std::vector<unsigned>& indexes);
   // Whether the generator lives and `item` is still the one realized at `index`.
   bool StillAt(const Lifeline::Hold& hold, unsigned index, IListItem* item) const;
@@ -188,13 +174,21 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
   std::vector<Record> TakeAndShift(unsigned first, unsigned count, int shift);
   // Drops pending indexes in [first, first + count) and moves the ones above by `shift`.
   void ShiftPending(unsigned first, unsigned count, int shift);
-  void ForgetSelectedItem(IListItem* item);
   IListItem* TakeCached(EndItem& end, IListItem* (ItemGeneratorBase::*create)());
   // Clears the flag, and forgets the item as the selected one and as the cached one.
   void GiveUp(EndItem& end, IListItem* item);
-  void FreeRecycled();
-  void RequestCleanup() override;
-  void RunCleanupPass();
+  // A head or tail item is released (freed, and forgotten by the cache), or only freed at a reset;
+  // an entry item is freed or kept for reuse.
+  void FireDestroyed(IListItem* item, Kind kind) override;
+  void Dispose(IListItem* item, Kind kind, bool mayKeep) override;
+  // The pending indexes go lowest first; more than MaximumItemsPendingCleanup is too many, and
+  // more than kMostItemsPendingCleanup never wait.
+  void CleanupNow() override;
+  bool BoundPending() override;
+  bool CleanupDue(uint32_t now) override;
+  bool DestroyNextPending() override;
+  bool TooManyPending() override;
+  bool HasPending() override { return !m_PendingCleanup.empty(); }
   void OnItemsAdded(int index, int count);
   void OnItemsRemoved(int index, int count);
   void OnItemsReplaced(int index, int count);
@@ -205,13 +199,7 @@ class ItemGeneratorBase : public GeneratorSettings<IItemGenerator> {
 
   Records m_RealizedItems;
   CollectionView<T> m_View;
-  bool m_RecycleItems = false;
-  std::vector<IListItem*> m_RecycledItems;
-  int m_SelectedIndex = -1;
-  IListItem* m_SelectedItem = nullptr;
   std::set<unsigned> m_PendingCleanup;
-  unsigned m_LastVirtualizeTick = 0;
-  bool m_Resetting = false;  // realizing is refused meanwhile
   EndItem m_Head;  // the cache of GetHeadItem
   EndItem m_Tail;
 };

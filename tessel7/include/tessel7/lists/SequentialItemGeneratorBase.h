@@ -40,7 +40,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel7/foundation/Export.h"
-#include "tessel7/lists/GeneratorSettings.h"
+#include "tessel7/lists/GeneratorBase.h"
 #include "tessel7/lists/ICollection.h"
 #include "tessel7/lists/IListItem.h"
 #include "tessel7/lists/ISequentialItemGenerator.h"
@@ -49,10 +49,8 @@
 
 namespace tessel7 {
 
-extern template class TESSEL7_API GeneratorSettings<ISequentialItemGenerator>;
-
 template <class T>
-class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGenerator> {
+class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerator> {
  public:
   using Events = ostrim::GeneratorEvents<T, IListItem>;
   using CollectionPtr = boost::intrusive_ptr<ICollection<T>>;
@@ -72,8 +70,6 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   };
 
   explicit SequentialItemGeneratorBase(ICollection<T>* collection);
-  SequentialItemGeneratorBase(const SequentialItemGeneratorBase&) = delete;
-  SequentialItemGeneratorBase& operator=(const SequentialItemGeneratorBase&) = delete;
   // Cancels a posted cleanup pass and leaves the collection. Records or kept items still there
   // (the owner did not reset the generator) are traced and freed.
   ~SequentialItemGeneratorBase() override;
@@ -104,9 +100,6 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
                                const Vector3F& headerSize) override;
   void SelectRealizedIndex(int index) override;
   bool SelectObject(Node* object) override;
-  int GetSelectedIndex() override { return m_SelectedIndex; }
-  bool GetRecycleItems() override { return m_RecycleItems; }
-  void SetRecycleItems(bool recycle) override;
   bool GetRecycleHeaders() override { return m_RecycleHeaders; }
   void SetRecycleHeaders(bool recycle) override;
   // {SequentialItemGeneratorBase<T>'s record, the generator, not owned}.
@@ -150,21 +143,9 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   virtual void FireHeaderDestroyed(IListItem* item);
 
   // Removes the hidden records at both ends at once, withdrawing a posted pass.
-  void CleanupNow();
+  void CleanupNow() override;
   // The group test of two entries: true when a group boundary lies between them.
   bool IsGroupBoundary(const T& first, const T& second);
-
-  ostrim::detail::ILuaEvent& GetItemCreated() { return ItemCreated; }
-  ostrim::detail::ILuaEvent& GetItemDestroyed() { return ItemDestroyed; }
-  ostrim::detail::ILuaEvent& GetHeaderCreated() { return HeaderCreated; }
-  ostrim::detail::ILuaEvent& GetHeaderDestroyed() { return HeaderDestroyed; }
-  ostrim::detail::ILuaEvent& GetItemDumpData() { return ItemDumpData; }
-  ostrim::detail::ILuaEvent& GetGroupFunction() { return ScriptGroupFunction; }
-  ostrim::detail::ILuaEvent& GetExtendCanCreateHeaders() { return ExtendCanCreateHeaders; }
-  ostrim::detail::ILuaEvent& GetExtendInternalCreateHeader() { return ExtendInternalCreateHeader; }
-  ostrim::detail::ILuaEvent& GetExtendInternalCreateNode() { return ExtendInternalCreateNode; }
-  ostrim::detail::ILuaEvent& GetExtendInternalGetHeaderSize() { return ExtendInternalGetHeaderSize; }
-  ostrim::detail::ILuaEvent& GetExtendInternalGetItemSize() { return ExtendInternalGetItemSize; }
 
   typename Events::SequentialCreated ItemCreated;
   ItemEvent ItemDestroyed;
@@ -216,7 +197,6 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   // Found by the item, not by a walk over the run.
   int PositionOf(IListItem* item) const;
   void DestroyDoomed();
-  void Deselect();
   // A hook's item, or null (traced) when it already has a parent.
   IListItem* Adopt(IListItem* item);
   // Fires a create hook: the item its handlers answered (Adopt), or null when none marked it handled;
@@ -227,16 +207,20 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   IListItem* Make(const T& entry, bool header, int position);
   void Destroy(IListItem* item, bool header);
   void Delete(IListItem* item, bool header);
-  // Deletes the kept headers or items.
-  void FreeRecycled(bool headers);
-  // Cleans up at once when forced; otherwise bounds the hidden records (see BoundHidden) and posts a
-  // cleanup pass unless one is posted or delayed.
-  void RequestCleanup() override;
-  // More than MaximumItemsPendingCleanup hidden records: those farthest from the window are removed
-  // at once, so that the waiting items do not grow with the length of a drag.
-  void BoundHidden();
-  void OnCleanupOperation();
-  bool RemoveHiddenEnd();
+  static Kind KindOf(bool header) { return header ? Kind::Header : Kind::Entry; }
+  void FireDestroyed(IListItem* item, Kind kind) override;
+  void Dispose(IListItem* item, Kind kind, bool mayKeep) override;
+  // Deletes the kept headers.
+  void FreeRecycledHeaders();
+  // The hidden records wait, at both ends of the run, and go outermost first. More than
+  // MaximumItemsPendingCleanup hidden records: those farthest from the window are removed at once,
+  // so that the waiting items do not grow with the length of a drag; the delay hints hold the pass
+  // back all the same. A pass removes records only once the list has been idle.
+  bool BoundPending() override;
+  bool CleanupDue(uint32_t now) override { return IdleSince(now); }
+  bool DestroyNextPending() override;
+  bool TooManyPending() override;
+  bool HasPending() override;
   void OnItemsAdded(int index, int count);
   void AddBeforeRun(int index, int count, unsigned edit);
   void AddInsideRun(int index, int count, unsigned edit);
@@ -258,17 +242,11 @@ class SequentialItemGeneratorBase : public GeneratorSettings<ISequentialItemGene
   CollectionPtr m_Collection;
   Records m_RealizedItems;
   std::vector<IListItem*> m_RecycledHeaders;
-  std::vector<IListItem*> m_RecycledItems;
   int m_HeadIndex = 0;
   int m_TailIndex = 0;
-  int m_SelectedIndex = -1;
-  IListItem* m_SelectedItem = nullptr;
-  bool m_RecycleItems = false;
   bool m_RecycleHeaders = false;
-  unsigned m_LastMoveTick = 0;
   unsigned m_RunVersion = 0;       // grows with every record inserted, erased or given another entry
   unsigned m_CollectionEdits = 0;  // grows with every change of the collection followed
-  bool m_Resetting = false;        // realizing is refused meanwhile
   int m_Rearranging = 0;           // nesting of Rearrangement
   std::vector<Doomed> m_Doomed;    // items of erased records, destroyed when the rearranging ends
 };
