@@ -37,7 +37,6 @@ class JpegStructure {
   // The memory libjpeg holds for the coefficients of the whole picture while it decodes one of
   // several scans: 128 bytes a block; 0 for a single scan.
   uint64_t CoefficientBytes() const;
-  uint32_t Scans() const { return m_scans; }
   // Why Walk did not answer Ok.
   const std::string& Problem() const { return m_problem; }
   // What of a file that Walk answered Ok for the image library is shown, in the order of the file:

@@ -94,10 +94,6 @@ uint16_t TexelPacking::Pack565(uint8_t blue, uint8_t green, uint8_t red, int row
   return To565(blue, green, red, row, column);
 }
 
-uint16_t TexelPacking::Pack4444(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha, int row, int column) {
-  return To4444(blue, green, red, alpha, row, column);
-}
-
 void TexelPacking::PackRow565(const uint8_t* pixels, int width, int row, uint16_t* texels) {
   for (int x = 0; x < width; ++x, pixels += 3) {
     texels[x] = To565(pixels[FI_RGBA_BLUE], pixels[FI_RGBA_GREEN], pixels[FI_RGBA_RED], row, width - 1 - x);

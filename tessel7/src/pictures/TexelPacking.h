@@ -18,7 +18,6 @@ class TESSEL7_API TexelPacking {
  public:
   // One texel; `row` is the source scanline, `column` counts from the row's right end (W - 1 - x).
   static uint16_t Pack565(uint8_t blue, uint8_t green, uint8_t red, int row, int column);
-  static uint16_t Pack4444(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha, int row, int column);
   // A row of `width` pixels (B, G, R bytes; B, G, R, A for 4444) from source scanline `row`.
   static void PackRow565(const uint8_t* pixels, int width, int row, uint16_t* texels);
   static void PackRow4444(const uint8_t* pixels, int width, int row, uint16_t* texels);

@@ -57,8 +57,6 @@ void TextureMemory::Delete(GLuint name) {
   glDeleteTextures(1, &name);
 }
 
-size_t TextureMemory::HeldBytes() { return g_heldBytes; }
-
 void TextureMemory::Refused(const char16_t* what, int width, int height) {
   const std::u16string name = platform::FormatString(u"a texture of %dx%d for %s", width, height, what);
   Debug::Trace(u"Not enough memory: %s would pass the memory limit; it is not made\n", name.c_str());

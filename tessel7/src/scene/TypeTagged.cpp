@@ -32,8 +32,6 @@ std::mutex& TagSetsLock() {
 
 TypeTagged::~TypeTagged() = default;
 
-const std::vector<uint32_t>& TypeTagged::GetTypeTags() const { return (m_Tags ? *m_Tags : NoTags()).hashes; }
-
 bool TypeTagged::TypeOf(const char16_t* name) const { return TypeOfHash(NameHash(name)); }
 
 bool TypeTagged::TypeOfHash(uint32_t hash) const {

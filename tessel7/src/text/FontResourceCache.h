@@ -35,7 +35,6 @@ class FontResourceCache {
   // `fontPath` is null.
   bool Load(FontResource& font, const Bstrlib::BString* fontPath, const Bstrlib::BString& fontName, int size,
             bool clearType);
-  size_t FontCount() const { return m_fonts.size(); }
   // "name.ext" of a font path: the file read from "\windows\"; empty when the path has none.
   static std::u16string FileName(const Bstrlib::BString& fontPath);
 

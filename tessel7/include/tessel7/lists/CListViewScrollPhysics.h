@@ -96,7 +96,6 @@ class TESSEL7_API CListViewScrollPhysics {
   void SetInitTimePeriod(int period) { m_InitTimePeriod = period; }
   int GetFlickDirection() const { return m_FlickDirection; }
   Point GetLastPosition() const { return Point{m_LastSample.x, m_LastSample.y}; }
-  ostrim::detail::ILuaEvent& GetOnGestureNotify() { return OnGestureNotify; }
 
   // The script class record, set when the script module registers its classes.
   static SwigTypeInfo* s_pvSwigType;

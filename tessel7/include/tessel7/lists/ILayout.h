@@ -93,9 +93,6 @@ class TESSEL7_API ILayout : public ostrim::Lifetime {
     m_ScrollWindow = window;
   }
 
-  ostrim::detail::ILuaEvent& GetOnMomentumFinish() { return onMomentumFinish; }
-  ostrim::detail::ILuaEvent& GetOnLowMomentum() { return onLowMomentum; }
-  ostrim::detail::ILuaEvent& GetOnUpdateLayout() { return onUpdateLayout; }
   // Pixels per frame.
   int LowMomentumThreshold = 2;
   IQuenroScroll* m_pScrollInstance = nullptr;

@@ -45,7 +45,6 @@ class TESSEL7_API GLESMask : public Node {
 
   RectProperty& GetRectangle() { return m_Rectangle; }
   RectFProperty& GetFRectangle() { return m_FRectangle; }
-  BoolProperty& GetMovingByPositionProperty() { return m_MovingByPosition; }
   // The projected rectangle of the last update in MovingByPosition mode.
   RectProperty& GetScreenRectangle() { return m_ScreenRectangle; }
 

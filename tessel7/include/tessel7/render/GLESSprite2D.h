@@ -89,8 +89,6 @@ class TESSEL7_API GLESSprite2D : public Node {
   ColorProperty& GetColorProperty() { return m_Color; }
   BoolProperty& GetDisableRender() { return m_DisableRender; }
   BoolProperty& GetMultiSamplingProperty() { return m_MultiSampling; }
-  EnumProperty& GetDepthWrite() { return m_DepthWrite; }
-  EnumProperty& GetCullFace() { return m_CullFace; }
   EnumProperty& GetSourceBlendFactor() { return m_SourceBlend; }
   EnumProperty& GetDestBlendFactor() { return m_DestBlend; }
   FixedProperty& GetOverDrawingOffset() { return m_OverDrawingOffset; }
@@ -98,7 +96,6 @@ class TESSEL7_API GLESSprite2D : public Node {
   // Kept for scripts; drawing does not use them.
   FixedProperty& GetOverDrawingUShrink() { return m_OverDrawingUShrink; }
   FixedProperty& GetOverDrawingVShrink() { return m_OverDrawingVShrink; }
-  const std::vector<GLESTexture*>& GetStages() const { return m_Stages; }
 
   // Outline passes drawn when "MultiSampling" is on.
   static constexpr int kOutlinePasses = 2;

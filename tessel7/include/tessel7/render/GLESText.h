@@ -129,27 +129,12 @@ class TESSEL7_API GLESText : public Node {
   void ClearHighlightData();
 
   StringProperty& GetStringProperty() { return m_String; }
-  FilepathProperty& GetFontPathProperty() { return m_FontPath; }
-  StringProperty& GetFontNameProperty() { return m_FontName; }
-  IntProperty& GetFontSizeProperty() { return m_FontSize; }
-  BoolProperty& GetBoldProperty() { return m_Bold; }
-  BoolProperty& GetItalicProperty() { return m_Italic; }
   BoolProperty& GetUnderline() { return m_Underline; }
   BoolProperty& GetStrikeout() { return m_Strikeout; }
-  BoolProperty& GetCacheProperty() { return m_Cache; }
   BoolProperty& GetDisableRender() { return m_DisableRender; }
   StringProperty& GetHLRegexProperty() { return m_HLRegex; }
-  ColorProperty& GetHLColorProperty() { return m_HLColor; }
-  ColorProperty& GetHLSelectedColor() { return m_HLSelectedColor; }
-  BoolProperty& GetHLBackgroundEnableProperty() { return m_HLBackgroundEnable; }
-  ColorProperty& GetHLBackgroundColorProperty() { return m_HLBackgroundColor; }
-  BoolProperty& GetURLHighlightProperty() { return m_URLHighlight; }
-  IntProperty& GetHighlightMask() { return m_HighlightMask; }
   BoolProperty& GetInvertTextMask() { return m_InvertTextMask; }
-  EnumProperty& GetHorizontalAlignmentProperty() { return m_HorizontalAlignment; }
-  EnumProperty& GetVerticalAlignmentProperty() { return m_VerticalAlignment; }
   EnumProperty& GetTrimming() { return m_Trimming; }
-  BoolProperty& GetMultilineProperty() { return m_Multiline; }
   SizeProperty& GetSize() { return m_Size; }
   ColorProperty& GetColorProperty() { return m_Color; }
 
@@ -172,7 +157,6 @@ class TESSEL7_API GLESText : public Node {
   const TextPosition& GetTextPosition() const { return m_TextPosition; }
   const TextHighlight& GetHighlight() const { return m_Highlight; }
   const std::vector<uint8_t>& GetMatchData() const { return m_HighlightMatchData; }
-  const FoundLinks& GetLinks() const { return m_Links; }
   int32_t GetSelectedLink() const { return m_SelectedLink; }
   const FontResource* GetFont() const { return m_pFont.get(); }
 

@@ -48,18 +48,10 @@ class TESSEL7_API GLESTexture : public Asset {
   // The image's texture (made on the UI thread only); the image's answer.
   bool SetTexture(Image& image);
   const boost::shared_ptr<TextureResource>& GetTexture() const { return m_pTexture; }
-  // The texture-coordinate pairs of the four corners, in the sprite's vertex order.
-  const int32_t* GetTextureCoordinates() const { return m_TexCoords; }
 
   FilepathProperty& GetTexturePath() { return m_TexturePath; }
   RectFProperty& GetUV() { return m_UV; }
   EnumProperty& GetEnvironmentMode() { return m_EnvironmentMode; }
-  EnumProperty& GetCombineRGB() { return m_CombineRGB; }
-  EnumProperty& GetCombineAlpha() { return m_CombineAlpha; }
-  EnumProperty& GetSourceRGB(int i) { return m_SourceRGB[i]; }
-  EnumProperty& GetSourceAlpha(int i) { return m_SourceAlpha[i]; }
-  EnumProperty& GetOperand0RGB() { return m_Operand0RGB; }
-  EnumProperty& GetOperand0Alpha() { return m_Operand0Alpha; }
 
   static SwigTypeInfo* s_pvSwigType;
 

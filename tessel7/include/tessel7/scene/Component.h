@@ -87,9 +87,6 @@ class TESSEL7_API Component : public virtual Node {
   // By name in the library of the component's movie clip.
   bool SetComponentClipCharacter(const Bstrlib::BString& name);
 
-  BoolProperty& GetSmartComponent() { return m_SmartComponent; }
-  BoolProperty& GetIndependentNamespace() { return m_IndependentNamespace; }
-
   static SwigTypeInfo* s_pvSwigType;
 
  protected:

@@ -42,8 +42,6 @@ class TESSEL7_API ComponentClip : public MovieClip {
   ComponentClipCharacter* GetCharacter() const { return m_pCharacter.get(); }
   // The movie of the character; null without one.
   Movie* GetOwnMovie() const;
-  bool IsSmart() const { return m_bSmart; }
-  bool HasIndependentNamespace() const { return m_bIndependentNamespace; }
   // The component that owns the clip, or null (a clip a script made, or one its component let go).
   void SetComponent(Asset* component) { m_pComponent = component; }
   Asset* GetComponent() const { return m_pComponent; }

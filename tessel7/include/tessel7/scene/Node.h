@@ -166,7 +166,6 @@ class TESSEL7_API Node : public SceneGraphObject {
   void OnDumpData();
   void SetMouseCapture(bool capture) { m_bPressed = capture; }
   bool IsPressed() const { return m_bPressed; }
-  bool IsRolledOver() const { return m_bRolledOver; }
 
   ostrim::detail::ILuaEvent* GetOnPress() { return &Input().onPress; }
   ostrim::detail::ILuaEvent* GetOnRelease() { return &Input().onRelease; }

@@ -25,7 +25,6 @@ class TESSEL7_API TypeTagged {
   bool TypeOf(const char16_t* name) const;
   // The same for a name hash; 0 (no name) is never a tag.
   bool TypeOfHash(uint32_t hash) const;
-  const std::vector<uint32_t>& GetTypeTags() const;
 
   // Adds the hash of `name` in order (also when already present); false for a null or empty name.
   // Called by constructors only.

@@ -86,7 +86,6 @@ class TESSEL7_API CWSChildWnd final : public SnapshotViewer {
   bool GetUndoFlag() const { return m_bUndo; }
   bool GetAutoPopupSIP() const { return m_bAutoPopupSIP; }
   void SetAutoPopupSIP(bool on) { m_bAutoPopupSIP = on; }
-  bool GetAutoHideSIP() const { return m_bAutoHideSIP; }
   void SetAutoHideSIP(bool on) { m_bAutoHideSIP = on; }
   bool IsTransparent() const { return m_bTransparentBackground; }
   TodayPluginLoader* GetTodayHost() const { return m_pTPL.get(); }

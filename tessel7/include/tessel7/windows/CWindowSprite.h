@@ -158,7 +158,6 @@ class TESSEL7_API CWindowSprite : public Node {
   // What the child window reads and fires.
   WindowSpriteImpl* GetImpl() const { return m_pImpl.get(); }
   int32_t GetWindowType() const { return m_WindowType.Get(); }
-  HandledEvent& OnPressEvent() { return Input().onPress; }
   KeyEvent& OnKeyDownEvent() { return Input().onKeyDown; }
   KeyEvent& OnKeyUpEvent() { return Input().onKeyUp; }
 
@@ -168,9 +167,7 @@ class TESSEL7_API CWindowSprite : public Node {
   StringProperty& GetWindowText() { return m_WindowText; }
   StringProperty& GetHintText() { return m_HintText; }
   BoolProperty& GetBorder() { return m_Border; }
-  FilepathProperty& GetIconFile() { return m_IconFile; }
   FilepathProperty& GetFont() { return m_Font; }
-  FilepathProperty& GetBackgroundFile() { return m_BackgroundFile; }
   ColorProperty& GetTextColor() { return m_TextColor; }
   ColorProperty& GetHintTextColor() { return m_HintTextColor; }
   IntProperty& GetFontSize() { return m_FontSize; }

@@ -55,7 +55,6 @@ class TESSEL7_API TodayPluginLoader {
 
   // Paths are given case-folded; each is kept once.
   void AddWhiteList(const std::u16string& foldedPath);
-  const std::vector<std::u16string>& GetWhiteList() const { return m_WhiteList; }
   void SetDrawCallback(DrawCallback callback, void* userData) {
     m_DrawCallback = callback;
     m_pUserData = userData;
