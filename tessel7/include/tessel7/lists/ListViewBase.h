@@ -130,7 +130,6 @@ class ListViewBase : public Node, public IItemHost {
   int GetIndicatorBarOffset() const { return m_IndicatorBarOffset.Get(); }
   void SetIndicatorBarOffset(int offset) { m_IndicatorBarOffset.Set(offset); }
   bool IndicatorBarVisibility() const { return m_IndicatorBarVisible; }
-  ostrim::detail::ILuaEvent& GetOnIndicatorBarVisibility() { return OnIndicatorBarVisibility; }
 
   Vector3Property& GetViewportProperty() { return Viewport; }
   BoolProperty& GetEnableIndicatorBar() { return m_EnableIndicatorBar; }
