@@ -7,14 +7,14 @@
 
 #include "CountedAlloc.h"
 #include "PictoriumServiceObject.h"
-#include "QuenroPictorium.h"
 #include "platform/display.h"
 #include "platform/random.h"
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/INamespace.h"
-#include "tessel7/Node.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "QuenroPictorium.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/scene/INamespace.h"
+#include "tessel7/scene/Node.h"
 
 namespace Orvanta::Services::Pictorium {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tessel7/PathLayout.h"
+#include "tessel7/lists/PathLayout.h"
 
 class CThreadDispatcher;
 

@@ -79,10 +79,7 @@ void FileCache::SetPauseHook(PauseHook hook) {
 FileCache::FileCache()
     : m_VerifyCacheCode(kVerifyCacheCode),
       m_DataMutex(u"FILECACHEMUTEX_RezorImageCache"),
-      m_TableMutex(u"FILECACHETABLEMUTEX") {
-  m_DataMutexCreated = !m_DataMutex.AlreadyExisted();
-  m_TableMutexCreated = !m_TableMutex.AlreadyExisted();
-}
+      m_TableMutex(u"FILECACHETABLEMUTEX") {}
 
 FileCache::~FileCache() {
   m_pManager.reset();

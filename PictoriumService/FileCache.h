@@ -56,9 +56,6 @@ class FileCache {
   // "%08X%08X%08X%08X": the file time's halves (high first), the path's hash and its shape.
   static std::u16string MakeCacheKey(std::u16string_view path, uint32_t timeLow, uint32_t timeHigh);
 
-  bool DataMutexCreated() const { return m_DataMutexCreated; }
-  bool TableMutexCreated() const { return m_TableMutexCreated; }
-
   // Points a test can stop at: a store between its two version writes, a fetch between reading its
   // slot and checking the versions again. One hook per process; an empty function removes it.
   enum class Pause { BetweenVersionWrites, AfterSlotRead };
@@ -85,10 +82,8 @@ class FileCache {
   uint64_t m_ViewSize = 0;
   bool m_Initialised = false;
   platform::NamedMutex m_DataMutex;
-  bool m_DataMutexCreated = false;
   std::recursive_mutex m_DataGuard;  // beside m_DataMutex, within the process
   platform::NamedMutex m_TableMutex;
-  bool m_TableMutexCreated = false;
   std::recursive_mutex m_TableGuard;
   std::unique_ptr<FileCacheManager> m_pManager;
   std::unique_ptr<platform::files::File> m_pSentinel;  // held under a shared lock while open

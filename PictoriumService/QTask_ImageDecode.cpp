@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "caps/KitPictureFile.h"
 #include "ImageProvider.h"
 #include "PhotoLog.h"
-#include "QuenroPictorium.h"
-#include "caps/KitPictureFile.h"
 #include "platform/text.h"
-#include "tessel7/ProblemTally.h"
+#include "QuenroPictorium.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

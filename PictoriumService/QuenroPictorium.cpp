@@ -15,11 +15,11 @@
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/window.h"
-#include "tessel7/Component.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/INamespace.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/scene/Component.h"
+#include "tessel7/scene/INamespace.h"
+#include "tessel7/scene/MovieClip.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "ImageProvider.h"
 #include "RegistryNotificationList.h"
 #include "ScreenOffState.h"
-#include "tessel7/Image.h"
-#include "tessel7/event.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/script/event.h"
 
 namespace tessel7 {
 class Node;

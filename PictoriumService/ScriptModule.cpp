@@ -3,7 +3,7 @@
 
 #include "luart/ceiling.h"
 #include "platform/library.h"
-#include "tessel7/swig/SwigModuleTable.h"
+#include "tessel7/bindings/SwigModuleTable.h"
 
 SwigModuleTable& PictoriumModule() {
   static SwigModuleTable module;

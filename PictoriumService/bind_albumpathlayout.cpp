@@ -5,8 +5,8 @@
 // gives the same script object back from GetLayout.
 #include "AlbumPathLayout.h"
 #include "ScriptModule.h"
-#include "tessel7/swig/SwigBinding.h"
-#include "tessel7/swig/SwigModuleTable.h"
+#include "tessel7/bindings/SwigBinding.h"
+#include "tessel7/bindings/SwigModuleTable.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 // above 32767 reaches the script as it is.
 #include "QuenroPictorium.h"
 #include "ScriptModule.h"
-#include "tessel7/Component.h"
-#include "tessel7/Image.h"
-#include "tessel7/Node.h"
-#include "tessel7/detail/ILuaEvent.h"
-#include "tessel7/out_param.h"
-#include "tessel7/swig/SwigBinding.h"
-#include "tessel7/swig/SwigModuleTable.h"
+#include "tessel7/bindings/SwigBinding.h"
+#include "tessel7/bindings/SwigModuleTable.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/scene/Component.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/script/detail/ILuaEvent.h"
+#include "tessel7/script/out_param.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/window.h"
-#include "tessel7/GLESStage.h"
-#include "tessel7/RenderContext.h"
+#include "tessel7/render/GLESStage.h"
+#include "tessel7/scene/RenderContext.h"
 
 struct HeadlessStage {
   // Aborts when the window or the stage can't be made: no benchmark could run.

@@ -19,12 +19,12 @@
 
 #include <string>
 
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaObjectRef.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/Vector3.h"
-#include "tessel7/event.h"
-#include "tessel7/luaopen_tessel7.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/foundation/Vector3.h"
+#include "tessel7/script/event.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaObjectRef.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace {
 

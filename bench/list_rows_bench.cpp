@@ -29,16 +29,16 @@
 #include <vector>
 
 #include "HeadlessStage.h"
+#include "platform/text.h"
 #include "QuadArray.h"
 #include "StraightQuads.h"
-#include "TexelPacking.h"
-#include "platform/text.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/Lifecycle.h"
-#include "tessel7/ListView.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/engine/Lifecycle.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "TexelPacking.h"
 
 namespace {
 

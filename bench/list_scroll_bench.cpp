@@ -27,16 +27,16 @@
 
 #include "Alternation.h"
 #include "HeadlessStage.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/GLESOrthographicCamera.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/ItemGeneratorBase.h"
-#include "tessel7/ListView.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/TileLayout.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/ItemGeneratorBase.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESOrthographicCamera.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "Alternation.h"
 #include "platform/text.h"
 #include "support/SceneWriter.h"
-#include "tessel7/BinaryDeserializer.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/BinaryDeserializer.h"
+#include "tessel7/scene/XmlDeserializer.h"
 
 namespace {
 

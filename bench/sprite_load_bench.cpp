@@ -29,9 +29,9 @@
 
 #include "SpriteScene.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/Lifecycle.h"
-#include "tessel7/Movie.h"
-#include "tessel7/SceneArena.h"
+#include "tessel7/engine/Lifecycle.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/SceneArena.h"
 
 extern char** environ;
 

@@ -16,10 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "SpriteScene.h"
 #include "platform/files.h"
-#include "tessel7/Lifecycle.h"
-#include "tessel7/Movie.h"
+#include "SpriteScene.h"
+#include "tessel7/engine/Lifecycle.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

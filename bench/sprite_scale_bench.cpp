@@ -43,13 +43,13 @@
 #include <vector>
 
 #include "HeadlessStage.h"
+#include "platform/text.h"
 #include "QuadArray.h"
 #include "StraightQuads.h"
-#include "platform/text.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/Lifecycle.h"
-#include "tessel7/Movie.h"
-#include "tessel7/SceneArena.h"
+#include "tessel7/engine/Lifecycle.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/SceneArena.h"
 
 namespace {
 

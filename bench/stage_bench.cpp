@@ -18,7 +18,7 @@
 #include "Alternation.h"
 #include "HeadlessStage.h"
 #include "platform/clock.h"
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "HeadlessStage.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/GLESOrthographicCamera.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESText.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESOrthographicCamera.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/GLESText.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 

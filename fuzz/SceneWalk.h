@@ -9,15 +9,15 @@
 #include <initializer_list>
 
 #include "platform/debug.h"
-#include "tessel7/ColorProperty.h"
-#include "tessel7/FilepathProperty.h"
-#include "tessel7/FixedProperty.h"
-#include "tessel7/IDeserializer.h"
-#include "tessel7/KeyframeTrack.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/PropertyList.h"
-#include "tessel7/RectProperty.h"
-#include "tessel7/ScriptProperty.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/ColorProperty.h"
+#include "tessel7/scene/FilepathProperty.h"
+#include "tessel7/scene/FixedProperty.h"
+#include "tessel7/scene/IDeserializer.h"
+#include "tessel7/scene/KeyframeTrack.h"
+#include "tessel7/scene/PropertyList.h"
+#include "tessel7/scene/RectProperty.h"
+#include "tessel7/scene/ScriptProperty.h"
 
 namespace fuzz {
 

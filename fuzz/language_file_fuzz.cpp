@@ -8,10 +8,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "TempFolder.h"
 #include "platform/files.h"
-#include "tessel7/Language.h"
-#include "tessel7/Locale.h"
+#include "TempFolder.h"
+#include "tessel7/text/Language.h"
+#include "tessel7/text/Locale.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PictureHeader.h"
-#include "tessel7/Image.h"
+#include "tessel7/render/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const bool textureOnly : {true, false}) {

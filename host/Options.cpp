@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "tessel7/LocaleID.h"
+#include "tessel7/text/LocaleID.h"
 
 namespace player {
 

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "SceneLookup.h"
-#include "Screenshot.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/deviceroot.h"
@@ -16,15 +14,17 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/GLESStage.h"
-#include "tessel7/Lifecycle.h"
-#include "tessel7/LocaleID.h"
-#include "tessel7/KeyboardEvent.h"
-#include "tessel7/MouseEvent.h"
-#include "tessel7/Platform.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "SceneLookup.h"
+#include "Screenshot.h"
+#include "tessel7/engine/Lifecycle.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/render/GLESStage.h"
+#include "tessel7/scene/KeyboardEvent.h"
+#include "tessel7/scene/MouseEvent.h"
+#include "tessel7/scene/Platform.h"
+#include "tessel7/text/LocaleID.h"
 
 namespace player {
 namespace {

@@ -34,13 +34,13 @@
 
 #include "LoadTrace.h"
 #include "Options.h"
-#include "Replay.h"
-#include "ServiceHost.h"
 #include "platform/egl.h"
 #include "platform/window.h"
-#include "tessel7/Movie.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/Stage.h"
+#include "Replay.h"
+#include "ServiceHost.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/RenderContext.h"
+#include "tessel7/scene/Stage.h"
 
 namespace player {
 

@@ -13,7 +13,7 @@
 
 #include "PictoriumService/ServiceInterfaces.h"
 #include "platform/library.h"
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 namespace player {
 

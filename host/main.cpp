@@ -10,9 +10,9 @@
 #include <string>
 
 #include "Options.h"
-#include "Player.h"
 #include "platform/debug.h"
-#include "tessel7/ProblemTally.h"
+#include "Player.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/gdi.h"
 #include "platform/library.h"
 #include "platform/window.h"
-#include "tessel7/TodayItem.h"
+#include "tessel7/windows/TodayItem.h"
 
 #define ITEM_API extern "C" __attribute__((visibility("default")))
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tessel7/swig/SwigReference.h"
+#include "tessel7/bindings/SwigReference.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -12,17 +12,17 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "PictoriumServiceObject.h"
-#include "QuenroPictorium.h"
-#include "ServiceDoubles.h"
 #include "lists/ListTestDoubles.h"
+#include "PictoriumServiceObject.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/random.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/Library.h"
+#include "QuenroPictorium.h"
+#include "ServiceDoubles.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/ObjectNamespace.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/ObjectNamespace.h"
 
 namespace {
 

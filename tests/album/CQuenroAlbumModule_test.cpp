@@ -13,8 +13,6 @@
 
 #include "CountedAlloc.h"
 #include "InstalledLogger.h"
-#include "TestPictures.h"
-#include "TextFileReader.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -23,7 +21,9 @@
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
-#include "tessel7/Image.h"
+#include "tessel7/render/Image.h"
+#include "TestPictures.h"
+#include "TextFileReader.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 
 #include "ImageProvider.h"
 #include "InstalledLogger.h"
-#include "QuenroPictorium.h"
-#include "ShareImageCacher.h"
-#include "TestPictures.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "QuenroPictorium.h"
+#include "ShareImageCacher.h"
 #include "support/HostilePictures.h"
-#include "tessel7/ProblemTally.h"
 #include "support/TempDeviceRoot.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "TestPictures.h"
 
 namespace {
 

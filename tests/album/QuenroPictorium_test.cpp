@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "InstalledLogger.h"
-#include "TestPictures.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/random.h"
@@ -24,12 +23,13 @@
 #include "support/Eventually.h"
 #include "support/UiDispatcher.h"
 #include "support/Utf16File.h"
-#include "tessel7/Component.h"
-#include "tessel7/ComponentClipCharacter.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ObjectNamespace.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/scene/Component.h"
+#include "tessel7/scene/ComponentClipCharacter.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/ObjectNamespace.h"
+#include "TestPictures.h"
 
 namespace {
 

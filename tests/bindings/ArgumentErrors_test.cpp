@@ -9,9 +9,9 @@
 
 #include "ModuleState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/LuaProtectedCall.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/script/LuaProtectedCall.h"
 
 namespace {
 

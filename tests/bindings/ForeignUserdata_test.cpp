@@ -12,8 +12,8 @@
 
 #include "luart/state.h"
 #include "script/PooledState.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
-#include "tessel7/Component.h"
-#include "tessel7/ComponentClipCharacter.h"
-#include "tessel7/Group.h"
-#include "tessel7/MovieClip.h"
+#include "tessel7/render/Group.h"
+#include "tessel7/scene/Component.h"
+#include "tessel7/scene/ComponentClipCharacter.h"
+#include "tessel7/scene/MovieClip.h"
 
 namespace {
 

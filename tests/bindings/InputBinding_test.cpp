@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
-#include "tessel7/Key.h"
-#include "tessel7/Keyboard.h"
-#include "tessel7/Node.h"
+#include "tessel7/scene/Key.h"
+#include "tessel7/scene/Keyboard.h"
+#include "tessel7/scene/Node.h"
 
 namespace {
 

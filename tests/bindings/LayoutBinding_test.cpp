@@ -5,10 +5,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "ModuleState.h"
 #include "lists/ListTestDoubles.h"
-#include "tessel7/Library.h"
-#include "tessel7/PathLayout.h"
+#include "ModuleState.h"
+#include "tessel7/lists/PathLayout.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "ModuleState.h"
 #include "lists/ListTestDoubles.h"
 #include "lists/StandInLayout.h"
+#include "ModuleState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/LibraryGenerator.h"
-#include "tessel7/LuaObjectRef.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/LibraryGenerator.h"
+#include "tessel7/lists/VectorNotify.h"
+#include "tessel7/script/LuaObjectRef.h"
 
 namespace {
 

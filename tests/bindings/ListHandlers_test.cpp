@@ -10,13 +10,13 @@
 
 #include "ModuleState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/ListView.h"
-#include "tessel7/Movie.h"
-#include "tessel7/PathLayout.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/SequentialListView.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/lists/PathLayout.h"
+#include "tessel7/lists/SequentialListView.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
-#include "tessel7/ListView.h"
-#include "tessel7/Movie.h"
-#include "tessel7/SequentialListView.h"
-#include "tessel7/TileLayout.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/lists/SequentialListView.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "support/CapturedTrace.h"
 #include "support/LanguageFile.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/Locale.h"
-#include "tessel7/SwigScriptObject.h"
-#include "tessel7/luaopen_tessel7.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/script/SwigScriptObject.h"
+#include "tessel7/text/Locale.h"
 
 namespace {
 

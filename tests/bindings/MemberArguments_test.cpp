@@ -11,8 +11,8 @@
 #include <string>
 
 #include "script/PooledState.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render/RenderTest.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
-#include "tessel7/DeferredDelete.h"
+#include "tessel7/foundation/DeferredDelete.h"
 
 namespace {
 

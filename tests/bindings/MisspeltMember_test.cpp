@@ -12,9 +12,9 @@
 
 #include "ModuleState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/GLESText.h"
-#include "tessel7/LuaProtectedCall.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/render/GLESText.h"
+#include "tessel7/script/LuaProtectedCall.h"
 
 namespace {
 

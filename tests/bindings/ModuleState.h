@@ -6,12 +6,12 @@
 #include <string>
 
 #include "script/PooledState.h"
-#include "tessel7/Asset.h"
-#include "tessel7/ObjectContext.h"
-#include "tessel7/SwigScriptObject.h"
-#include "tessel7/detail/ILuaEvent.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/scene/Asset.h"
+#include "tessel7/scene/ObjectContext.h"
+#include "tessel7/script/detail/ILuaEvent.h"
+#include "tessel7/script/SwigRuntime.h"
+#include "tessel7/script/SwigScriptObject.h"
 
 namespace bindingtest {
 

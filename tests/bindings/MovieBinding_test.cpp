@@ -4,8 +4,8 @@
 #include "scene/MovieTest.h"
 #include "script/PooledState.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/Movie.h"
-#include "tessel7/luaopen_tessel7.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
-#include "tessel7/Key.h"
-#include "tessel7/Keyboard.h"
-#include "tessel7/Mouse.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/Node.h"
-#include "tessel7/Scene.h"
+#include "tessel7/scene/Key.h"
+#include "tessel7/scene/Keyboard.h"
+#include "tessel7/scene/Mouse.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/Scene.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tessel7/swig/SwigReference.h"
+#include "tessel7/bindings/SwigReference.h"
 
 namespace {
 

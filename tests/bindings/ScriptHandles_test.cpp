@@ -11,9 +11,9 @@
 #include "ModuleState.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
-#include "tessel7/ListView.h"
-#include "tessel7/Movie.h"
-#include "tessel7/ObjectContext.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/ObjectContext.h"
 
 namespace {
 

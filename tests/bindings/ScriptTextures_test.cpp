@@ -5,7 +5,7 @@
 
 #include "ModuleState.h"
 #include "render/SceneRenderTest.h"
-#include "tessel7/GLESSprite2D.h"
+#include "tessel7/render/GLESSprite2D.h"
 
 namespace t7test {
 namespace {

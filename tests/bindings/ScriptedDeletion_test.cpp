@@ -14,9 +14,9 @@
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/SceneWriter.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/Node.h"
-#include "tessel7/SceneArena.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/SceneArena.h"
 
 namespace {
 

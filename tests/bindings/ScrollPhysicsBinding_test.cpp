@@ -9,13 +9,13 @@
 #include "ModuleState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/CListViewScrollPhysics.h"
-#include "tessel7/Node.h"
-#include "tessel7/RectFProperty.h"
-#include "tessel7/Vector3.h"
-#include "tessel7/WMMessage.h"
-#include "tessel7/event.h"
-#include "tessel7/out_param.h"
+#include "tessel7/foundation/Vector3.h"
+#include "tessel7/lists/CListViewScrollPhysics.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/RectFProperty.h"
+#include "tessel7/scene/WMMessage.h"
+#include "tessel7/script/event.h"
+#include "tessel7/script/out_param.h"
 
 namespace {
 

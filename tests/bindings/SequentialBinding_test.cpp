@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ModuleState.h"
 #include "lists/ListTestDoubles.h"
+#include "ModuleState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/LUASequentialGenerator.h"
-#include "tessel7/Library.h"
+#include "tessel7/lists/LUASequentialGenerator.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <boost/shared_ptr.hpp>
 
 #include "ModuleState.h"
-#include "tessel7/GLESMask.h"
-#include "tessel7/GLESOrthographicCamera.h"
-#include "tessel7/GLESPerspectiveCamera.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESTexture.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/GLESMask.h"
+#include "tessel7/render/GLESOrthographicCamera.h"
+#include "tessel7/render/GLESPerspectiveCamera.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/GLESTexture.h"
+#include "tessel7/render/TextureResource.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "script/PooledState.h"
-#include "tessel7/Vector3.h"
-#include "tessel7/event.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/swig/SwigBinding.h"
-#include "tessel7/swig/SwigModuleTable.h"
-#include "tessel7/swig/SwigReference.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/bindings/SwigBinding.h"
+#include "tessel7/bindings/SwigModuleTable.h"
+#include "tessel7/bindings/SwigReference.h"
+#include "tessel7/foundation/Vector3.h"
+#include "tessel7/script/event.h"
 
 namespace {
 

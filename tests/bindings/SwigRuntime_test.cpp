@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "tessel7/swig/SwigRuntime.h"
 #include "luart/state.h"
 #include "script/PooledState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/Lifetime.h"
-#include "tessel7/SwigScriptObject.h"
+#include "tessel7/foundation/Lifetime.h"
+#include "tessel7/script/SwigRuntime.h"
+#include "tessel7/script/SwigScriptObject.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "script/PooledState.h"
 #include "support/MessagePump.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/ICollectionNotify.h"
-#include "tessel7/ListEvents.h"
-#include "tessel7/ThreadDispatcher.h"
-#include "tessel7/Vector3F.h"
-#include "tessel7/event.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/out_param.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/foundation/Vector3F.h"
+#include "tessel7/lists/ICollectionNotify.h"
+#include "tessel7/lists/ListEvents.h"
+#include "tessel7/script/event.h"
+#include "tessel7/script/out_param.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ModuleState.h"
-#include "tessel7/GLESText.h"
+#include "tessel7/render/GLESText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
-#include "tessel7/CWindowSprite.h"
+#include "tessel7/windows/CWindowSprite.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "ModuleState.h"
 #include "render/RenderTest.h"
-#include "tessel7/Image.h"
-#include "tessel7/Movie.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/render/TextureResource.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

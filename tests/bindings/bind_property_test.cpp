@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "ModuleState.h"
-#include "tessel7/FilepathProperty.h"
-#include "tessel7/FixedProperty.h"
-#include "tessel7/PropertyList.h"
-#include "tessel7/RectFProperty.h"
-#include "tessel7/SizeProperty.h"
-#include "tessel7/UpdateContext.h"
-#include "tessel7/Vector2Property.h"
-#include "tessel7/Vector3Property.h"
+#include "tessel7/scene/FilepathProperty.h"
+#include "tessel7/scene/FixedProperty.h"
+#include "tessel7/scene/PropertyList.h"
+#include "tessel7/scene/RectFProperty.h"
+#include "tessel7/scene/SizeProperty.h"
+#include "tessel7/scene/UpdateContext.h"
+#include "tessel7/scene/Vector2Property.h"
+#include "tessel7/scene/Vector3Property.h"
 
 namespace {
 

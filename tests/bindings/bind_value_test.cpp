@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ModuleState.h"
-#include "tessel7/Color.h"
-#include "tessel7/RectF.h"
-#include "tessel7/Vector2.h"
+#include "tessel7/foundation/Color.h"
+#include "tessel7/foundation/RectF.h"
+#include "tessel7/foundation/Vector2.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of BString: record growth, copy on write, the editing operations at their edges, ordinal
 // and caseless comparison, formatting, conversions and the failure lines on the debug output.
-#include "tessel7/BString.h"
+#include "tessel7/foundation/BString.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "support/CapturedDebugOutput.h"
-#include "tessel7/luaopen_tessel7.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
 
 using Bstrlib::BString;
 using Bstrlib::tagbstring;

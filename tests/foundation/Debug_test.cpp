@@ -10,7 +10,7 @@
 
 #include "platform/text.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tessel7/DeferredDelete.h"
+#include "tessel7/foundation/DeferredDelete.h"
 
 namespace {
 

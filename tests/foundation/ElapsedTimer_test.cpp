@@ -1,6 +1,6 @@
 // Tests of the stopwatch under the virtual clock: running time without the stopped stretches,
 // readings since the previous reading, and Advance on a stopped and on a running stopwatch.
-#include "tessel7/ElapsedTimer.h"
+#include "tessel7/foundation/ElapsedTimer.h"
 
 #include <gtest/gtest.h>
 

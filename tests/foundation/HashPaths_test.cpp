@@ -1,6 +1,6 @@
 // Tests of hashed flat names: the name's form, and the redirect of read-opens under a temporary
 // device root (flat file present or absent, write-opens and paths outside "\windows\" left alone).
-#include "tessel7/HashPaths.h"
+#include "tessel7/foundation/HashPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace files = platform::files;
 

@@ -1,5 +1,5 @@
 // Tests of the name hash: the values the scene files and caches depend on.
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 #include <gtest/gtest.h>
 

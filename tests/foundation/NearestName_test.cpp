@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "tessel7/NearestName.h"
+#include "tessel7/foundation/NearestName.h"
 
 namespace {
 

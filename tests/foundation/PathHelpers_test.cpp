@@ -1,6 +1,6 @@
 // Tests of the path helpers: splitting, folders, combining against a base file, and making the
 // folders of a file under a temporary device root.
-#include "tessel7/PathHelpers.h"
+#include "tessel7/foundation/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

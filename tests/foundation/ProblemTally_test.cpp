@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the scroll-library wrapper: the registry switches, each failure on the way to the
 // library with its one message, the loaded path through the stand-in library, and the process's
 // one wrapper that reads the registry once until it is destroyed.
-#include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/foundation/QuenroScrollWrap.h"
 
 #include <gtest/gtest.h>
 

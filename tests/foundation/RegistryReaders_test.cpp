@@ -1,6 +1,6 @@
 // Tests of the registry readers over a registry seeded through the platform API: each result code,
 // nothing stored on failure, and strings at the edge of the 260-unit buffer.
-#include "tessel7/RegistryReaders.h"
+#include "tessel7/foundation/RegistryReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "luart/fastheap.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/FileStream.h"
-#include "tessel7/MemoryStream.h"
+#include "tessel7/foundation/FileStream.h"
+#include "tessel7/foundation/MemoryStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of the stored tick under the virtual clock: differences as text, across the 32-bit wrap,
 // and the signed comparison of DiffGreaterThan.
-#include "tessel7/SystemTick.h"
+#include "tessel7/foundation/SystemTick.h"
 
 #include <gtest/gtest.h>
 

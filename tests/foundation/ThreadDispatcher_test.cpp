@@ -1,6 +1,6 @@
 // Tests of the dispatcher: posting order across threads, cancelling, the run calls and their limits,
 // calls that post again, and the registry of dispatchers.
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
 
 #include <gtest/gtest.h>
 

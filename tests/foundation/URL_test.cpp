@@ -1,7 +1,7 @@
 // Tests of URL, WebURL and URLParameters: parsing with and without a type hint, text forms and their
 // round trips, the path arithmetic, relating and combining addresses with their failures, web
 // address parts, and the engine's own module address.
-#include "tessel7/URL.h"
+#include "tessel7/foundation/URL.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tessel7/URLParameters.h"
-#include "tessel7/WebURL.h"
+#include "tessel7/foundation/URLParameters.h"
+#include "tessel7/foundation/WebURL.h"
 
 using Bstrlib::BString;
 using ostrim::URL;

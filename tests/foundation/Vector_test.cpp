@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "tessel7/Matrix4.h"
-#include "tessel7/Matrix4F.h"
-#include "tessel7/Vector3.h"
-#include "tessel7/Vector3F.h"
-#include "tessel7/Vector4.h"
-#include "tessel7/Vector4F.h"
+#include "tessel7/foundation/Matrix4.h"
+#include "tessel7/foundation/Matrix4F.h"
+#include "tessel7/foundation/Vector3.h"
+#include "tessel7/foundation/Vector3F.h"
+#include "tessel7/foundation/Vector4.h"
+#include "tessel7/foundation/Vector4F.h"
 
 using ostrim::fixed;
 

@@ -1,7 +1,7 @@
 // Tests of the worker thread: every post runs exactly once on the worker, in posting order, even
 // when posts land while it is between a run and its next wait; a failing operation does not end
 // the thread; Stop returns whatever the worker was doing.
-#include "tessel7/WorkerThread.h"
+#include "tessel7/foundation/WorkerThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of 16.16 fixed point: the float conversion at its edges, products and quotients as the
 // vector code does them, CORDIC sine, cosine and tangent, the root and the shared sine table.
-#include "tessel7/fixed.h"
+#include "tessel7/foundation/fixed.h"
 
 #include <gtest/gtest.h>
 

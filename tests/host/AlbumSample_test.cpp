@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "CacheIndex.h"
-#include "Player.h"
-#include "SampleDevice.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "Player.h"
+#include "SampleDevice.h"
 #include "support/CapturedTrace.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
 
 namespace {
 

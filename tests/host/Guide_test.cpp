@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "Player.h"
 #include "platform/text.h"
+#include "Player.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/Eventually.h"
 #include "support/SeededRegistry.h"
 #include "support/Utf16File.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

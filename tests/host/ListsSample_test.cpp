@@ -19,8 +19,8 @@
 #include "support/CapturedTrace.h"
 #include "support/ScenePlayer.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/QuadBatch.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/QuadBatch.h"
 
 namespace {
 
@@ -122,8 +122,9 @@ TEST(ListsSample, AFrameOfBothScrollingListsIsAHandfulOfDraws) {
   hosttest::CopySamples(player.Root().HostFolder());
   ASSERT_TRUE(player.Load(u"\\Samples\\Lists\\lists.t7"));
   player.Frames(2);  // the rows made and their icon loaded
-  // Each list behind its mask: its rows, icons and headers in one draw, its indicator bar in its own.
-  EXPECT_LE(DrawsOfAScrolledFrame(player), 6u);
+  // Each list behind its mask: its bars, headers and indicator thumb in one draw, its icons in
+  // another (the indicator's track is transparent: it draws nothing).
+  EXPECT_LE(DrawsOfAScrolledFrame(player), 4u);
   tessel7::QuadBatch::SetEnabled(false);
   EXPECT_GE(DrawsOfAScrolledFrame(player), 20u) << "a draw for every bar and every icon";
   tessel7::QuadBatch::SetEnabled(true);

@@ -10,7 +10,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/LocaleID.h"
+#include "tessel7/text/LocaleID.h"
 
 namespace {
 

@@ -19,9 +19,7 @@
 #include <thread>
 
 #include "LoadTrace.h"
-#include "Player.h"
 #include "luart/limits.h"
-#include "SampleDevice.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -29,6 +27,8 @@
 #include "platform/registry.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "Player.h"
+#include "SampleDevice.h"
 #include "support/CapturedTrace.h"
 #include "support/DevicePrograms.h"
 #include "support/Eventually.h"
@@ -36,8 +36,8 @@
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "support/Utf16File.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // instance made for a window and a layout, the input handed to it and its notifications turned
 // into behaviours, a list let go beyond either end sent back; notifications from a thread of the
 // library's own carried to the UI thread and handled there in order.
-#include "tessel7/CListViewScrollPhysics.h"
+#include "tessel7/lists/CListViewScrollPhysics.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "StandInLayout.h"
 #include "platform/process.h"
+#include "StandInLayout.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/ScrollLibraryInUse.h"
 #include "support/UiDispatcher.h"
-#include "tessel7/WMMessage.h"
+#include "tessel7/scene/WMMessage.h"
 
 namespace {
 

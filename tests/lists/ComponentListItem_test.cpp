@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tessel7/ComponentListItem.h"
+#include "tessel7/lists/ComponentListItem.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "ListTestDoubles.h"
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/IRealizedItemCallback.h"
-#include "tessel7/Library.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/IRealizedItemCallback.h"
+#include "tessel7/lists/VectorNotify.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

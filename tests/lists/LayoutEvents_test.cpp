@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ListScriptTest.h"
-#include "tessel7/ICollectionNotify.h"
-#include "tessel7/ListEvents.h"
+#include "tessel7/lists/ICollectionNotify.h"
+#include "tessel7/lists/ListEvents.h"
 
 namespace {
 

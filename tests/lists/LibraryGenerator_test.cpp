@@ -5,9 +5,9 @@
 
 #include "ListTestDoubles.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/LibraryGenerator.h"
-#include "tessel7/Library.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/LibraryGenerator.h"
+#include "tessel7/lists/VectorNotify.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and stop living once it is retired; a copied object's lifeline is its own.
 #include <gtest/gtest.h>
 
-#include "tessel7/Lifeline.h"
-#include "tessel7/Lifetime.h"
+#include "tessel7/foundation/Lifetime.h"
+#include "tessel7/lists/Lifeline.h"
 
 namespace {
 

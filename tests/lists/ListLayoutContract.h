@@ -17,7 +17,7 @@
 
 #include "ListTestDoubles.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/IListLayout.h"
+#include "tessel7/lists/IListLayout.h"
 
 namespace listtest {
 

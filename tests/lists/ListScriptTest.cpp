@@ -1,9 +1,9 @@
 // ListScriptTest.cpp - test-only script classes for list events, and the fixture that installs them.
 #include "ListScriptTest.h"
 
-#include "tessel7/LuaArgument.h"
-#include "tessel7/detail/LuaCallScope.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/script/detail/LuaCallScope.h"
+#include "tessel7/script/LuaArgument.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace listtest {
 

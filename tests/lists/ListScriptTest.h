@@ -13,8 +13,8 @@
 
 #include "script/PooledState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/detail/ILuaEvent.h"
-#include "tessel7/out_param.h"
+#include "tessel7/script/detail/ILuaEvent.h"
+#include "tessel7/script/out_param.h"
 
 namespace listtest {
 

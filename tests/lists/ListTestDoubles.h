@@ -9,11 +9,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/ItemGeneratorBase.h"
-#include "tessel7/Platform.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/ItemGeneratorBase.h"
+#include "tessel7/scene/Platform.h"
 
 namespace listtest {
 

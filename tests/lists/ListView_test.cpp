@@ -2,7 +2,7 @@
 // life of their generator and layout (set in either order, before or after attaching, replaced,
 // refused when another list view owns them, replaced from inside their own event), forwarding to
 // the layout, the index under a screen point, focus, the drawing order, the indicator bar's
-// decisions, vertices and picture, and the movie's auto-test queries.
+// decisions, vertices, picture and draws, and the movie's auto-test queries.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -12,17 +12,19 @@
 #include <vector>
 
 #include "ListTestDoubles.h"
-#include "StandInLayout.h"
 #include "render/SceneRenderTest.h"
+#include "StandInLayout.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/ListView.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ISequentialItemGenerator.h"
-#include "tessel7/ISequentialListLayout.h"
-#include "tessel7/SequentialListView.h"
-#include "tessel7/TileLayout.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/lists/ISequentialItemGenerator.h"
+#include "tessel7/lists/ISequentialListLayout.h"
+#include "tessel7/lists/ListView.h"
+#include "tessel7/lists/SequentialListView.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 
@@ -631,6 +633,47 @@ TEST_F(ListViewTest, OnlyTheThumbOfTheDefaultColoursIsSeenOverTheItems) {
   Frame();
   EXPECT_EQ(CoverageOf(Pixel{70, 70, 70, 255}), (t7test::Coverage{34, 0, 5, 30, 150}));
   EXPECT_EQ(CoverageOf(Pixel{255, 255, 255, 255}).count, 0) << "the track is transparent";
+}
+
+// A translucent track and a thumb made translucent at rest, over a bar drawn before the list: the
+// track shows its colour over the bar, the thumb its own over both, and the bar beside them is
+// untouched. Batched, the track and the thumb join one draw after the bar's; each quad drawn on its
+// own, they take a draw each, and the pixels are the same.
+TEST_F(ListViewTest, TheTrackAndTheThumbAreDrawnOverWhatCameBeforeInOneDrawOfTheBatch) {
+  GLESSprite2D* under = Add<GLESSprite2D>();
+  under->GetSize().Set(Size{Fixed(kSide), Fixed(kSide)});
+  under->SetColor(Color{0, 0, 255, 255});
+  BarLayout* layout = nullptr;
+  ListView* list = Ready(&layout);
+  list->GetEnableIndicatorBar().Set(true);
+  list->GetAutoHideIndicatorBar().Set(false);
+  list->GetIndicatorBorderColor().Set(Color{255, 0, 0, 128});
+  list->GetIndicatorColor().Set(Color{0, 255, 0, 255});
+  list->GetBarOpacityOnStop().Set(128);
+  layout->head = 2;  // the track from x 33 to 40; the thumb from x 34 to 39, y 12 to 42
+  std::vector<Pixel> pixels[2];
+  uint64_t draws[2] = {};
+  for (const bool batching : {false, true}) {
+    QuadBatch::SetEnabled(batching);
+    Frame();
+    const uint64_t before = CGLESStateMachine::Instance().DrawCalls();
+    Frame();
+    draws[batching] = CGLESStateMachine::Instance().DrawCalls() - before;
+    pixels[batching] = m_gl.ReadPixels(0, 0, kSide, kSide);
+    EXPECT_PRED3(t7test::HeadlessGL::Near, At(36, 5), (Pixel{128, 0, 127, 255}), t7test::HeadlessGL::kTolerance565)
+        << "the track over the bar, batching " << batching;
+    EXPECT_PRED3(t7test::HeadlessGL::Near, At(36, 30), (Pixel{64, 128, 63, 255}), t7test::HeadlessGL::kTolerance565)
+        << "the thumb over the track, batching " << batching;
+    EXPECT_PRED3(t7test::HeadlessGL::Near, At(33, 30), (Pixel{128, 0, 127, 255}), t7test::HeadlessGL::kTolerance565)
+        << "the track's edge beside the thumb, batching " << batching;
+    for (const int x : {20, 45})
+      EXPECT_PRED3(t7test::HeadlessGL::Near, At(x, 30), (Pixel{0, 0, 255, 255}), t7test::HeadlessGL::kTolerance565)
+          << "the bar at x " << x << ", batching " << batching;
+  }
+  QuadBatch::SetEnabled(true);
+  EXPECT_TRUE(pixels[false] == pixels[true]) << "the same pixels batched";
+  EXPECT_EQ(draws[false], 3u) << "the bar, the track, the thumb";
+  EXPECT_EQ(draws[true], 2u) << "the bar; the track and the thumb together";
 }
 
 // ---- the sequential list view ----------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ListScriptTest.h"
-#include "tessel7/ListEvents.h"
+#include "tessel7/lists/ListEvents.h"
 
 namespace {
 

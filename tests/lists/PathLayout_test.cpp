@@ -9,8 +9,8 @@
 
 #include "ListLayoutContract.h"
 #include "ListTestDoubles.h"
-#include "tessel7/Library.h"
-#include "tessel7/PathLayout.h"
+#include "tessel7/lists/PathLayout.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "ListTestDoubles.h"
 #include "bindings/ModuleState.h"
+#include "ListTestDoubles.h"
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/Library.h"
-#include "tessel7/SequentialItemGeneratorBase.h"
-#include "tessel7/SequentialLayout.h"
-#include "tessel7/TileLayout.h"
+#include "tessel7/lists/SequentialItemGeneratorBase.h"
+#include "tessel7/lists/SequentialLayout.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/Library.h"
-#include "tessel7/SequentialItemGeneratorBase.h"
+#include "tessel7/lists/SequentialItemGeneratorBase.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

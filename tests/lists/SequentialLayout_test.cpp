@@ -12,16 +12,16 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "ListTestDoubles.h"
 #include "bindings/ModuleState.h"
+#include "ListTestDoubles.h"
 #include "support/CapturedTrace.h"
 #include "support/ScrollLibraryInUse.h"
-#include "tessel7/Key.h"
-#include "tessel7/Library.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/SequentialItemGeneratorBase.h"
-#include "tessel7/SequentialLayout.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/lists/SequentialItemGeneratorBase.h"
+#include "tessel7/lists/SequentialLayout.h"
+#include "tessel7/lists/VectorNotify.h"
+#include "tessel7/scene/Key.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

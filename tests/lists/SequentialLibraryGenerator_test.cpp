@@ -11,11 +11,11 @@
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/LUASequentialGenerator.h"
-#include "tessel7/Library.h"
-#include "tessel7/Movie.h"
-#include "tessel7/SequentialLibraryGenerator.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/LUASequentialGenerator.h"
+#include "tessel7/lists/SequentialLibraryGenerator.h"
+#include "tessel7/lists/VectorNotify.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

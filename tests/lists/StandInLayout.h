@@ -3,10 +3,10 @@
 // surrounds layouts (the contract, the bindings).
 #pragma once
 
-#include "tessel7/Debug.h"
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/IListLayout.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/IListLayout.h"
 
 namespace listtest {
 

@@ -16,10 +16,10 @@
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/ScrollLibraryInUse.h"
-#include "tessel7/Key.h"
-#include "tessel7/Library.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/TileLayout.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/lists/TileLayout.h"
+#include "tessel7/scene/Key.h"
+#include "tessel7/scene/Library.h"
 
 namespace {
 

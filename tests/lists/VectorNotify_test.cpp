@@ -8,7 +8,7 @@
 
 #include "ListScriptTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/VectorNotify.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the GL ES state cache: which calls reach GL (seen through the cache's function table),
 // what Reset forgets and keeps, force-update, the texture-binding rules inside and outside the
 // drawing pass, and the refusal of texture units outside the tables.
-#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <utility>
 
-#include "SceneRenderTest.h"
 #include "platform/window.h"
+#include "SceneRenderTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/GLESPerspectiveCamera.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/NodeTransform.h"
+#include "tessel7/render/GLESPerspectiveCamera.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/scene/NodeTransform.h"
 
 namespace t7test {
 namespace {

@@ -2,9 +2,9 @@
 // while any copy lives, and update frames nest and unwind on the context's frame chain.
 #include <gtest/gtest.h>
 
-#include "tessel7/ObjectContext.h"
-#include "tessel7/ObjectNamespace.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/scene/ObjectContext.h"
+#include "tessel7/scene/ObjectNamespace.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // back from the EGL adapter), forgets the state cache at frame start, refuses a null render context,
 // traces its set-up failures (the named mutex held elsewhere, a window without a client area), draws
 // the profiling overlay in its line, and takes the frame rate only after more than a second.
-#include "tessel7/GLESStage.h"
+#include "tessel7/render/GLESStage.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -20,9 +20,9 @@
 #include "platform/window.h"
 #include "support/CapturedTrace.h"
 #include "support/ScopedVirtualClock.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/WindowSpriteSnapshot.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/WindowSpriteSnapshot.h"
+#include "tessel7/scene/RenderContext.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "SceneRenderTest.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/Group.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/Group.h"
 
 namespace t7test {
 namespace {

@@ -4,7 +4,7 @@
 // PNG without its compressed text and colour profile, the texture sizes and the dithered 16-bit
 // texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the screen
 // capture.
-#include "tessel7/Image.h"
+#include "tessel7/render/Image.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "QtcFile.h"
-#include "RenderTest.h"
-#include "TextureProbe.h"
 #include "luart/fastheap.h"
 #include "platform/egl.h"
 #include "platform/text.h"
+#include "QtcFile.h"
+#include "RenderTest.h"
 #include "support/CapturedTrace.h"
 #include "support/HostilePictures.h"
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
+#include "TextureProbe.h"
 
 namespace {
 

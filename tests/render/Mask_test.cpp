@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "SceneRenderTest.h"
-#include "tessel7/GLESMask.h"
-#include "tessel7/GLESSprite2D.h"
+#include "tessel7/render/GLESMask.h"
+#include "tessel7/render/GLESSprite2D.h"
 
 namespace t7test {
 namespace {

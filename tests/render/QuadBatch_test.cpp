@@ -7,8 +7,9 @@
 // quads are drawn unblended, and a quad overlapping a later run starts a run of its own. A page
 // grows with the pictures placed in it, mid-frame too, and a place freed while a quad waiting reads
 // it is not taken before the quad is drawn. The atlas pages go with their pictures and texts, and a
-// text larger than the atlas takes keeps a texture of its own.
-#include "tessel7/QuadBatch.h"
+// text larger than the atlas takes keeps a texture of its own. A quad that changes no pixel is not
+// drawn.
+#include "tessel7/render/QuadBatch.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -18,14 +19,14 @@
 #include <vector>
 
 #include "SceneRenderTest.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/GLESMask.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESText.h"
-#include "tessel7/GLESTexture.h"
-#include "tessel7/Group.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESMask.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/GLESText.h"
+#include "tessel7/render/GLESTexture.h"
+#include "tessel7/render/Group.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureResource.h"
 
 namespace t7test {
 namespace {
@@ -286,6 +287,35 @@ TEST_F(QuadBatchTest, APlaceFreedWhileAQuadWaitsToBeDrawnFromItIsNotTakenUntilIt
   cache.SetRendering(false);
   glFinish();
   EXPECT_PRED3(HeadlessGL::Near, At(8, 8), (Pixel{255, 0, 0, 255}), HeadlessGL::kTolerance565);
+}
+
+// A quad whose every alpha is 0, blended by its alpha, changes no pixel: it is not drawn, unless the
+// depth test is on (which writes its depths) or its blend keeps its colour whatever its alpha.
+TEST_F(QuadBatchTest, AQuadThatChangesNoPixelIsNotDrawn) {
+  Frame();  // the camera's projection worked out
+  const int32_t w = Fixed(16).raw();
+  const int32_t vertices[12] = {0, 0, 0, 0, -w, 0, w, 0, 0, w, -w, 0};
+  const uint8_t clear[16] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  struct Case {
+    int32_t source, destination, depth;
+    uint64_t draws;
+  };
+  for (const Case& c : {Case{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0, 0}, Case{GL_SRC_ALPHA, GL_ONE, 0, 0},
+                        Case{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_LESS, 1}, Case{GL_ONE, GL_ONE, 0, 1}}) {
+    CGLESStateMachine& cache = CGLESStateMachine::Instance();
+    cache.Reset();
+    glClear(GL_COLOR_BUFFER_BIT);
+    cache.SetRendering(true);
+    m_camera->Render(&m_context);
+    const uint64_t before = cache.DrawCalls();
+    QuadBatch::Look look;
+    look.source = c.source;
+    look.destination = c.destination;
+    look.depth = c.depth;
+    QuadBatch::Instance().AddUntextured(Matrix4::m_Identity, vertices, clear, look);
+    cache.SetRendering(false);
+    EXPECT_EQ(cache.DrawCalls() - before, c.draws) << c.source << " " << c.destination << " " << c.depth;
+  }
 }
 
 }  // namespace

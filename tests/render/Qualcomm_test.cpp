@@ -1,6 +1,6 @@
 // Tests of the QTC loader and the image library's QTC plug-in: uploads with their levels read back
 // from GL, the level-0 size and coordinates, software-decoded ATC, and malformed files.
-#include "tessel7/Qualcomm.h"
+#include "tessel7/render/Qualcomm.h"
 
 #include <FreeImage.h>
 #include <GLES/gl.h>

@@ -14,9 +14,9 @@
 #include "platform/thread.h"
 #include "support/HeadlessGL.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/CompressedTextureCache.h"
-#include "tessel7/Movie.h"
-#include "tessel7/ResourceCache.h"
+#include "tessel7/render/CompressedTextureCache.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/scene/Movie.h"
 
 namespace t7test {
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "RenderTest.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/GLESOrthographicCamera.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/UpdateContext.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESOrthographicCamera.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/RenderContext.h"
+#include "tessel7/scene/UpdateContext.h"
 
 namespace t7test {
 

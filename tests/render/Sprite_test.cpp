@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "SceneRenderTest.h"
 #include "scene/SceneTreeTest.h"
+#include "SceneRenderTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/GLESTexture.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/GLESTexture.h"
+#include "tessel7/scene/LibraryManager.h"
 
 namespace t7test {
 namespace {

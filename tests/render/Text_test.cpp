@@ -13,7 +13,7 @@
 // script match data flags characters until the string changes, a link shows its background and
 // underline, a press on a link fires the link events, and taps through the movie find the links
 // of scaled, turned and nested texts. "String" and "Color" follow keyframes.
-#include "tessel7/GLESText.h"
+#include "tessel7/render/GLESText.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -24,19 +24,19 @@
 #include <string>
 #include <string_view>
 
-#include "SceneRenderTest.h"
-#include "TextRegex.h"
-#include "platform/text.h"
 #include "platform/gdi.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "SceneRenderTest.h"
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/MouseEvent.h"
-#include "tessel7/TextCache.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/scene/MouseEvent.h"
+#include "tessel7/scene/XmlDeserializer.h"
+#include "tessel7/text/TextCache.h"
+#include "TextRegex.h"
 
 namespace t7test {
 namespace {

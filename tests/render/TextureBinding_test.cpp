@@ -9,7 +9,7 @@
 
 #include "RenderTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 namespace t7test {
 namespace {

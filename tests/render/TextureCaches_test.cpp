@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "QtcFile.h"
-#include "RenderTest.h"
-#include "TextureProbe.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "QtcFile.h"
+#include "RenderTest.h"
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
-#include "tessel7/CompressedTextureCache.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/ResourceCache.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/CompressedTextureCache.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/ResourceCache.h"
+#include "TextureProbe.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of TextureResource and the deletion queue: a texture released on any thread is deleted on
 // the UI thread, a bounded number of names per frame step.
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/TextureResource.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RenderTest.h"
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "support/HeadlessGL.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/TextureUnits.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/TextureUnits.h"
 
 namespace t7test {
 namespace {

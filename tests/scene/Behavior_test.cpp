@@ -1,7 +1,7 @@
 // Tests of behaviours: at every load the inline script and then the script file run with "this"
 // bound to the behaviour, and onLoad fires only when both ran; a missing file or a script error is
 // reported and fires nothing.
-#include "tessel7/Behavior.h"
+#include "tessel7/scene/Behavior.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the binary reader on hand-made and damaged files: records of unknown type, payloads of
 // the wrong size, text without its terminator, and files cut short or corrupted, none of which
 // may make the reader look outside the file.
-#include "tessel7/BinaryDeserializer.h"
+#include "tessel7/scene/BinaryDeserializer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // component; content from another file's library belongs to that file; focus offered to the
 // component goes into its clip; and a character whose content includes itself stops at the nesting
 // limit.
-#include "tessel7/Component.h"
+#include "tessel7/scene/Component.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,18 @@
 #include <utility>
 #include <vector>
 
+#include "luart/limits.h"
 #include "support/CapturedTrace.h"
 #include "support/SceneWriter.h"
-#include "luart/limits.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/ComponentClip.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IVisitor.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/Selection.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/scene/ComponentClip.h"
+#include "tessel7/scene/IVisitor.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Selection.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace t7test {
 namespace {

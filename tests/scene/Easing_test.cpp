@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tessel7/Easing.h"
+#include "tessel7/scene/Easing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "SceneTreeTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/Selection.h"
+#include "tessel7/scene/Selection.h"
 
 namespace t7test {
 namespace {

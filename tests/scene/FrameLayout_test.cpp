@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "tessel7/GLESSprite2D.h"
-#include "tessel7/SceneArena.h"
+#include "tessel7/render/GLESSprite2D.h"
+#include "tessel7/scene/SceneArena.h"
 
 namespace tessel7 {
 

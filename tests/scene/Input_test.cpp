@@ -12,11 +12,11 @@
 #include "SceneTreeTest.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ObjectContext.h"
-#include "tessel7/Selection.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/ObjectContext.h"
+#include "tessel7/scene/Selection.h"
 
 namespace t7test {
 namespace {
@@ -111,7 +111,7 @@ class InputTest : public SceneTreeTest {
     for (Node* node : std::list<Node*>(m_movie.GetMouseListeners())) m_movie.RemoveMouseListener(node);
     for (Node* node : std::list<Node*>(m_movie.GetSwipeListeners())) m_movie.RemoveSwipeListener(node);
     for (Node* node : std::list<Node*>(m_movie.GetGestureListeners())) m_movie.RemoveGestureListener(node);
-    m_update.SetCamera(&m_camera);
+    m_update.SetCamera(&m_camera, m_camera.Flag());
     Update(m_clip);
   }
   void Lend(Node& node, const char16_t* name) { node.GetScriptObject().SetGlobal(m_state, name); }

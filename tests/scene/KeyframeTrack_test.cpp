@@ -9,11 +9,11 @@
 #include <string>
 
 #include "support/SceneWriter.h"
-#include "tessel7/BinaryDeserializer.h"
-#include "tessel7/Easing.h"
-#include "tessel7/KeyframeTrack.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/BinaryDeserializer.h"
+#include "tessel7/scene/Easing.h"
+#include "tessel7/scene/KeyframeTrack.h"
+#include "tessel7/scene/XmlDeserializer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "SceneTreeTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/Library.h"
-#include "tessel7/LibraryManager.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/LibraryManager.h"
 
 namespace t7test {
 namespace {

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "SceneTreeTest.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/Scene.h"
-#include "tessel7/Selection.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/scene/Scene.h"
+#include "tessel7/scene/Selection.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace t7test {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "support/CapturedTrace.h"
 #include "support/HeadlessGL.h"
-#include "tessel7/LuaStatePool.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace t7test {
 namespace {

@@ -20,14 +20,14 @@
 #include "support/LanguageFile.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/Library.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/Movie.h"
-#include "tessel7/Node.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/URL.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/foundation/URL.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace t7test {
 namespace {

@@ -13,10 +13,10 @@
 #include "platform/window.h"
 #include "support/ScopedVirtualClock.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/Stage.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/RenderContext.h"
+#include "tessel7/scene/Stage.h"
 
 namespace t7test {
 

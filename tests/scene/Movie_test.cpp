@@ -10,9 +10,9 @@
 
 #include "MovieTest.h"
 #include "platform/thread.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Platform.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/scene/Platform.h"
 
 namespace t7test {
 namespace {

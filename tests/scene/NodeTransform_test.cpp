@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "SceneTreeTest.h"
-#include "tessel7/NodeTransform.h"
+#include "tessel7/scene/NodeTransform.h"
 
 namespace t7test {
 namespace {

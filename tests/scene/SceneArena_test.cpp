@@ -3,7 +3,7 @@
 // and an object that outlives the arena's maker keeps its memory until it goes (the address
 // sanitizer's runs see any early free), and the blocks kept for later arenas are bounded by what
 // the arena that went last held.
-#include "tessel7/SceneArena.h"
+#include "tessel7/scene/SceneArena.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tessel7/Asset.h"
+#include "tessel7/scene/Asset.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "support/SceneWriter.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/BinaryDeserializer.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/BinaryDeserializer.h"
+#include "tessel7/scene/XmlDeserializer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "SceneTreeTest.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/LUAObjectNamespace.h"
-#include "tessel7/ObjectNamespace.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/scene/LUAObjectNamespace.h"
+#include "tessel7/scene/ObjectNamespace.h"
 
 namespace t7test {
 namespace {

@@ -1,7 +1,7 @@
 // Tests of sound nodes against the sound service's record: a sound plays from the update that
 // loads it until its frame span ends or it is detached or destroyed, stays silent while hidden,
 // restarts with a new file, leaves other sounds playing, and its volume is stored only.
-#include "tessel7/Sound.h"
+#include "tessel7/scene/Sound.h"
 
 #include <gtest/gtest.h>
 

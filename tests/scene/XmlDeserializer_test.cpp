@@ -11,9 +11,9 @@
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
 #include "support/TempDeviceRoot.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/XmlText.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/XmlDeserializer.h"
+#include "tessel7/scene/XmlText.h"
 
 namespace {
 

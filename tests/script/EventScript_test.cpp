@@ -1,22 +1,21 @@
 // Tests of events with script slots: script and engine slots in one firing, the script face's
 // connection rules (reached from scripts through a test-only registration of the class), the
 // context value, script errors inside a firing, answers of value-returning events, the
-// navigated-out guard, closed states, and script handlers of the trace.
+// navigated-out guard, and closed states.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "PooledState.h"
 #include "luart/limits.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "PooledState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
-#include "tessel7/Debug.h"
-#include "tessel7/event.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/script/event.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 
@@ -301,18 +300,6 @@ TEST_F(EventScript, SlotsOfAClosedStateDoNothing) {
   event.Fire(1);
   EXPECT_EQ(event.GetConnectedCount(), 2);
   event.DisconnectAll();
-}
-
-TEST_F(EventScript, ScriptHandlersOfTheTraceRunOnTheirOwnThreadWithoutRecursion) {
-  t7test::CapturedTrace host;
-  EXPECT_EQ(L.Run("function onTrace(text) log[#log + 1] = text trace('again') error('handler failed') end"), "");
-  Debug::OnTrace.connect(L.Global("onTrace"));
-  Debug::Trace(u"%hs \u00E9", "hello");
-  std::thread([] { Debug::Trace(u"from a thread"); }).join();
-  Debug::OnTrace.disconnect(L.Global("onTrace"));
-  EXPECT_EQ(Log(), "hello \xC3\xA9");
-  EXPECT_EQ(host.Lines(), (std::vector<std::u16string>{u"hello \u00E9", u"from a thread"}));
-  EXPECT_EQ(Debug::OnTrace.GetConnectedCount(), 1);  // the host's
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "PooledState.h"
 #include "platform/text.h"
+#include "PooledState.h"
 #include "support/CapturedTrace.h"
 #include "support/TempDeviceRoot.h"
 #include "support/Utf16File.h"
-#include "tessel7/LuaLoadFile.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/script/LuaLoadFile.h"
 
 namespace {
 

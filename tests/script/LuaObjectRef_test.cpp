@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PooledState.h"
-#include "tessel7/LuaObjectRef.h"
+#include "tessel7/script/LuaObjectRef.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 // navigated-out test (which runs no script code).
 #include <gtest/gtest.h>
 
-#include "PooledState.h"
 #include "luart/limits.h"
+#include "PooledState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
 #include "support/Utf16File.h"
-#include "tessel7/LuaLoadFile.h"
-#include "tessel7/LuaProtectedCall.h"
+#include "tessel7/script/LuaLoadFile.h"
+#include "tessel7/script/LuaProtectedCall.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // state, and "quit" ending the process with 1337.
 #include <gtest/gtest.h>
 
-#include "PooledState.h"
 #include "luart/state.h"
 #include "platform/text.h"
+#include "PooledState.h"
 #include "support/CapturedTrace.h"
-#include "tessel7/LuaError.h"
+#include "tessel7/script/LuaError.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaObjectRef.h"
-#include "tessel7/LuaStatePool.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaObjectRef.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace scripttest {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/CapturedDebugOutput.h"
-#include "tessel7/event.h"
+#include "tessel7/script/event.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of the database wrapper: a round trip through every bind type, the messages of failing
 // statements and of misuse, single-value queries, readers sharing a command, and transactions.
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 #include <gtest/gtest.h>
 

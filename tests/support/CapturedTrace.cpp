@@ -2,7 +2,7 @@
 #include "support/CapturedTrace.h"
 
 #include "platform/text.h"
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 namespace t7test {
 

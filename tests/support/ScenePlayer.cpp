@@ -7,13 +7,13 @@
 #include "platform/thread.h"
 #include "support/MessagePump.h"
 #include "support/NativeHost.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/GLESStage.h"
-#include "tessel7/KeyboardEvent.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MouseEvent.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/render/GLESStage.h"
+#include "tessel7/scene/KeyboardEvent.h"
+#include "tessel7/scene/MouseEvent.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
 
 namespace t7test {
 namespace {

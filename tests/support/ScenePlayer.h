@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "support/ScopedVirtualClock.h"
-#include "support/SceneWriter.h"
-#include "support/TempDeviceRoot.h"
 #include "platform/window.h"
-#include "tessel7/RenderContext.h"
+#include "support/SceneWriter.h"
+#include "support/ScopedVirtualClock.h"
+#include "support/TempDeviceRoot.h"
+#include "tessel7/scene/RenderContext.h"
 
 struct lua_State;
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/foundation/QuenroScrollWrap.h"
 
 namespace t7test {
 

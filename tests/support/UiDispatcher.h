@@ -2,7 +2,7 @@
 // when made, unregistered when it goes. The test runs what was posted to it (RunOperations).
 #pragma once
 
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
 
 namespace t7test {
 

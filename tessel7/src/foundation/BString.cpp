@@ -2,7 +2,7 @@
 // Records and their data come from the fast heap (so the strings the engine keeps for a scene count
 // against the memory ceiling); capacities grow to powers of two (at least 8) so repeated appends
 // are amortised.
-#include "tessel7/BString.h"
+#include "tessel7/foundation/BString.h"
 
 #include <bitset>
 #include <climits>

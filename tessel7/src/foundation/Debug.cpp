@@ -1,12 +1,12 @@
 // Debug.cpp - trace lines and assertion reports, fired through OnTrace.
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/text.h"
-#include "tessel7/BString.h"
+#include "tessel7/foundation/BString.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void Fire(const char16_t* text, Debug::Origin origin = Debug::Origin::kEngine) {
 
 }  // namespace
 
-ostrim::event<void (*)(const char16_t*), 0> Debug::OnTrace(&g_traceLock);
+ostrim::basic_event<void (*)(const char16_t*)> Debug::OnTrace(&g_traceLock);
 
 void Debug::Trace(const char16_t* format, ...) {
   if (OnTrace.empty() || t_inHandler) return;

@@ -1,5 +1,5 @@
 // DeferredDelete.cpp - the queue of deletions waiting for a safe point.
-#include "tessel7/DeferredDelete.h"
+#include "tessel7/foundation/DeferredDelete.h"
 
 #include <utility>
 #include <vector>

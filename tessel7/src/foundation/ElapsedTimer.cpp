@@ -1,5 +1,5 @@
 // ElapsedTimer.cpp - the stopwatch's readings of the platform's performance counter.
-#include "tessel7/ElapsedTimer.h"
+#include "tessel7/foundation/ElapsedTimer.h"
 
 #include "platform/clock.h"
 

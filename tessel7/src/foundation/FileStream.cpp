@@ -1,9 +1,9 @@
 // FileStream.cpp - reading one file through the platform file layer.
-#include "tessel7/FileStream.h"
+#include "tessel7/foundation/FileStream.h"
 
 #include <limits>
 
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 namespace files = platform::files;
 

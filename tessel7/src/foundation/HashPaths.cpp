@@ -1,12 +1,12 @@
 // HashPaths.cpp - the flat names of hashed paths and the read-open redirect that tries them first.
-#include "tessel7/HashPaths.h"
+#include "tessel7/foundation/HashPaths.h"
 
 #include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "platform/text.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace {
 

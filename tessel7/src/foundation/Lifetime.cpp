@@ -1,5 +1,5 @@
 // Lifetime.cpp - the life flags of engine objects.
-#include "tessel7/Lifetime.h"
+#include "tessel7/foundation/Lifetime.h"
 
 namespace ostrim {
 

@@ -1,5 +1,5 @@
 // Matrix4.cpp - the fixed-point identity.
-#include "tessel7/Matrix4.h"
+#include "tessel7/foundation/Matrix4.h"
 
 namespace {
 

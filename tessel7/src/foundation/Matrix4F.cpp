@@ -1,5 +1,5 @@
 // Matrix4F.cpp - the float identity.
-#include "tessel7/Matrix4F.h"
+#include "tessel7/foundation/Matrix4F.h"
 
 const Matrix4F Matrix4F::m_Identity = [] {
   Matrix4F identity;

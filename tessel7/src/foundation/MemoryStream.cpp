@@ -1,5 +1,5 @@
 // MemoryStream.cpp - reading and writing a block of memory, growing it when owned.
-#include "tessel7/MemoryStream.h"
+#include "tessel7/foundation/MemoryStream.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 // NearestName.cpp - the edit distance of two names (optimal string alignment: each character edited
 // once at most), counted only as far as the reach.
-#include "tessel7/NearestName.h"
+#include "tessel7/foundation/NearestName.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // PathHelpers.cpp - splitting, resolving and combining device paths, and making their folders.
-#include "tessel7/PathHelpers.h"
+#include "tessel7/foundation/PathHelpers.h"
 
 #include <boost/container/small_vector.hpp>
 

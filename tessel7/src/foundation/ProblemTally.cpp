@@ -1,5 +1,5 @@
 // ProblemTally.cpp - the counts and first names of a run's problems, under one lock.
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // QuenroScrollWrap.cpp - deciding whether the scroll library is used, loading it and finding its
 // entry points.
-#include "tessel7/QuenroScrollWrap.h"
+#include "tessel7/foundation/QuenroScrollWrap.h"
 
 #include "platform/debug.h"
 #include "platform/registry.h"
-#include "tessel7/RegistryReaders.h"
+#include "tessel7/foundation/RegistryReaders.h"
 
 namespace {
 

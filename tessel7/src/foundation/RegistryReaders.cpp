@@ -1,5 +1,5 @@
 // RegistryReaders.cpp - the DWORD and string readers over the platform registry.
-#include "tessel7/RegistryReaders.h"
+#include "tessel7/foundation/RegistryReaders.h"
 
 #include <algorithm>
 #include <string_view>

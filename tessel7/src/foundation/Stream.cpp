@@ -1,5 +1,5 @@
 // Stream.cpp - the stream base: size, position and the write helpers.
-#include "tessel7/Stream.h"
+#include "tessel7/foundation/Stream.h"
 
 Stream::~Stream() = default;
 

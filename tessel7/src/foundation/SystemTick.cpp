@@ -1,5 +1,5 @@
 // SystemTick.cpp - the stored tick and its differences, on the platform's tick count.
-#include "tessel7/SystemTick.h"
+#include "tessel7/foundation/SystemTick.h"
 
 #include "platform/clock.h"
 

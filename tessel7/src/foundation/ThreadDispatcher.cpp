@@ -1,10 +1,10 @@
 // ThreadDispatcher.cpp - the operation queue of a dispatcher and the registry of dispatchers.
-#include "tessel7/ThreadDispatcher.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
 
 #include <stdexcept>
 
 #include "platform/clock.h"
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 std::map<ThreadID, CThreadDispatcher*>* CThreadDispatcher::Dispatchers = nullptr;
 std::mutex CThreadDispatcher::DispatcherLock;

@@ -1,12 +1,12 @@
 // URL.cpp - parsing of addresses, their text forms and the path arithmetic of library loading.
-#include "tessel7/URL.h"
+#include "tessel7/foundation/URL.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "tessel7/WebURL.h"
+#include "tessel7/foundation/WebURL.h"
 
 using Bstrlib::BString;
 

@@ -1,5 +1,5 @@
 // URLParameters.cpp - the query parameters of an address and their text form.
-#include "tessel7/URLParameters.h"
+#include "tessel7/foundation/URLParameters.h"
 
 using Bstrlib::BString;
 

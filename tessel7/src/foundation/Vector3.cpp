@@ -1,5 +1,5 @@
 // Vector3.cpp - fixed-point three-component vectors.
-#include "tessel7/Vector3.h"
+#include "tessel7/foundation/Vector3.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Vector3F.cpp - float three-component vectors.
-#include "tessel7/Vector3F.h"
+#include "tessel7/foundation/Vector3F.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Vector4.cpp - fixed-point four-component vectors.
-#include "tessel7/Vector4.h"
+#include "tessel7/foundation/Vector4.h"
 
 #include <cmath>
 

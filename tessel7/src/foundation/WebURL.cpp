@@ -1,5 +1,5 @@
 // WebURL.cpp - the server, user, password and port parts of a web address.
-#include "tessel7/WebURL.h"
+#include "tessel7/foundation/WebURL.h"
 
 using Bstrlib::BString;
 

@@ -1,9 +1,9 @@
 // WorkerThread.cpp - the worker's thread: wait for operations, run them, until told to stop.
-#include "tessel7/WorkerThread.h"
+#include "tessel7/foundation/WorkerThread.h"
 
 #include <exception>
 
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 CWorkerThread::CWorkerThread() : m_bRunning(true) { Start(); }
 

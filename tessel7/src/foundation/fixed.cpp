@@ -1,6 +1,6 @@
 // fixed.cpp - 16.16 arithmetic, the float conversion, CORDIC sine, cosine and tangent, and the
 // bitwise square root.
-#include "tessel7/fixed.h"
+#include "tessel7/foundation/fixed.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // CListViewScrollPhysics.cpp - the gesture of a finger on a list: the sample history and its
 // small-step filter, the behaviour step, the flick test and the velocity; or, with the scroll
 // library, its instance fed and heard.
-#include "tessel7/CListViewScrollPhysics.h"
+#include "tessel7/lists/CListViewScrollPhysics.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,12 +9,12 @@
 
 #include "platform/debug.h"
 #include "platform/process.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ILayout.h"
-#include "tessel7/IQuenroScroll.h"
-#include "tessel7/QuenroScrollWrap.h"
-#include "tessel7/ThreadDispatcher.h"
-#include "tessel7/WMMessage.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/IQuenroScroll.h"
+#include "tessel7/foundation/QuenroScrollWrap.h"
+#include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/lists/ILayout.h"
+#include "tessel7/scene/WMMessage.h"
 
 namespace tessel7 {
 

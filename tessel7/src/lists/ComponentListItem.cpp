@@ -1,7 +1,7 @@
 // ComponentListItem.cpp - a component with a selected state.
-#include "tessel7/ComponentListItem.h"
+#include "tessel7/lists/ComponentListItem.h"
 
-#include "tessel7/TypeTagged.h"
+#include "tessel7/scene/TypeTagged.h"
 
 namespace tessel7 {
 

@@ -1,8 +1,8 @@
 // GeneratorLink.cpp - binding a generator to its list and posting its cleanup pass.
-#include "tessel7/GeneratorLink.h"
+#include "tessel7/lists/GeneratorLink.h"
 
-#include "tessel7/Debug.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/lists/IItemHost.h"
 
 namespace tessel7 {
 

@@ -1,4 +1,4 @@
 // ICollectionNotify.cpp - the notification base of collections and generators.
-#include "tessel7/ICollectionNotify.h"
+#include "tessel7/lists/ICollectionNotify.h"
 
 ICollectionNotify::~ICollectionNotify() = default;

@@ -1,5 +1,5 @@
 // ILayout.cpp - what every layout shares.
-#include "tessel7/ILayout.h"
+#include "tessel7/lists/ILayout.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // IListItem.cpp - the selection events of list items.
-#include "tessel7/IListItem.h"
+#include "tessel7/lists/IListItem.h"
 
 namespace tessel7 {
 

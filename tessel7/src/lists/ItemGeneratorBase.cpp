@@ -1,6 +1,6 @@
 // ItemGeneratorBase.cpp - realizing, virtualizing, cleaning up and selecting the items of an
 // indexed list, and following its collection.
-#include "tessel7/ItemGeneratorBase.h"
+#include "tessel7/lists/ItemGeneratorBase.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "tessel7/Asset.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/IRealizedItemCallback.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/IRealizedItemCallback.h"
+#include "tessel7/scene/Asset.h"
 
 #include "ListBounds.h"
 
@@ -21,8 +21,6 @@ namespace tessel7 {
 namespace {
 
 constexpr char16_t kSource[] = u"include\\ListGenerator";
-// How long one cleanup pass destroys items before it yields, unless too many wait.
-constexpr uint32_t kCleanupSliceMs = 20;
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
 
@@ -33,7 +31,7 @@ constexpr GeneratorSettings<IItemGenerator>::Traces kTraces = {
 }  // namespace
 
 template <class T>
-ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) : GeneratorSettings(kTraces) {
+ItemGeneratorBase<T>::ItemGeneratorBase(ICollection<T>* collection) : GeneratorBase(kTraces) {
   Listen(true);
   m_View.SetCollection(collection);
 }
@@ -43,10 +41,8 @@ ItemGeneratorBase<T>::~ItemGeneratorBase() {
   Listen(false);
   if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 905);
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 906);
-  m_Link.Cancel();
   for (const Record& record : m_RealizedItems) ostrim::DeferredDelete::Discard(record.Item);
   m_RealizedItems.clear();
-  for (IListItem* item : m_RecycledItems) ostrim::DeferredDelete::Discard(item);
 }
 
 template <class T>
@@ -76,10 +72,7 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
   }
   m_PendingCleanup.erase(index);
   if (const Record* record = FindRecord(index)) return record->Item;
-  if (ListBounds::AtMemoryCeiling()) {
-    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, m_Link.GetHost(), &ListBounds::MemorySpent);
-    return nullptr;
-  }
+  if (AtMemoryCeiling()) return nullptr;
   ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
   const unsigned h = HeadOffset();
   Kind kind = Kind::Entry;
@@ -93,20 +86,16 @@ IListItem* ItemGeneratorBase<T>::RealizeItem(unsigned index, bool* created) {
     item = CreateTailItem();
   } else {
     entry = m_View.GetItem(static_cast<int>(index - h));
-    if (m_RecycleItems && !m_RecycledItems.empty()) {
-      item = m_RecycledItems.back();
-      m_RecycledItems.pop_back();
-    } else {
-      item = CreateItemNode(entry);
-    }
+    item = TakeRecycled();
+    if (!item) item = CreateItemNode(entry);
   }
   if (!item) Assert(u"Item != NULL", 2148);
   m_RealizedItems.insert(Record{index, item, item, kind});
-  if (IItemHost* host = m_Link.GetHost()) host->HostItem(item);
+  HostItem(item);
   switch (kind) {
     case Kind::Head: HeadItemCreated.Fire(item); break;
     case Kind::Tail: TailItemCreated.Fire(item); break;
-    case Kind::Entry: FireItemCreated(entry, item); break;
+    default: FireItemCreated(entry, item); break;
   }
   // The handlers may have destroyed the item, moved it or let the generator go: only an item still
   // realized at its index goes on.
@@ -136,7 +125,7 @@ void ItemGeneratorBase<T>::VirtualizeItem(unsigned index) {
     return;
   }
   m_PendingCleanup.insert(index);
-  m_LastVirtualizeTick = platform::TickCount();
+  NoteLetGo();
   RequestCleanup();
 }
 
@@ -179,21 +168,7 @@ void ItemGeneratorBase<T>::Reset() {
   SelectIndex(-1);
   std::vector<Record> records(m_RealizedItems.begin(), m_RealizedItems.end());
   m_RealizedItems.clear();
-  for (const Record& record : records) {
-    // Out of the list before its handlers run, so that whatever they do to the list cannot leave
-    // the item in it while it is freed.
-    if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(record.Item);
-    switch (record.kind) {
-      case Kind::Head: HeadItemDestroyed.Fire(record.Item); break;
-      case Kind::Tail: TailItemDestroyed.Fire(record.Item); break;
-      case Kind::Entry: FireItemDestroyed(record.Item); break;
-    }
-    switch (record.kind) {
-      case Kind::Head: FreeHeadItem(record.Item); break;
-      case Kind::Tail: FreeTailItem(record.Item); break;
-      case Kind::Entry: FreeItem(record.Item); break;
-    }
-  }
+  for (const Record& record : records) Destroy(record.Item, record.kind);
   m_Resetting = resetting;
   FreeRecycled();
   m_PendingCleanup.clear();
@@ -208,28 +183,26 @@ void ItemGeneratorBase<T>::DestroyIndex(unsigned index) {
   if (!found) return;
   const Record record = *found;
   m_RealizedItems.template get<ByIndex>().erase(index);
-  DestroyRecord(record);
+  Destroy(record.Item, record.kind);
 }
 
 template <class T>
-void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
-  Lifeline::Hold hold(m_Lifeline);
-  ListBounds::Work work;
-  IListItem* item = record.Item;
-  // Out of the list before its handlers run (see Reset).
-  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
-  switch (record.kind) {
+void ItemGeneratorBase<T>::FireDestroyed(IListItem* item, Kind kind) {
+  switch (kind) {
     case Kind::Head: HeadItemDestroyed.Fire(item); break;
     case Kind::Tail: TailItemDestroyed.Fire(item); break;
-    case Kind::Entry: FireItemDestroyed(item); break;
+    default: FireItemDestroyed(item); break;
   }
-  ForgetSelectedItem(item);
-  switch (record.kind) {
-    case Kind::Head: ReleaseHeadItem(item); break;
-    case Kind::Tail: ReleaseTailItem(item); break;
-    case Kind::Entry:
-      // A generator reset or let go by the handlers keeps nothing for reuse.
-      if (!m_RecycleItems || !hold.Holds()) {
+}
+
+template <class T>
+void ItemGeneratorBase<T>::Dispose(IListItem* item, Kind kind, bool mayKeep) {
+  // A head or tail item that goes on its own is released; a reset frees it.
+  switch (kind) {
+    case Kind::Head: m_Resetting ? FreeHeadItem(item) : ReleaseHeadItem(item); break;
+    case Kind::Tail: m_Resetting ? FreeTailItem(item) : ReleaseTailItem(item); break;
+    default:
+      if (!m_RecycleItems || !mayKeep) {
         FreeItem(item);
       } else if (!item) {
         Assert(u"Item != NULL", 2158);
@@ -240,72 +213,45 @@ void ItemGeneratorBase<T>::DestroyRecord(const Record& record) {
   }
 }
 
-template <class T>
-void ItemGeneratorBase<T>::ForgetSelectedItem(IListItem* item) {
-  if (!item || item != m_SelectedItem) return;
-  item->SetSelected(false);
-  m_SelectedItem = nullptr;
-}
-
 // Cleanup
 
 template <class T>
-void ItemGeneratorBase<T>::RequestCleanup() {
-  if (m_ForceImmediateCleanup) {
-    m_Link.Cancel();
-    DestroyPending([] { return true; });
-    return;
-  }
-  // However many passes run before the cleanup does (a script forcing them in a loop), no more
-  // items wait than the most a setting allows.
+void ItemGeneratorBase<T>::CleanupNow() {
   Lifeline::Hold hold(m_Lifeline);
-  DestroyPending([this] { return m_PendingCleanup.size() > static_cast<size_t>(kMostItemsPendingCleanup); });
-  if (!hold.Holds() || m_Link.IsPending()) return;  // a destruction's handler let the generator go
-  if (m_DelayCount > 0 && static_cast<int>(m_PendingCleanup.size()) <= m_MaximumItemsPendingCleanup) return;
-  m_Link.Post(&ItemGeneratorBase::RunCleanupPass, this);
+  while (hold.Holds() && DestroyNextPending()) {
+  }
 }
 
 template <class T>
-void ItemGeneratorBase<T>::RunCleanupPass() {
+bool ItemGeneratorBase<T>::BoundPending() {
   Lifeline::Hold hold(m_Lifeline);
-  m_Link.Ran();
-  const uint32_t now = platform::TickCount();
-  const auto tooMany = [this] { return static_cast<int>(m_PendingCleanup.size()) > m_MaximumItemsPendingCleanup; };
-  if (!m_PendingCleanup.empty() &&
-      (now - m_LastVirtualizeTick > static_cast<uint32_t>(m_CleanupIdleDelay) || tooMany())) {
-    // At least one, then on for a slice of time or while too many wait.
-    bool first = true;
-    DestroyPending([&] { return std::exchange(first, false) || platform::TickCount() - now < kCleanupSliceMs || tooMany(); });
+  while (hold.Holds() && m_PendingCleanup.size() > static_cast<size_t>(kMostItemsPendingCleanup) &&
+         DestroyNextPending()) {
   }
-  if (hold.Holds() && !m_PendingCleanup.empty()) RequestCleanup();
+  return TooManyPending();
 }
 
 template <class T>
-template <class More>
-void ItemGeneratorBase<T>::DestroyPending(More more) {
+bool ItemGeneratorBase<T>::CleanupDue(uint32_t now) {
+  return IdleSince(now) || TooManyPending();
+}
+
+template <class T>
+bool ItemGeneratorBase<T>::DestroyNextPending() {
   // The lowest pending index each time: handlers of a destruction may move or drop the others.
-  Lifeline::Hold hold(m_Lifeline);
-  while (hold.Holds() && !m_PendingCleanup.empty() && more()) {
-    const unsigned index = *m_PendingCleanup.begin();
-    m_PendingCleanup.erase(m_PendingCleanup.begin());
-    DestroyIndex(index);
-  }
-}
-
-// Recycling, head and tail items
-
-template <class T>
-void ItemGeneratorBase<T>::SetRecycleItems(bool recycle) {
-  if (recycle == m_RecycleItems) return;
-  m_RecycleItems = recycle;
-  if (!recycle) FreeRecycled();
+  if (m_PendingCleanup.empty()) return false;
+  const unsigned index = *m_PendingCleanup.begin();
+  m_PendingCleanup.erase(m_PendingCleanup.begin());
+  DestroyIndex(index);
+  return true;
 }
 
 template <class T>
-void ItemGeneratorBase<T>::FreeRecycled() {
-  const std::vector<IListItem*> items = std::exchange(m_RecycledItems, {});
-  for (IListItem* item : items) FreeItem(item);
+bool ItemGeneratorBase<T>::TooManyPending() {
+  return static_cast<int>(m_PendingCleanup.size()) > m_MaximumItemsPendingCleanup;
 }
+
+// Head and tail items
 
 template <class T>
 IListItem* ItemGeneratorBase<T>::TakeCached(EndItem& end, IListItem* (ItemGeneratorBase::*create)()) {
@@ -418,17 +364,6 @@ bool ItemGeneratorBase<T>::SelectObject(Asset* object) {
     SelectIndex(static_cast<int>(record->Index));
   }
   return true;
-}
-
-template <class T>
-Asset* ItemGeneratorBase<T>::FindHostedChild(Asset* object) {
-  IItemHost* list = m_Link.GetHost();
-  Node* hostNode = list ? list->GetHostObject() : nullptr;
-  if (!object || !hostNode) return nullptr;
-  const Asset* host = hostNode;
-  for (Asset* node : Asset::Lineage(object))
-    if (node->GetParent() == host) return node;
-  return nullptr;
 }
 
 template <class T>
@@ -586,7 +521,7 @@ void ItemGeneratorBase<T>::OnItemsRemoved(int index, int count) {
   const unsigned first = static_cast<unsigned>(index) + HeadOffset();
   const std::vector<Record> removed = TakeAndShift(first, static_cast<unsigned>(count), -count);
   ShiftPending(first, static_cast<unsigned>(count), -count);
-  for (const Record& record : removed) DestroyRecord(record);
+  for (const Record& record : removed) Destroy(record.Item, record.kind);
   if (!hold.Lives()) return;
   ItemsRemoved.Fire(static_cast<int>(first), count);
   const int firstIndex = static_cast<int>(first);
@@ -613,7 +548,7 @@ void ItemGeneratorBase<T>::OnItemsReplaced(int index, int count) {
   const unsigned first = static_cast<unsigned>(index) + HeadOffset();
   const std::vector<Record> replaced = TakeAndShift(first, static_cast<unsigned>(count), 0);
   ShiftPending(first, static_cast<unsigned>(count), 0);
-  for (const Record& record : replaced) DestroyRecord(record);
+  for (const Record& record : replaced) Destroy(record.Item, record.kind);
   if (hold.Lives()) ItemsReplaced.Fire(static_cast<int>(first), count);
 }
 
@@ -631,7 +566,6 @@ void ItemGeneratorBase<T>::OnCollectionReset() {
   if (hold.Lives()) CollectionReset.Fire();
 }
 
-template class GeneratorSettings<IItemGenerator>;
 template class ItemGeneratorBase<int>;
 template class ItemGeneratorBase<Bstrlib::BString>;
 

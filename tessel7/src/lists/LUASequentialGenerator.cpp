@@ -1,11 +1,11 @@
 // LUASequentialGenerator.cpp - items of library components for the hooks of a script-driven list.
-#include "tessel7/LUASequentialGenerator.h"
+#include "tessel7/lists/LUASequentialGenerator.h"
 
-#include "tessel7/CharacterReference.h"
-#include "tessel7/ComponentClipCharacter.h"
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/Debug.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/scene/CharacterReference.h"
+#include "tessel7/scene/ComponentClipCharacter.h"
 
 namespace tessel7 {
 

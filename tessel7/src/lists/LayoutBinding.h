@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "tessel7/IItemHost.h"
-#include "tessel7/IQuenroScroll.h"
-#include "tessel7/QuenroScrollWrap.h"
-#include "tessel7/Vector3F.h"
+#include "tessel7/foundation/IQuenroScroll.h"
+#include "tessel7/foundation/QuenroScrollWrap.h"
+#include "tessel7/foundation/Vector3F.h"
+#include "tessel7/lists/IItemHost.h"
 
 namespace tessel7::layoutbinding {
 

@@ -1,8 +1,8 @@
 // LibraryGenerator.cpp - list items made from library components.
-#include "tessel7/LibraryGenerator.h"
+#include "tessel7/lists/LibraryGenerator.h"
 
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/IItemHost.h"
 
 namespace tessel7 {
 

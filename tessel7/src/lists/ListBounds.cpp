@@ -9,10 +9,10 @@
 #include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/Node.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/scene/Node.h"
 
 namespace tessel7 {
 

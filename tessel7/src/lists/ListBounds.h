@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tessel7/Vector3F.h"
+#include "tessel7/foundation/Vector3F.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // ListView.cpp - the random-access list view's type name and script class.
-#include "tessel7/ListView.h"
+#include "tessel7/lists/ListView.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // ListViewBase.cpp - hosting, the generator and layout's lifecycle, forwarding to the layout, focus
 // and the indicator bar of list views; instantiated for the random-access and sequential lists.
-#include "tessel7/ListViewBase.h"
+#include "tessel7/lists/ListViewBase.h"
 
 #include <GLES/gl.h>
 
@@ -10,21 +10,22 @@
 
 #include "../render/QuadGeometry.h"
 #include "ListBounds.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IAssetList.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IListItem.h"
-#include "tessel7/IListLayout.h"
-#include "tessel7/ISequentialItemGenerator.h"
-#include "tessel7/ISequentialListLayout.h"
-#include "tessel7/Library.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ObjectNamespace.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IListItem.h"
+#include "tessel7/lists/IListLayout.h"
+#include "tessel7/lists/ISequentialItemGenerator.h"
+#include "tessel7/lists/ISequentialListLayout.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/scene/IAssetList.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/ObjectNamespace.h"
 
 namespace tessel7 {
 
@@ -665,9 +666,29 @@ void ListViewBase<G, L>::BuildIndicatorBar(int count, int head, int visible, boo
 
 template <class G, class L>
 void ListViewBase<G, L>::DrawIndicatorBar(int visible) {
+  const Matrix4& world = GetWorldTransform();
+  QuadBatch& batch = QuadBatch::Instance();
+  if (batch.Takes(world)) {
+    // The track and the thumb join the frame's batch, blended, with the depth test and face culling
+    // the drawing before them left.
+    QuadBatch::Look look;
+    look.source = GL_SRC_ALPHA;
+    look.destination = GL_ONE_MINUS_SRC_ALPHA;
+    look.depth = QuadBatch::kDepthAsBefore;
+    look.cull = QuadBatch::kCullAsBefore;
+    int32_t vertices[12];
+    uint8_t colours[16];
+    const int parts = visible > 0 ? 2 : 1;  // the track, then the thumb
+    for (int part = 0; part < parts; ++part) {
+      std::copy_n(m_BarVertices + 12 * part, 12, vertices);
+      std::copy_n(m_BarColours + 16 * part, 16, colours);
+      batch.AddUntextured(world, vertices, colours, look);
+    }
+    return;
+  }
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
   cache.glMatrixMode(GL_MODELVIEW);
-  quad::LoadWorldMatrix(GetWorldTransform());
+  quad::LoadWorldMatrix(world);
   cache.glEnableTexture(false, 0);
   cache.glEnableTextureCoordinateArray(false, 0);
   cache.glEnableBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,12 +1,12 @@
 // PathLayout.cpp - the grid layout with scripted paths for position, opacity, scale and rotation.
-#include "tessel7/PathLayout.h"
+#include "tessel7/lists/PathLayout.h"
 
 #include <cmath>
 #include <memory>
 
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IListItem.h"
-#include "tessel7/Node.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IListItem.h"
+#include "tessel7/scene/Node.h"
 
 namespace tessel7 {
 

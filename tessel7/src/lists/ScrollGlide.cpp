@@ -1,5 +1,5 @@
 // ScrollGlide.cpp - glide and settling frames.
-#include "tessel7/ScrollGlide.h"
+#include "tessel7/lists/ScrollGlide.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // SequentialItemGeneratorBase.cpp - the run of records of a sequential list: growing and
 // shrinking it at both ends with group headers, realizing and recycling items, the deferred
 // cleanup, sizes, selection, and following the collection.
-#include "tessel7/SequentialItemGeneratorBase.h"
+#include "tessel7/lists/SequentialItemGeneratorBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 
 #include "platform/clock.h"
 #include "platform/debug.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/lists/IItemHost.h"
 
 #include "ListBounds.h"
 
@@ -21,8 +21,6 @@ namespace tessel7 {
 namespace {
 
 constexpr char16_t kSource[] = u"include\\ListSequentialGenerator";
-// How long one cleanup pass removes records before it yields, unless too many wait.
-constexpr uint32_t kCleanupSliceMs = 20;
 
 void Assert(const char16_t* expression, int line) { Debug::AssertFailure(expression, kSource, line); }
 
@@ -46,7 +44,7 @@ SwigTypeInfo* SequentialItemGeneratorBase<T>::s_pvSwigType = nullptr;
 
 template <class T>
 SequentialItemGeneratorBase<T>::SequentialItemGeneratorBase(ICollection<T>* collection)
-    : GeneratorSettings(kTraces), m_LastMoveTick(platform::TickCount()) {
+    : GeneratorBase(kTraces) {
   Listen(true);
   SetCollection(collection);
 }
@@ -56,11 +54,9 @@ SequentialItemGeneratorBase<T>::~SequentialItemGeneratorBase() {
   if (!m_RealizedItems.empty()) Assert(u"m_RealizedItems.empty()", 1388);
   if (!m_RecycledItems.empty()) Assert(u"m_RecycledItems.empty()", 1389);
   if (!m_RecycledHeaders.empty()) Assert(u"m_RecycledHeaders.empty()", 1390);
-  m_Link.Cancel();
   Listen(false);  // before the collection reference goes
   for (const RealizedItem& record : m_RealizedItems) ostrim::DeferredDelete::Discard(record.Item);
   m_RealizedItems.clear();
-  for (IListItem* item : m_RecycledItems) ostrim::DeferredDelete::Discard(item);
   for (IListItem* item : m_RecycledHeaders) ostrim::DeferredDelete::Discard(item);
 }
 
@@ -294,7 +290,7 @@ template <class T>
 bool SequentialItemGeneratorBase<T>::MoveNextHead() {
   if (GetRealizedItemCount() < 2 || m_HeadIndex >= m_TailIndex) return false;
   SetRealizedItemHidden(m_HeadIndex++, true);
-  m_LastMoveTick = platform::TickCount();
+  NoteLetGo();
   RequestCleanup();
   return true;
 }
@@ -303,7 +299,7 @@ template <class T>
 bool SequentialItemGeneratorBase<T>::MovePreviousTail() {
   if (GetRealizedItemCount() < 2 || m_TailIndex <= m_HeadIndex) return false;
   SetRealizedItemHidden(m_TailIndex--, true);
-  m_LastMoveTick = platform::TickCount();
+  NoteLetGo();
   RequestCleanup();
   return true;
 }
@@ -344,20 +340,10 @@ void SequentialItemGeneratorBase<T>::Reset() {
     std::vector<Doomed> doomed = std::exchange(m_Doomed, {});
     for (const RealizedItem& record : records)
       if (record.IsRealized) doomed.push_back({record.Item, record.IsHeader});
-    IItemHost* host = m_Link.GetHost();
-    for (const Doomed& gone : doomed) {
-      if (host) host->UnhostItem(gone.item);
-      if (gone.header)
-        FireHeaderDestroyed(gone.item);
-      else
-        FireItemDestroyed(gone.item);
-      if (gone.item == m_SelectedItem) m_SelectedItem = nullptr;
-      Delete(gone.item, gone.header);
-      host = m_Link.GetHost();  // a handler may have finalized the generator
-    }
+    for (const Doomed& gone : doomed) Destroy(gone.item, gone.header);
   } while (!m_RealizedItems.empty() || !m_Doomed.empty());
-  FreeRecycled(false);
-  FreeRecycled(true);
+  FreeRecycled();
+  FreeRecycledHeaders();
   m_SelectedIndex = -1;
   m_SelectedItem = nullptr;
   m_Resetting = resetting;
@@ -421,21 +407,18 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int
     Debug::Trace(u"SequentialItemGeneratorBase: not initialized, no item is made\n");
     return nullptr;
   }
-  if (ListBounds::AtMemoryCeiling()) {
-    ListBounds::Say(m_BoundsSaid, ListBounds::kMemory, host, &ListBounds::MemorySpent);
-    return nullptr;
-  }
+  if (AtMemoryCeiling()) return nullptr;
   Lifeline::Hold hold(m_Lifeline);
   ListBounds::Work work;  // the handlers of its creation force no pass meanwhile
   const unsigned version = m_RunVersion;
-  std::vector<IListItem*>& kept = header ? m_RecycledHeaders : m_RecycledItems;
   IListItem* item = nullptr;
-  if ((header ? m_RecycleHeaders : m_RecycleItems) && !kept.empty()) {
-    item = kept.back();
-    kept.pop_back();
-  } else {
-    item = header ? InternalCreateHeader(entry) : InternalCreateNode(entry);
+  if (!header) {
+    item = TakeRecycled();
+  } else if (m_RecycleHeaders && !m_RecycledHeaders.empty()) {
+    item = m_RecycledHeaders.back();
+    m_RecycledHeaders.pop_back();
   }
+  if (!item) item = header ? InternalCreateHeader(entry) : InternalCreateNode(entry);
   if (position >= 0) {
     // The record takes the item before anything else runs, so that no handler sees a hosted item
     // outside the run; one whose run the creation hook changed gets none.
@@ -450,7 +433,7 @@ IListItem* SequentialItemGeneratorBase<T>::Make(const T& entry, bool header, int
         r.IsRealized = true;
       });
   }
-  if (item) host->HostItem(item);
+  if (item) HostItem(item);
   if (header)
     FireHeaderCreated(entry, item);
   else
@@ -526,19 +509,21 @@ void SequentialItemGeneratorBase<T>::DestroyHeader(IListItem* item) {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::Destroy(IListItem* item, bool header) {
-  if (!item) return;
-  Lifeline::Hold hold(m_Lifeline);
-  ListBounds::Work work;
-  // Out of the list before its handlers run, so that whatever they do to the list cannot leave
-  // the item in it while it is deleted.
-  if (IItemHost* host = m_Link.GetHost()) host->UnhostItem(item);
-  if (header)
+  if (item) GeneratorBase::Destroy(item, KindOf(header));
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::FireDestroyed(IListItem* item, Kind kind) {
+  if (kind == Kind::Header)
     FireHeaderDestroyed(item);
   else
     FireItemDestroyed(item);
-  if (item == m_SelectedItem) Deselect();
-  // A generator reset or let go by the handlers keeps nothing for reuse.
-  if (hold.Holds() && !m_Resetting && (header ? m_RecycleHeaders : m_RecycleItems))
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::Dispose(IListItem* item, Kind kind, bool mayKeep) {
+  const bool header = kind == Kind::Header;
+  if (mayKeep && (header ? m_RecycleHeaders : m_RecycleItems))
     (header ? m_RecycledHeaders : m_RecycledItems).push_back(item);
   else
     Delete(item, header);
@@ -583,22 +568,15 @@ void SequentialItemGeneratorBase<T>::FireHeaderDestroyed(IListItem* item) {
 }
 
 template <class T>
-void SequentialItemGeneratorBase<T>::SetRecycleItems(bool recycle) {
-  if (recycle == m_RecycleItems) return;
-  m_RecycleItems = recycle;
-  if (!recycle) FreeRecycled(false);
-}
-
-template <class T>
 void SequentialItemGeneratorBase<T>::SetRecycleHeaders(bool recycle) {
   if (recycle == m_RecycleHeaders) return;
   m_RecycleHeaders = recycle;
-  if (!recycle) FreeRecycled(true);
+  if (!recycle) FreeRecycledHeaders();
 }
 
 template <class T>
-void SequentialItemGeneratorBase<T>::FreeRecycled(bool headers) {
-  for (IListItem* item : std::exchange(headers ? m_RecycledHeaders : m_RecycledItems, {})) Delete(item, headers);
+void SequentialItemGeneratorBase<T>::FreeRecycledHeaders() {
+  for (IListItem* item : std::exchange(m_RecycledHeaders, {})) Delete(item, true);
 }
 
 // Sizes
@@ -650,11 +628,6 @@ Vector3F SequentialItemGeneratorBase<T>::InternalGetHeaderSize(const Vector3F& v
 // Selection and lookups
 
 template <class T>
-void SequentialItemGeneratorBase<T>::Deselect() {
-  if (IListItem* item = std::exchange(m_SelectedItem, nullptr)) item->SetSelected(false);
-}
-
-template <class T>
 void SequentialItemGeneratorBase<T>::SelectRealizedIndex(int index) {
   if (index >= -1 && index < GetRealizedItemCount() && index != m_SelectedIndex) {
     Lifeline::Hold hold(m_Lifeline);
@@ -687,12 +660,7 @@ bool SequentialItemGeneratorBase<T>::SelectObject(Node* object) {
 
 template <class T>
 Node* SequentialItemGeneratorBase<T>::FindHostedChild(Node* object) {
-  IItemHost* list = m_Link.GetHost();
-  const Asset* host = list ? list->GetHostObject() : nullptr;
-  if (!object || !host) return nullptr;
-  for (Asset* node : Asset::Lineage(object))
-    if (node->GetParent() == host) return dynamic_cast<Node*>(node);
-  return nullptr;
+  return dynamic_cast<Node*>(HostedChild(object));
 }
 
 template <class T>
@@ -714,20 +682,9 @@ IListItem* SequentialItemGeneratorBase<T>::GetChildNodeFromObject(Node* object) 
 // Cleanup
 
 template <class T>
-void SequentialItemGeneratorBase<T>::RequestCleanup() {
-  if (m_ForceImmediateCleanup) {
-    CleanupNow();
-    return;
-  }
-  BoundHidden();
-  if (m_Link.IsPending() || m_DelayCount != 0) return;
-  m_Link.Post(&SequentialItemGeneratorBase::OnCleanupOperation, this);
-}
-
-template <class T>
-void SequentialItemGeneratorBase<T>::BoundHidden() {
+bool SequentialItemGeneratorBase<T>::BoundPending() {
   const auto after = [this] { return GetRealizedItemCount() - 1 - m_TailIndex; };
-  if (m_HeadIndex + after() <= m_MaximumItemsPendingCleanup) return;
+  if (m_HeadIndex + after() <= m_MaximumItemsPendingCleanup) return false;
   // The records farthest from the window go at once, half the most at each end staying.
   Lifeline::Hold hold(m_Lifeline);
   const int half = m_MaximumItemsPendingCleanup >> 1;
@@ -735,31 +692,26 @@ void SequentialItemGeneratorBase<T>::BoundHidden() {
   }
   while (hold.Lives() && after() > half && TrimTail()) {
   }
+  return false;
 }
 
 template <class T>
-bool SequentialItemGeneratorBase<T>::RemoveHiddenEnd() {
+bool SequentialItemGeneratorBase<T>::DestroyNextPending() {
   if (GetRealizedItemCount() < 2) return false;
   if (m_RealizedItems.front().IsHidden && TrimHead()) return true;
   return m_RealizedItems.back().IsHidden && TrimTail();
 }
 
 template <class T>
-void SequentialItemGeneratorBase<T>::OnCleanupOperation() {
-  Lifeline::Hold hold(m_Lifeline);
-  m_Link.Ran();
-  const uint32_t now = platform::TickCount();
-  if (now - m_LastMoveTick > static_cast<uint32_t>(m_CleanupIdleDelay)) {
-    const int half = m_MaximumItemsPendingCleanup >> 1;
-    while (hold.Holds() && RemoveHiddenEnd()) {
-      if (platform::TickCount() - now < kCleanupSliceMs) continue;
-      const int count = GetRealizedItemCount();
-      if (!(m_HeadIndex > half || (count > 0 && count - m_TailIndex > half))) break;
-    }
-  }
-  if (hold.Holds() && GetRealizedItemCount() >= 2 &&
-      (m_RealizedItems.front().IsHidden || m_RealizedItems.back().IsHidden))
-    RequestCleanup();
+bool SequentialItemGeneratorBase<T>::TooManyPending() {
+  const int half = m_MaximumItemsPendingCleanup >> 1;
+  const int count = GetRealizedItemCount();
+  return m_HeadIndex > half || (count > 0 && count - m_TailIndex > half);
+}
+
+template <class T>
+bool SequentialItemGeneratorBase<T>::HasPending() {
+  return GetRealizedItemCount() >= 2 && (m_RealizedItems.front().IsHidden || m_RealizedItems.back().IsHidden);
 }
 
 template <class T>
@@ -1015,7 +967,6 @@ void SequentialItemGeneratorBase<T>::ResetAndRepeat(Repeat repeat) {
   if (hold.Lives()) repeat();
 }
 
-template class GeneratorSettings<ISequentialItemGenerator>;
 template class SequentialItemGeneratorBase<int>;
 template class SequentialItemGeneratorBase<ostrim::LuaObjectRef>;
 

@@ -1,6 +1,6 @@
 // SequentialLayout.cpp - the window of records, its layout pass with gliding, clamping, placement
 // and settling, the pass the scroll library drives, jumps, hit testing, focus and keys.
-#include "tessel7/SequentialLayout.h"
+#include "tessel7/lists/SequentialLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,13 @@
 #include <limits>
 #include <memory>
 
-#include "tessel7/Debug.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/IListItem.h"
-#include "tessel7/IQuenroScroll.h"
-#include "tessel7/ISequentialItemGenerator.h"
-#include "tessel7/Key.h"
-#include "tessel7/fixed.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/fixed.h"
+#include "tessel7/foundation/IQuenroScroll.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/IListItem.h"
+#include "tessel7/lists/ISequentialItemGenerator.h"
+#include "tessel7/scene/Key.h"
 
 #include "LayoutBinding.h"
 #include "ListBounds.h"

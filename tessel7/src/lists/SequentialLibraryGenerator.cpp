@@ -1,9 +1,9 @@
 // SequentialLibraryGenerator.cpp - sequential list items and group headers made from library
 // components.
-#include "tessel7/SequentialLibraryGenerator.h"
+#include "tessel7/lists/SequentialLibraryGenerator.h"
 
-#include "tessel7/ComponentListItem.h"
-#include "tessel7/IItemHost.h"
+#include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/IItemHost.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // SequentialListView.cpp - the sequential list view's type name and script class.
-#include "tessel7/SequentialListView.h"
+#include "tessel7/lists/SequentialListView.h"
 
 namespace tessel7 {
 

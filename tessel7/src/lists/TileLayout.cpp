@@ -1,6 +1,6 @@
 // TileLayout.cpp - the grid layout: geometry, the layout pass, the selection node, focus, keys and
 // the built-in scrolling (offset range, glide, settling, jumps).
-#include "tessel7/TileLayout.h"
+#include "tessel7/lists/TileLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "platform/clock.h"
-#include "tessel7/Debug.h"
-#include "tessel7/IItemGenerator.h"
-#include "tessel7/IItemHost.h"
-#include "tessel7/IListItem.h"
-#include "tessel7/Key.h"
-#include "tessel7/IQuenroScroll.h"
-#include "tessel7/Node.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/IQuenroScroll.h"
+#include "tessel7/lists/IItemGenerator.h"
+#include "tessel7/lists/IItemHost.h"
+#include "tessel7/lists/IListItem.h"
+#include "tessel7/scene/Key.h"
+#include "tessel7/scene/Node.h"
 
 #include "LayoutBinding.h"
 #include "ListBounds.h"

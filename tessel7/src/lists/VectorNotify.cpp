@@ -1,7 +1,7 @@
 // VectorNotify.cpp - the vector that announces its changes, for the three entry types.
-#include "tessel7/VectorNotify.h"
+#include "tessel7/lists/VectorNotify.h"
 
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 template <class T>
 SwigTypeInfo* VectorNotify<T>::s_pvSwigType = nullptr;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "TexelRows.h"
+#include "../pictures/TexelRows.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/render/Image.h"
 #include "TextureBinding.h"
-#include "tessel7/Debug.h"
-#include "tessel7/Image.h"
 
 namespace tessel7 {
 

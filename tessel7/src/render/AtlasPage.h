@@ -27,8 +27,8 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "tessel7/BString.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/foundation/BString.h"
+#include "tessel7/render/TextureResource.h"
 
 namespace tessel7 {
 

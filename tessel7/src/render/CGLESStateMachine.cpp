@@ -1,15 +1,15 @@
 // CGLESStateMachine.cpp - the GL ES state cache: each operation compares with the stored state and
 // reaches GL (through the replaceable function table) only on a change or under force-update.
-#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "TextRegex.h"
-#include "tessel7/Debug.h"
-#include "tessel7/QuadBatch.h"
+#include "../text/TextRegex.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/render/QuadBatch.h"
 
 namespace {
 

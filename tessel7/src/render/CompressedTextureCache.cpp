@@ -1,5 +1,5 @@
 // CompressedTextureCache.cpp - the in-memory cache of small QTC files.
-#include "tessel7/CompressedTextureCache.h"
+#include "tessel7/render/CompressedTextureCache.h"
 
 #include <memory>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "luart/fastheap.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "tessel7/Qualcomm.h"
+#include "tessel7/render/Qualcomm.h"
 
 namespace tessel7 {
 

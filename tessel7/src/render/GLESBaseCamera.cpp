@@ -1,16 +1,16 @@
 // GLESBaseCamera.cpp - the camera's update (a new transform chain for its subtree), its viewport
 // and projection in the drawing pass, and the change flags that drive its matrices.
-#include "tessel7/GLESBaseCamera.h"
+#include "tessel7/render/GLESBaseCamera.h"
 
 #include <GLES/gl.h>
 
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/RenderContext.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/scene/NodeTransform.h"
+#include "tessel7/scene/RenderContext.h"
 
 namespace tessel7 {
 
@@ -81,9 +81,10 @@ ostrim::SwigScriptObject GLESBaseCamera::CreateScriptObject() { return {s_pvSwig
 
 void GLESBaseCamera::Update(UpdateContext& context) {
   GLESBaseCamera* const enclosingCamera = context.GetCamera();
+  ostrim::LifeFlag* const enclosingLife = context.GetCameraLife();
   if (!BeginUpdate(context)) return;
 
-  context.SetCamera(this);
+  context.SetCamera(this, Flag());
   const bool localChanged = IsTransformDirty();
   CalculateTransform();
   const bool viewChanged = m_bViewChanged;
@@ -104,12 +105,12 @@ void GLESBaseCamera::Update(UpdateContext& context) {
     if (context.m_pDisplayList != nullptr) context.m_pDisplayList->push_back(this);
     if (LoadAndNotify()) UpdateChildren(context);
     if (LifeEnded()) {
-      context.SetCamera(enclosingCamera);
+      context.SetCamera(enclosingCamera, enclosingLife);
       return;
     }
   }
   CalculateProjection();
-  context.SetCamera(enclosingCamera);
+  context.SetCamera(enclosingCamera, enclosingLife);
   if (enclosingCamera != nullptr && context.m_pDisplayList != nullptr)
     context.m_pDisplayList->push_back(enclosingCamera);
 }

@@ -1,13 +1,13 @@
 // GLESMask.cpp - the mask's update (its own place in the drawing order, twice), and the scissor
 // rectangles it pushes and pops.
-#include "tessel7/GLESMask.h"
+#include "tessel7/render/GLESMask.h"
 
 #include <algorithm>
 
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/RenderContext.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/scene/NodeTransform.h"
+#include "tessel7/scene/RenderContext.h"
 
 namespace tessel7 {
 

@@ -1,12 +1,12 @@
 // GLESOrthographicCamera.cpp - the orthographic projection and the flat hit tests.
-#include "tessel7/GLESOrthographicCamera.h"
+#include "tessel7/render/GLESOrthographicCamera.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "tessel7/Debug.h"
-#include "tessel7/MatrixOps.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/render/MatrixOps.h"
 
 namespace tessel7 {
 

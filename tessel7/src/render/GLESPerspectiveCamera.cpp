@@ -1,11 +1,11 @@
 // GLESPerspectiveCamera.cpp - the eye's view, the perspective projection and the ray hit tests.
-#include "tessel7/GLESPerspectiveCamera.h"
+#include "tessel7/render/GLESPerspectiveCamera.h"
 
-#include "tessel7/Debug.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/Vector3F.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/Vector3F.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/scene/NodeTransform.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // GLESSprite2D.cpp - the sprite's properties, its texture sources and how it draws its quad.
-#include "tessel7/GLESSprite2D.h"
+#include "tessel7/render/GLESSprite2D.h"
 
 #include <GLES/gl.h>
 
@@ -8,21 +8,21 @@
 
 #include "AtlasPage.h"
 #include "QuadGeometry.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/PathHelpers.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESTexture.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureUnits.h"
+#include "tessel7/scene/AssetList.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/NodeTransform.h"
 #include "TextureBinding.h"
-#include "tessel7/AssetList.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/GLESTexture.h"
-#include "tessel7/Image.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/PathHelpers.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/TextureUnits.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // GLESStage.cpp - the GL ES stage: EGL set-up and tear-down under the named mutex, the GL defaults,
 // clearing and presenting frames, and the profiling overlay drawn with the built-in font.
-#include "tessel7/GLESStage.h"
+#include "tessel7/render/GLESStage.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -9,15 +9,15 @@
 #include <vector>
 #include <cstring>
 
-#include "OverlayFont.h"
 #include "luart/fastheap.h"
+#include "OverlayFont.h"
 #include "platform/egl.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/WindowSpriteSnapshot.h"
-#include "tessel7/fixed.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/fixed.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/WindowSpriteSnapshot.h"
 
 namespace tessel7 {
 namespace {

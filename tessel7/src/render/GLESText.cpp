@@ -1,7 +1,7 @@
 // GLESText.cpp - the text node: its properties and change callbacks, the redraw into a texture
 // (font, layout, bitmap, text cache, upload), drawing the texture with and without highlights, the
 // highlight runs, and the pointer handling with the link events.
-#include "tessel7/GLESText.h"
+#include "tessel7/render/GLESText.h"
 
 #include <GLES/gl.h>
 
@@ -9,28 +9,28 @@
 #include <array>
 #include <optional>
 
-#include "LruMap.h"
-#include "QuadGeometry.h"
-#include "TexelRows.h"
-#include "TextRegex.h"
-#include "TextureBinding.h"
-#include "TextureMemory.h"
+#include "../foundation/LruMap.h"
+#include "../pictures/TexelRows.h"
+#include "../text/TextRegex.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
-#include "tessel7/FontResource.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/TextCache.h"
+#include "QuadGeometry.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/ResourceCache.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/NodeTransform.h"
+#include "tessel7/text/FontResource.h"
+#include "tessel7/text/TextCache.h"
+#include "TextureBinding.h"
+#include "TextureMemory.h"
 
 namespace tessel7 {
 

@@ -1,15 +1,15 @@
 // GLESTexture.cpp - a texture stage's properties, its texture and what it sets on its unit.
-#include "tessel7/GLESTexture.h"
+#include "tessel7/render/GLESTexture.h"
 
 #include <GLES/gl.h>
 
 #include <iterator>
 
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/Image.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ResourceCache.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/render/ResourceCache.h"
 
 namespace tessel7 {
 

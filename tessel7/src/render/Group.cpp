@@ -1,6 +1,6 @@
 // Group.cpp - collecting a subtree into the group's own display list and drawing it from there;
 // the process-wide lookup of the framebuffer-object entry points.
-#include "tessel7/Group.h"
+#include "tessel7/render/Group.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>

@@ -1,7 +1,7 @@
 // Image.cpp - loading by content through the header checks, decoding through FreeImage (and libpng
 // for a texture alone), the edits, the dithered 16-bit uploads, the deferred QTC uploads and the
 // screen capture.
-#include "tessel7/Image.h"
+#include "tessel7/render/Image.h"
 
 #include <GLES/gl.h>
 
@@ -14,26 +14,26 @@
 #include <string>
 #include <vector>
 
+#include "../pictures/BilinearResampler.h"
+#include "../pictures/FreeImageLibrary.h"
+#include "../pictures/PictureFile.h"
+#include "../pictures/PictureHeader.h"
+#include "../pictures/PixelRows.h"
+#include "../pictures/PngPicture.h"
+#include "../pictures/Stretch.h"
+#include "../pictures/TexelPacking.h"
 #include "AvailableMemory.h"
-#include "BilinearResampler.h"
-#include "FreeImageLibrary.h"
-#include "PictureFile.h"
-#include "PictureHeader.h"
-#include "PixelRows.h"
-#include "PngPicture.h"
-#include "Stretch.h"
-#include "TexelPacking.h"
-#include "TextureBinding.h"
-#include "TextureMemory.h"
 #include "luart/ceiling.h"
 #include "luart/fastheap.h"
 #include "platform/egl.h"
 #include "platform/process.h"
 #include "platform/thread.h"
-#include "tessel7/CompressedTextureCache.h"
-#include "tessel7/Debug.h"
-#include "tessel7/Movie.h"
-#include "tessel7/Qualcomm.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/render/CompressedTextureCache.h"
+#include "tessel7/render/Qualcomm.h"
+#include "tessel7/scene/Movie.h"
+#include "TextureBinding.h"
+#include "TextureMemory.h"
 
 using Bstrlib::BString;
 
@@ -191,19 +191,9 @@ Image::Image(bool keepTexture)
 
 Image::~Image() { Clear(); }
 
-int Image::NextPowerTwo(int n) {
-  uint32_t v = static_cast<uint32_t>(n);
-  if ((v & (v - 1)) == 0) return n;
-  --v;
-  v |= v >> 1;
-  v |= v >> 2;
-  v |= v >> 4;
-  v |= v >> 8;
-  v |= v >> 16;
-  return static_cast<int>(v + 1);
-}
+int Image::NextPowerTwo(int n) { return pictures::NextPowerTwo(n); }
 
-int Image::TextureSide(int n) { return NextPowerTwo(std::min(n, kMaxTextureSide)); }
+int Image::TextureSide(int n) { return pictures::TextureSide(n); }
 
 void Image::Clear() {
   SetBitmap(nullptr);

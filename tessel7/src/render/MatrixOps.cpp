@@ -1,5 +1,5 @@
 // MatrixOps.cpp - point mapping, inversion and the GL layout of 16.16 matrices.
-#include "tessel7/MatrixOps.h"
+#include "tessel7/render/MatrixOps.h"
 
 #include <algorithm>
 

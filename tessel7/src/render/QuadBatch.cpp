@@ -1,14 +1,15 @@
 // QuadBatch.cpp - the runs of the frame's quads, the run each quad goes into, and their draws.
-#include "tessel7/QuadBatch.h"
+#include "tessel7/render/QuadBatch.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "AtlasPage.h"
+#include "tessel7/render/CGLESStateMachine.h"
 #include "TextureBinding.h"
-#include "tessel7/CGLESStateMachine.h"
 
 namespace tessel7 {
 
@@ -143,6 +144,16 @@ QuadBatch::Box QuadBatch::BoxOf(const Vertex (&quad)[4]) {
   return box;
 }
 
+bool QuadBatch::SetColours(Vertex (&quad)[4], const uint8_t (&colours)[16]) {
+  bool opaque = true;
+  for (int corner = 0; corner < 4; ++corner) {
+    for (int channel = 0; channel < 4; ++channel)
+      quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromByte;
+    opaque = opaque && colours[4 * corner + 3] == 255;
+  }
+  return opaque;
+}
+
 QuadBatch::State QuadBatch::StateOf(const Look& look, bool opaque) const {
   State state;
   state.texture = look.texture;
@@ -151,13 +162,23 @@ QuadBatch::State QuadBatch::StateOf(const Look& look, bool opaque) const {
     state.source = look.source;
     state.destination = look.destination;
   }
-  state.depth = look.depth;
+  if (look.depth != kDepthAsBefore)
+    state.depth = look.depth;
+  else
+    state.depth = m_treeHeld ? m_treeDepth : CGLESStateMachine::Instance().DepthFunction();
   if (look.cull != kCullAsBefore)
     state.cull = look.cull;
   else
     state.cull = m_treeHeld ? m_treeCull : CGLESStateMachine::Instance().CulledFaces();
   state.scissor = m_scissor;
   return state;
+}
+
+bool QuadBatch::LeavesEveryPixel(const State& state, const Vertex (&quad)[4]) {
+  if (state.source != GL_SRC_ALPHA || (state.destination != GL_ONE_MINUS_SRC_ALPHA && state.destination != GL_ONE) ||
+      state.depth != 0)
+    return false;
+  return std::all_of(std::begin(quad), std::end(quad), [](const Vertex& v) { return v.colour[3] == 0.0f; });
 }
 
 bool QuadBatch::Overlaps(const Run& run, const Box& box) const {
@@ -211,8 +232,12 @@ void QuadBatch::Append(Run& run, const Vertex (&quad)[4], const Box& box) {
     if (run.boxes.size() < kBoxesRead) run.boxes.push_back(box);
   }
   run.vertices.insert(run.vertices.end(), quad, quad + 4);
-  m_treeDepth = run.state.depth;
-  m_treeCull = run.state.cull;
+  Follow(run.state);
+}
+
+void QuadBatch::Follow(const State& state) {
+  m_treeDepth = state.depth;
+  m_treeCull = state.cull;
   m_treeHeld = true;
 }
 
@@ -227,6 +252,10 @@ void QuadBatch::Place(Vertex (&quad)[4], const int32_t (&texCoords)[8], const Lo
     opaque = false;  // a texture of its own may hold alpha
   }
   const State state = StateOf(drawn, opaque);
+  if (LeavesEveryPixel(state, quad)) {
+    Follow(state);
+    return;
+  }
   const Box box = BoxOf(quad);
   Run* run = Find(state, box, false);
   if (run == nullptr) run = &Open(state, cell != nullptr ? cell->page : nullptr);
@@ -253,13 +282,7 @@ void QuadBatch::Add(const Matrix4& world, const int32_t (&vertices)[12], const u
                     const int32_t (&texCoords)[8], const Look& look) {
   Vertex quad[4];
   Transform(world, vertices, quad);
-  bool opaque = true;
-  for (int corner = 0; corner < 4; ++corner) {
-    for (int channel = 0; channel < 4; ++channel)
-      quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromByte;
-    opaque = opaque && colours[4 * corner + 3] == 255;
-  }
-  Place(quad, texCoords, look, opaque);
+  Place(quad, texCoords, look, SetColours(quad, colours));
 }
 
 void QuadBatch::AddUntextured(const Matrix4& world, const int32_t (&vertices)[12], const int32_t (&colours)[16],
@@ -271,16 +294,32 @@ void QuadBatch::AddUntextured(const Matrix4& world, const int32_t (&vertices)[12
       quad[corner].colour[channel] = static_cast<float>(colours[4 * corner + channel]) * kFromFixed;
     quad[corner].colour[3] = static_cast<float>(alpha) * kFromFixed;
   }
+  PlaceUntextured(quad, look, alpha == kOne);
+}
+
+void QuadBatch::AddUntextured(const Matrix4& world, const int32_t (&vertices)[12], const uint8_t (&colours)[16],
+                              const Look& look) {
+  Vertex quad[4];
+  Transform(world, vertices, quad);
+  PlaceUntextured(quad, look, SetColours(quad, colours));
+}
+
+void QuadBatch::PlaceUntextured(Vertex (&quad)[4], const Look& look, bool opaque) {
   Look untextured = look;
   untextured.texture = 0;
-  const State state = StateOf(untextured, alpha == kOne);
+  untextured.cell = nullptr;
+  const State state = StateOf(untextured, opaque);
+  if (LeavesEveryPixel(state, quad)) {
+    Follow(state);
+    return;
+  }
   const Box box = BoxOf(quad);
   // An opaque quad draws untextured; a translucent one joins a run it can reach, a page's by its
   // white block, else starts one with the white block of the page drawn with last.
-  const bool opaque = state.source < 0;
-  Run* run = Find(state, box, !opaque);
+  const bool unblended = state.source < 0;
+  Run* run = Find(state, box, !unblended);
   if (run == nullptr) {
-    std::shared_ptr<AtlasPage> page = opaque ? nullptr : m_lastPage.lock();
+    std::shared_ptr<AtlasPage> page = unblended ? nullptr : m_lastPage.lock();
     State drawn = state;
     drawn.texture = page ? page->Name() : 0;
     run = &Open(drawn, std::move(page));

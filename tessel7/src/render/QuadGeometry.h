@@ -13,11 +13,11 @@
 #include <iterator>
 
 #include "AtlasPage.h"
-#include "tessel7/Color.h"
-#include "tessel7/MatrixOps.h"
-#include "tessel7/QuadBatch.h"
-#include "tessel7/Size.h"
-#include "tessel7/Vector3.h"
+#include "tessel7/foundation/Color.h"
+#include "tessel7/foundation/Size.h"
+#include "tessel7/foundation/Vector3.h"
+#include "tessel7/render/MatrixOps.h"
+#include "tessel7/render/QuadBatch.h"
 
 namespace tessel7::quad {
 

@@ -1,5 +1,5 @@
 // Qualcomm.cpp - the QTC loader and the image library's QTC plug-in.
-#include "tessel7/Qualcomm.h"
+#include "tessel7/render/Qualcomm.h"
 
 #include <GLES/gl.h>
 
@@ -11,14 +11,14 @@
 #include <mutex>
 #include <vector>
 
+#include "../pictures/AtcDecoder.h"
+#include "../pictures/FreeImageLibrary.h"
+#include "../pictures/QtcReader.h"
 #include "AvailableMemory.h"
-#include "AtcDecoder.h"
-#include "FreeImageLibrary.h"
-#include "QtcReader.h"
+#include "platform/process.h"
+#include "tessel7/foundation/Debug.h"
 #include "TextureBinding.h"
 #include "TextureMemory.h"
-#include "platform/process.h"
-#include "tessel7/Debug.h"
 
 namespace Qualcomm {
 

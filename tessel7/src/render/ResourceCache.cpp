@@ -1,16 +1,16 @@
 // ResourceCache.cpp - the texture table shared by path, the persistent textures and the failures
 // remembered until their files change (the most recent ones, within their bounds).
-#include "tessel7/ResourceCache.h"
+#include "tessel7/render/ResourceCache.h"
 
 #include <string_view>
 
-#include "TextureAtlas.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tessel7/Image.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/QuadBatch.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/render/QuadBatch.h"
+#include "TextureAtlas.h"
 
 using Bstrlib::BString;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TexelRows.h"
+#include "../pictures/TexelRows.h"
 
 namespace tessel7 {
 

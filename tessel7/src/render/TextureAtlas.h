@@ -18,9 +18,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include "AtlasPage.h"
-#include "tessel7/BString.h"
-#include "tessel7/Image.h"
-#include "tessel7/TextureResource.h"
+#include "tessel7/foundation/BString.h"
+#include "tessel7/render/Image.h"
+#include "tessel7/render/TextureResource.h"
 
 namespace tessel7 {
 

@@ -7,8 +7,8 @@
 
 #include <GLES/gl.h>
 
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 namespace tessel7 {
 

@@ -7,8 +7,8 @@
 
 #include "luart/ceiling.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace tessel7 {
 namespace {
@@ -56,8 +56,6 @@ void TextureMemory::Delete(GLuint name) {
   }
   glDeleteTextures(1, &name);
 }
-
-size_t TextureMemory::HeldBytes() { return g_heldBytes; }
 
 void TextureMemory::Refused(const char16_t* what, int width, int height) {
   const std::u16string name = platform::FormatString(u"a texture of %dx%d for %s", width, height, what);

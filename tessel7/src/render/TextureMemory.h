@@ -20,8 +20,6 @@ class TextureMemory {
   static bool Hold(GLuint name, size_t bytes);
   // Deletes the texture (a name without counted levels too) and gives back what it counted.
   static void Delete(GLuint name);
-  // What the textures hold now.
-  static size_t HeldBytes();
   // A texture of `width` x `height` the ceiling refused, for `what` (its texture deleted already):
   // noted for the summary line; raised as std::bad_alloc inside a refusing engine call.
   static void Refused(const char16_t* what, int width, int height);

@@ -1,9 +1,9 @@
 // TextureResource.cpp - the texture name's hand-over to the UI thread's deletion queue, and a cell's
 // return to its atlas page.
-#include "tessel7/TextureResource.h"
+#include "tessel7/render/TextureResource.h"
 
+#include "tessel7/scene/Movie.h"
 #include "TextureAtlas.h"
-#include "tessel7/Movie.h"
 
 TextureResource::TextureResource(uint32_t name) : m_name(name) {}
 

@@ -1,12 +1,12 @@
 // TextureUnits.cpp - the texture-unit count, probed with a current context only.
-#include "tessel7/TextureUnits.h"
+#include "tessel7/render/TextureUnits.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 
 #include "platform/egl.h"
-#include "tessel7/CGLESStateMachine.h"
+#include "tessel7/render/CGLESStateMachine.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // WindowSpriteSnapshot.cpp - the screen snapshot of window sprites: its storage at the screen's
 // size, its lock, and the refresh the stage asks for every frame.
-#include "tessel7/WindowSpriteSnapshot.h"
+#include "tessel7/render/WindowSpriteSnapshot.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +8,10 @@
 #include <mutex>
 #include <vector>
 
-#include "TexelRows.h"
+#include "../pictures/TexelRows.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tessel7/CWSChildWnd.h"
 
 namespace {
 
@@ -60,8 +59,8 @@ platform::CriticalSection& WindowSpriteSnapshot::Lock() {
   return lock;
 }
 
-std::vector<tessel7::CWSChildWnd*>& WindowSpriteSnapshot::RefreshList() {
-  static std::vector<tessel7::CWSChildWnd*> list;
+std::vector<tessel7::SnapshotViewer*>& WindowSpriteSnapshot::RefreshList() {
+  static std::vector<tessel7::SnapshotViewer*> list;
   return list;
 }
 
@@ -82,8 +81,5 @@ void RefreshWindowSpriteSnapshot(platform::egl::Display display, platform::egl::
   }
   g_lastRefresh = now;
   std::lock_guard<platform::CriticalSection> guard(WindowSpriteSnapshot::Lock());
-  for (tessel7::CWSChildWnd* child : WindowSpriteSnapshot::RefreshList()) {
-    if (!child->IsSnapshotConsumed()) platform::window::Invalidate(child->GetHWnd(), false);
-    child->SetSnapshotConsumed();
-  }
+  for (tessel7::SnapshotViewer* viewer : WindowSpriteSnapshot::RefreshList()) viewer->SnapshotRefreshed();
 }

@@ -1,5 +1,5 @@
 // Asset.cpp - attaching, updating, loading and scripting the objects of a scene tree.
-#include "tessel7/Asset.h"
+#include "tessel7/scene/Asset.h"
 
 #include <lua.hpp>
 
@@ -14,16 +14,16 @@
 #include "luart/limits.h"
 #include "luart/loader.h"
 #include "platform/text.h"
-#include "tessel7/AssetList.h"
-#include "tessel7/Debug.h"
-#include "tessel7/IVisitor.h"
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaProtectedCall.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Platform.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/scene/AssetList.h"
+#include "tessel7/scene/IVisitor.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Platform.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaProtectedCall.h"
 
 namespace tessel7 {
 

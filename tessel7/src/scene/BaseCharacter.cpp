@@ -1,8 +1,8 @@
 // BaseCharacter.cpp - the properties and type tags every character shares.
-#include "tessel7/BaseCharacter.h"
+#include "tessel7/scene/BaseCharacter.h"
 
-#include "tessel7/NameHash.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace tessel7 {
 

@@ -1,13 +1,13 @@
 // Behavior.cpp - running a behaviour's scripts when it loads.
-#include "tessel7/Behavior.h"
+#include "tessel7/scene/Behavior.h"
 
 #include <lua.hpp>
 
 #include "luart/limits.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/LuaError.h"
-#include "tessel7/LuaLoadFile.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/script/LuaError.h"
+#include "tessel7/script/LuaLoadFile.h"
 
 namespace tessel7 {
 

@@ -1,13 +1,13 @@
 // BinaryDeserializer.cpp - reading a binary scene file whole and finding its top-level elements.
-#include "tessel7/BinaryDeserializer.h"
+#include "tessel7/scene/BinaryDeserializer.h"
 
 #include <cstring>
 
 #include "BinaryRecords.h"
 #include "luart/fastheap.h"
 #include "SceneFile.h"
-#include "tessel7/Debug.h"
-#include "tessel7/PathHelpers.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/PathHelpers.h"
 
 BinaryDeserializer::BinaryDeserializer() : m_buffer(new BinarySceneBuffer) {}
 

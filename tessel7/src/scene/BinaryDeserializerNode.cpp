@@ -1,11 +1,11 @@
 // BinaryDeserializerNode.cpp - attribute getters and child lookups over one element's payload.
-#include "tessel7/BinaryDeserializerNode.h"
+#include "tessel7/scene/BinaryDeserializerNode.h"
 
 #include <cstring>
 #include <utility>
 
 #include "BinaryRecords.h"
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 BinaryDeserializerNode::BinaryDeserializerNode(uint32_t nameHash, const uint8_t* payload, int32_t size,
                                                boost::intrusive_ptr<BinarySceneBuffer> buffer,

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "tessel7/BString.h"
-#include "tessel7/BinarySceneBuffer.h"
-#include "tessel7/BinaryDeserializerNode.h"
-#include "tessel7/IDeserializerNode.h"
+#include "tessel7/foundation/BString.h"
+#include "tessel7/scene/BinaryDeserializerNode.h"
+#include "tessel7/scene/BinarySceneBuffer.h"
+#include "tessel7/scene/IDeserializerNode.h"
 
 namespace scene_records {
 

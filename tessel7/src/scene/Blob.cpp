@@ -1,5 +1,5 @@
 // Blob.cpp - an owned block of bytes from the C heap.
-#include "tessel7/Blob.h"
+#include "tessel7/scene/Blob.h"
 
 #include <utility>
 

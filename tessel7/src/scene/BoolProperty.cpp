@@ -1,5 +1,5 @@
 // BoolProperty.cpp - firing the change event of a BoolProperty.
-#include "tessel7/BoolProperty.h"
+#include "tessel7/scene/BoolProperty.h"
 
 BoolProperty::~BoolProperty() = default;
 

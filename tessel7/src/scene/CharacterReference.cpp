@@ -1,11 +1,11 @@
 // CharacterReference.cpp - why a scene file's character reference found nothing, as one trace line
 // that names the object, what it asked for and what the movie has instead.
-#include "tessel7/CharacterReference.h"
+#include "tessel7/scene/CharacterReference.h"
 
 #include <string>
 
 #include "platform/text.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace tessel7 {
 

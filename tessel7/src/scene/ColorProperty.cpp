@@ -1,5 +1,5 @@
 // ColorProperty.cpp - firing the change event of a ColorProperty.
-#include "tessel7/ColorProperty.h"
+#include "tessel7/scene/ColorProperty.h"
 
 ColorProperty::~ColorProperty() = default;
 

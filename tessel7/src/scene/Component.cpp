@@ -1,11 +1,11 @@
 // Component.cpp - making, attaching, updating and replacing a component's clip, and routing focus
 // between the component and its clip.
-#include "tessel7/Component.h"
+#include "tessel7/scene/Component.h"
 
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace tessel7 {
 

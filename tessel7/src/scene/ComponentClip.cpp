@@ -1,7 +1,7 @@
 // ComponentClip.cpp - attaching a component's clip with its own state, name index and language.
-#include "tessel7/ComponentClip.h"
+#include "tessel7/scene/ComponentClip.h"
 
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 namespace tessel7 {
 

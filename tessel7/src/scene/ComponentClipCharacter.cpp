@@ -1,9 +1,9 @@
 // ComponentClipCharacter.cpp - loading a component's character and making clips of its content.
-#include "tessel7/ComponentClipCharacter.h"
+#include "tessel7/scene/ComponentClipCharacter.h"
 
-#include "tessel7/ComponentClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/scene/ComponentClip.h"
 
 namespace tessel7 {
 

@@ -1,11 +1,11 @@
 // Easing.cpp - the 41 easing curves.
 // Each formula is evaluated in the order written, in single precision; the transcendental calls
 // take their argument widened to double and their result is rounded back to float.
-#include "tessel7/Easing.h"
+#include "tessel7/scene/Easing.h"
 
 #include <cmath>
 
-#include "tessel7/fixed.h"
+#include "tessel7/foundation/fixed.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // EnumProperty.cpp - the choices of an enumerated setting and its change event.
-#include "tessel7/EnumProperty.h"
+#include "tessel7/scene/EnumProperty.h"
 
 EnumProperty::~EnumProperty() = default;
 

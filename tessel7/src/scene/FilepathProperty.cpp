@@ -1,8 +1,8 @@
 // FilepathProperty.cpp - loading a file path and resolving it against the scene file's folder.
-#include "tessel7/FilepathProperty.h"
+#include "tessel7/scene/FilepathProperty.h"
 
-#include "tessel7/PathHelpers.h"
-#include "tessel7/TypedProperty.h"
+#include "tessel7/foundation/PathHelpers.h"
+#include "tessel7/scene/TypedProperty.h"
 
 SwigTypeInfo* FilepathProperty::s_pvSwigType = nullptr;
 

@@ -1,5 +1,5 @@
 // FixedProperty.cpp - firing the change event of a FixedProperty.
-#include "tessel7/FixedProperty.h"
+#include "tessel7/scene/FixedProperty.h"
 
 SwigTypeInfo* FixedProperty::s_pvSwigType = nullptr;
 

@@ -1,7 +1,7 @@
 // GLESTextureCharacter.cpp - the texture character's path property.
-#include "tessel7/GLESTextureCharacter.h"
+#include "tessel7/scene/GLESTextureCharacter.h"
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // IAssetList.cpp - the child list interface's destructor.
-#include "tessel7/IAssetList.h"
+#include "tessel7/scene/IAssetList.h"
 
 namespace tessel7 {
 

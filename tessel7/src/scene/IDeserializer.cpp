@@ -1,4 +1,4 @@
 // IDeserializer.cpp - the scene-file reader interface.
-#include "tessel7/IDeserializer.h"
+#include "tessel7/scene/IDeserializer.h"
 
 IDeserializer::~IDeserializer() = default;

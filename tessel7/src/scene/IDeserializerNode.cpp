@@ -1,7 +1,7 @@
 // IDeserializerNode.cpp - the scene-file node interface.
-#include "tessel7/IDeserializerNode.h"
+#include "tessel7/scene/IDeserializerNode.h"
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 IDeserializerNode::~IDeserializerNode() = default;
 

@@ -1,5 +1,5 @@
 // ILibraryEntry.cpp - the library entry interface's destructor.
-#include "tessel7/ILibraryEntry.h"
+#include "tessel7/scene/ILibraryEntry.h"
 
 namespace tessel7 {
 

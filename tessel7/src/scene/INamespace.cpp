@@ -1,5 +1,5 @@
 // INamespace.cpp - the script class record of name indexes.
-#include "tessel7/INamespace.h"
+#include "tessel7/scene/INamespace.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // IntProperty.cpp - firing the change event of a IntProperty.
-#include "tessel7/IntProperty.h"
+#include "tessel7/scene/IntProperty.h"
 
 IntProperty::~IntProperty() = default;
 

@@ -1,5 +1,5 @@
 // Key.cpp - the key record.
-#include "tessel7/Key.h"
+#include "tessel7/scene/Key.h"
 
 namespace tessel7 {
 

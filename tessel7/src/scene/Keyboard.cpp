@@ -1,5 +1,5 @@
 // Keyboard.cpp - the movie's keyboard.
-#include "tessel7/Keyboard.h"
+#include "tessel7/scene/Keyboard.h"
 
 namespace tessel7 {
 

@@ -1,9 +1,9 @@
 // KeyframeBlends.cpp - linear and eased blends of keyframe values, in 64-bit arithmetic.
-#include "tessel7/KeyframeBlends.h"
+#include "tessel7/scene/KeyframeBlends.h"
 
 #include <limits>
 
-#include "tessel7/Easing.h"
+#include "tessel7/scene/Easing.h"
 
 namespace keyframe_blend {
 namespace {

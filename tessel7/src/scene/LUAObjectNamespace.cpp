@@ -1,10 +1,10 @@
 // LUAObjectNamespace.cpp - mirroring registered names into script globals.
-#include "tessel7/LUAObjectNamespace.h"
+#include "tessel7/scene/LUAObjectNamespace.h"
 
 #include <lua.hpp>
 
 #include "luart/globals.h"
-#include "tessel7/Asset.h"
+#include "tessel7/scene/Asset.h"
 
 namespace tessel7 {
 

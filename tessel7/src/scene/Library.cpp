@@ -1,12 +1,12 @@
 // Library.cpp - loading characters and finding them by id or name.
-#include "tessel7/Library.h"
+#include "tessel7/scene/Library.h"
 
-#include "tessel7/Debug.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Platform.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/Platform.h"
 
 namespace tessel7 {
 

@@ -1,16 +1,16 @@
 // LibraryManager.cpp - filing, counting and finding a movie's libraries.
-#include "tessel7/LibraryManager.h"
+#include "tessel7/scene/LibraryManager.h"
 
 #include <algorithm>
 
 #include "LocalLibraryEntry.h"
 #include "ReferencedLibraryEntry.h"
-#include "tessel7/Debug.h"
-#include "tessel7/Library.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NearestName.h"
-#include "tessel7/PathHelpers.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/NearestName.h"
+#include "tessel7/foundation/PathHelpers.h"
+#include "tessel7/scene/Library.h"
+#include "tessel7/scene/Movie.h"
 
 namespace tessel7 {
 

@@ -1,7 +1,7 @@
 // LocalLibraryEntry.cpp - a movie's own library.
 #include "LocalLibraryEntry.h"
 
-#include "tessel7/Debug.h"
+#include "tessel7/foundation/Debug.h"
 
 namespace tessel7 {
 

@@ -4,8 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel7/ILibraryEntry.h"
-#include "tessel7/Library.h"
+#include "tessel7/scene/ILibraryEntry.h"
+#include "tessel7/scene/Library.h"
 
 namespace tessel7 {
 

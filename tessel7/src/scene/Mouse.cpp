@@ -1,5 +1,5 @@
 // Mouse.cpp - the movie's pointer.
-#include "tessel7/Mouse.h"
+#include "tessel7/scene/Mouse.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // Movie.cpp - the movie's construction and settings, its frame step, the texture-deletion queue,
 // and its input dispatch with the listener lists and the automatic-test queries.
-#include "tessel7/Movie.h"
+#include "tessel7/scene/Movie.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,9 +9,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <GLES/gl.h>
-
-#include "../render/TextureMemory.h"
 #include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
@@ -20,25 +17,23 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "tessel7/BinaryDeserializer.h"
-#include "tessel7/CGLESStateMachine.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Node.h"
-#include "tessel7/Point.h"
-#include "tessel7/Platform.h"
-#include "tessel7/PlatformPlugin.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/RegistryReaders.h"
-#include "tessel7/RenderContext.h"
-#include "tessel7/ResourceCache.h"
-#include "tessel7/Scene.h"
-#include "tessel7/Stage.h"
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/Point.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/foundation/RegistryReaders.h"
+#include "tessel7/scene/BinaryDeserializer.h"
+#include "tessel7/scene/LibraryManager.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/Platform.h"
+#include "tessel7/scene/RenderContext.h"
+#include "tessel7/scene/Scene.h"
+#include "tessel7/scene/SceneServices.h"
+#include "tessel7/scene/Stage.h"
+#include "tessel7/scene/XmlDeserializer.h"
+#include "tessel7/script/LuaStatePool.h"
 
 namespace tessel7 {
 
@@ -178,7 +173,7 @@ Movie::~Movie() {
   }
   delete m_pPlatform;
   m_pPlatform = nullptr;
-  ResourceCache::Instance().GarbageCollect();
+  SceneServices::Get().CollectResources();
   m_pOwnDispatcher.reset();
   DeleteQueuedTextures(2 * kTextureDeletesPerStep);
   // Nodes that outlive the movie (held by a script elsewhere) no longer name it.
@@ -217,19 +212,6 @@ ReaderChoice ReaderFor(const char16_t* path) {
   return {};
 }
 
-// The platform the movie names, made by the first plug-in that knows the name.
-Platform* CreatePlatform(const Bstrlib::BString& name) {
-  std::vector<std::unique_ptr<PlatformPlugin>> plugins;
-  if (PlatformPlugin* builtIn = new (std::nothrow) PlatformPlugin())
-    plugins.emplace_back(builtIn);
-  else
-    Debug::AssertFailure(u"false", u"include\\PlatformPlugin", 54);
-  Platform* platform = nullptr;
-  for (const auto& plugin : plugins)
-    if (plugin->Create(name, &platform)) break;
-  return platform;
-}
-
 }  // namespace
 
 bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librariesOnly) try {
@@ -262,7 +244,7 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
     Debug::Trace(u"Movie::Load - the properties of the \"Movie\" element of %s did not load \n", path);
     return false;
   }
-  m_pPlatform = CreatePlatform(m_PlatformName.Get());
+  m_pPlatform = SceneServices::Get().CreatePlatform(m_PlatformName.Get());
   if (m_pPlatform == nullptr) {
     Debug::Trace(u"Movie::Load - no platform is named \"%s\" (the \"Platform\" of %s) \n",
                  m_PlatformName.Get().CStr(), path);
@@ -410,15 +392,15 @@ bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) try {
     platform::Sleep(1);
   }
 
-  CGLESStateMachine::Instance().Reset();
+  SceneServices::Get().ResetRenderState();
   return m_nForceFrames > 0 || UpdateRequested() || m_nPostCount != 0 || m_bForceUpdateEnabled ||
          (runsDispatcher && !m_pDispatcher->Empty());
 } catch (const std::bad_alloc&) {
   // The step is over: what it left half done starts again with the next one.
   m_bInsideUpdate = false;
   g_bAllowDeleteTexture = false;
-  CGLESStateMachine::Instance().SetRendering(false);
-  CGLESStateMachine::Instance().Reset();
+  SceneServices::Get().SetRendering(false);
+  SceneServices::Get().ResetRenderState();
   NoteOutOfMemory(u"a frame step");
   return true;
 }
@@ -437,10 +419,10 @@ bool Movie::Render(Stage* stage, RenderContext* context, bool) {
     return false;
   }
   stage->BeginScene(context);
-  CGLESStateMachine& cache = CGLESStateMachine::Instance();
-  cache.SetRendering(true);
+  SceneServices& services = SceneServices::Get();
+  services.SetRendering(true);
   if (m_pActiveScene) m_pActiveScene->Render(context);
-  cache.SetRendering(false);
+  services.SetRendering(false);
 
   const int screenWidth = platform::process::GetMetric(platform::process::kScreenWidth);
   if (screenWidth == context->GetWidth()) {
@@ -495,9 +477,9 @@ size_t Movie::DeleteQueuedTextures(size_t maxCount) {
   std::lock_guard<std::mutex> lock(g_csLocker);
   size_t deleted = 0;
   while (deleted < maxCount && !g_FreeTexture.empty()) {
-    GLuint name = g_FreeTexture.back();
+    const uint32_t name = g_FreeTexture.back();
     g_FreeTexture.pop_back();
-    TextureMemory::Delete(name);
+    SceneServices::Get().DeleteTexture(name);
     ++deleted;
   }
   return deleted;

@@ -1,5 +1,5 @@
 // MovieClip.cpp - a clip's timeline, its scene script state, its display list and its focus child.
-#include "tessel7/MovieClip.h"
+#include "tessel7/scene/MovieClip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,21 +13,21 @@
 #include "luart/boundary.h"
 #include "luart/globals.h"
 #include "luart/guard.h"
-#include "tessel7/AssetList.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/Keyboard.h"
-#include "tessel7/LUAObjectNamespace.h"
-#include "tessel7/Locale.h"
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaStatePool.h"
-#include "tessel7/Mouse.h"
-#include "tessel7/Movie.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Node.h"
-#include "tessel7/Platform.h"
-#include "tessel7/Selection.h"
-#include "tessel7/URL.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/URL.h"
+#include "tessel7/scene/AssetList.h"
+#include "tessel7/scene/Keyboard.h"
+#include "tessel7/scene/LUAObjectNamespace.h"
+#include "tessel7/scene/Mouse.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/Node.h"
+#include "tessel7/scene/Platform.h"
+#include "tessel7/scene/Selection.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaStatePool.h"
+#include "tessel7/text/Locale.h"
 
 namespace tessel7 {
 

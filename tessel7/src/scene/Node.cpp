@@ -1,5 +1,5 @@
 // Node.cpp - transforms, opacity, visibility, child order, focus neighbours and input of nodes.
-#include "tessel7/Node.h"
+#include "tessel7/scene/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "tessel7/AssetList.h"
-#include "tessel7/GLESBaseCamera.h"
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NodeTransform.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/scene/AssetList.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/NodeTransform.h"
 
 namespace tessel7 {
 

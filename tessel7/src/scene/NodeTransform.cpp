@@ -1,5 +1,5 @@
 // NodeTransform.cpp - products, rotations, translations and scales of node transforms.
-#include "tessel7/NodeTransform.h"
+#include "tessel7/scene/NodeTransform.h"
 
 #include <cstring>
 

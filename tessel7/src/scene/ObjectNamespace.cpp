@@ -1,11 +1,11 @@
 // ObjectNamespace.cpp - registering and finding instance names.
-#include "tessel7/ObjectNamespace.h"
+#include "tessel7/scene/ObjectNamespace.h"
 
 #include <string_view>
 
-#include "tessel7/Asset.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/StringProperty.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/Asset.h"
+#include "tessel7/scene/StringProperty.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // Platform.cpp - the platform's virtual destructor, and what a platform says of names it does not
 // know when it does not say more.
-#include "tessel7/Platform.h"
+#include "tessel7/scene/Platform.h"
 
 namespace tessel7 {
 

@@ -1,4 +1,4 @@
 // PropertyBase.cpp - the property interface.
-#include "tessel7/PropertyBase.h"
+#include "tessel7/scene/PropertyBase.h"
 
 PropertyBase::~PropertyBase() = default;

@@ -1,6 +1,6 @@
 // PropertyList.cpp - registering, updating and loading an object's properties, and the shared
 // layouts of the registrations.
-#include "tessel7/PropertyList.h"
+#include "tessel7/scene/PropertyList.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SceneObjectName.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/NearestName.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/NearestName.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 // A sequence of registrations: (hash, the property's distance from the list in bytes), ascending
 // hash, and the layouts one more registration leads to from it.

@@ -1,5 +1,5 @@
 // RectFProperty.cpp - firing the change event of a RectFProperty.
-#include "tessel7/RectFProperty.h"
+#include "tessel7/scene/RectFProperty.h"
 
 SwigTypeInfo* RectFProperty::s_pvSwigType = nullptr;
 

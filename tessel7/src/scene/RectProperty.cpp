@@ -1,5 +1,5 @@
 // RectProperty.cpp - firing the change event of a RectProperty.
-#include "tessel7/RectProperty.h"
+#include "tessel7/scene/RectProperty.h"
 
 RectProperty::~RectProperty() = default;
 

@@ -1,11 +1,11 @@
 // ReferencedLibraryEntry.cpp - another scene file's library, loaded on first use.
 #include "ReferencedLibraryEntry.h"
 
-#include "tessel7/Debug.h"
-#include "tessel7/LibraryManager.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/PathHelpers.h"
 #include "platform/files.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/PathHelpers.h"
+#include "tessel7/scene/LibraryManager.h"
 
 namespace tessel7 {
 

@@ -7,9 +7,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel7/BString.h"
-#include "tessel7/ILibraryEntry.h"
-#include "tessel7/Movie.h"
+#include "tessel7/foundation/BString.h"
+#include "tessel7/scene/ILibraryEntry.h"
+#include "tessel7/scene/Movie.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // RenderContext.cpp - the exported special members of the render context.
-#include "tessel7/RenderContext.h"
+#include "tessel7/scene/RenderContext.h"
 
 namespace tessel7 {
 

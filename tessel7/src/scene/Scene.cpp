@@ -1,5 +1,5 @@
 // Scene.cpp - the movie's top-level clips.
-#include "tessel7/Scene.h"
+#include "tessel7/scene/Scene.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // SceneArena.cpp - the blocks, the header in front of each object that says where its memory came
 // from, and the blocks kept between arenas.
-#include "tessel7/SceneArena.h"
+#include "tessel7/scene/SceneArena.h"
 
 #include <sanitizer/asan_interface.h>
 

@@ -3,8 +3,8 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/FileStream.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/FileStream.h"
 
 namespace scene_file {
 

@@ -1,12 +1,12 @@
 // SceneGraphObject.cpp - taking, losing and handing on the keyboard focus.
-#include "tessel7/SceneGraphObject.h"
+#include "tessel7/scene/SceneGraphObject.h"
 
 #include <unordered_set>
 
-#include "tessel7/Movie.h"
-#include "tessel7/MovieClip.h"
-#include "tessel7/NameHash.h"
-#include "tessel7/Selection.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/scene/Movie.h"
+#include "tessel7/scene/MovieClip.h"
+#include "tessel7/scene/Selection.h"
 
 namespace tessel7 {
 

@@ -1,8 +1,8 @@
 // SceneObjectName.cpp - an object's type and instance name, read from its element.
 #include "SceneObjectName.h"
 
-#include "tessel7/NameHash.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/NameHash.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

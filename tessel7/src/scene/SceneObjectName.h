@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessel7/IDeserializerNode.h"
+#include "tessel7/scene/IDeserializerNode.h"
 
 // `GLESText "Title"` for an object with that instance name, `a GLESText` for one without; `object`
 // is the object's element, whose "Property" children hold its name.

@@ -1,9 +1,9 @@
 // ScriptProperty.cpp - loading a script as text or as a chunk's bytes, by the file's encoding.
-#include "tessel7/ScriptProperty.h"
+#include "tessel7/scene/ScriptProperty.h"
 
 #include <cstring>
 
-#include "tessel7/TypedProperty.h"
+#include "tessel7/scene/TypedProperty.h"
 
 ScriptProperty::ScriptProperty(const ScriptProperty& other) : TextSettingProperty(other) {
   if (!other.blob.Empty() && blob.Resize(other.blob.Length()))

@@ -1,10 +1,10 @@
 // Selection.cpp - moving the focus, with its veto and its guard against cyclic requests.
-#include "tessel7/Selection.h"
+#include "tessel7/scene/Selection.h"
 
 #include <unordered_set>
 
-#include "tessel7/Debug.h"
-#include "tessel7/SceneGraphObject.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/scene/SceneGraphObject.h"
 
 namespace tessel7 {
 

@@ -1,5 +1,5 @@
 // SizeProperty.cpp - firing the change event of a SizeProperty.
-#include "tessel7/SizeProperty.h"
+#include "tessel7/scene/SizeProperty.h"
 
 SwigTypeInfo* SizeProperty::s_pvSwigType = nullptr;
 

@@ -1,7 +1,7 @@
 // Sound.cpp - playing a sound node's file through the platform's sound service.
-#include "tessel7/Sound.h"
+#include "tessel7/scene/Sound.h"
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace tessel7 {
 

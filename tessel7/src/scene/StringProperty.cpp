@@ -1,5 +1,5 @@
 // StringProperty.cpp - firing the change event of a StringProperty.
-#include "tessel7/StringProperty.h"
+#include "tessel7/scene/StringProperty.h"
 
 StringProperty::~StringProperty() = default;
 

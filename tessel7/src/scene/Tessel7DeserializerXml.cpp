@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-#include "SceneFile.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/FileStream.h"
-#include "tessel7/XmlText.h"
+#include "SceneFile.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/FileStream.h"
+#include "tessel7/scene/XmlText.h"
 
 namespace {
 

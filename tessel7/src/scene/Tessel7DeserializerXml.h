@@ -15,8 +15,8 @@
 
 #include <rapidxml.hpp>
 
-#include "tessel7/CountedObject.h"
-#include "tessel7/XmlText.h"
+#include "tessel7/foundation/CountedObject.h"
+#include "tessel7/scene/XmlText.h"
 
 class Tessel7DeserializerXml : public CountedObject {
  public:

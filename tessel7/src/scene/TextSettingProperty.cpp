@@ -1,5 +1,5 @@
 // TextSettingProperty.cpp - setting the text of a property that never animates.
-#include "tessel7/TextSettingProperty.h"
+#include "tessel7/scene/TextSettingProperty.h"
 
 TextSettingProperty::~TextSettingProperty() = default;
 

@@ -1,12 +1,12 @@
 // TypeTagged.cpp - adding and testing type tags.
-#include "tessel7/TypeTagged.h"
+#include "tessel7/scene/TypeTagged.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace tessel7 {
 
@@ -31,8 +31,6 @@ std::mutex& TagSetsLock() {
 }  // namespace
 
 TypeTagged::~TypeTagged() = default;
-
-const std::vector<uint32_t>& TypeTagged::GetTypeTags() const { return (m_Tags ? *m_Tags : NoTags()).hashes; }
 
 bool TypeTagged::TypeOf(const char16_t* name) const { return TypeOfHash(NameHash(name)); }
 

@@ -1,5 +1,5 @@
 // Vector2Property.cpp - firing the change event of a Vector2Property.
-#include "tessel7/Vector2Property.h"
+#include "tessel7/scene/Vector2Property.h"
 
 SwigTypeInfo* Vector2Property::s_pvSwigType = nullptr;
 

@@ -1,5 +1,5 @@
 // Vector3Property.cpp - firing the change event of a Vector3Property.
-#include "tessel7/Vector3Property.h"
+#include "tessel7/scene/Vector3Property.h"
 
 SwigTypeInfo* Vector3Property::s_pvSwigType = nullptr;
 

@@ -1,5 +1,5 @@
 // WMMessage.cpp - the raw window message record's script class record.
-#include "tessel7/WMMessage.h"
+#include "tessel7/scene/WMMessage.h"
 
 namespace tessel7 {
 

@@ -1,9 +1,9 @@
 // XmlDeserializer.cpp - reading an XML scene file and finding its top-level elements.
-#include "tessel7/XmlDeserializer.h"
+#include "tessel7/scene/XmlDeserializer.h"
 
+#include "tessel7/foundation/PathHelpers.h"
 #include "Tessel7DeserializerXml.h"
 #include "XmlDeserializerNode.h"
-#include "tessel7/PathHelpers.h"
 
 XmlDeserializer::XmlDeserializer() : m_data(new Tessel7DeserializerXml) {}
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/text.h"
 #include "SceneObjectName.h"
 #include "SceneValueText.h"
-#include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/XmlText.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/scene/XmlText.h"
 
 XmlDeserializerNode::XmlDeserializerNode(boost::intrusive_ptr<Tessel7DeserializerXml> data,
                                          rapidxml::xml_node<char>* node, const Bstrlib::BString& folder)

@@ -9,8 +9,8 @@
 #include <boost/intrusive_ptr.hpp>
 #include <rapidxml.hpp>
 
+#include "tessel7/scene/IDeserializerNode.h"
 #include "Tessel7DeserializerXml.h"
-#include "tessel7/IDeserializerNode.h"
 
 class XmlDeserializerNode : public IDeserializerNode {
  public:

@@ -1,5 +1,5 @@
 // XmlText.cpp - UTF-16 file text to UTF-8 for the XML parser, and name hashes of UTF-8 names.
-#include "tessel7/XmlText.h"
+#include "tessel7/scene/XmlText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,7 +14,7 @@
 
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 namespace {
 

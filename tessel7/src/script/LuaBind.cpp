@@ -6,9 +6,9 @@
 #include "luart/boundary.h"
 #include "luart/guard.h"
 #include "platform/process.h"
-#include "tessel7/Debug.h"
-#include "tessel7/DeferredDelete.h"
-#include "tessel7/Lifecycle.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/EngineSwitches.h"
 
 void LuaBind::SetGlobals(LuaContext* context) {
   LuaContext::SetGlobalFunction(context, u"trace", luart::Guarded<Trace>);

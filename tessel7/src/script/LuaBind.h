@@ -5,7 +5,7 @@
 // "_tessel7_environment" = "player" and "_config_os" = "windowsmobile".
 #pragma once
 
-#include "tessel7/LuaContext.h"
+#include "tessel7/script/LuaContext.h"
 
 class LuaBind {
  public:

@@ -1,8 +1,8 @@
 // LuaCallScope.cpp - giving call-bound script objects the life of their call, and ending it when
 // the call ends.
-#include "tessel7/detail/LuaCallScope.h"
+#include "tessel7/script/detail/LuaCallScope.h"
 
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace ostrim::detail {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tessel7/NameHash.h"
+#include "tessel7/foundation/NameHash.h"
 
 class LuaChunkCache {
  public:
@@ -32,7 +32,6 @@ class LuaChunkCache {
   // Caches the bytes of a key not cached yet and returns the kept copy.
   const std::vector<uint8_t>& Add(const std::u16string& key, std::vector<uint8_t> bytes, uint32_t now);
 
-  size_t TotalBytes() const { return m_total; }
   size_t Count() const { return m_entries.size(); }
   void Clear();
 

@@ -1,5 +1,5 @@
 // LuaContext.cpp - the per-state record: globals set from native code and the navigated-out test.
-#include "tessel7/LuaContext.h"
+#include "tessel7/script/LuaContext.h"
 
 #include <optional>
 #include <string>

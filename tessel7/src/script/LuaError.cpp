@@ -1,18 +1,18 @@
 // LuaError.cpp - the error handler: the error trace with the script stack, and the failures it asks
 // the protected call to raise.
-#include "tessel7/LuaError.h"
+#include "tessel7/script/LuaError.h"
 
 #include <string>
 
 #include "luart/boundary.h"
 #include "luart/limits.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/LuaContext.h"
-#include "tessel7/NearestName.h"
-#include "tessel7/ProblemTally.h"
-#include "tessel7/RegistryReaders.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/NearestName.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/foundation/RegistryReaders.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
 // LuaLoadFile.cpp - script files into states: the cache, the two accepted forms, the traces.
-#include "tessel7/LuaLoadFile.h"
+#include "tessel7/script/LuaLoadFile.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "LuaChunkCache.h"
+#include "luart/boundary.h"
 #include "luart/loader.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "tessel7/Debug.h"
-#include "tessel7/FileStream.h"
-#include "tessel7/ProblemTally.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/FileStream.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace {
 

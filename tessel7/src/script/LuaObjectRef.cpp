@@ -1,7 +1,7 @@
 // LuaObjectRef.cpp - references linked into their proxy's list; the last one releases the proxy.
-#include "tessel7/LuaObjectRef.h"
+#include "tessel7/script/LuaObjectRef.h"
 
-#include "tessel7/LuaContext.h"
+#include "tessel7/script/LuaContext.h"
 
 namespace ostrim {
 

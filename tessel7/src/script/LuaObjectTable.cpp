@@ -1,13 +1,13 @@
 // LuaObjectTable.cpp - one proxy per referenced script value and state, kept in the registry table
 // "__ostr_LuaObjectTable" (value -> proxy); the proxy's collector empties the native references when
 // the state goes.
-#include "tessel7/LuaObjectTable.h"
+#include "tessel7/script/LuaObjectTable.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaObjectRef.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaObjectRef.h"
 
 namespace ostrim {
 namespace {

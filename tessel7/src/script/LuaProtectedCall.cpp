@@ -1,11 +1,11 @@
 // LuaProtectedCall.cpp - every script call of the engine: handler below everything the call
 // pushes, the values pushed and the function called under the runtime's protection and limits,
 // completion callback, then the exception the handler asked for, which ends here.
-#include "tessel7/LuaProtectedCall.h"
+#include "tessel7/script/LuaProtectedCall.h"
 
 #include <stdexcept>
 
-#include "tessel7/DeferredDelete.h"
+#include "tessel7/foundation/DeferredDelete.h"
 
 namespace {
 

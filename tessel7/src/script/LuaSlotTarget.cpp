@@ -1,5 +1,5 @@
 // LuaSlotTarget.cpp - what script slots share: equality, and the context and values of a call.
-#include "tessel7/detail/LuaSlotTarget.h"
+#include "tessel7/script/detail/LuaSlotTarget.h"
 
 namespace ostrim::detail {
 

@@ -1,11 +1,11 @@
 // LuaStatePool.cpp - making, pooling and closing prepared script states.
-#include "tessel7/LuaStatePool.h"
+#include "tessel7/script/LuaStatePool.h"
 
 #include "LuaBind.h"
 #include "luart/state.h"
-#include "tessel7/Debug.h"
-#include "tessel7/LuaContext.h"
-#include "tessel7/LuaError.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/script/LuaContext.h"
+#include "tessel7/script/LuaError.h"
 
 namespace {
 

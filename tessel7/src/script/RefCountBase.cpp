@@ -1,5 +1,5 @@
 // RefCountBase.cpp - the release of counted script objects.
-#include "tessel7/RefCountBase.h"
+#include "tessel7/script/RefCountBase.h"
 
 namespace ostrim {
 

@@ -1,13 +1,13 @@
 // SwigScriptObject.cpp - pushing engine objects through the binding runtime.
-#include "tessel7/SwigScriptObject.h"
+#include "tessel7/script/SwigScriptObject.h"
 
 #include <string>
 
 #include "luart/boundary.h"
 #include "luart/globals.h"
 #include "luart/guard.h"
-#include "tessel7/Debug.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/foundation/Debug.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace ostrim {
 

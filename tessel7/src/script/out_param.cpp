@@ -1,6 +1,6 @@
 // out_param.cpp - the type records of the engine's out-parameter classes, and the items scripts
 // hand over through item variables.
-#include "tessel7/out_param.h"
+#include "tessel7/script/out_param.h"
 
 #include <algorithm>
 #include <utility>

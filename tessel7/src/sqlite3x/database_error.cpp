@@ -1,7 +1,7 @@
 // database_error.cpp - the wrapper's exception: a fixed message, or the database's own.
 #include "SqliteLibrary.h"
 
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 namespace sqlite3x {
 

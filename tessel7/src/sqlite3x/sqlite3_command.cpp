@@ -1,7 +1,7 @@
 // sqlite3_command.cpp - one prepared statement: binding its parameters and running it.
 #include "SqliteLibrary.h"
 
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 namespace sqlite3x {
 

@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 namespace sqlite3x {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "luart/fastheap.h"
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 namespace sqlite3x {
 

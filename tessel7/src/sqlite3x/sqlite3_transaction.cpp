@@ -1,5 +1,5 @@
 // sqlite3_transaction.cpp - begin, commit, and the rollback of a transaction left open.
-#include "tessel7/sqlite3x.h"
+#include "tessel7/sqlite3x/sqlite3x.h"
 
 namespace sqlite3x {
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace scriptfuzz {
 

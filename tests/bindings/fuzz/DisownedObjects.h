@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "tessel7/Lifetime.h"
+#include "tessel7/foundation/Lifetime.h"
 
 struct lua_State;
 

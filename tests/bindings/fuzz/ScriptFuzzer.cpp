@@ -36,11 +36,11 @@
 
 #include "DisownedObjects.h"
 #include "FuzzScene.h"
-#include "StatementMaker.h"
 #include "platform/edit.h"
 #include "platform/window.h"
+#include "StatementMaker.h"
 #include "support/ScenePlayer.h"
-#include "tessel7/Lifecycle.h"
+#include "tessel7/engine/Lifecycle.h"
 
 // The sanitizers' common hook, called before they end the process on a report (any of them).
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));

@@ -9,8 +9,8 @@
 
 #include "FuzzScene.h"
 #include "platform/text.h"
-#include "tessel7/luaopen_tessel7.h"
-#include "tessel7/swig/SwigRuntime.h"
+#include "tessel7/bindings/luaopen_tessel7.h"
+#include "tessel7/script/SwigRuntime.h"
 
 namespace scriptfuzz {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tessel7/IQuenroScroll.h"
+#include "tessel7/foundation/IQuenroScroll.h"
 
 class ScriptedQuenroScroll final : public IQuenroScroll {
  public:

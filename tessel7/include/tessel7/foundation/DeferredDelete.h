@@ -1,0 +1,101 @@
+// DeferredDelete.h - deletions that wait until no engine code can still be working on the object.
+// Scripts delete things while the engine is in the middle of them: a handler collects the node
+// whose input is being dispatched, replaces the layout whose pass fired it, detaches the edit box
+// whose change notification it answers. Every such deletion goes through here. The caller first
+// makes the object leave what it belongs to and read as gone (Lifetime::Retire); its memory is freed
+// at a safe point, when the outermost engine call under way has returned:
+//
+// - a Scope is an engine call from outside: the movie's frame step, input and loading, the
+//   engine's window procedures, a script's call of a bound operation, a movie's destruction (the
+//   host opens none of its own). Its end, when no other Scope or Hold is open, is a safe point:
+//   what waits is deleted then, in the order it was queued (deletions that those destructors cause
+//   wait their turn behind them).
+// - a Hold is a call out of the engine into scripts. Deletions requested meanwhile wait too, but its
+//   end is no safe point: the engine code that made the call goes on with its objects.
+//
+// With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
+// engine operation called directly, as tests do) is deleted at the next safe point. A Scope is also
+// an engine call of the memory ceiling (luart/ceiling.h): what the engine allocates inside it counts
+// against the ceiling until it is freed, also while its deletion waits, so the queue holds no more
+// than the ceiling lets scenes make. Every way a run ends empties the queue
+// before the plug-ins whose code the objects may use unload: a movie's destruction is a Scope and
+// ends with what waits deleted, the engine's stop (tessel7Deinitialize) flushes, and a script's
+// quit(), which ends the process from inside an engine call, drains it first (Drain). UI thread
+// only.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+
+#include "luart/ceiling.h"
+#include "tessel7/foundation/Export.h"
+
+namespace ostrim {
+
+class TESSEL7_API DeferredDelete {
+ public:
+  // A script's call of a bound operation is a refusing engine call: the ceiling refuses what the
+  // engine asks for past it.
+  enum Refusing { kRefusing };
+
+  class TESSEL7_API Scope {
+   public:
+    Scope() { ++s_open; }
+    explicit Scope(Refusing) : m_call(true) { ++s_open; }
+    // A call left by an exception (a script error unwinding) is no safe point: what waits, waits on.
+    ~Scope() {
+      if (--s_open == 0 && s_waiting != 0 && std::uncaught_exceptions() == 0) Flush();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // The engine call of the memory ceiling that the scope is.
+    const luart::EngineCall& Call() const { return m_call; }
+
+   private:
+    luart::EngineCall m_call;
+  };
+
+  class TESSEL7_API Hold {
+   public:
+    Hold() { ++s_open; }
+    ~Hold() { --s_open; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  };
+
+  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open.
+  static void Run(void* object, void (*destroy)(void*));
+  template <class T>
+  static void Delete(T* object) {
+    if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); });
+  }
+  template <class T>
+  static void Delete(std::unique_ptr<T> object) {
+    Delete(object.release());
+  }
+  // Retires the object (Lifetime::Retire: it reads as gone at once) and deletes it as Delete does.
+  template <class T>
+  static void Discard(T* object) {
+    if (object == nullptr) return;
+    object->Retire();
+    Delete(object);
+  }
+
+  // At a safe point (no Scope or Hold open), deletes everything waiting, and what those deletions
+  // queue in turn, until nothing waits; elsewhere it does nothing.
+  static void Flush();
+  // For a process about to end from inside an engine call (a script's quit()): deletes everything
+  // waiting as Flush does, whatever calls are under way, since none of them will go on.
+  static void Drain();
+  // Whether a deletion requested now would wait.
+  static bool Deferring() { return s_open > 0; }
+  // How many deletions wait.
+  static size_t Waiting() { return s_waiting; }
+
+ private:
+  static int s_open;         // Scopes and Holds under way
+  static size_t s_waiting;   // queued deletions
+};
+
+}  // namespace ostrim

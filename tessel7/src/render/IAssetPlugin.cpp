@@ -1,8 +1,0 @@
-// IAssetPlugin.cpp - the asset plug-ins' virtual destructor.
-#include "tessel7/IAssetPlugin.h"
-
-namespace tessel7 {
-
-IAssetPlugin::~IAssetPlugin() = default;
-
-}  // namespace tessel7
