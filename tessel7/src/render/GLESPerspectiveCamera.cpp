@@ -20,7 +20,7 @@ constexpr char16_t kViewingAngle[] = u"Viewing Angle";
 
 constexpr fixed kOne = fixed::FromInt(1);
 constexpr fixed kTwo = fixed::FromInt(2);
-// Pi / 180 in 16.16.
+// Degrees to radians, in 16.16.
 constexpr fixed kRadiansPerDegree = fixed::FromRaw(1144);
 
 Vector3 Difference(const Vector3& a, const Vector3& b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
@@ -100,7 +100,7 @@ void GLESPerspectiveCamera::CalculateProjection() {
   const fixed angle = m_ViewingAngle.Get();
   const fixed ymax = n * ostrim::FixedTan(angle * kRadiansPerDegree);
   const fixed xmax = ymax * aspect;
-  // The tangent of a zero angle comes out a few steps off zero, so the angle itself is tested too.
+  // FixedTan(0) lands a few units off zero, so a zero angle is caught by the angle itself.
   if (angle == fixed() || xmax == fixed() || ymax == fixed()) {
     Debug::Trace(u"tessel7 - 3D Camera: empty field of view, projection kept\n");
     return;

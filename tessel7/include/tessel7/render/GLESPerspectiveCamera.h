@@ -1,12 +1,12 @@
 // GLESPerspectiveCamera.h - the camera of three-dimensional scenes (scene type "3D Camera"): an eye
 // position, a look-at point, an up vector and a viewing angle, all keyframe-animatable. The view
-// turns the scene with the eye's axes first and then moves it by minus the eye position; the
-// projection takes the whole viewing angle as the angle between the axis and the top of the view
-// (not its half). Clipping runs from 0.1 to 100.
+// rotates the scene into the eye's axes, then moves it by minus the eye position. The viewing
+// angle is measured from the view's axis to its top edge, so a 45-degree angle shows 90 degrees
+// from top to bottom. Near and far clipping default to 0.1 and 100.
 //
-// Hit tests cast a ray through the screen point (unprojected at depth 0 and 1) and test it, in
-// float, against the two triangles of the node's four corners; a triangle behind the eye still
-// counts. A point outside the viewport misses before any ray is cast.
+// A hit test casts a ray through the screen point (unprojected at depths 0 and 1) and tests it, in
+// float, against the two triangles of the node's four corners; a triangle behind the eye is hit
+// as well. A point outside the viewport misses without a ray.
 #pragma once
 
 #include "tessel7/foundation/Export.h"
