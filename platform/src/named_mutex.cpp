@@ -315,7 +315,7 @@ bool Entry::Open(std::u16string key) {
       return false;
     }
     if (!S_ISREG(st.st_mode)) {
-      Trace(m_name, u"the mutex's file is not a file", EINVAL);
+      Trace(m_name, u"the mutex's file is not a regular file", EINVAL);
       return false;
     }
     if (st.st_nlink > 1) {

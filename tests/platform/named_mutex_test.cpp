@@ -140,6 +140,43 @@ TEST(NamedMutex, OneMutexPerNameRecursiveForItsOwner) {
   EXPECT_EQ(LockElsewhere(second, kInfinite), WaitResult::Acquired);
 }
 
+TEST(NamedMutex, ThreadsTakeTurnsThroughHandlesOfTheirOwn) {
+  constexpr int kThreads = 4, kRounds = 300;
+  const std::u16string name = UniqueName(u"turns");
+  NamedMutex opened(name);  // keeps the name while the threads open and close theirs
+  int counter = 0;          // raised without atomics under the mutex only
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        NamedMutex mine(name);
+        ASSERT_EQ(mine.Lock(round % 2 ? kInfinite : 0xFFFFFFF0), WaitResult::Acquired);
+        const int seen = counter;
+        std::this_thread::yield();
+        counter = seen + 1;
+        EXPECT_TRUE(mine.Unlock());
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+}
+
+TEST(NamedMutex, AForkedChildOpensTheNameForItself) {
+  const std::u16string name = UniqueName(u"forked");
+  NamedMutex mutex(name);
+  ASSERT_EQ(mutex.Lock(), WaitResult::Acquired);
+  const pid_t child = Fork([&] {
+    const t7test::CapturedDebugOutput output;
+    if (mutex.Lock(0) != WaitResult::Failed || !output.Contains("forked")) return 1;
+    if (mutex.Unlock()) return 2;
+    NamedMutex own(name);
+    if (!own.AlreadyExisted()) return 3;
+    return own.Lock(0) == WaitResult::Timeout ? 0 : 4;
+  });
+  EXPECT_EQ(ExitCode(child), 0) << "the parent's handle fails there, the child's own is kept out";
+  EXPECT_TRUE(mutex.Unlock());
+}
+
 TEST(NamedMutex, ThreadThatEndsHoldingItLeavesItAbandoned) {
   NamedMutex mutex(UniqueName(u"dead-thread"));
   ASSERT_TRUE(mutex.Valid());
