@@ -7,13 +7,9 @@
 // hash of the UTF-16 key and the name's first units with everything but ASCII letters, digits, '-'
 // and '.' turned into '_', so any name makes a valid file name.
 //
-// The files are in the folder ".mutexes" of the device root, made private to the user (0700), so
-// that no other user can take a name first: in a folder anyone may write to, a name that can be
-// worked out can be taken, and the mutex would be lost to its programs. The folder is held open
-// while a mutex lives and every file is opened in it, never through a link. When the root has no
-// such folder to offer (no root folder, ".mutexes" a file, a link or another user's, no permission
-// to make it), there is no named mutex, as on a full disk: the mutex is not valid and a line on the
-// debug output says why. Nothing is ever kept outside the root.
+// The files are in the folder ".mutexes" of the device root (MutexFolder). When the root has no such
+// folder to offer, there is no named mutex, as on a full disk: the mutex is not valid and a line on
+// the debug output says why. Nothing is ever kept outside the root.
 //
 // The kernel holds the mutex: an open file description lock on byte 0 of the file, held exclusively
 // while a thread of the process owns the mutex, and dropped by the kernel when the description
@@ -58,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "MutexFolder.h"
 #include "UniqueFd.h"
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -110,70 +107,6 @@ void Trace(std::u16string_view name, const char16_t* what, int error) {
   DebugOutput(FormatString(u"NamedMutex \"%s\": %s (%hs)\n", std::u16string(name).c_str(), what,
                            std::strerror(error)));
 }
-
-// Where the files live: the device root's folder ".mutexes", this user's alone, held open.
-class MutexFolder {
- public:
-  // Opens (making it when missing) the folder; Valid() is false when the root has none to offer,
-  // and the reason has gone to the debug output under the mutex's name.
-  explicit MutexFolder(std::u16string_view mutexName) {
-    std::error_code ignored;
-    m_root = std::filesystem::absolute(files::DeviceRoot(), ignored).string();
-    m_fd = host::UniqueFd(OpenFolder(m_root, mutexName));
-  }
-
-  bool Valid() const { return static_cast<bool>(m_fd); }
-  // Never through a link, never waiting for a FIFO's other end.
-  int Open(const std::string& file) const {
-    return openat(m_fd.Get(), file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  }
-  void Remove(const std::string& file) const { unlinkat(m_fd.Get(), file.c_str(), 0); }
-  // The file's path from the device root, as another process opening the name takes it.
-  std::string PathOf(const std::string& file) const { return m_root + "/" + kFolder + "/" + file; }
-
- private:
-  static constexpr const char* kFolder = ".mutexes";
-
-  static int OpenFolder(const std::string& root, std::u16string_view mutexName) {
-    const int rootFolder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFolder < 0) {
-      Trace(mutexName, u"the device root is not a folder", errno);
-      return -1;
-    }
-    if (mkdirat(rootFolder, kFolder, 0700) != 0 && errno != EEXIST) {
-      Trace(mutexName, u"cannot make the folder \".mutexes\" in the device root", errno);
-      close(rootFolder);
-      return -1;
-    }
-    const int folder = openat(rootFolder, kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    close(rootFolder);
-    if (folder < 0) {
-      Trace(mutexName,
-            error == ELOOP || error == ENOTDIR ? u"\".mutexes\" in the device root is not a folder of the root"
-                                               : u"cannot open the folder \".mutexes\" of the device root",
-            error);
-      return -1;
-    }
-    struct stat st;
-    const char16_t* refusal = nullptr;
-    int reason = 0;
-    if (fstat(folder, &st) != 0) {
-      refusal = u"cannot read the folder \".mutexes\" of the device root", reason = errno;
-    } else if (st.st_uid != geteuid()) {
-      refusal = u"the folder \".mutexes\" of the device root belongs to another user", reason = EACCES;
-    } else if ((st.st_mode & 0077) != 0 && fchmod(folder, 0700) != 0) {
-      refusal = u"cannot keep the folder \".mutexes\" of the device root to this user", reason = errno;
-    }
-    if (!refusal) return folder;
-    close(folder);
-    Trace(mutexName, refusal, reason);
-    return -1;
-  }
-
-  std::string m_root;
-  host::UniqueFd m_fd;
-};
 
 // Sets this open file description's lock on one byte of the file (F_UNLCK takes it away); `wait`
 // blocks until the lock is granted.
@@ -290,8 +223,11 @@ ThreadHolds::~ThreadHolds() {
 
 bool Entry::Open(std::u16string key) {
   m_key = std::move(key);
-  m_folder.emplace(m_name);
-  if (!m_folder->Valid()) return false;
+  m_folder.emplace();
+  if (!m_folder->Valid()) {
+    Trace(m_name, m_folder->Refusal(), m_folder->Error());
+    return false;
+  }
   m_file = FileName(m_key, m_name);
   m_path = m_folder->PathOf(m_file);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
