@@ -1,86 +1,78 @@
-// named_mutex.cpp - mutexes named across processes: a robust, process-shared, recursive pthread mutex
-// in a POSIX shared-memory object named after the mutex.
+// named_mutex.cpp - mutexes named across processes: a lock the kernel holds on a file named after the
+// mutex, and the hand-over of the mutex between the threads of one process.
 //
 // Names belong to the device: the key of a mutex is the absolute device root, a NUL and the name,
 // so the programs of one device root share a name and those of another root (another device, or
-// another test) do not. The object's name is "tessel7-<uid>-mutex-<hash>-<readable part>": a
-// 64-bit hash of the UTF-16 key and the name's first units with everything but ASCII letters,
-// digits, '-' and '.' turned into '_', so any name makes a valid object name. The object also keeps
-// the full key, and an opener whose key differs (a hash collision) fails rather than sharing the
-// wrong mutex.
+// another test) do not. The file's name is "tessel7-<uid>-mutex-<hash>-<readable part>": a 64-bit
+// hash of the UTF-16 key and the name's first units with everything but ASCII letters, digits, '-'
+// and '.' turned into '_', so any name makes a valid file name.
 //
-// The objects are files in the folder ".mutexes" of the device root, made private to the user
-// (0700), so that no other user can take a name first: in a folder anyone may write to, a name
-// that can be worked out can be taken, and the mutex would be lost to its programs. The folder is
-// held open while a mutex lives and every object is opened in it, never through a link. When the
-// root has no such folder to offer (no root folder, ".mutexes" a file, a link or another user's, no
-// permission to make it), there is no named mutex, as on a full disk: the mutex is not valid and a
-// line on the debug output says why. Nothing is ever kept outside the root.
+// The files are in the folder ".mutexes" of the device root (MutexFolder). When the root has no such
+// folder to offer, there is no named mutex, as on a full disk: the mutex is not valid and a line on
+// the debug output says why. Nothing is ever kept outside the root.
 //
-// Life of the object, guarded by open-file-description locks on two bytes of it:
-// - byte 0, held exclusively for the short time of opening or closing a handle, orders those steps
-//   between processes;
-// - byte 1 carries a shared lock for every open handle, so a handle that can lock it exclusively
-//   is alone. Locks go when their process dies, so dead processes never count.
-// An opener that is alone sets the object up afresh (it is new, or only dead processes had it); two
-// processes creating it at once are therefore safe, and so is a creator that died half-way. A
-// closer that is alone marks the object retired and removes the name; an opener that opened the
-// name just before the removal finds it retired and starts again. An object with other links (a
-// hard link to a file elsewhere) is never written: its name is removed and a new object made.
+// The kernel holds the mutex: an open file description lock on byte 0 of the file, held exclusively
+// while a thread of the process owns the mutex, and dropped by the kernel when the description
+// closes, so when its process dies. Byte 1 carries a shared lock for every process that has the name
+// open, so one that can lock it exclusively is alone: an opener that is alone starts the name afresh
+// (it is new, or only dead processes had it), a closer that is alone removes the name. Nothing the
+// lock rests on is in the file. Its one byte of content says whether a holder died holding it (set
+// while the mutex is held, cleared when it is released), so bytes another process writes there give
+// at worst an Abandoned that was not, or the reverse; a file cut short or grown changes nothing.
+// The file is opened never through a link and never waited on (a FIFO), and used only while it is a
+// regular file of this user with one link (a hard link to a file elsewhere loses its name to a new
+// file; the file elsewhere is never written). Once the kernel's lock is taken, the name must still
+// lead to the file: one that another process removed or replaced (by a folder, a FIFO, a link or
+// another file) makes the mutex fail and say so, and a handle opened afterwards opens the name anew.
 //
-// Another process of the user can cut an object short while it is mapped. The mapping is fenced
-// (MappingFence): the mutex then stops working, each use fails and says so once, and the object's
-// pages stay mapped for the life of the process, since the robust lists of its threads may point
-// into them.
+// Two open file descriptions of one process exclude each other, and the mutex is recursive for its
+// owning thread through any handle: a process therefore has one Entry per name, shared by its
+// handles, holding one description of the file, the owning thread and its depth. The threads of the
+// process take turns on the entry, and the one that owns it holds the kernel's lock. A thread that
+// ends owning mutexes leaves them abandoned: the kernel's lock is released with the mark still set.
+// A forked child keeps none of its parent's mutexes: the handles it inherits fail there, and those
+// it opens are its own.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "MappingFence.h"
+#include "MutexFolder.h"
+#include "UniqueFd.h"
 #include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace platform {
 namespace {
 
-constexpr uint32_t kMagic = 0x5437'4D03;  // "T7M" and the layout's version
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kReadablePartLength = 48;
 constexpr int kOpenAttempts = 100;  // starting again after a removal by the last closer
-
-// The shared object: this header, then the key's UTF-16 units.
-struct Shared {
-  std::atomic<uint32_t> magic;    // kMagic once set up
-  std::atomic<uint32_t> retired;  // set by the last closer before it removes the name
-  uint32_t keyLength;
-  pthread_mutex_t mutex;
-  // The holder's system-wide thread id and its depth, written only by the holder, so that a thread
-  // that does not hold the mutex is refused without asking the mutex to release it.
-  std::atomic<pid_t> ownerThread;
-  uint32_t ownerDepth;
-};
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "the shared flags must be address-free");
-static_assert(std::atomic<pid_t>::is_always_lock_free, "the shared flags must be address-free");
-
-size_t SharedSize(std::u16string_view key) { return sizeof(Shared) + key.size() * sizeof(char16_t); }
-char16_t* SharedKey(Shared* shared) { return reinterpret_cast<char16_t*>(shared + 1); }
+constexpr off_t kHeldByte = 0;      // locked exclusively by the process whose thread owns the mutex
+constexpr off_t kOpenByte = 1;      // locked shared by every process that has the name open
+constexpr char kHeldMark = 'H';     // the file's first byte while the mutex is held
+// A timed wait asks the kernel again after these pauses, each twice the last, up to the longest.
+constexpr std::chrono::milliseconds kFirstPause{1}, kLongestPause{10};
 
 // The device root (absolute, as the programs this process starts are given it), a NUL, the name.
 std::u16string DeviceKey(std::u16string_view name) {
@@ -91,7 +83,7 @@ std::u16string DeviceKey(std::u16string_view name) {
   return key;
 }
 
-std::string ObjectName(std::u16string_view key, std::u16string_view name) {
+std::string FileName(std::u16string_view key, std::u16string_view name) {
   uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a over the units' bytes
   for (char16_t c : key) {
     for (int shift : {0, 8}) {
@@ -116,85 +108,9 @@ void Trace(std::u16string_view name, const char16_t* what, int error) {
                            std::strerror(error)));
 }
 
-// Where the named objects live: the device root's folder ".mutexes", this user's alone, held open.
-class ObjectFolder {
- public:
-  // Opens (making it when missing) the folder; Valid() is false when the root has none to offer,
-  // and the reason has gone to the debug output under the mutex's name.
-  explicit ObjectFolder(std::u16string_view mutexName) : m_fd(OpenFolder(mutexName)) {}
-  ~ObjectFolder() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  ObjectFolder(const ObjectFolder&) = delete;
-  ObjectFolder& operator=(const ObjectFolder&) = delete;
-
-  bool Valid() const { return m_fd >= 0; }
-  int Open(const std::string& object) const {
-    return openat(m_fd, object.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
-  void Remove(const std::string& object) const { unlinkat(m_fd, object.c_str(), 0); }
-
- private:
-  static constexpr const char* kFolder = ".mutexes";
-
-  static int OpenFolder(std::u16string_view mutexName) {
-    std::error_code ignored;
-    const std::string root = std::filesystem::absolute(files::DeviceRoot(), ignored).string();
-    const int rootFolder = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootFolder < 0) {
-      Trace(mutexName, u"the device root is not a folder", errno);
-      return -1;
-    }
-    if (mkdirat(rootFolder, kFolder, 0700) != 0 && errno != EEXIST) {
-      Trace(mutexName, u"cannot make the folder \".mutexes\" in the device root", errno);
-      close(rootFolder);
-      return -1;
-    }
-    const int folder = openat(rootFolder, kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    close(rootFolder);
-    if (folder < 0) {
-      Trace(mutexName,
-            error == ELOOP || error == ENOTDIR ? u"\".mutexes\" in the device root is not a folder of the root"
-                                               : u"cannot open the folder \".mutexes\" of the device root",
-            error);
-      return -1;
-    }
-    struct stat st;
-    const char16_t* refusal = nullptr;
-    int reason = 0;
-    if (fstat(folder, &st) != 0) {
-      refusal = u"cannot read the folder \".mutexes\" of the device root", reason = errno;
-    } else if (st.st_uid != geteuid()) {
-      refusal = u"the folder \".mutexes\" of the device root belongs to another user", reason = EACCES;
-    } else if ((st.st_mode & 0077) != 0 && fchmod(folder, 0700) != 0) {
-      refusal = u"cannot keep the folder \".mutexes\" of the device root to this user", reason = errno;
-    }
-    if (!refusal) return folder;
-    close(folder);
-    Trace(mutexName, refusal, reason);
-    return -1;
-  }
-
-  const int m_fd;
-};
-
-bool InitialiseMutex(pthread_mutex_t* mutex, bool shared) {
-  pthread_mutexattr_t attr;
-  if (pthread_mutexattr_init(&attr) != 0) return false;
-  bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-            pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
-            pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE) == 0 &&
-            pthread_mutex_init(mutex, &attr) == 0;
-  pthread_mutexattr_destroy(&attr);
-  return ok;
-}
-
-constexpr off_t kOrderByte = 0;
-constexpr off_t kOpenByte = 1;
-
-// Locks one byte of the object for this open file description. `wait` blocks until granted.
-bool LockByte(int fd, off_t byte, short type, bool wait) {
+// Sets this open file description's lock on one byte of the file (F_UNLCK takes it away); `wait`
+// blocks until the lock is granted.
+bool LockByte(int fd, off_t byte, short type, bool wait = false) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
@@ -206,287 +122,381 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
   return rc == 0;
 }
 
-enum class Attached { Ok, Retired, Failed };
+// Whether `path`, as it leads now, names the file open as `fd`.
+bool Names(const std::string& path, int fd) {
+  struct stat named, opened;
+  return lstat(path.c_str(), &named) == 0 && fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
 
-// Waits for the mutex until `deadline` on the monotonic clock. ThreadSanitizer does not follow
-// pthread_mutex_clocklock by itself, so under it the wait is announced as a try-lock.
-int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
-#if defined(__SANITIZE_THREAD__)
-  __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
-  const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-  const bool held = rc == 0 || rc == EOWNERDEAD;
-  __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock | (held ? 0 : __tsan_mutex_try_lock_failed), 0);
-  return rc;
-#else
-  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-#endif
+class Entry;
+
+// The process's entries by key, never destroyed (handles may close while the process exits). Its
+// lock is held across a fork, so that a child finds the map whole.
+struct Registry {
+  std::mutex lock;
+  std::map<std::u16string, std::weak_ptr<Entry>> entries;
+};
+
+Registry& TheRegistry() {
+  static Registry* const registry = [] {
+    auto* made = new Registry;
+    pthread_atfork([] { TheRegistry().lock.lock(); }, [] { TheRegistry().lock.unlock(); },
+                   [] { TheRegistry().lock.unlock(); });
+    return made;
+  }();
+  return *registry;
+}
+
+// The mutexes a thread owns; those it still owns when it ends are left abandoned.
+class ThreadHolds {
+ public:
+  ~ThreadHolds();
+  // Makes room for one more, so that Add cannot fail once a mutex is taken.
+  void Reserve() { m_entries.reserve(m_entries.size() + 1); }
+  void Add(std::shared_ptr<Entry> entry) { m_entries.push_back(std::move(entry)); }
+  std::shared_ptr<Entry> Remove(const Entry* entry) {
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const std::shared_ptr<Entry>& held) { return held.get() == entry; });
+    if (found == m_entries.end()) return nullptr;
+    std::shared_ptr<Entry> removed = std::move(*found);
+    m_entries.erase(found);
+    return removed;
+  }
+
+ private:
+  const uint32_t m_thread = CurrentThreadId();
+  std::vector<std::shared_ptr<Entry>> m_entries;
+};
+
+thread_local ThreadHolds t_holds;
+
+// A name's mutex in this process (or an unnamed mutex): its file, its owning thread and the turns of
+// the process's threads.
+class Entry : public std::enable_shared_from_this<Entry> {
+ public:
+  explicit Entry(std::u16string_view name) : m_name(name) {}
+  ~Entry();
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+  // Opens the name's file under `key`; false when there is no mutex (the debug output says why).
+  bool Open(std::u16string key);
+  void Registered() { m_registered = true; }
+
+  const std::u16string& Name() const { return m_name; }
+  bool Ours() const { return m_pid == getpid(); }  // false in a forked child
+  bool Lost() const { return m_lost.load(); }
+  bool AlreadyExisted() const { return m_alreadyExisted; }  // when it opened the file
+
+  WaitResult Lock(uint32_t timeoutMs);
+  bool Unlock();
+  // The thread ended: what it owns is released, as abandoned.
+  void Abandon(uint32_t thread);
+
+ private:
+  WaitResult Take(std::optional<Clock::time_point> deadline, bool& abandoned);
+  void Give(bool clearMark);
+  void Lose();
+
+  const pid_t m_pid = getpid();
+  const std::u16string m_name;
+  std::u16string m_key;  // empty for an unnamed mutex
+  std::optional<MutexFolder> m_folder;
+  std::string m_file, m_path;  // the file's name in the folder, its path from the root
+  host::UniqueFd m_fd;         // invalid for an unnamed mutex
+  bool m_alreadyExisted = false;
+  bool m_registered = false;
+  std::atomic<bool> m_lost{false};  // the name no longer leads to the file
+
+  std::mutex m_lock;
+  std::condition_variable m_turn;  // the mutex was given up
+  bool m_claimed = false;          // a thread owns it or is taking the kernel's lock
+  uint32_t m_owner = 0;            // the owning thread's CurrentThreadId, else 0
+  uint32_t m_depth = 0;
+  bool m_abandoned = false;  // its owning thread ended owning it
+};
+
+ThreadHolds::~ThreadHolds() {
+  for (const auto& entry : m_entries) entry->Abandon(m_thread);
+}
+
+bool Entry::Open(std::u16string key) {
+  m_key = std::move(key);
+  m_folder.emplace();
+  if (!m_folder->Valid()) {
+    Trace(m_name, m_folder->Refusal(), m_folder->Error());
+    return false;
+  }
+  m_file = FileName(m_key, m_name);
+  m_path = m_folder->PathOf(m_file);
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    host::UniqueFd fd(m_folder->Open(m_file));
+    if (!fd) {
+      const int error = errno;
+      Trace(m_name,
+            error == ENOSPC  ? u"no room for the mutex's file on the device root's disk"
+            : error == ELOOP ? u"the mutex's file is a link"
+                             : u"cannot open the mutex's file",
+            error);
+      return false;
+    }
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0) {
+      Trace(m_name, u"cannot read the mutex's file", errno);
+      return false;
+    }
+    if (st.st_uid != geteuid()) {
+      Trace(m_name, u"the mutex's file belongs to another user", EACCES);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      Trace(m_name, u"the mutex's file is not a regular file", EINVAL);
+      return false;
+    }
+    if (st.st_nlink > 1) {
+      Trace(m_name, u"the mutex's file has other links: it is made anew", EMLINK);
+      m_folder->Remove(m_file);
+      continue;
+    }
+    // Neither lock is granted while a closer that is alone removes the name: it is opened again.
+    const bool alone = LockByte(fd.Get(), kOpenByte, F_WRLCK);
+    if (!alone && !LockByte(fd.Get(), kOpenByte, F_RDLCK)) {
+      std::this_thread::sleep_for(kFirstPause);
+      continue;
+    }
+    if (!Names(m_path, fd.Get())) continue;  // removed before the lock was granted
+    if (alone) {
+      // Only dead processes had it, if any: what they left is of no one living.
+      const char clear = 0;
+      if (pwrite(fd.Get(), &clear, 1, kHeldByte) != 1) {
+        const int error = errno;
+        Trace(m_name,
+              error == ENOSPC ? u"no room for the mutex's file on the device root's disk"
+                              : u"cannot write the mutex's file",
+              error);
+        return false;
+      }
+      LockByte(fd.Get(), kOpenByte, F_RDLCK);  // trades the exclusive lock for a shared one
+    }
+    m_alreadyExisted = !alone;
+    m_fd = std::move(fd);
+    return true;
+  }
+  Trace(m_name, u"the mutex's file keeps being removed", EAGAIN);
+  return false;
+}
+
+Entry::~Entry() {
+  if (!Ours() || !m_fd) return;  // a forked child leaves its parent's name be
+  // The last closer removes the name, unless it no longer leads to this file.
+  if (LockByte(m_fd.Get(), kOpenByte, F_WRLCK) && Names(m_path, m_fd.Get())) m_folder->Remove(m_file);
+  if (!m_registered) return;
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  const auto slot = registry.entries.find(m_key);
+  if (slot != registry.entries.end() && slot->second.expired()) registry.entries.erase(slot);
+}
+
+WaitResult Entry::Lock(uint32_t timeoutMs) {
+  std::optional<Clock::time_point> deadline;
+  if (timeoutMs != kInfinite) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const uint32_t me = CurrentThreadId();
+  t_holds.Reserve();
+  std::unique_lock<std::mutex> guard(m_lock);
+  if (m_owner == me) {
+    ++m_depth;
+    return WaitResult::Acquired;
+  }
+  const auto free = [&] { return !m_claimed; };
+  if (!deadline) {
+    m_turn.wait(guard, free);
+  } else if (!m_turn.wait_until(guard, *deadline, free)) {
+    return WaitResult::Timeout;
+  }
+  if (Lost()) return WaitResult::Failed;  // said when it was found
+  m_claimed = true;
+  bool markedHeld = false;
+  if (m_fd) {
+    guard.unlock();
+    const WaitResult taken = Take(deadline, markedHeld);
+    guard.lock();
+    if (taken != WaitResult::Acquired) {
+      m_claimed = false;
+      guard.unlock();
+      m_turn.notify_all();
+      return taken;
+    }
+  }
+  m_owner = me;
+  m_depth = 1;
+  t_holds.Add(shared_from_this());
+  return std::exchange(m_abandoned, false) || markedHeld ? WaitResult::Abandoned : WaitResult::Acquired;
+}
+
+// Takes the kernel's lock for the thread that claimed the mutex; `abandoned` tells whether the
+// last holder died holding it.
+WaitResult Entry::Take(std::optional<Clock::time_point> deadline, bool& abandoned) {
+  const int fd = m_fd.Get();
+  if (!deadline) {
+    if (!LockByte(fd, kHeldByte, F_WRLCK, true)) {
+      Trace(m_name, u"cannot lock the mutex's file", errno);
+      return WaitResult::Failed;
+    }
+  } else {
+    for (std::chrono::milliseconds pause = kFirstPause; !LockByte(fd, kHeldByte, F_WRLCK);
+         pause = std::min(pause * 2, kLongestPause)) {
+      if (errno != EAGAIN && errno != EACCES) {
+        Trace(m_name, u"cannot lock the mutex's file", errno);
+        return WaitResult::Failed;
+      }
+      const Clock::time_point now = Clock::now();
+      if (now >= *deadline) return WaitResult::Timeout;
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, *deadline - now));
+    }
+  }
+  if (!Names(m_path, fd)) {
+    LockByte(fd, kHeldByte, F_UNLCK);
+    Lose();
+    return WaitResult::Failed;
+  }
+  char mark = 0;
+  abandoned = pread(fd, &mark, 1, kHeldByte) == 1 && mark == kHeldMark;
+  // Without the mark (a full disk), a holder that dies is not heard of: the mutex still works.
+  if (pwrite(fd, &kHeldMark, 1, kHeldByte) != 1) Trace(m_name, u"cannot mark the mutex's file as held", errno);
+  return WaitResult::Acquired;
+}
+
+// Gives up the kernel's lock, the mark cleared unless the owner died.
+void Entry::Give(bool clearMark) {
+  if (!m_fd) return;
+  const char clear = 0;
+  // Should the mark stay (a write error), the next holder hears of a death that was not: no worse.
+  if (clearMark) {
+    [[maybe_unused]] const ssize_t written = pwrite(m_fd.Get(), &clear, 1, kHeldByte);
+  }
+  LockByte(m_fd.Get(), kHeldByte, F_UNLCK);
+}
+
+void Entry::Lose() {
+  if (!m_lost.exchange(true))
+    Trace(m_name, u"the mutex's file was removed or replaced by another process; the mutex no longer works",
+          ESTALE);
+}
+
+bool Entry::Unlock() {
+  const uint32_t me = CurrentThreadId();
+  std::shared_ptr<Entry> released;  // let go of after the entry's lock
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_owner != me || m_depth == 0) return false;
+    if (--m_depth > 0) return true;
+    Give(true);
+    m_owner = 0;
+    m_claimed = false;
+    released = t_holds.Remove(this);
+  }
+  m_turn.notify_all();
+  return true;
+}
+
+void Entry::Abandon(uint32_t thread) {
+  if (!Ours()) return;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_owner != thread) return;
+    Give(false);  // whoever takes it next, in any process, hears that its holder died
+    m_owner = 0;
+    m_depth = 0;
+    m_claimed = false;
+    m_abandoned = !m_fd;  // a named mutex's file keeps the mark, for every process
+  }
+  m_turn.notify_all();
+}
+
+// The process's entry for the name, opened when it has none yet; null when there is no mutex.
+// `alreadyExisted` tells whether some handle, of this process or another, had it open.
+std::shared_ptr<Entry> OpenEntry(std::u16string_view name, bool& alreadyExisted) {
+  auto made = std::make_shared<Entry>(name);
+  if (name.empty()) return made;
+  std::u16string key = DeviceKey(name);
+  Registry& registry = TheRegistry();
+  std::shared_ptr<Entry> found;  // one of no use is let go of after the registry's lock
+  std::lock_guard<std::mutex> guard(registry.lock);
+  std::weak_ptr<Entry>& slot = registry.entries[key];
+  found = slot.lock();
+  if (found && found->Ours() && !found->Lost()) {
+    alreadyExisted = true;
+    return found;
+  }
+  if (!made->Open(std::move(key))) return nullptr;
+  made->Registered();
+  alreadyExisted = made->AlreadyExisted();
+  slot = made;
+  return made;
 }
 
 }  // namespace
 
 struct NamedMutex::Impl {
-  std::u16string name;
-  std::u16string key;
-  std::optional<ObjectFolder> folder;
-  std::string object;  // its file's name in the folder
-  int fd = -1;
-  pid_t pid = getpid();
-  Shared* shared = nullptr;
-  size_t size = 0;
-  std::unique_ptr<MappingFence> fence;  // of a shared object's mapping
-  std::atomic<bool> damageTold{false};
+  std::shared_ptr<Entry> entry;  // null when there is no mutex
   bool alreadyExisted = false;
-  // What was taken through this object, so that closing it can give it back.
+  // What was taken through this handle, so that closing it can give it back.
   std::atomic<uint32_t> holder{0};  // CurrentThreadId of the last thread that locked through it
   std::atomic<uint32_t> depth{0};
-
-  void Open();
-  Attached Attach(int fd);
-  bool Damaged();
-  void NoteLocked(bool abandoned);
-  bool Release();
-  void Close();
 };
 
-void NamedMutex::Impl::Open() {
-  if (!name.empty()) key = DeviceKey(name);
-  size = SharedSize(key);
-  if (name.empty()) {
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return Trace(name, u"no memory", errno);
-    shared = static_cast<Shared*>(memory);
-    if (!InitialiseMutex(&shared->mutex, false)) {
-      munmap(memory, size);
-      shared = nullptr;
-      return Trace(name, u"cannot set up the mutex", EINVAL);
-    }
-    return;
-  }
-  folder.emplace(name);
-  if (!folder->Valid()) return;
-  object = ObjectName(key, name);
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int handle = folder->Open(object);
-    if (handle < 0) return Trace(name, u"cannot open the shared object", errno);
-    const Attached result = Attach(handle);
-    if (result == Attached::Ok) {
-      fd = handle;
-      return;
-    }
-    close(handle);  // drops its locks
-    if (result == Attached::Failed) return;
-  }
-  Trace(name, u"the shared object keeps being removed", EAGAIN);
-}
-
-// Called with the object open; leaves it locked as an open handle when Ok.
-Attached NamedMutex::Impl::Attach(int handle) {
-  if (!LockByte(handle, kOrderByte, F_WRLCK, true)) {
-    Trace(name, u"cannot lock the shared object", errno);
-    return Attached::Failed;
-  }
-  struct stat st;
-  if (fstat(handle, &st) != 0) {
-    Trace(name, u"cannot read the shared object", errno);
-    return Attached::Failed;
-  }
-  if (st.st_uid != geteuid()) {
-    Trace(name, u"the shared object belongs to another user", EACCES);
-    return Attached::Failed;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Trace(name, u"the shared object is not a file", EINVAL);
-    return Attached::Failed;
-  }
-  if (st.st_nlink != 1) {
-    Trace(name, u"the shared object has other links: it is made anew", EMLINK);
-    folder->Remove(object);
-    return Attached::Retired;
-  }
-  const bool alone = LockByte(handle, kOpenByte, F_WRLCK, false);
-  if (alone && static_cast<size_t>(st.st_size) > size && ftruncate(handle, static_cast<off_t>(size)) != 0) {
-    Trace(name, u"cannot size the shared object", errno);
-    return Attached::Failed;
-  }
-  // The object's room is reserved before it is mapped: a page without room on a full disk would
-  // fault when touched. (posix_fallocate reports its error itself, errno untouched.)
-  if (alone) {
-    const int error = posix_fallocate(handle, 0, static_cast<off_t>(size));
-    if (error != 0) {
-      Trace(name, error == ENOSPC ? u"no room for the shared object on the device root's disk"
-                                  : u"cannot size the shared object",
-            error);
-      return Attached::Failed;
-    }
-  }
-  if (!alone && static_cast<size_t>(st.st_size) != size) {
-    Trace(name, u"another name has the shared object", EEXIST);
-    return Attached::Failed;
-  }
-  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
-  if (memory == MAP_FAILED) {
-    Trace(name, u"cannot map the shared object", errno);
-    return Attached::Failed;
-  }
-  fence = MappingFence::Guard(memory, size, PROT_READ | PROT_WRITE);
-  if (!fence) {
-    munmap(memory, size);
-    Trace(name, u"too many shared objects are mapped", ENOMEM);
-    return Attached::Failed;
-  }
-  Shared* block = static_cast<Shared*>(memory);
-  const auto release = [&](Attached result) {
-    fence.reset();
-    munmap(memory, size);
-    return result;
-  };
-  if (block->magic.load() == kMagic && block->retired.load()) return release(Attached::Retired);
-  if (alone) {
-    // New, or only dead processes had it: start afresh, as if it had just been made.
-    block->magic.store(0);
-    block->retired.store(0);
-    block->keyLength = static_cast<uint32_t>(key.size());
-    std::memcpy(SharedKey(block), key.data(), key.size() * sizeof(char16_t));
-    if (!InitialiseMutex(&block->mutex, true)) {
-      Trace(name, u"cannot set up the mutex", EINVAL);
-      return release(Attached::Failed);
-    }
-    block->magic.store(kMagic);
-    LockByte(handle, kOpenByte, F_RDLCK, false);  // trades this handle's exclusive lock for a shared one
-  } else if (block->magic.load() != kMagic || block->keyLength != key.size() ||
-             std::memcmp(SharedKey(block), key.data(), key.size() * sizeof(char16_t)) != 0) {
-    Trace(name, u"another name has the shared object", EEXIST);
-    return release(Attached::Failed);
-  } else if (!LockByte(handle, kOpenByte, F_RDLCK, false)) {
-    Trace(name, u"cannot lock the shared object", errno);
-    return release(Attached::Failed);
-  }
-  if (fence->Damaged()) {
-    Trace(name, u"the shared object was cut short while it was opened", EIO);
-    return release(Attached::Failed);
-  }
-  alreadyExisted = !alone;
-  LockByte(handle, kOrderByte, F_UNLCK, false);
-  shared = block;
-  return Attached::Ok;
-}
-
-// Whether the shared object was cut short under its mapping; said once.
-bool NamedMutex::Impl::Damaged() {
-  if (!fence || !fence->Damaged()) return false;
-  if (!damageTold.exchange(true))
-    Trace(name, u"the shared object was cut short by another process; the mutex no longer works", EIO);
-  return true;
-}
-
-void NamedMutex::Impl::NoteLocked(bool abandoned) {
-  const pid_t thread = gettid();
-  if (!abandoned && shared->ownerThread.load() == thread) {
-    ++shared->ownerDepth;
-  } else {
-    shared->ownerThread.store(thread);
-    shared->ownerDepth = 1;
-  }
-  const uint32_t me = CurrentThreadId();
-  if (holder.load() == me) {
-    depth.fetch_add(1);
-  } else {
-    holder.store(me);
-    depth.store(1);
-  }
-}
-
-void NamedMutex::Impl::Close() {
-  if (!shared) return;
-  // Pages of a damaged object may hold links of this process's robust lists.
-  bool keepMapping = Damaged();
-  if (depth.load() > 0 && !keepMapping) {
-    if (holder.load() == CurrentThreadId()) {
-      for (uint32_t n = depth.load(); n > 0; --n) Release();
-    } else {
-      // Another thread of this process holds it through this object: its robust list points into
-      // the mapping, which must therefore stay.
-      keepMapping = true;
-      DebugOutput(FormatString(u"NamedMutex \"%s\": closed while thread %u holds it\n", name.c_str(),
-                               holder.load()));
-    }
-  }
-  // A forked child shares the parent's locks through the inherited descriptor: it leaves them be.
-  if (fd >= 0 && pid == getpid() && LockByte(fd, kOrderByte, F_WRLCK, true) &&
-      LockByte(fd, kOpenByte, F_WRLCK, false)) {
-    shared->retired.store(1);
-    folder->Remove(object);
-  }
-  keepMapping = keepMapping || Damaged();
-  fence.reset();
-  if (!keepMapping) munmap(shared, size);
-  if (fd >= 0) close(fd);
-  shared = nullptr;
-  fd = -1;
-}
-
 NamedMutex::NamedMutex(std::u16string_view name) : m_impl(std::make_unique<Impl>()) {
-  m_impl->name = name;
-  m_impl->Open();
+  m_impl->entry = OpenEntry(name, m_impl->alreadyExisted);
 }
 
-NamedMutex::~NamedMutex() { m_impl->Close(); }
+NamedMutex::~NamedMutex() {
+  Entry* entry = m_impl->entry.get();
+  if (!entry || !entry->Ours() || m_impl->depth.load() == 0) return;
+  if (m_impl->holder.load() == CurrentThreadId()) {
+    for (uint32_t n = m_impl->depth.load(); n > 0; --n) entry->Unlock();
+  } else {
+    // The other thread keeps it until it lets go or ends.
+    DebugOutput(FormatString(u"NamedMutex \"%s\": closed while thread %u holds it\n", entry->Name().c_str(),
+                             m_impl->holder.load()));
+  }
+}
 
-bool NamedMutex::Valid() const { return m_impl->shared != nullptr && !m_impl->Damaged(); }
+bool NamedMutex::Valid() const {
+  const Entry* entry = m_impl->entry.get();
+  return entry && entry->Ours() && !entry->Lost();
+}
 
 bool NamedMutex::AlreadyExisted() const { return m_impl->alreadyExisted; }
 
 WaitResult NamedMutex::Lock(uint32_t timeoutMs) {
-  if (!m_impl->shared || m_impl->Damaged()) return WaitResult::Failed;
-  pthread_mutex_t* mutex = &m_impl->shared->mutex;
-  int rc;
-  if (timeoutMs == kInfinite) {
-    rc = pthread_mutex_lock(mutex);
-  } else if (timeoutMs == 0) {
-    rc = pthread_mutex_trylock(mutex);
-  } else {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
-    if (deadline.tv_nsec >= 1000000000) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000;
+  Entry* entry = m_impl->entry.get();
+  if (!entry) return WaitResult::Failed;
+  if (!entry->Ours()) {
+    Trace(entry->Name(), u"the handle was opened by the process this one was forked from", EBADF);
+    return WaitResult::Failed;
+  }
+  const WaitResult result = entry->Lock(timeoutMs);
+  if (result == WaitResult::Acquired || result == WaitResult::Abandoned) {
+    const uint32_t me = CurrentThreadId();
+    if (m_impl->holder.load() == me) {
+      m_impl->depth.fetch_add(1);
+    } else {
+      m_impl->holder.store(me);
+      m_impl->depth.store(1);
     }
-    rc = LockUntil(mutex, deadline);
   }
-  if (m_impl->Damaged()) return WaitResult::Failed;  // whatever the zero pages said
-  switch (rc) {
-    case 0:
-      m_impl->NoteLocked(false);
-      return WaitResult::Acquired;
-    case EOWNERDEAD:
-      // The previous holder died with it: the caller owns it now, and it is usable again.
-      pthread_mutex_consistent(mutex);
-      m_impl->NoteLocked(true);
-      return WaitResult::Abandoned;
-    case EBUSY:
-    case ETIMEDOUT:
-      return WaitResult::Timeout;
-    default:
-      Trace(m_impl->name, u"cannot lock", rc);
-      return WaitResult::Failed;
-  }
+  return result;
 }
 
-bool NamedMutex::Unlock() { return m_impl->shared && !m_impl->Damaged() && m_impl->Release() && !m_impl->Damaged(); }
-
-bool NamedMutex::Impl::Release() {
-  if (shared->ownerThread.load() != gettid()) return false;
-  // Counted down before the release: once released, another thread may lock it.
-  const bool counted = holder.load() == CurrentThreadId() && depth.load() > 0;
-  if (counted) depth.fetch_sub(1);
-  const bool last = --shared->ownerDepth == 0;
-  if (last) shared->ownerThread.store(0);
-  if (pthread_mutex_unlock(&shared->mutex) == 0) return true;
-  if (last) shared->ownerThread.store(gettid());
-  ++shared->ownerDepth;
-  if (counted) depth.fetch_add(1);
+bool NamedMutex::Unlock() {
+  Entry* entry = m_impl->entry.get();
+  if (!entry || !entry->Ours()) return false;
+  // Counted down before the release: once released, another thread may lock through this handle.
+  const bool counted = m_impl->holder.load() == CurrentThreadId() && m_impl->depth.load() > 0;
+  if (counted) m_impl->depth.fetch_sub(1);
+  if (entry->Unlock()) return true;
+  if (counted) m_impl->depth.fetch_add(1);
   return false;
 }
 

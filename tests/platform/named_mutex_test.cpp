@@ -1,21 +1,25 @@
 // Tests of named mutexes: one mutex per name between threads and between processes, recursion,
-// time-outs, holders that die (thread or process) reported as abandoned, creation racing in several
-// processes, names of any characters, names kept apart by device root, names another user can't
-// take first, a device root whose disk is full, one that has no folder of its own to keep them in
-// (no mutex then, and nothing kept outside the root), objects cut short while held and objects with
-// another link (a hard link to a file elsewhere). Names carry the pid so parallel test runs keep
-// apart.
+// time-outs, holders that die (thread or process, ended or killed) reported as abandoned, creation
+// racing in several processes, names of any characters, names kept apart by device root, names
+// another user can't take first, a device root whose disk is full, one that has no folder of its own
+// to keep them in (no mutex then, and nothing kept outside the root), files another process writes
+// (zeroed, cut, scribbled, made a folder, a FIFO, a link out or a new file; while held and while
+// free) and files with another link (a hard link to a file elsewhere). Names carry the pid so
+// parallel test runs keep apart.
 #include "platform/thread.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +140,43 @@ TEST(NamedMutex, OneMutexPerNameRecursiveForItsOwner) {
   EXPECT_EQ(LockElsewhere(second, kInfinite), WaitResult::Acquired);
 }
 
+TEST(NamedMutex, ThreadsTakeTurnsThroughHandlesOfTheirOwn) {
+  constexpr int kThreads = 4, kRounds = 300;
+  const std::u16string name = UniqueName(u"turns");
+  NamedMutex opened(name);  // keeps the name while the threads open and close theirs
+  int counter = 0;          // raised without atomics under the mutex only
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        NamedMutex mine(name);
+        ASSERT_EQ(mine.Lock(round % 2 ? kInfinite : 0xFFFFFFF0), WaitResult::Acquired);
+        const int seen = counter;
+        std::this_thread::yield();
+        counter = seen + 1;
+        EXPECT_TRUE(mine.Unlock());
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+}
+
+TEST(NamedMutex, AForkedChildOpensTheNameForItself) {
+  const std::u16string name = UniqueName(u"forked");
+  NamedMutex mutex(name);
+  ASSERT_EQ(mutex.Lock(), WaitResult::Acquired);
+  const pid_t child = Fork([&] {
+    const t7test::CapturedDebugOutput output;
+    if (mutex.Lock(0) != WaitResult::Failed || !output.Contains("forked")) return 1;
+    if (mutex.Unlock()) return 2;
+    NamedMutex own(name);
+    if (!own.AlreadyExisted()) return 3;
+    return own.Lock(0) == WaitResult::Timeout ? 0 : 4;
+  });
+  EXPECT_EQ(ExitCode(child), 0) << "the parent's handle fails there, the child's own is kept out";
+  EXPECT_TRUE(mutex.Unlock());
+}
+
 TEST(NamedMutex, ThreadThatEndsHoldingItLeavesItAbandoned) {
   NamedMutex mutex(UniqueName(u"dead-thread"));
   ASSERT_TRUE(mutex.Valid());
@@ -240,7 +281,7 @@ TEST(NamedMutex, AFullDiskLeavesNoMutexAndSaysWhy) {
     const t7test::CapturedDebugOutput output;
     const NamedMutex mutex(u"GLESStage");  // as the stage makes at start
     if (mutex.Valid()) return 1;
-    return output.Contains("no room for the shared object") ? 0 : 2;
+    return output.Contains("no room for the mutex's file") ? 0 : 2;
   });
   if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
   EXPECT_EQ(outcome.signal, 0) << "the child died of a signal";
@@ -305,39 +346,164 @@ std::vector<std::filesystem::path> ObjectFiles(const t7test::TempDeviceRoot& roo
   return objects;
 }
 
-TEST(NamedMutex, ObjectsCutShortWhileHeldStopTheirMutexesWithoutASignal) {
-  t7test::TempDeviceRoot root;
-  const std::u16string outerName = UniqueName(u"outer"), innerName = UniqueName(u"inner");
-  {
-    t7test::CapturedDebugOutput output;
-    NamedMutex outer(outerName), inner(innerName);
-    ASSERT_TRUE(outer.Valid() && inner.Valid());
-    ASSERT_EQ(outer.Lock(), WaitResult::Acquired);
-    ASSERT_EQ(inner.Lock(), WaitResult::Acquired);
-    std::thread([&] {
-      for (const auto& object : ObjectFiles(root)) EXPECT_EQ(truncate(object.c_str(), 0), 0);
-    }).join();
-    EXPECT_FALSE(inner.Unlock());
-    EXPECT_FALSE(outer.Unlock());
-    EXPECT_FALSE(inner.Valid());
-    EXPECT_EQ(outer.Lock(0), WaitResult::Failed);
-    EXPECT_EQ(LockElsewhere(inner, kInfinite), WaitResult::Failed);
-    const auto messages = output.Messages();
-    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [](const std::u16string& m) {
-                              return m.find(u"the shared object was cut short by another process") != m.npos;
-                            }),
-              2)
-        << "once for each: " << output.Text();
+// What a child process found wrong, or how it died: its body's text, or a line naming the signal
+// that ended it. A body that waits without end is ended by an alarm far beyond anything it does.
+std::string ProblemsOfChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    alarm(120);
+    const std::string problems = body();
+    const ssize_t written = write(fds[1], problems.data(), problems.size());
+    _exit(written == static_cast<ssize_t>(problems.size()) ? 0 : 1);
   }
-  // The names start afresh, and this thread's other mutexes keep working, in and out of order.
-  NamedMutex again(outerName), other(UniqueName(u"other"));
-  EXPECT_FALSE(again.AlreadyExisted());
-  EXPECT_EQ(other.Lock(), WaitResult::Acquired);
-  EXPECT_EQ(again.Lock(), WaitResult::Acquired);
-  EXPECT_TRUE(other.Unlock());
-  EXPECT_TRUE(again.Unlock());
-  EXPECT_EQ(LockElsewhere(again, 0), WaitResult::Acquired);
+  close(fds[1]);
+  std::string problems;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) problems.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status))
+    problems += WTERMSIG(status) == SIGALRM ? "waited without end; " : "died of signal " + std::to_string(WTERMSIG(status)) + "; ";
+  return problems;
+}
+
+const char* ResultName(WaitResult result) {
+  switch (result) {
+    case WaitResult::Acquired: return "Acquired";
+    case WaitResult::Abandoned: return "Abandoned";
+    case WaitResult::Timeout: return "Timeout";
+    case WaitResult::Failed: return "Failed";
+  }
+  return "?";
+}
+
+bool Works(WaitResult result) { return result == WaitResult::Acquired || result == WaitResult::Abandoned; }
+
+// What another process gets from Lock(timeoutMs) on the name, and whether it said why when it failed.
+struct ElsewhereResult {
+  WaitResult result = WaitResult::Failed;
+  bool said = false;
+};
+ElsewhereResult LockInAnotherProcess(const std::u16string& name, uint32_t timeoutMs) {
+  const pid_t child = Fork([&] {
+    const t7test::CapturedDebugOutput output;
+    NamedMutex mutex(name);
+    const WaitResult result = mutex.Lock(timeoutMs);
+    if (Works(result)) mutex.Unlock();
+    return static_cast<int>(result) * 2 + (output.Contains("NamedMutex") ? 1 : 0);
+  });
+  const int code = ExitCode(child);
+  if (code < 0) return {WaitResult::Failed, false};
+  return {static_cast<WaitResult>(code / 2), code % 2 == 1};
+}
+
+TEST(NamedMutex, AFileWrittenByAnotherProcessNeverCrashesNorHangsTheLock) {
+  // Ways another program of the user can write a mutex's file; `inPlace` when the file stays the
+  // mutex's (its bytes or its size changed), so that the mutex must keep working.
+  using Write = std::function<bool(const std::string& file, const std::string& outside)>;
+  const struct {
+    const char* name;
+    Write write;
+    bool inPlace;
+  } ways[] = {
+      {"zeroed",
+       [](const std::string& file, const std::string&) {
+         const std::string zeros(std::max<uintmax_t>(std::filesystem::file_size(file), 256), '\0');
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).write(zeros.data(), zeros.size());
+         return true;
+       },
+       true},
+      {"cut", [](const std::string& file, const std::string&) { return truncate(file.c_str(), 0) == 0; }, true},
+      {"cut and grown back",
+       [](const std::string& file, const std::string&) {
+         const auto size = static_cast<off_t>(std::max<uintmax_t>(std::filesystem::file_size(file), 256));
+         return truncate(file.c_str(), 0) == 0 && truncate(file.c_str(), size) == 0;
+       },
+       true},
+      {"scribbled with pointers at bytes 40 to 55",
+       [](const std::string& file, const std::string&) {
+         const uint64_t pointers[2] = {0x4141414141414140ull, 0x0000100000000010ull};
+         const int fd = open(file.c_str(), O_WRONLY);
+         const bool written = pwrite(fd, pointers, sizeof pointers, 40) == sizeof pointers;
+         return close(fd) == 0 && written;
+       },
+       true},
+      {"every byte scribbled",
+       [](const std::string& file, const std::string&) {
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << std::string(256, '\xA5');
+         return true;
+       },
+       true},
+      {"made a folder",
+       [](const std::string& file, const std::string&) { return unlink(file.c_str()) == 0 && mkdir(file.c_str(), 0700) == 0; },
+       false},
+      {"made a FIFO",
+       [](const std::string& file, const std::string&) { return unlink(file.c_str()) == 0 && mkfifo(file.c_str(), 0600) == 0; },
+       false},
+      {"a link out of the root",
+       [](const std::string& file, const std::string& outside) {
+         return unlink(file.c_str()) == 0 && symlink(outside.c_str(), file.c_str()) == 0;
+       },
+       false},
+      {"replaced by a new file",
+       [](const std::string& file, const std::string&) {
+         const std::string fresh = file + ".new";
+         return close(creat(fresh.c_str(), 0600)) == 0 && rename(fresh.c_str(), file.c_str()) == 0;
+       },
+       false},
+  };
+  for (const auto& way : ways) {
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(std::string(way.name) + (held ? ", while held" : ", while free"));
+      t7test::TempDeviceRoot root;
+      const std::string outside = root.HostFolder() + ".outside";
+      std::ofstream(outside) << "kept";
+      const std::u16string name = UniqueName(u"written");
+      const std::string problems = ProblemsOfChild([&] {
+        std::string problems;
+        t7test::CapturedDebugOutput output;
+        const auto said = [&] { return output.Contains("NamedMutex"); };
+        // A result that works must keep another process out; one that fails says so; none waits on a
+        // mutex nobody holds.
+        const auto check = [&](const char* who, WaitResult result, NamedMutex& mutex) {
+          if (way.inPlace && !Works(result)) problems += std::string(who) + " " + ResultName(result) + "; ";
+          if (result == WaitResult::Timeout) problems += std::string(who) + " timed out though free; ";
+          if (result == WaitResult::Failed && !said()) problems += std::string(who) + " failed without a word; ";
+          if (!Works(result)) return;
+          const ElsewhereResult other = LockInAnotherProcess(name, 0);
+          if (Works(other.result)) problems += std::string(who) + " held, another process took it too; ";
+          if (way.inPlace && other.result != WaitResult::Timeout)
+            problems += std::string(who) + " held, another process got " + ResultName(other.result) + "; ";
+          if (!mutex.Unlock()) problems += std::string(who) + " cannot release; ";
+        };
+        auto mutex = std::make_unique<NamedMutex>(name);
+        if (!mutex->Valid() || (held && mutex->Lock() != WaitResult::Acquired)) return std::string("no mutex to start with");
+        const auto objects = ObjectFiles(root);
+        if (objects.size() != 1 || !way.write(objects[0].string(), outside)) return std::string("the file was not written");
+        if (held) mutex->Unlock();  // released or not, as the file allows
+        output.Clear();
+        check("the handle", mutex->Lock(0), *mutex);
+        mutex.reset();
+        output.Clear();
+        NamedMutex fresh(name);  // opens the name anew
+        check("a new handle", fresh.Lock(kInfinite), fresh);
+        const ElsewhereResult other = LockInAnotherProcess(name, kInfinite);
+        if (way.inPlace && !Works(other.result)) problems += std::string("another process ") + ResultName(other.result) + "; ";
+        if (other.result == WaitResult::Timeout) problems += "another process timed out though free; ";
+        if (other.result == WaitResult::Failed && !other.said) problems += "another process failed without a word; ";
+        if (!problems.empty()) problems += "output: " + output.Text();
+        return problems;
+      });
+      EXPECT_EQ(problems, "");
+      std::ifstream in(outside);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept") << "the file outside the root was written";
+      std::filesystem::remove(outside);
+    }
+  }
 }
 
 TEST(NamedMutex, AnObjectWithAnotherLinkIsMadeAnewAndTheFileElsewhereKept) {
@@ -380,7 +546,10 @@ TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {
   NamedMutex mutex(name);
   EXPECT_TRUE(mutex.AlreadyExisted());
   EXPECT_EQ(mutex.Lock(0), WaitResult::Timeout);
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(mutex.Lock(30), WaitResult::Timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(30)) << "gave up before its time";
+  EXPECT_EQ(LockElsewhere(mutex, 30), WaitResult::Timeout);
   EXPECT_FALSE(mutex.Unlock());
   release.Signal();
   EXPECT_EQ(mutex.Lock(), WaitResult::Acquired);
@@ -389,23 +558,31 @@ TEST(NamedMutex, HeldByAnotherProcessTimesOutUntilReleased) {
 }
 
 TEST(NamedMutex, HolderProcessThatDiesLeavesItAbandoned) {
-  const std::u16string name = UniqueName(u"dead-process");
-  NamedMutex mutex(name);
-  Pipe held;
-  const pid_t child = Fork([&] {
-    NamedMutex mine(name);
-    if (mine.Lock() != WaitResult::Acquired || mine.Lock() != WaitResult::Acquired) return 1;
-    held.Signal();
-    _exit(3);  // dies holding it twice, without closing anything
-  });
-  held.CloseWriteEnd();
-  ASSERT_TRUE(held.Await());
-  EXPECT_EQ(ExitCode(child), 3);
-  EXPECT_EQ(mutex.Lock(), WaitResult::Abandoned);
-  EXPECT_EQ(LockElsewhere(mutex, 0), WaitResult::Timeout) << "the caller owns it now";
-  EXPECT_TRUE(mutex.Unlock());
-  EXPECT_EQ(mutex.Lock(0), WaitResult::Acquired);
-  EXPECT_TRUE(mutex.Unlock());
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    const std::u16string name = UniqueName(u"dead-process");
+    NamedMutex mutex(name);
+    Pipe held;
+    const pid_t child = Fork([&] {
+      NamedMutex mine(name);
+      if (mine.Lock() != WaitResult::Acquired || mine.Lock() != WaitResult::Acquired) return 1;
+      held.Signal();
+      if (killed) pause();  // until the signal
+      _exit(3);  // dies holding it twice, without closing anything
+    });
+    held.CloseWriteEnd();
+    ASSERT_TRUE(held.Await());
+    EXPECT_EQ(mutex.Lock(0), WaitResult::Timeout);
+    if (killed) kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(killed ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(mutex.Lock(), WaitResult::Abandoned);
+    EXPECT_EQ(LockElsewhere(mutex, 0), WaitResult::Timeout) << "the caller owns it now";
+    EXPECT_TRUE(mutex.Unlock());
+    EXPECT_EQ(mutex.Lock(0), WaitResult::Acquired);
+    EXPECT_TRUE(mutex.Unlock());
+  }
 }
 
 TEST(NamedMutex, NameLeftByDeadProcessesOnlyStartsAfresh) {

@@ -110,7 +110,8 @@ enum class WaitResult { Acquired, Abandoned, Timeout, Failed };
 // Names are compared exactly and may hold any characters; an empty name makes an unnamed mutex of
 // this object alone. The namespace is the device's and the user's: processes with another device
 // root, or of other users, do not see the names.
-// The name lives while some process has it open.
+// The name lives while some process has it open. A handle belongs to the process that opened it: in
+// a forked child it fails, and the child opens the name for itself.
 class PLATFORM_API NamedMutex {
  public:
   // Opens the mutex of that name, creating it when no process has it yet.
@@ -121,9 +122,10 @@ class PLATFORM_API NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // False when the shared object could not be made: the device root's disk is full, or the root has
-  // no folder ".mutexes" of its own to keep it in (a file or a link of that name, another user's,
-  // no permission); the debug output says why. Names are never kept outside the root.
+  // False when the mutex's file could not be made: the device root's disk is full, the root has no
+  // folder ".mutexes" of its own to keep it in (a file or a link of that name, another user's, no
+  // permission), or the name is not a file (a folder, a FIFO, a link); also once another process has
+  // removed or replaced the file. The debug output says why. Names are never kept outside the root.
   bool Valid() const;
   bool AlreadyExisted() const;  // some handle, of this process or another, had it open already
   WaitResult Lock(uint32_t timeoutMs = kInfinite);  // 0 only tries
