@@ -1,6 +1,7 @@
 // RegistryText.cpp - reads and writes the registry file's REGEDIT4 text.
 #include "RegistryText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,16 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+// The line of `text` that begins at `*next`, without its end (LF, CR LF or a lone CR); `*next` moves
+// past the end. False at the end of the text.
+bool TakeLine(std::string_view text, size_t* next, std::string_view* line) {
+  if (*next >= text.size()) return false;
+  const size_t end = std::min(text.find_first_of("\r\n", *next), text.size());
+  *line = text.substr(*next, end - *next);
+  *next = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   return true;
 }
 
@@ -284,11 +295,7 @@ class Reader {
 
   // The next line, without its end; false at the end of the text.
   bool NextLine(std::string_view* line) {
-    if (m_next >= m_text.size()) return false;
-    const size_t end = std::min(m_text.find('\n', m_next), m_text.size());
-    *line = m_text.substr(m_next, end - m_next);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    m_next = end + 1;
+    if (!TakeLine(m_text, &m_next, line)) return false;
     ++m_number;
     return true;
   }
@@ -409,13 +416,29 @@ void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<st
 }
 
 const char* NotRegistryText(std::string_view text) {
-  // Its byte-order mark, else two characters of 7-bit text, each with its zero byte.
-  const auto units = [&](size_t zero) {
-    return text.size() >= 4 && text[zero] == 0 && text[zero + 2] == 0 && text[1 - zero] != 0 && text[3 - zero] != 0;
-  };
-  if (text.substr(0, 2) == "\xFE\xFF" || units(0)) return "it is UTF-16 big-endian text, not REGEDIT4's";
-  if (text.substr(0, 2) == "\xFF\xFE" || units(1)) return "it is UTF-16 little-endian text, not REGEDIT4's";
-  return nullptr;
+  using namespace std::string_view_literals;
+  // A mark first, UTF-32's before UTF-16's (its little-endian mark begins with UTF-16's).
+  if (text.substr(0, 4) == "\xFF\xFE\0\0"sv) return "it is UTF-32 little-endian text, not REGEDIT4's";
+  if (text.substr(0, 4) == "\0\0\xFE\xFF"sv) return "it is UTF-32 big-endian text, not REGEDIT4's";
+  if (text.substr(0, 2) == "\xFE\xFF") return "it is UTF-16 big-endian text, not REGEDIT4's";
+  if (text.substr(0, 2) == "\xFF\xFE") return "it is UTF-16 little-endian text, not REGEDIT4's";
+  // REGEDIT4's own text: its header on the first line that is not blank or a comment (or no such
+  // line at all: an empty registry).
+  std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+  std::string_view line;
+  for (size_t next = 0; TakeLine(body, &next, &line);) {
+    line = Trim(line);
+    if (!line.empty() && line[0] != ';') break;
+    line = {};
+  }
+  if (line.empty() || line == kHeader) return nullptr;
+  // Without a mark, the zero bytes of the first character tell the size and order of its units.
+  const auto zero = [&](size_t i) { return i < text.size() && text[i] == 0; };
+  if (text.size() >= 4 && !zero(0) && zero(1) && zero(2) && zero(3)) return "it is UTF-32 little-endian text, not REGEDIT4's";
+  if (text.size() >= 4 && zero(0) && zero(1) && zero(2) && !zero(3)) return "it is UTF-32 big-endian text, not REGEDIT4's";
+  if (text.size() >= 2 && !zero(0) && zero(1)) return "it is UTF-16 little-endian text, not REGEDIT4's";
+  if (text.size() >= 2 && zero(0) && !zero(1)) return "it is UTF-16 big-endian text, not REGEDIT4's";
+  return "it has no REGEDIT4 header";
 }
 
 void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
