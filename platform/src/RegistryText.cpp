@@ -94,6 +94,14 @@ std::u16string TextToUnits(std::string_view text) {
   return units + Utf8ToUtf16(text.substr(start));
 }
 
+// The units of a text read from the file; nothing when its bytes would not come back the same from
+// them (bytes that are not UTF-8, such as Latin-1 text), so that such a text is kept as it is.
+std::optional<std::u16string> ReadUnits(std::string_view text) {
+  std::u16string units = TextToUnits(text);
+  if (UnitsToText(units) != text) return std::nullopt;
+  return units;
+}
+
 std::vector<uint8_t> UnitsToBytes(std::u16string_view units) {
   std::vector<uint8_t> bytes(units.size() * sizeof(char16_t));
   if (!units.empty()) std::memcpy(bytes.data(), units.data(), bytes.size());
@@ -163,14 +171,21 @@ std::optional<std::vector<uint8_t>> ReadHexBytes(std::string_view s) {
   }
 }
 
-// The data of a value from the text after '=', or nothing when it cannot be read.
-std::optional<RegistryValue> ReadData(std::string_view s) {
+// The data of a value from the text after '=', or nothing, with `*why`, when it cannot be read.
+std::optional<RegistryValue> ReadData(std::string_view s, const char** why) {
+  static constexpr const char* kNotUtf8 = "text that is not UTF-8";
+  *why = "unreadable data";
   RegistryValue value;
   if (!s.empty() && s[0] == '"') {
     const auto text = ReadQuoted(s);
     if (!text || !Trim(s).empty()) return std::nullopt;
+    auto units = ReadUnits(*text);
+    if (!units) {
+      *why = kNotUtf8;
+      return std::nullopt;
+    }
     value.type = kString;
-    value.data = UnitsToBytes(TextToUnits(*text) + u'\0');
+    value.data = UnitsToBytes(*units + u'\0');
     return value;
   }
   if (StartsWithNoCase(s, "dword:")) {
@@ -195,8 +210,16 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
   if (s.empty() || s[0] != ':') return std::nullopt;
   auto bytes = ReadHexBytes(s.substr(1));
   if (!bytes) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  value.data = IsTextType(value.type) && !raw ? UnitsToBytes(TextToUnits(text)) : std::move(*bytes);
+  if (!IsTextType(value.type) || raw) {
+    value.data = std::move(*bytes);
+    return value;
+  }
+  const auto units = ReadUnits(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!units) {
+    *why = kNotUtf8;
+    return std::nullopt;
+  }
+  value.data = UnitsToBytes(*units);
   return value;
 }
 
@@ -248,7 +271,8 @@ void WriteValue(std::string& out, const std::u16string& name, const RegistryValu
 }
 
 // Reads the text line by line into the tree, keeping within the registry's bounds and within what
-// the tree may take for a text of its size.
+// the tree may take for a text of its size. The lines it does not take are kept in the tree as they
+// were, where they were.
 class Reader {
  public:
   Reader(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems)
@@ -259,31 +283,35 @@ class Reader {
   void Read() {
     bool first = true;
     std::string_view raw;
-    while (!m_full && NextLine(&raw)) {
+    for (size_t start = m_next; NextLine(&raw); start = m_next) {
       const size_t number = m_number;
       const std::string_view line = Trim(raw);
-      if (line.empty() || line[0] == ';') continue;
-      if (first) {
-        first = false;
-        if (line == kHeader) continue;
-        Problem(number, "no REGEDIT4 header");
-      }
-      if (line.size() > kMaxLine) {
-        Problem(number, "longer than " + std::to_string(kMaxLine) + " bytes");
-        if (line[0] == '[') {
-          EndSection();
-        } else {
-          SkipContinuation(line);
-        }
-      } else if (line[0] == '[') {
-        Section(number, line);
+      if (line.empty()) continue;
+      bool taken = false;
+      if (line[0] == ';') {
+        // A comment, kept.
+      } else if (first && line == kHeader) {
+        taken = true;  // the writer writes its own
       } else {
-        Value(number, line);
+        if (first) Problem(number, "no REGEDIT4 header");
+        if (line.size() > kMaxLine) {
+          Problem(number, "longer than " + std::to_string(kMaxLine) + " bytes");
+          if (line[0] == '[') {
+            EndSection(raw);
+          } else {
+            SkipContinuation(line);
+          }
+        } else {
+          taken = line[0] == '[' ? Section(number, raw, line) : Value(number, line);
+        }
       }
+      if (line[0] != ';') first = false;
+      if (!taken) KeepFrom(start);
       if (m_tree.Bytes() > m_budget) {
         Problem(number, "the registry read so far takes " + std::to_string(m_tree.Bytes() >> 20) +
                             " MB, more than its file allows; the rest of the file is not read");
-        m_full = true;
+        KeepRest();
+        return;
       }
     }
   }
@@ -300,6 +328,26 @@ class Reader {
     return true;
   }
 
+  // The lines from `start` to the last one read, with their ends (an end given to the text's last).
+  std::string LinesFrom(size_t start) const {
+    std::string lines(m_text.substr(start, std::min(m_next, m_text.size()) - start));
+    if (!lines.empty() && lines.back() != '\n' && lines.back() != '\r') lines += '\n';
+    return lines;
+  }
+
+  // Keeps the lines from `start` on: in the current section when it was read, else with the
+  // sections after the last one read.
+  void KeepFrom(size_t start) { m_tree.Keep(m_anchor, m_key != nullptr || !m_sectionBad, LinesFrom(start)); }
+
+  // Keeps what the reader leaves unread at the end, under the header of the section it was in.
+  void KeepRest() {
+    if (m_next >= m_text.size()) return;
+    std::string rest(m_section);
+    if (!rest.empty()) rest += '\n';
+    rest += m_text.substr(m_next);
+    m_tree.KeepAtEnd(rest);
+  }
+
   // Passes the lines that continue a value line ending in a backslash.
   void SkipContinuation(std::string_view line) {
     std::string_view next;
@@ -309,15 +357,22 @@ class Reader {
   void Problem(size_t line, const std::string& what) {
     m_problems.push_back("line " + std::to_string(line) + ": " + what);
   }
-
-  void EndSection() {
-    m_key = nullptr;
-    m_sectionBad = true;
+  bool Skip(size_t line, const std::string& what) {
+    Problem(line, what);
+    return false;
   }
 
-  void Section(size_t line, std::string_view text) {
-    EndSection();
-    if (text.back() != ']') return Problem(line, "unterminated section");
+  // Ends the current section; `header` is the next one's line.
+  void EndSection(std::string_view header) {
+    m_key = nullptr;
+    m_sectionBad = true;
+    m_section = header;
+  }
+
+  // Reads a section's header; false when it is not one of a key the registry takes.
+  bool Section(size_t line, std::string_view raw, std::string_view text) {
+    EndSection(raw);
+    if (text.back() != ']') return Skip(line, "unterminated section");
     const std::string_view inner = text.substr(1, text.size() - 2);
     // The names between backslashes (a backslash is one byte in UTF-8 and never part of another
     // character), counted before any is made.
@@ -328,34 +383,46 @@ class Reader {
       start = end + 1;
     }
     if (pieces.size() > kMaxDepth + 1)
-      return Problem(line, "a key nested more than " + std::to_string(kMaxDepth) + " levels deep");
+      return Skip(line, "a key nested more than " + std::to_string(kMaxDepth) + " levels deep");
     const RootAlias* root = nullptr;
     const std::u16string first = pieces.empty() ? std::u16string() : TextToUnits(pieces.front());
     for (const auto& alias : kRootAliases)
       if (EqualsNoCase(first, alias.name)) root = &alias;
-    if (!root) return Problem(line, "unknown root in [" + std::string(inner.substr(0, 300)) + "]");
+    if (!root) return Skip(line, "unknown root in [" + std::string(inner.substr(0, 300)) + "]");
     std::vector<std::u16string> names;
-    for (size_t i = 1; i < pieces.size(); ++i) names.push_back(TextToUnits(pieces[i]));
+    std::u16string id = RegistryTree::RootId(root->root);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      auto name = ReadUnits(pieces[i]);
+      if (!name) return Skip(line, "a key name that is not UTF-8 text");
+      RegistryTree::AppendToId(id, *name);
+      names.push_back(std::move(*name));
+    }
     m_key = m_tree.Create(RegistryTree::RootId(root->root), names, nullptr);
-    if (!m_key) return Problem(line, "a key name longer than " + std::to_string(kMaxKeyName) + " characters");
+    if (!m_key) return Skip(line, "a key name longer than " + std::to_string(kMaxKeyName) + " characters");
     m_sectionBad = false;
+    m_anchor = std::move(id);
+    return true;
   }
 
-  void Value(size_t line, std::string_view s) {
-    if (m_sectionBad) return SkipContinuation(s);
-    if (!m_key) return Problem(line, "value outside a section");
+  // Reads a value line (and the lines that continue it); false when it is not taken.
+  bool Value(size_t line, std::string_view s) {
+    if (m_sectionBad) {
+      SkipContinuation(s);
+      return false;
+    }
+    if (!m_key) return Skip(line, "value outside a section");
     std::string name;
     if (s[0] == '@') {
       s.remove_prefix(1);
     } else if (s[0] == '"') {
       auto quoted = ReadQuoted(s);
-      if (!quoted) return Problem(line, "unterminated value name");
+      if (!quoted) return Skip(line, "unterminated value name");
       name = std::move(*quoted);
     } else {
-      return Problem(line, "not a section or a value");
+      return Skip(line, "not a section or a value");
     }
     s = Trim(s);
-    if (s.empty() || s[0] != '=') return Problem(line, "no '=' after the value name");
+    if (s.empty() || s[0] != '=') return Skip(line, "no '=' after the value name");
     std::string data(Trim(s.substr(1)));
     // Hex data continue on the next line after a trailing backslash.
     if (StartsWithNoCase(data, "hex") || StartsWithNoCase(data, "raw(")) {
@@ -366,15 +433,18 @@ class Reader {
         data += Trim(next);
       }
     }
-    if (data.size() > kMaxLine) return Problem(line, "a value longer than " + std::to_string(kMaxLine) + " bytes");
-    auto value = ReadData(data);
-    if (!value) return Problem(line, "unreadable data");
-    const std::u16string units = TextToUnits(name);
-    if (!RegistryTree::ValueFits(units, 0))
-      return Problem(line, "a value name longer than " + std::to_string(kMaxValueName) + " characters");
-    if (!RegistryTree::ValueFits(units, value->data.size()))
-      return Problem(line, "data larger than " + std::to_string(kMaxValueData) + " bytes");
-    m_tree.SetValue(*m_key, units, value->type, std::move(value->data));
+    if (data.size() > kMaxLine) return Skip(line, "a value longer than " + std::to_string(kMaxLine) + " bytes");
+    const char* why = nullptr;
+    auto value = ReadData(data, &why);
+    if (!value) return Skip(line, why);
+    const auto units = ReadUnits(name);
+    if (!units) return Skip(line, "a value name that is not UTF-8 text");
+    if (!RegistryTree::ValueFits(*units, 0))
+      return Skip(line, "a value name longer than " + std::to_string(kMaxValueName) + " characters");
+    if (!RegistryTree::ValueFits(*units, value->data.size()))
+      return Skip(line, "data larger than " + std::to_string(kMaxValueData) + " bytes");
+    m_tree.SetValue(*m_key, *units, value->type, std::move(value->data));
+    return true;
   }
 
   std::string_view m_text;
@@ -385,27 +455,46 @@ class Reader {
   size_t m_number = 0;       // the number of the line last read
   RegistryKey* m_key = nullptr;  // the current section's key
   bool m_sectionBad = false;     // the current section was reported; its values are skipped
-  bool m_full = false;           // the tree took what it may; nothing more is read
+  std::string_view m_section;    // the current section's header line, as it was
+  std::u16string m_anchor;       // the id of the last section read ("" before the first)
 };
 
-// Hands `piece` the sections of a key and its subtree, each in `section`; `path` is the key's path
-// as text. A key is written when it has values or no subkeys (a root only when it has values): the
-// other keys are there as the ancestors of keys written.
-void WriteKey(std::string& section, std::string& path, const RegistryKey& key, bool isRoot,
-              const std::function<void(std::string_view)>& piece) {
-  if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
+using Piece = std::function<void(std::string_view)>;
+
+// Hands `piece` lines kept as they were, after a blank line (which ends a value line continued
+// before them).
+void WriteKept(const std::string& lines, const Piece& piece) {
+  if (lines.empty()) return;
+  piece("\n");
+  piece(lines);
+}
+
+// Hands `piece` the sections of a key and its subtree, each in `section`, with the lines kept in
+// them and after them; `path` is the key's path as text, `id` its id. A key is written when it has
+// values, lines kept in it or no subkeys (a root only when it has values or lines kept): the other
+// keys are there as the ancestors of keys written.
+void WriteKey(const RegistryTree& tree, std::string& section, std::string& path, std::u16string& id,
+              const RegistryKey& key, bool isRoot, const Piece& piece) {
+  const RegistryTree::KeptLines* kept = tree.Kept(id);
+  const bool keptOwn = kept && !kept->own.empty();
+  if (!key.values.empty() || keptOwn || (key.subkeys.empty() && !isRoot)) {
     section = "\n[";
     section += path;
     section += "]\n";
     for (const auto& [name, value] : key.values) WriteValue(section, name, value);
     piece(section);
+    if (keptOwn) WriteKept(kept->own, piece);
   }
+  if (kept) WriteKept(kept->after, piece);
   for (const auto& [name, subkey] : key.subkeys) {
     const size_t length = path.size();
+    const size_t idLength = id.size();
     path += '\\';
     path += UnitsToText(name);
-    WriteKey(section, path, subkey, false, piece);
+    RegistryTree::AppendToId(id, name);
+    WriteKey(tree, section, path, id, subkey, false, piece);
     path.resize(length);
+    id.resize(idLength);
   }
 }
 
@@ -441,14 +530,20 @@ const char* NotRegistryText(std::string_view text) {
   return "it has no REGEDIT4 header";
 }
 
-void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
+void FormatRegistryText(const RegistryTree& tree, const Piece& piece) {
   std::string section(kHeader);
   section += '\n';
   piece(section);
+  if (const RegistryTree::KeptLines* head = tree.Kept(u"")) {
+    WriteKept(head->own, piece);
+    WriteKept(head->after, piece);
+  }
   for (int root = 0; root < 4; ++root) {
     std::string path = UnitsToText(RegistryTree::RootName(root));
-    WriteKey(section, path, tree.Root(root), true, piece);
+    std::u16string id = RegistryTree::RootId(root);
+    WriteKey(tree, section, path, id, tree.Root(root), true, piece);
   }
+  WriteKept(tree.KeptAtEnd(), piece);
 }
 
 std::string FormatRegistryText(const RegistryTree& tree) {

@@ -459,16 +459,25 @@ TEST_F(Registry, MalformedFileLoadsWhatItCanAndReportsEachBadLineOnce) {
     EXPECT_TRUE(debug.Contains(line)) << line;
   EXPECT_TRUE(debug.Contains("registry.reg"));
 
-  // Bytes of any kind never stop the registry; the next change writes a good file.
+  // Bytes of any kind never stop the registry; the next change is written, and every line that
+  // could not be read is kept as it was.
   std::string noise;
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 131 + 17) % 256);
   registry.Root().Write("registry.reg", "REGEDIT4\n" + noise);
+  debug.Clear();
   reg::Reload();
+  const size_t skipped = debug.Messages().size();
   registry.SetDword(reg::kLocalMachine, u"Good", u"A", 2);
   debug.Clear();
   reg::Reload();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 2u);
-  EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+  EXPECT_EQ(debug.Messages().size(), skipped) << debug.Text();
+  const std::string written = registry.Root().Read("registry.reg");
+  for (size_t start = 0; start < noise.size();) {
+    const size_t end = std::min(noise.find_first_of("\r\n", start), noise.size());
+    EXPECT_NE(written.find(noise.substr(start, end - start)), std::string::npos) << "line at byte " << start;
+    start = end + 1;
+  }
 }
 
 TEST_F(Registry, EachLineEndIsReadAndTheDevicesValuesOutliveAChange) {
@@ -686,6 +695,76 @@ TEST_F(Registry, AFileWithWhatGoesPastTheBoundsLoadsTheRestAndSaysWhatItSkipped)
     EXPECT_TRUE(debug.Contains(line)) << line;
 }
 
+// How often `piece` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(Registry, WhatTheReaderSkipsIsKeptAsItWasWhereItWasThroughEveryWrite) {
+  const std::string good = "[HKEY_LOCAL_MACHINE\\Good]";
+  std::string deep = "[HKLM";
+  for (size_t i = 0; i <= reg::kMaxDepth; ++i) deep += "\\D";
+  std::string big = "\"Big\"=hex:00";
+  for (size_t i = 0; i < 2 * reg::kMaxValueData; ++i) big += i % 25 ? ",01" : ",\\\r\n  01";
+  const struct {
+    const char* what;
+    std::string lines;  // after Good's first value
+  } cases[] = {
+      {"a line longer than the reader takes", "\"Huge\"=\"" + std::string(9 << 20, 'x') + "\"\n"},
+      {"a value larger than a value may be, over lines with CR LF ends", big + "\r\n"},
+      {"a key nested too deep", deep + "]\n\"Deep\"=dword:00000003\n"},
+      {"a key name too long", "[HKLM\\" + std::string(reg::kMaxKeyName + 1, 'k') + "]\n\"Long\"=dword:00000004\n"},
+      {"a value name too long", "\"" + std::string(reg::kMaxValueName + 1, 'n') + "\"=dword:00000005\n"},
+      {"Latin-1 text", "\"Name\"=\"Caf\xe9\"\n"},
+      {"Latin-1 text as hex", "\"Hex\"=hex(2):43,61,66,e9,00\n"},
+      {"a Latin-1 value name", "\"Caf\xe9\"=dword:00000006\n"},
+      {"a Latin-1 key name", "[HKLM\\Caf\xe9]\n\"Latin\"=dword:00000007\n"},
+      {"lines that can't be read, CR ends", "\"B\"=dword:xyz\rgarbage\r"},
+      {"a comment", "; the device's own\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry.Root().Write("registry.reg", "REGEDIT4\n" + good + "\n\"A\"=dword:00000001\n" + c.lines +
+                                              "[HKLM\\Other]\n\"B\"=dword:00000002\n");
+    reg::Reload();
+    for (uint32_t run = 1; run <= 2; ++run) {
+      EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Good", u"New", run), reg::kSuccess);
+      reg::Reload();
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 1u);
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"New"), run);
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Other", u"B"), 2u);
+      const std::string written = registry.Root().Read("registry.reg");
+      const size_t kept = Occurrences(written, c.lines);
+      EXPECT_EQ(kept, 1u) << "kept once, byte for byte, after run " << run;
+      if (kept == 0) break;
+      // In Good's section: the nearest section header before the lines is Good's.
+      const size_t at = written.find(c.lines);
+      const size_t section = written.rfind("\n[", at - 2);
+      EXPECT_EQ(written.compare(section + 1, good.size(), good), 0) << written.substr(section, 200);
+    }
+  }
+}
+
+TEST_F(Registry, DeletingAKeyTakesTheLinesKeptInItButNotTheSectionsKeptAfterIt) {
+  const std::string own = "\"Name\"=\"Caf\xe9\"\n";
+  const std::string after = "[HKEY_NOWHERE\\X]\n\"E\"=dword:00000005\n";
+  registry.Root().Write("registry.reg",
+                        "REGEDIT4\n[HKLM\\Gone]\n" + own + after + "[HKLM\\Stays]\n\"A\"=dword:00000001\n");
+  reg::Reload();
+  ASSERT_EQ(reg::DeleteKey(reg::kLocalMachine, u"Gone"), reg::kSuccess);
+  std::string written = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Occurrences(written, own), 0u) << written;
+  EXPECT_EQ(Occurrences(written, after), 1u) << written;
+  // Made again, the key does not bring its old lines back.
+  registry.SetDword(reg::kLocalMachine, u"Gone", u"B", 2);
+  written = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Occurrences(written, own), 0u) << written;
+  EXPECT_EQ(Occurrences(written, after), 1u) << written;
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Stays", u"A"), 1u);
+}
+
 TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar) {
   // Short names, deep: every two bytes of a section make a key.
   std::string text = "REGEDIT4\n";
@@ -715,6 +794,8 @@ TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar)
     result = reg::WriteDword(reg::kCurrentUser, u"Software", u"w", 2);
   }
   EXPECT_EQ(result, reg::kSuccess);
+  EXPECT_EQ(Occurrences(registry.Root().Read("registry.reg"), "[HKCU\\Last]\n\"v\"=dword:00000001\n"), 1u)
+      << "what was not read is kept";
 }
 
 // Reading a file takes memory in proportion to it: its text once, and the keys and values it holds
