@@ -314,6 +314,7 @@ class Reader {
         return;
       }
     }
+    KeepBlock();
   }
 
  private:
@@ -328,24 +329,45 @@ class Reader {
     return true;
   }
 
-  // The lines from `start` to the last one read, with their ends (an end given to the text's last).
-  std::string LinesFrom(size_t start) const {
-    std::string lines(m_text.substr(start, std::min(m_next, m_text.size()) - start));
-    if (!lines.empty() && lines.back() != '\n' && lines.back() != '\r') lines += '\n';
-    return lines;
+  // Lines as they were, with an LF after the last one when it has no end or ends in a lone CR, and
+  // a blank line after a last line that ends in a backslash (as one the text ended in the middle of
+  // a value continued over lines): what the writer puts after them starts a line of its own and
+  // continues nothing.
+  static std::string EndedLines(std::string_view lines) {
+    std::string ended(lines);
+    if (ended.empty() || ended.back() != '\n') ended += '\n';
+    std::string_view content = lines;  // without the last line's end
+    if (!content.empty() && content.back() == '\n') content.remove_suffix(1);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    const std::string_view last = Trim(content.substr(std::min(content.find_last_of("\r\n") + 1, content.size())));
+    if (!last.empty() && last.back() == '\\') ended += '\n';
+    return ended;
   }
 
-  // Keeps the lines from `start` on: in the current section when it was read, else with the
-  // sections after the last one read.
-  void KeepFrom(size_t start) { m_tree.Keep(m_anchor, m_key != nullptr || !m_sectionBad, LinesFrom(start)); }
+  // Keeps the lines from `start` to the last one read: in the current section when it was read,
+  // else with the sections after the last one read. Lines kept one after another in the text are
+  // kept as one block, with their ends as they were.
+  void KeepFrom(size_t start) {
+    if (start != m_keptEnd) KeepBlock();
+    if (m_keptStart == std::string_view::npos) m_keptStart = start;
+    m_keptEnd = std::min(m_next, m_text.size());
+  }
+
+  // Hands the block of lines to keep to the tree.
+  void KeepBlock() {
+    if (m_keptStart == std::string_view::npos) return;
+    m_tree.Keep(m_anchor, m_key != nullptr || !m_sectionBad,
+                EndedLines(m_text.substr(m_keptStart, m_keptEnd - m_keptStart)));
+    m_keptStart = std::string_view::npos;
+  }
 
   // Keeps what the reader leaves unread at the end, under the header of the section it was in.
   void KeepRest() {
+    KeepBlock();
     if (m_next >= m_text.size()) return;
     std::string rest(m_section);
     if (!rest.empty()) rest += '\n';
-    rest += m_text.substr(m_next);
-    m_tree.KeepAtEnd(rest);
+    m_tree.KeepAtEnd(rest + EndedLines(m_text.substr(m_next)));
   }
 
   // Passes the lines that continue a value line ending in a backslash.
@@ -364,6 +386,7 @@ class Reader {
 
   // Ends the current section; `header` is the next one's line.
   void EndSection(std::string_view header) {
+    KeepBlock();
     m_key = nullptr;
     m_sectionBad = true;
     m_section = header;
@@ -452,6 +475,8 @@ class Reader {
   std::vector<std::string>& m_problems;
   const size_t m_budget;     // what the tree may take
   size_t m_next = 0;         // where the next line begins
+  size_t m_keptStart = std::string_view::npos;  // the block of lines to keep, if any
+  size_t m_keptEnd = 0;
   size_t m_number = 0;       // the number of the line last read
   RegistryKey* m_key = nullptr;  // the current section's key
   bool m_sectionBad = false;     // the current section was reported; its values are skipped
@@ -461,12 +486,10 @@ class Reader {
 
 using Piece = std::function<void(std::string_view)>;
 
-// Hands `piece` lines kept as they were, after a blank line (which ends a value line continued
-// before them).
+// Hands `piece` lines kept as they were (each block of them ends a line, and continues no value
+// line into what follows).
 void WriteKept(const std::string& lines, const Piece& piece) {
-  if (lines.empty()) return;
-  piece("\n");
-  piece(lines);
+  if (!lines.empty()) piece(lines);
 }
 
 // Hands `piece` the sections of a key and its subtree, each in `section`, with the lines kept in
