@@ -11,7 +11,8 @@
 // names too long, values too large, lines longer than the reader takes, and the like), large where
 // a plain input could not be; what is read of it keeps within every bound.
 // Whatever is read keeps within the bounds, takes no more memory than its text allows, counts its
-// memory truly (taking everything away leaves it at nothing) and measures its text as it makes it.
+// memory truly (taking everything away leaves it at nothing), measures its text as it makes it and
+// writes back every line it did not take.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -82,12 +83,14 @@ void Check(RegistryTree& tree, size_t textSize) {
   if (tree.Bytes() > RegistryTree::BytesRead(textSize) + kOneLineBytes) __builtin_trap();
   const std::string text = reg::FormatRegistryText(tree);
   if (reg::RegistryTextSize(tree) != text.size()) __builtin_trap();
-  // A tree the registry could have made is read back from its text whole and the same.
-  if (tree.Bytes() <= RegistryTree::kBytesMade) {
+  // A tree the registry could have made is read back from its text whole and the same, and the
+  // lines it keeps stay where they were: the text written from what was read back is the same.
+  if (tree.Bytes() <= RegistryTree::kBytesMade && tree.KeptAtEnd().empty()) {
     RegistryTree back;
     std::vector<std::string> problems;
     reg::ParseRegistryText(text, back, problems);
-    if (!problems.empty() || !SameTree(back, tree)) __builtin_trap();
+    if ((!tree.HasKept() && !problems.empty()) || !SameTree(back, tree)) __builtin_trap();
+    if (reg::FormatRegistryText(back) != text) __builtin_trap();
   }
   // Taking everything away leaves nothing counted.
   for (int root = 0; root < 4; ++root) {

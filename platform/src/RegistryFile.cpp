@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "RegistryText.h"
+#include "RootWalk.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -41,6 +42,11 @@ bool WriteAll(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Where the registry's name leads: through a link inside the folder to what it names.
+files::detail::RootWalk WalkToFile(const std::string& folder) {
+  return files::detail::RootWalk(folder, u"\\" + Utf8ToUtf16(RegistryFile::kFileName), true);
 }
 
 }  // namespace
@@ -90,12 +96,12 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
   if (m_known && stamp == m_stamp && !MayHaveChangedUnseen()) return std::nullopt;
 
   std::string text;
-  // A failure is reported once, until the file changes again; a regular file is kept from writes.
-  const auto failed = [&](const std::string& why, const Stamp& seen, const Digest& digest) {
+  // A failure is reported once, until the file changes again; a regular file (`regular`, itself or
+  // what a link inside the folder leads to) is kept from writes.
+  const auto failed = [&](const std::string& why, bool regular, const Stamp& seen, const Digest& digest) {
     if (why != m_failure) *error = why;
     m_failure = why;
-    struct stat entry;
-    m_unreadable = lstat(m_path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) ? why : std::string();
+    m_unreadable = regular ? why : std::string();
     Remember(seen, digest);
     return std::nullopt;
   };
@@ -105,16 +111,18 @@ std::optional<std::string> RegistryFile::ReadIfChanged(std::string* error) {
     if (file) {
       const bool read = fstat(file->Descriptor(), &info) == 0 && file->ReadToEnd(text, files::kDocumentLimit);
       if (!read)
-        return failed("cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError())),
+        return failed("cannot read " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError())), true,
                       StampOf(&info), m_digest);
       stamp = StampOf(&info);
       if (const char* why = NotRegistryText(text))
-        return failed("cannot read " + m_path + ": " + why, stamp, DigestOf(text));
+        return failed("cannot read " + m_path + ": " + why, true, stamp, DigestOf(text));
     } else if (files::LastError() == files::kFileNotFound) {
       stamp = StampOf(nullptr);  // removed since the stat, or a link out of the root
     } else {
-      return failed("cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError())), stamp,
-                    m_digest);
+      const std::string why = "cannot open " + m_path + ": " + Utf16ToUtf8(files::ErrorText(files::LastError()));
+      const auto walk = WalkToFile(m_folder);
+      const bool regular = walk.Result() == files::detail::RootWalk::Outcome::kFound && S_ISREG(walk.Entry().st_mode);
+      return failed(why, regular, stamp, m_digest);
     }
   }
   m_unreadable.clear();
@@ -158,25 +166,33 @@ void RegistryFile::Unlock() {
 }
 
 bool RegistryFile::Write(const std::string& text, std::string* error) {
-  const std::string temporary = m_path + ".tmp";
-  unlink(temporary.c_str());  // one a writer left behind, whoever's it was
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+  // Through a link inside the folder the file it leads to is replaced; anything else at the name
+  // (a link out of the folder) is replaced itself.
+  using Outcome = files::detail::RootWalk::Outcome;
+  const auto walk = WalkToFile(m_folder);
+  const bool inside = walk.Result() == Outcome::kFound || walk.Result() == Outcome::kMissing;
+  const int folder = inside ? walk.Folder() : AT_FDCWD;
+  const std::string name = inside ? walk.Name() : m_path;
+  const std::string shown = inside ? walk.HostPath() : m_path;
+  const std::string temporary = name + ".tmp";
+  unlinkat(folder, temporary.c_str(), 0);  // one a writer left behind, whoever's it was
+  const int fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
   if (fd < 0) {
-    *error = Describe("cannot create", temporary);
+    *error = Describe("cannot create", shown + ".tmp");
     return false;
   }
   bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  if (!ok) *error = Describe("cannot write", temporary);
+  if (!ok) *error = Describe("cannot write", shown + ".tmp");
   if (close(fd) != 0 && ok) {
     ok = false;
-    *error = Describe("cannot write", temporary);
+    *error = Describe("cannot write", shown + ".tmp");
   }
-  if (ok && rename(temporary.c_str(), m_path.c_str()) != 0) {
+  if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     ok = false;
-    *error = Describe("cannot replace", m_path);
+    *error = Describe("cannot replace", shown);
   }
   if (!ok) {
-    unlink(temporary.c_str());
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   struct stat info;

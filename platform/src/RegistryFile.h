@@ -9,10 +9,12 @@
 // a temporary file that is renamed over the file, under an exclusive flock on
 // "<folder>/registry.reg.lock" that every writing process takes. The registry is the user's private
 // data: the file and its lock file are mode 0600, a lock file of another user is not used, and a
-// writer waits for the lock at most kLockWaitMs. A regular file there that could not be read (no
-// permission, over the cap, UTF-16 text) is told apart, so that the registry never writes over it;
-// anything else there (a FIFO, a device, a link out of the folder) holds no registry and is replaced
-// by the next write. Not thread-safe: the registry's lock guards it.
+// writer waits for the lock at most kLockWaitMs. A link inside the folder is followed, for reading
+// and writing alike: what it leads to is the registry's file, and the link stays. A regular file
+// there that could not be read (no permission, over the cap, text in an encoding or form that is not
+// REGEDIT4's) is told apart, so that the registry never writes over it; anything else there (a FIFO,
+// a device, a link out of the folder) holds no registry and is replaced by the next write. Not
+// thread-safe: the registry's lock guards it.
 #pragma once
 
 #include <sys/stat.h>
@@ -44,8 +46,9 @@ class RegistryFile {
   // not be read (it then counts as unchanged), or holds text that is not REGEDIT4's; the same
   // failure again is not described until a reading succeeds.
   std::optional<std::string> ReadIfChanged(std::string* error);
-  // Why the file, a regular file, could not be read when it was last looked at; empty when it was
-  // read or is no regular file. Such a file must not be written over.
+  // Why the file, a regular file (or what a link inside the folder leads to), could not be read when
+  // it was last looked at; empty when it was read or is no regular file. Such a file must not be
+  // written over.
   const std::string& Unreadable() const { return m_unreadable; }
 
   // Takes and releases the writers' lock. False with `*error` when the lock file cannot be made or
@@ -55,7 +58,8 @@ class RegistryFile {
   void Unlock();
   static constexpr int kLockWaitMs = 5000;
 
-  // Replaces the file with `text` (temporary file, then rename). False with `*error` on failure.
+  // Replaces the file with `text` (temporary file, then rename, in the folder of the file a link
+  // inside the folder leads to). False with `*error` on failure.
   bool Write(const std::string& text, std::string* error);
 
  private:

@@ -1,6 +1,7 @@
 // RegistryText.cpp - reads and writes the registry file's REGEDIT4 text.
 #include "RegistryText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,16 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+// The line of `text` that begins at `*next`, without its end (LF, CR LF or a lone CR); `*next` moves
+// past the end. False at the end of the text.
+bool TakeLine(std::string_view text, size_t* next, std::string_view* line) {
+  if (*next >= text.size()) return false;
+  const size_t end = std::min(text.find_first_of("\r\n", *next), text.size());
+  *line = text.substr(*next, end - *next);
+  *next = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   return true;
 }
 
@@ -81,6 +92,14 @@ std::u16string TextToUnits(std::string_view text) {
     start = i;
   }
   return units + Utf8ToUtf16(text.substr(start));
+}
+
+// The units of a text read from the file; nothing when its bytes would not come back the same from
+// them (bytes that are not UTF-8, such as Latin-1 text), so that such a text is kept as it is.
+std::optional<std::u16string> ReadUnits(std::string_view text) {
+  std::u16string units = TextToUnits(text);
+  if (UnitsToText(units) != text) return std::nullopt;
+  return units;
 }
 
 std::vector<uint8_t> UnitsToBytes(std::u16string_view units) {
@@ -152,14 +171,21 @@ std::optional<std::vector<uint8_t>> ReadHexBytes(std::string_view s) {
   }
 }
 
-// The data of a value from the text after '=', or nothing when it cannot be read.
-std::optional<RegistryValue> ReadData(std::string_view s) {
+// The data of a value from the text after '=', or nothing, with `*why`, when it cannot be read.
+std::optional<RegistryValue> ReadData(std::string_view s, const char** why) {
+  static constexpr const char* kNotUtf8 = "text that is not UTF-8";
+  *why = "unreadable data";
   RegistryValue value;
   if (!s.empty() && s[0] == '"') {
     const auto text = ReadQuoted(s);
     if (!text || !Trim(s).empty()) return std::nullopt;
+    auto units = ReadUnits(*text);
+    if (!units) {
+      *why = kNotUtf8;
+      return std::nullopt;
+    }
     value.type = kString;
-    value.data = UnitsToBytes(TextToUnits(*text) + u'\0');
+    value.data = UnitsToBytes(*units + u'\0');
     return value;
   }
   if (StartsWithNoCase(s, "dword:")) {
@@ -184,8 +210,16 @@ std::optional<RegistryValue> ReadData(std::string_view s) {
   if (s.empty() || s[0] != ':') return std::nullopt;
   auto bytes = ReadHexBytes(s.substr(1));
   if (!bytes) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  value.data = IsTextType(value.type) && !raw ? UnitsToBytes(TextToUnits(text)) : std::move(*bytes);
+  if (!IsTextType(value.type) || raw) {
+    value.data = std::move(*bytes);
+    return value;
+  }
+  const auto units = ReadUnits(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!units) {
+    *why = kNotUtf8;
+    return std::nullopt;
+  }
+  value.data = UnitsToBytes(*units);
   return value;
 }
 
@@ -237,7 +271,8 @@ void WriteValue(std::string& out, const std::u16string& name, const RegistryValu
 }
 
 // Reads the text line by line into the tree, keeping within the registry's bounds and within what
-// the tree may take for a text of its size.
+// the tree may take for a text of its size. The lines it does not take are kept in the tree as they
+// were, where they were.
 class Reader {
  public:
   Reader(std::string_view text, RegistryTree& tree, std::vector<std::string>& problems)
@@ -248,33 +283,38 @@ class Reader {
   void Read() {
     bool first = true;
     std::string_view raw;
-    while (!m_full && NextLine(&raw)) {
+    for (size_t start = m_next; NextLine(&raw); start = m_next) {
       const size_t number = m_number;
       const std::string_view line = Trim(raw);
-      if (line.empty() || line[0] == ';') continue;
-      if (first) {
-        first = false;
-        if (line == kHeader) continue;
-        Problem(number, "no REGEDIT4 header");
-      }
-      if (line.size() > kMaxLine) {
-        Problem(number, "longer than " + std::to_string(kMaxLine) + " bytes");
-        if (line[0] == '[') {
-          EndSection();
-        } else {
-          SkipContinuation(line);
-        }
-      } else if (line[0] == '[') {
-        Section(number, line);
+      if (line.empty()) continue;
+      bool taken = false;
+      if (line[0] == ';') {
+        // A comment, kept.
+      } else if (first && line == kHeader) {
+        taken = true;  // the writer writes its own
       } else {
-        Value(number, line);
+        if (first) Problem(number, "no REGEDIT4 header");
+        if (line.size() > kMaxLine) {
+          Problem(number, "longer than " + std::to_string(kMaxLine) + " bytes");
+          if (line[0] == '[') {
+            EndSection(raw);
+          } else {
+            SkipContinuation(line);
+          }
+        } else {
+          taken = line[0] == '[' ? Section(number, raw, line) : Value(number, line);
+        }
       }
+      if (line[0] != ';') first = false;
+      if (!taken) KeepFrom(start);
       if (m_tree.Bytes() > m_budget) {
         Problem(number, "the registry read so far takes " + std::to_string(m_tree.Bytes() >> 20) +
                             " MB, more than its file allows; the rest of the file is not read");
-        m_full = true;
+        KeepRest();
+        return;
       }
     }
+    KeepBlock();
   }
 
  private:
@@ -284,13 +324,50 @@ class Reader {
 
   // The next line, without its end; false at the end of the text.
   bool NextLine(std::string_view* line) {
-    if (m_next >= m_text.size()) return false;
-    const size_t end = std::min(m_text.find('\n', m_next), m_text.size());
-    *line = m_text.substr(m_next, end - m_next);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    m_next = end + 1;
+    if (!TakeLine(m_text, &m_next, line)) return false;
     ++m_number;
     return true;
+  }
+
+  // Lines as they were, with an LF after the last one when it has no end or ends in a lone CR, and
+  // a blank line after a last line that ends in a backslash (as one the text ended in the middle of
+  // a value continued over lines): what the writer puts after them starts a line of its own and
+  // continues nothing.
+  static std::string EndedLines(std::string_view lines) {
+    std::string ended(lines);
+    if (ended.empty() || ended.back() != '\n') ended += '\n';
+    std::string_view content = lines;  // without the last line's end
+    if (!content.empty() && content.back() == '\n') content.remove_suffix(1);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    const std::string_view last = Trim(content.substr(std::min(content.find_last_of("\r\n") + 1, content.size())));
+    if (!last.empty() && last.back() == '\\') ended += '\n';
+    return ended;
+  }
+
+  // Keeps the lines from `start` to the last one read: in the current section when it was read,
+  // else with the sections after the last one read. Lines kept one after another in the text are
+  // kept as one block, with their ends as they were.
+  void KeepFrom(size_t start) {
+    if (start != m_keptEnd) KeepBlock();
+    if (m_keptStart == std::string_view::npos) m_keptStart = start;
+    m_keptEnd = std::min(m_next, m_text.size());
+  }
+
+  // Hands the block of lines to keep to the tree.
+  void KeepBlock() {
+    if (m_keptStart == std::string_view::npos) return;
+    m_tree.Keep(m_anchor, m_key != nullptr || !m_sectionBad,
+                EndedLines(m_text.substr(m_keptStart, m_keptEnd - m_keptStart)));
+    m_keptStart = std::string_view::npos;
+  }
+
+  // Keeps what the reader leaves unread at the end, under the header of the section it was in.
+  void KeepRest() {
+    KeepBlock();
+    if (m_next >= m_text.size()) return;
+    std::string rest(m_section);
+    if (!rest.empty()) rest += '\n';
+    m_tree.KeepAtEnd(rest + EndedLines(m_text.substr(m_next)));
   }
 
   // Passes the lines that continue a value line ending in a backslash.
@@ -302,15 +379,23 @@ class Reader {
   void Problem(size_t line, const std::string& what) {
     m_problems.push_back("line " + std::to_string(line) + ": " + what);
   }
-
-  void EndSection() {
-    m_key = nullptr;
-    m_sectionBad = true;
+  bool Skip(size_t line, const std::string& what) {
+    Problem(line, what);
+    return false;
   }
 
-  void Section(size_t line, std::string_view text) {
-    EndSection();
-    if (text.back() != ']') return Problem(line, "unterminated section");
+  // Ends the current section; `header` is the next one's line.
+  void EndSection(std::string_view header) {
+    KeepBlock();
+    m_key = nullptr;
+    m_sectionBad = true;
+    m_section = header;
+  }
+
+  // Reads a section's header; false when it is not one of a key the registry takes.
+  bool Section(size_t line, std::string_view raw, std::string_view text) {
+    EndSection(raw);
+    if (text.back() != ']') return Skip(line, "unterminated section");
     const std::string_view inner = text.substr(1, text.size() - 2);
     // The names between backslashes (a backslash is one byte in UTF-8 and never part of another
     // character), counted before any is made.
@@ -321,34 +406,46 @@ class Reader {
       start = end + 1;
     }
     if (pieces.size() > kMaxDepth + 1)
-      return Problem(line, "a key nested more than " + std::to_string(kMaxDepth) + " levels deep");
+      return Skip(line, "a key nested more than " + std::to_string(kMaxDepth) + " levels deep");
     const RootAlias* root = nullptr;
     const std::u16string first = pieces.empty() ? std::u16string() : TextToUnits(pieces.front());
     for (const auto& alias : kRootAliases)
       if (EqualsNoCase(first, alias.name)) root = &alias;
-    if (!root) return Problem(line, "unknown root in [" + std::string(inner.substr(0, 300)) + "]");
+    if (!root) return Skip(line, "unknown root in [" + std::string(inner.substr(0, 300)) + "]");
     std::vector<std::u16string> names;
-    for (size_t i = 1; i < pieces.size(); ++i) names.push_back(TextToUnits(pieces[i]));
+    std::u16string id = RegistryTree::RootId(root->root);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      auto name = ReadUnits(pieces[i]);
+      if (!name) return Skip(line, "a key name that is not UTF-8 text");
+      RegistryTree::AppendToId(id, *name);
+      names.push_back(std::move(*name));
+    }
     m_key = m_tree.Create(RegistryTree::RootId(root->root), names, nullptr);
-    if (!m_key) return Problem(line, "a key name longer than " + std::to_string(kMaxKeyName) + " characters");
+    if (!m_key) return Skip(line, "a key name longer than " + std::to_string(kMaxKeyName) + " characters");
     m_sectionBad = false;
+    m_anchor = std::move(id);
+    return true;
   }
 
-  void Value(size_t line, std::string_view s) {
-    if (m_sectionBad) return SkipContinuation(s);
-    if (!m_key) return Problem(line, "value outside a section");
+  // Reads a value line (and the lines that continue it); false when it is not taken.
+  bool Value(size_t line, std::string_view s) {
+    if (m_sectionBad) {
+      SkipContinuation(s);
+      return false;
+    }
+    if (!m_key) return Skip(line, "value outside a section");
     std::string name;
     if (s[0] == '@') {
       s.remove_prefix(1);
     } else if (s[0] == '"') {
       auto quoted = ReadQuoted(s);
-      if (!quoted) return Problem(line, "unterminated value name");
+      if (!quoted) return Skip(line, "unterminated value name");
       name = std::move(*quoted);
     } else {
-      return Problem(line, "not a section or a value");
+      return Skip(line, "not a section or a value");
     }
     s = Trim(s);
-    if (s.empty() || s[0] != '=') return Problem(line, "no '=' after the value name");
+    if (s.empty() || s[0] != '=') return Skip(line, "no '=' after the value name");
     std::string data(Trim(s.substr(1)));
     // Hex data continue on the next line after a trailing backslash.
     if (StartsWithNoCase(data, "hex") || StartsWithNoCase(data, "raw(")) {
@@ -359,15 +456,18 @@ class Reader {
         data += Trim(next);
       }
     }
-    if (data.size() > kMaxLine) return Problem(line, "a value longer than " + std::to_string(kMaxLine) + " bytes");
-    auto value = ReadData(data);
-    if (!value) return Problem(line, "unreadable data");
-    const std::u16string units = TextToUnits(name);
-    if (!RegistryTree::ValueFits(units, 0))
-      return Problem(line, "a value name longer than " + std::to_string(kMaxValueName) + " characters");
-    if (!RegistryTree::ValueFits(units, value->data.size()))
-      return Problem(line, "data larger than " + std::to_string(kMaxValueData) + " bytes");
-    m_tree.SetValue(*m_key, units, value->type, std::move(value->data));
+    if (data.size() > kMaxLine) return Skip(line, "a value longer than " + std::to_string(kMaxLine) + " bytes");
+    const char* why = nullptr;
+    auto value = ReadData(data, &why);
+    if (!value) return Skip(line, why);
+    const auto units = ReadUnits(name);
+    if (!units) return Skip(line, "a value name that is not UTF-8 text");
+    if (!RegistryTree::ValueFits(*units, 0))
+      return Skip(line, "a value name longer than " + std::to_string(kMaxValueName) + " characters");
+    if (!RegistryTree::ValueFits(*units, value->data.size()))
+      return Skip(line, "data larger than " + std::to_string(kMaxValueData) + " bytes");
+    m_tree.SetValue(*m_key, *units, value->type, std::move(value->data));
+    return true;
   }
 
   std::string_view m_text;
@@ -375,30 +475,49 @@ class Reader {
   std::vector<std::string>& m_problems;
   const size_t m_budget;     // what the tree may take
   size_t m_next = 0;         // where the next line begins
+  size_t m_keptStart = std::string_view::npos;  // the block of lines to keep, if any
+  size_t m_keptEnd = 0;
   size_t m_number = 0;       // the number of the line last read
   RegistryKey* m_key = nullptr;  // the current section's key
   bool m_sectionBad = false;     // the current section was reported; its values are skipped
-  bool m_full = false;           // the tree took what it may; nothing more is read
+  std::string_view m_section;    // the current section's header line, as it was
+  std::u16string m_anchor;       // the id of the last section read ("" before the first)
 };
 
-// Hands `piece` the sections of a key and its subtree, each in `section`; `path` is the key's path
-// as text. A key is written when it has values or no subkeys (a root only when it has values): the
-// other keys are there as the ancestors of keys written.
-void WriteKey(std::string& section, std::string& path, const RegistryKey& key, bool isRoot,
-              const std::function<void(std::string_view)>& piece) {
-  if (!key.values.empty() || (key.subkeys.empty() && !isRoot)) {
+using Piece = std::function<void(std::string_view)>;
+
+// Hands `piece` lines kept as they were (each block of them ends a line, and continues no value
+// line into what follows).
+void WriteKept(const std::string& lines, const Piece& piece) {
+  if (!lines.empty()) piece(lines);
+}
+
+// Hands `piece` the sections of a key and its subtree, each in `section`, with the lines kept in
+// them and after them; `path` is the key's path as text, `id` its id. A key is written when it has
+// values, lines kept in it or no subkeys (a root only when it has values or lines kept): the other
+// keys are there as the ancestors of keys written.
+void WriteKey(const RegistryTree& tree, std::string& section, std::string& path, std::u16string& id,
+              const RegistryKey& key, bool isRoot, const Piece& piece) {
+  const RegistryTree::KeptLines* kept = tree.Kept(id);
+  const bool keptOwn = kept && !kept->own.empty();
+  if (!key.values.empty() || keptOwn || (key.subkeys.empty() && !isRoot)) {
     section = "\n[";
     section += path;
     section += "]\n";
     for (const auto& [name, value] : key.values) WriteValue(section, name, value);
     piece(section);
+    if (keptOwn) WriteKept(kept->own, piece);
   }
+  if (kept) WriteKept(kept->after, piece);
   for (const auto& [name, subkey] : key.subkeys) {
     const size_t length = path.size();
+    const size_t idLength = id.size();
     path += '\\';
     path += UnitsToText(name);
-    WriteKey(section, path, subkey, false, piece);
+    RegistryTree::AppendToId(id, name);
+    WriteKey(tree, section, path, id, subkey, false, piece);
     path.resize(length);
+    id.resize(idLength);
   }
 }
 
@@ -409,23 +528,45 @@ void ParseRegistryText(std::string_view text, RegistryTree& tree, std::vector<st
 }
 
 const char* NotRegistryText(std::string_view text) {
-  // Its byte-order mark, else two characters of 7-bit text, each with its zero byte.
-  const auto units = [&](size_t zero) {
-    return text.size() >= 4 && text[zero] == 0 && text[zero + 2] == 0 && text[1 - zero] != 0 && text[3 - zero] != 0;
-  };
-  if (text.substr(0, 2) == "\xFE\xFF" || units(0)) return "it is UTF-16 big-endian text, not REGEDIT4's";
-  if (text.substr(0, 2) == "\xFF\xFE" || units(1)) return "it is UTF-16 little-endian text, not REGEDIT4's";
-  return nullptr;
+  using namespace std::string_view_literals;
+  // A mark first, UTF-32's before UTF-16's (its little-endian mark begins with UTF-16's).
+  if (text.substr(0, 4) == "\xFF\xFE\0\0"sv) return "it is UTF-32 little-endian text, not REGEDIT4's";
+  if (text.substr(0, 4) == "\0\0\xFE\xFF"sv) return "it is UTF-32 big-endian text, not REGEDIT4's";
+  if (text.substr(0, 2) == "\xFE\xFF") return "it is UTF-16 big-endian text, not REGEDIT4's";
+  if (text.substr(0, 2) == "\xFF\xFE") return "it is UTF-16 little-endian text, not REGEDIT4's";
+  // REGEDIT4's own text: its header on the first line that is not blank or a comment (or no such
+  // line at all: an empty registry).
+  std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+  std::string_view line;
+  for (size_t next = 0; TakeLine(body, &next, &line);) {
+    line = Trim(line);
+    if (!line.empty() && line[0] != ';') break;
+    line = {};
+  }
+  if (line.empty() || line == kHeader) return nullptr;
+  // Without a mark, the zero bytes of the first character tell the size and order of its units.
+  const auto zero = [&](size_t i) { return i < text.size() && text[i] == 0; };
+  if (text.size() >= 4 && !zero(0) && zero(1) && zero(2) && zero(3)) return "it is UTF-32 little-endian text, not REGEDIT4's";
+  if (text.size() >= 4 && zero(0) && zero(1) && zero(2) && !zero(3)) return "it is UTF-32 big-endian text, not REGEDIT4's";
+  if (text.size() >= 2 && !zero(0) && zero(1)) return "it is UTF-16 little-endian text, not REGEDIT4's";
+  if (text.size() >= 2 && zero(0) && !zero(1)) return "it is UTF-16 big-endian text, not REGEDIT4's";
+  return "it has no REGEDIT4 header";
 }
 
-void FormatRegistryText(const RegistryTree& tree, const std::function<void(std::string_view)>& piece) {
+void FormatRegistryText(const RegistryTree& tree, const Piece& piece) {
   std::string section(kHeader);
   section += '\n';
   piece(section);
+  if (const RegistryTree::KeptLines* head = tree.Kept(u"")) {
+    WriteKept(head->own, piece);
+    WriteKept(head->after, piece);
+  }
   for (int root = 0; root < 4; ++root) {
     std::string path = UnitsToText(RegistryTree::RootName(root));
-    WriteKey(section, path, tree.Root(root), true, piece);
+    std::u16string id = RegistryTree::RootId(root);
+    WriteKey(tree, section, path, id, tree.Root(root), true, piece);
   }
+  WriteKept(tree.KeptAtEnd(), piece);
 }
 
 std::string FormatRegistryText(const RegistryTree& tree) {

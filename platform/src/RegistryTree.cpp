@@ -152,9 +152,29 @@ bool RegistryTree::Delete(const std::u16string& id, std::vector<RegistryChange>*
   if (it == parent->subkeys.end()) return false;
   std::u16string walked = id;
   DiffKeys(&it->second, nullptr, walked, *changes);
+  // The lines kept in the subtree's sections go with it; the sections after them stay, at the end.
+  for (auto kept = m_kept.lower_bound(id); kept != m_kept.end() && kept->first.compare(0, id.size(), id) == 0;) {
+    if (kept->first.size() > id.size() && kept->first[id.size()] != u'\\') {
+      ++kept;
+      continue;
+    }
+    m_keptAtEnd += kept->second.after;
+    kept = m_kept.erase(kept);
+  }
   m_bytes -= KeyBytes(it->first) + SubtreeBytes(it->second);
   parent->subkeys.erase(it);
   return true;
+}
+
+void RegistryTree::Keep(std::u16string_view id, bool own, std::string_view lines) {
+  auto it = m_kept.find(id);
+  if (it == m_kept.end()) it = m_kept.try_emplace(std::u16string(id)).first;
+  (own ? it->second.own : it->second.after) += lines;
+}
+
+const RegistryTree::KeptLines* RegistryTree::Kept(std::u16string_view id) const {
+  const auto it = m_kept.find(id);
+  return it == m_kept.end() ? nullptr : &it->second;
 }
 
 bool RegistryTree::SetValue(RegistryKey& key, std::u16string_view name, uint32_t type, std::vector<uint8_t> data) {

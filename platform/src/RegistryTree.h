@@ -5,11 +5,15 @@
 // ("hkey_local_machine\software\x"). The tree keeps within the registry's bounds (a key at most
 // kMaxDepth levels below its root, names of at most kMaxKeyName units) and counts roughly what it
 // takes in memory, so that what is read or written can be held in proportion to the file. The four
-// roots always exist. Not thread-safe: the registry's lock guards it.
+// roots always exist. Beside the keys it keeps the lines of a file that its reader did not take, as
+// they were, so that the file written from the tree loses none of them. Not thread-safe: the
+// registry's lock guards it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +82,24 @@ class RegistryTree {
   bool SetValue(RegistryKey& key, std::u16string_view name, uint32_t type, std::vector<uint8_t> data);
   bool DeleteValue(RegistryKey& key, std::u16string_view name);
 
-  // Roughly what the keys and values take in memory, in bytes.
+  // Lines of a file the reader did not take (comments, lines it could not read or that go past a
+  // bound), as they were with their line ends, by the id of the key whose section they followed (""
+  // for those before the first section): first the key's own (values it could not take), then the
+  // sections that came after it, each with its header. A key's own lines go with it when it is
+  // deleted; the sections after it move to the end of the file, with the rest of a file that was
+  // read only so far.
+  struct KeptLines {
+    std::string own;
+    std::string after;
+  };
+  void Keep(std::u16string_view id, bool own, std::string_view lines);
+  void KeepAtEnd(std::string_view lines) { m_keptAtEnd += lines; }
+  const KeptLines* Kept(std::u16string_view id) const;
+  const std::string& KeptAtEnd() const { return m_keptAtEnd; }
+  bool HasKept() const { return !m_kept.empty() || !m_keptAtEnd.empty(); }
+
+  // Roughly what the keys and values take in memory, in bytes (the lines kept, no more than the
+  // text they came from, aside).
   size_t Bytes() const { return m_bytes; }
 
   // Every value that differs between two trees (present in one only, or of other type or data).
@@ -87,6 +108,8 @@ class RegistryTree {
  private:
   std::array<RegistryKey, 4> m_roots;
   size_t m_bytes = 0;
+  std::map<std::u16string, KeptLines, std::less<>> m_kept;
+  std::string m_keptAtEnd;
 };
 
 }  // namespace platform::registry

@@ -94,7 +94,7 @@ void Refresh(State& s, Outcome& out, bool tell) {
   ParseRegistryText(*text, fresh, problems);
   text.reset();
   s.textSize = RegistryTextSize(fresh);
-  for (const auto& problem : problems) Report(out, s.file->Path() + " " + problem + ", skipped");
+  for (const auto& problem : problems) Report(out, s.file->Path() + " " + problem + ", skipped (kept in the file as it is)");
   if (tell && s.watcher && s.watcher->RunsInThisProcess()) {
     auto changes = RegistryTree::Diff(s.tree, fresh);
     if (!changes.empty()) {

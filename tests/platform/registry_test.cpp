@@ -172,11 +172,24 @@ class UnwrittenLog : public t7test::HookedReports<std::string, reg::UnwrittenRep
   static void Record(std::u16string_view what) { Add(platform::Utf16ToUtf8(what)); }
 };
 
-// The text as UTF-16 of either byte order, with its byte-order mark.
-std::string Utf16Text(const std::string& ascii, bool bigEndian) {
-  std::string text = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char c : ascii) text += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+// 7-bit text in units of `unitBytes` bytes (2 for UTF-16, 4 for UTF-32) of either byte order, with
+// its byte-order mark or without.
+std::string Encoded(const std::string& ascii, size_t unitBytes, bool bigEndian, bool marked) {
+  const auto unit = [&](char32_t c) {
+    std::string bytes(unitBytes, '\0');
+    for (size_t i = 0; i < unitBytes; ++i) bytes[bigEndian ? unitBytes - 1 - i : i] = static_cast<char>(c >> (8 * i));
+    return bytes;
+  };
+  std::string text = marked ? unit(0xFEFF) : std::string();
+  for (char c : ascii) text += unit(static_cast<unsigned char>(c));
   return text;
+}
+
+// The text with each LF turned into `end`.
+std::string WithLineEnds(const std::string& text, const std::string& end) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? end : std::string(1, c);
+  return out;
 }
 
 TEST_F(Registry, QueryFollowsThePhonesSizeRules) {
@@ -393,9 +406,7 @@ TEST_F(Registry, HandWrittenFileIsRead) {
       "\"Név\"=\"Zoë\"\n"
       "[hkey_users\\.Default]\n";
   // CR LF line ends and a byte-order mark are taken too.
-  std::string crlf = "\xEF\xBB\xBF";
-  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  registry.Root().Write("registry.reg", crlf);
+  registry.Root().Write("registry.reg", "\xEF\xBB\xBF" + WithLineEnds(text, "\r\n"));
 
   t7test::CapturedDebugOutput debug;
   // Read at the next access: no Reload needed.
@@ -420,20 +431,21 @@ TEST_F(Registry, HandWrittenFileIsRead) {
 
 TEST_F(Registry, MalformedFileLoadsWhatItCanAndReportsEachBadLineOnce) {
   registry.Root().Write("registry.reg",
-                        "[HKEY_LOCAL_MACHINE\\Good]\n"   // 1: no header
+                        "REGEDIT4\n"
+                        "[HKEY_LOCAL_MACHINE\\Good]\n"
                         "\"A\"=dword:00000001\n"
-                        "\"B\"=dword:xyz\n"              // 3
-                        "\"C\"=\"unterminated\n"         // 4
-                        "garbage\n"                      // 5
-                        "\"D\"=hex:1,2,zz\n"             // 6
-                        "[HKEY_NOWHERE\\X]\n"            // 7: its values are skipped with it
+                        "\"B\"=dword:xyz\n"              // 4
+                        "\"C\"=\"unterminated\n"         // 5
+                        "garbage\n"                      // 6
+                        "\"D\"=hex:1,2,zz\n"             // 7
+                        "[HKEY_NOWHERE\\X]\n"            // 8: its values are skipped with it
                         "\"E\"=dword:00000005\n"
-                        "[HKEY_LOCAL_MACHINE\\Good\\Sub\n"  // 9
+                        "[HKEY_LOCAL_MACHINE\\Good\\Sub\n"  // 10
                         "\"F\"=\"x\"\n"
                         "[HKLM\\Good]\n"
-                        "\"G\"\"ok\"\n"                  // 12
+                        "\"G\"\"ok\"\n"                  // 13
                         "\"H\"=\"ok\"\n"
-                        "\"I\"=dword:123456789\n");      // 14
+                        "\"I\"=dword:123456789\n");      // 15
   t7test::CapturedDebugOutput debug;
   reg::Reload();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 1u);
@@ -442,22 +454,91 @@ TEST_F(Registry, MalformedFileLoadsWhatItCanAndReportsEachBadLineOnce) {
   for (const char16_t* missing : {u"B", u"C", u"D", u"E", u"F", u"G", u"I"})
     EXPECT_EQ(Query(good.key, missing).result, reg::kFileNotFound) << platform::Utf16ToUtf8(missing);
   const auto messages = debug.Messages();
-  ASSERT_EQ(messages.size(), 9u) << debug.Text();
-  for (const char* line : {"line 1:", "line 3:", "line 4:", "line 5:", "line 6:", "line 7:", "line 9:", "line 12:",
-                           "line 14:"})
+  ASSERT_EQ(messages.size(), 8u) << debug.Text();
+  for (const char* line : {"line 4:", "line 5:", "line 6:", "line 7:", "line 8:", "line 10:", "line 13:", "line 15:"})
     EXPECT_TRUE(debug.Contains(line)) << line;
   EXPECT_TRUE(debug.Contains("registry.reg"));
 
-  // Bytes of any kind never stop the registry; the next change writes a good file.
+  // Bytes of any kind never stop the registry; the next change is written, and every line that
+  // could not be read is kept as it was.
   std::string noise;
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 131 + 17) % 256);
-  registry.Root().Write("registry.reg", noise);
+  registry.Root().Write("registry.reg", "REGEDIT4\n" + noise);
+  debug.Clear();
   reg::Reload();
+  const size_t skipped = debug.Messages().size();
   registry.SetDword(reg::kLocalMachine, u"Good", u"A", 2);
   debug.Clear();
   reg::Reload();
   EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 2u);
-  EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+  EXPECT_EQ(debug.Messages().size(), skipped) << debug.Text();
+  const std::string written = registry.Root().Read("registry.reg");
+  for (size_t start = 0; start < noise.size();) {
+    const size_t end = std::min(noise.find_first_of("\r\n", start), noise.size());
+    EXPECT_NE(written.find(noise.substr(start, end - start)), std::string::npos) << "line at byte " << start;
+    start = end + 1;
+  }
+}
+
+TEST_F(Registry, EachLineEndIsReadAndTheDevicesValuesOutliveAChange) {
+  const std::string text =
+      "REGEDIT4\n"
+      "\n"
+      "; the device's own\n"
+      "[HKEY_LOCAL_MACHINE\\Device]\n"
+      "\"Count\"=dword:00000007\n"
+      "\"Blob\"=hex:de,ad,\\\n"
+      "  be,ef\n"
+      "[HKCU\\Other]\n"
+      "\"Name\"=\"text\"\n";
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+    registry.Root().Write("registry.reg", WithLineEnds(text, end));
+    t7test::CapturedDebugOutput debug;
+    reg::Reload();
+    EXPECT_TRUE(debug.Messages().empty()) << debug.Text();
+    EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Album", u"New", 1), reg::kSuccess);
+    reg::Reload();
+    EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Device", u"Count"), 7u);
+    EXPECT_EQ(reg::ReadString(reg::kCurrentUser, u"Other", u"Name"), u"text");
+    EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Album", u"New"), 1u);
+    ScopedKey device(u"Device");
+    EXPECT_EQ(Query(device.key, u"Blob").data, (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+  }
+}
+
+TEST_F(Registry, ALinkInsideTheRootIsFollowedAndStaysALink) {
+  const std::string folder = registry.Root().HostFolder();
+  const std::string file = folder + "/registry.reg";
+  const struct {
+    const char* what;
+    const char* target;  // as the link names it
+    const char* lands;   // the file it leads to, from the root
+    const char* before;  // what that file holds first; null: it is missing
+  } cases[] = {
+      {"to a file beside it", "device.reg", "device.reg", "REGEDIT4\n[HKLM\\Device]\n\"Kept\"=dword:00000001\n"},
+      {"to a file in a folder below", "data/../data/device.reg", "data/device.reg",
+       "REGEDIT4\n[HKLM\\Device]\n\"Kept\"=dword:00000001\n"},
+      {"by the root's absolute path", nullptr, "device.reg", "REGEDIT4\n[HKLM\\Device]\n\"Kept\"=dword:00000001\n"},
+      {"to a file not there yet", "data/new.reg", "data/new.reg", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder + "/data");
+    std::filesystem::remove(folder + "/device.reg");
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(folder + "/data");
+    if (c.before) registry.Root().Write(c.lands, c.before);
+    std::filesystem::create_symlink(c.target ? std::string(c.target) : folder + "/" + c.lands, file);
+    reg::Reload();
+    EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Device", u"Kept"), c.before ? std::optional<uint32_t>(1u) : std::nullopt);
+    EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Album", u"New", 2), reg::kSuccess);
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link stays";
+    const std::string landed = registry.Root().Read(c.lands);
+    EXPECT_NE(landed.find("\"New\"=dword:00000002"), std::string::npos) << landed;
+    EXPECT_EQ(landed.find("\"Kept\"=dword:00000001") != std::string::npos, c.before != nullptr) << landed;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + c.lands + ".tmp"));
+  }
 }
 
 TEST_F(Registry, OnlyARegularFileInsideTheRootOfADocumentsSizeIsRead) {
@@ -614,6 +695,76 @@ TEST_F(Registry, AFileWithWhatGoesPastTheBoundsLoadsTheRestAndSaysWhatItSkipped)
     EXPECT_TRUE(debug.Contains(line)) << line;
 }
 
+// How often `piece` occurs in `text`.
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(Registry, WhatTheReaderSkipsIsKeptAsItWasWhereItWasThroughEveryWrite) {
+  const std::string good = "[HKEY_LOCAL_MACHINE\\Good]";
+  std::string deep = "[HKLM";
+  for (size_t i = 0; i <= reg::kMaxDepth; ++i) deep += "\\D";
+  std::string big = "\"Big\"=hex:00";
+  for (size_t i = 0; i < 2 * reg::kMaxValueData; ++i) big += i % 25 ? ",01" : ",\\\r\n  01";
+  const struct {
+    const char* what;
+    std::string lines;  // after Good's first value
+  } cases[] = {
+      {"a line longer than the reader takes", "\"Huge\"=\"" + std::string(9 << 20, 'x') + "\"\n"},
+      {"a value larger than a value may be, over lines with CR LF ends", big + "\r\n"},
+      {"a key nested too deep", deep + "]\n\"Deep\"=dword:00000003\n"},
+      {"a key name too long", "[HKLM\\" + std::string(reg::kMaxKeyName + 1, 'k') + "]\n\"Long\"=dword:00000004\n"},
+      {"a value name too long", "\"" + std::string(reg::kMaxValueName + 1, 'n') + "\"=dword:00000005\n"},
+      {"Latin-1 text", "\"Name\"=\"Caf\xe9\"\n"},
+      {"Latin-1 text as hex", "\"Hex\"=hex(2):43,61,66,e9,00\n"},
+      {"a Latin-1 value name", "\"Caf\xe9\"=dword:00000006\n"},
+      {"a Latin-1 key name", "[HKLM\\Caf\xe9]\n\"Latin\"=dword:00000007\n"},
+      {"lines that can't be read, CR ends", "\"B\"=dword:xyz\rgarbage\r"},
+      {"a comment", "; the device's own\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry.Root().Write("registry.reg", "REGEDIT4\n" + good + "\n\"A\"=dword:00000001\n" + c.lines +
+                                              "[HKLM\\Other]\n\"B\"=dword:00000002\n");
+    reg::Reload();
+    for (uint32_t run = 1; run <= 2; ++run) {
+      EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Good", u"New", run), reg::kSuccess);
+      reg::Reload();
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"A"), 1u);
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Good", u"New"), run);
+      EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Other", u"B"), 2u);
+      const std::string written = registry.Root().Read("registry.reg");
+      const size_t kept = Occurrences(written, c.lines);
+      EXPECT_EQ(kept, 1u) << "kept once, byte for byte, after run " << run;
+      if (kept == 0) break;
+      // In Good's section: the nearest section header before the lines is Good's.
+      const size_t at = written.find(c.lines);
+      const size_t section = written.rfind("\n[", at - 2);
+      EXPECT_EQ(written.compare(section + 1, good.size(), good), 0) << written.substr(section, 200);
+    }
+  }
+}
+
+TEST_F(Registry, DeletingAKeyTakesTheLinesKeptInItButNotTheSectionsKeptAfterIt) {
+  const std::string own = "\"Name\"=\"Caf\xe9\"\n";
+  const std::string after = "[HKEY_NOWHERE\\X]\n\"E\"=dword:00000005\n";
+  registry.Root().Write("registry.reg",
+                        "REGEDIT4\n[HKLM\\Gone]\n" + own + after + "[HKLM\\Stays]\n\"A\"=dword:00000001\n");
+  reg::Reload();
+  ASSERT_EQ(reg::DeleteKey(reg::kLocalMachine, u"Gone"), reg::kSuccess);
+  std::string written = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Occurrences(written, own), 0u) << written;
+  EXPECT_EQ(Occurrences(written, after), 1u) << written;
+  // Made again, the key does not bring its old lines back.
+  registry.SetDword(reg::kLocalMachine, u"Gone", u"B", 2);
+  written = registry.Root().Read("registry.reg");
+  EXPECT_EQ(Occurrences(written, own), 0u) << written;
+  EXPECT_EQ(Occurrences(written, after), 1u) << written;
+  EXPECT_EQ(reg::ReadDword(reg::kLocalMachine, u"Stays", u"A"), 1u);
+}
+
 TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar) {
   // Short names, deep: every two bytes of a section make a key.
   std::string text = "REGEDIT4\n";
@@ -643,6 +794,8 @@ TEST_F(Registry, AFileWhoseKeysWouldTakeFarMoreMemoryThanItsSizeIsReadOnlySoFar)
     result = reg::WriteDword(reg::kCurrentUser, u"Software", u"w", 2);
   }
   EXPECT_EQ(result, reg::kSuccess);
+  EXPECT_EQ(Occurrences(registry.Root().Read("registry.reg"), "[HKCU\\Last]\n\"v\"=dword:00000001\n"), 1u)
+      << "what was not read is kept";
 }
 
 // Reading a file takes memory in proportion to it: its text once, and the keys and values it holds
@@ -911,15 +1064,56 @@ TEST_F(Registry, AChangeThatCanNotBeWrittenIsTheCallersFailure) {
 TEST_F(Registry, AFileThatCouldNotBeReadIsNeverWrittenOverAndEveryChangeFails) {
   const std::string file = registry.Root().HostFolder() + "/registry.reg";
   const std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Device]\n\"Kept\"=dword:00000001\n";
+  const auto lay = [&](const std::string& content) {
+    registry.Root().Write("registry.reg", content);
+    return true;
+  };
   const struct {
     const char* what;
     std::function<bool()> lay;
     const char* why;
   } cases[] = {
-      {"UTF-16 big-endian", [&] { registry.Root().Write("registry.reg", Utf16Text(text, true)); return true; },
+      {"UTF-16 big-endian", [&] { return lay(Encoded(text, 2, true, true)); },
        "it is UTF-16 big-endian text, not REGEDIT4's"},
-      {"UTF-16 little-endian", [&] { registry.Root().Write("registry.reg", Utf16Text(text, false)); return true; },
+      {"UTF-16 little-endian", [&] { return lay(Encoded(text, 2, false, true)); },
        "it is UTF-16 little-endian text, not REGEDIT4's"},
+      {"UTF-16 little-endian without its mark", [&] { return lay(Encoded(text, 2, false, false)); },
+       "it is UTF-16 little-endian text, not REGEDIT4's"},
+      {"UTF-16 big-endian without its mark, CR line ends", [&] { return lay(Encoded(WithLineEnds(text, "\r"), 2, true, false)); },
+       "it is UTF-16 big-endian text, not REGEDIT4's"},
+      {"UTF-32 little-endian", [&] { return lay(Encoded(text, 4, false, true)); },
+       "it is UTF-32 little-endian text, not REGEDIT4's"},
+      {"UTF-32 big-endian", [&] { return lay(Encoded(text, 4, true, true)); },
+       "it is UTF-32 big-endian text, not REGEDIT4's"},
+      {"UTF-32 little-endian without its mark", [&] { return lay(Encoded(text, 4, false, false)); },
+       "it is UTF-32 little-endian text, not REGEDIT4's"},
+      {"UTF-32 big-endian without its mark", [&] { return lay(Encoded(text, 4, true, false)); },
+       "it is UTF-32 big-endian text, not REGEDIT4's"},
+      {"text without the REGEDIT4 header", [&] { return lay(text.substr(text.find('\n') + 1)); },
+       "it has no REGEDIT4 header"},
+      {"text under another header", [&] { return lay("REGEDIT3\r\n" + text.substr(9)); },
+       "it has no REGEDIT4 header"},
+      {"a link inside the root to UTF-16 text",
+       [&] {
+         registry.Root().Write("data/device.reg", Encoded(text, 2, false, true));
+         std::filesystem::create_symlink("data/device.reg", file);
+         return true;
+       },
+       "it is UTF-16 little-endian text, not REGEDIT4's"},
+      {"a link inside the root to a file larger than the registry reads",
+       [&] {
+         registry.Root().Write("data/device.reg", text);
+         std::filesystem::create_symlink(registry.Root().HostFolder() + "/data/device.reg", file);
+         return ::truncate(file.c_str(), static_cast<off_t>(platform::files::kDocumentLimit) + 1) == 0;
+       },
+       "The file is larger than a file of its kind may be"},
+      {"a link inside the root to a file without permission to read it",
+       [&] {
+         registry.Root().Write("data/device.reg", text);
+         std::filesystem::create_symlink("data/device.reg", file);
+         return geteuid() != 0 && ::chmod(file.c_str(), 0) == 0;
+       },
+       "Access is denied"},
       {"larger than the registry reads",
        [&] {
          registry.Root().Write("registry.reg", text);
@@ -935,10 +1129,13 @@ TEST_F(Registry, AFileThatCouldNotBeReadIsNeverWrittenOverAndEveryChangeFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    std::filesystem::remove_all(registry.Root().HostFolder() + "/data");
     if (!c.lay()) {
       std::printf("skipped: a file the tests can't read is made only when they do not run as root\n");
       continue;
     }
+    const bool link = std::filesystem::is_symlink(file);
     reg::Reload();
     const std::string before = registry.Root().Read("registry.reg");
     UnwrittenLog unwritten;
@@ -947,6 +1144,7 @@ TEST_F(Registry, AFileThatCouldNotBeReadIsNeverWrittenOverAndEveryChangeFails) {
     reg::Key key = nullptr;
     EXPECT_EQ(reg::OpenKey(reg::kLocalMachine, u"Album", &key), reg::kFileNotFound) << "no change is made";
     EXPECT_EQ(registry.Root().Read("registry.reg"), before) << "the file is left as it is";
+    EXPECT_EQ(std::filesystem::is_symlink(file), link) << "a link stays a link";
     const std::vector<std::string> told = unwritten.Take();
     ASSERT_EQ(told.size(), 2u) << "each change is told";
     EXPECT_EQ(told[0], told[1]) << "in the same words";
@@ -956,6 +1154,7 @@ TEST_F(Registry, AFileThatCouldNotBeReadIsNeverWrittenOverAndEveryChangeFails) {
     ::chmod(file.c_str(), 0600);
   }
   // Once the file can be read, changes are written again.
+  std::filesystem::remove(file);
   registry.Root().Write("registry.reg", text);
   EXPECT_EQ(reg::WriteDword(reg::kLocalMachine, u"Album", u"New", 1), reg::kSuccess);
   reg::Reload();
