@@ -1,9 +1,13 @@
 // Tests of the script class of window sprites: a sprite without a native window answers false,
 // 0 and its stored values; the window size goes through its property's change event even when it
-// is unchanged; the plug-in window comes as an HWND box; the events and the text and style
+// is unchanged, and a size whose window would pass the memory ceiling is a script error that changes
+// nothing; the plug-in window comes as an HWND box; the events and the text and style
 // attributes are there; the script constructor makes one.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "luart/limits.h"
 #include "ModuleState.h"
 #include "tessel7/windows/CWindowSprite.h"
 
@@ -48,6 +52,18 @@ TEST_F(WindowSpriteBindingTest, TheWindowSizeAlwaysFiresTheChangeEvent) {
   EXPECT_EQ(fired, 2);
   EXPECT_EQ(m_sprite.GetSize().Get().width.ToInt(), 10);
   EXPECT_EQ(m_sprite.GetSize().Get().height.ToInt(), 20);
+}
+
+TEST_F(WindowSpriteBindingTest, AWindowSizePastTheMemoryCeilingIsAScriptErrorThatChangesNothing) {
+  luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(4) << 20));
+  const std::string result = m_state.Run(
+      "local ok, e = pcall(sprite.SetWindowSize, sprite, 2000, 2000)\n"
+      "assert(not ok and e:find('not enough memory for a window of 2000 x 2000', 1, true), e)\n"
+      "sprite:SetWindowSize(200, 100)");
+  luart::SetMemoryLimit(luart::kDefaultMemoryLimit);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(m_sprite.GetSize().Get().width.ToInt(), 200);
+  EXPECT_EQ(m_sprite.GetSize().Get().height.ToInt(), 100);
 }
 
 TEST_F(WindowSpriteBindingTest, EventsAndTheConstructor) {

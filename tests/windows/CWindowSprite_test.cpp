@@ -7,12 +7,16 @@
 // collect the sprite (what they let go of freed as the message's handling ends), a box detached by
 // the native focus it takes, unloading and loading again, the text-change event while hidden, the
 // snapshot refresh at most once a second while a transparent window is shown, a Today window
-// captured with what its item drew, and how the edit box's commands and queries reach the edit
-// control (posted or sent) and answer.
+// captured with what its item drew, how the edit box's commands and queries reach the edit
+// control (posted or sent) and answer, and native windows' surfaces held under the memory ceiling.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -22,6 +26,7 @@
 #include "support/NativeHost.h"
 #include "support/ScopedVirtualClock.h"
 #include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/foundation/ProblemTally.h"
 #include "tessel7/render/WindowSpriteSnapshot.h"
 #include "tessel7/windows/CWindowSprite.h"
 #include "tessel7/windows/CWSChildWnd.h"
@@ -481,6 +486,59 @@ TEST_F(WindowSpriteTest, UnloadedAndLoadedAgainItMakesANewRecordAndDraws) {
   CWindowSprite copy(*sprite);
   EXPECT_NE(copy.GetImpl(), sprite->GetImpl());
   EXPECT_EQ(copy.GetChildHWND(), nullptr);
+}
+
+TEST_F(WindowSpriteTest, NativeWindowSurfacesAreHeldUnderTheMemoryCeilingAndRefusedAtTheirDoors) {
+  constexpr size_t kMegabyte = size_t(1) << 20;
+  constexpr size_t kSurface = size_t(2000) * 2000 * 2;  // the 5-6-5 pixels of a 2000 x 2000 window
+  ProblemTally::Reset();
+  // 1,500 windows of 2000 x 2000 set before they load: each would hold 7.6 MB once made.
+  std::vector<Sprite*> sprites;
+  for (int i = 0; i < 1500; ++i) {
+    sprites.push_back(AddBox(0, 0, 10, 10));
+    sprites.back()->SetWindowSize(2000, 2000);
+  }
+  const size_t before = luart::MemoryInUse();
+  const size_t limit = before + 64 * kMegabyte;
+  luart::SetMemoryLimit(limit);
+  struct Unlimited {
+    ~Unlimited() { luart::SetMemoryLimit(luart::kDefaultMemoryLimit); }
+  } unlimited;
+  Frame();
+  const auto made = std::count_if(sprites.begin(), sprites.end(), [](Sprite* s) { return Native(s) != nullptr; });
+  EXPECT_GE(made, 1);
+  EXPECT_LE(static_cast<size_t>(made) * kSurface, 64 * kMegabyte) << made << " native windows were made";
+  EXPECT_LE(luart::MemoryInUse(), limit);
+  EXPECT_GT(ProblemTally::Count(ProblemTally::kRefusedForMemory), 0) << "the refusals are noted";
+
+  // A window there is grows only when the ceiling allows, else nothing changes and the script is told.
+  Sprite* shown = *std::find_if(sprites.begin(), sprites.end(), [](Sprite* s) { return Native(s) != nullptr; });
+  const size_t held = luart::MemoryInUse();
+  int fired = 0;
+  shown->GetSize().changed.ConnectMember(&fired, +[](int* n, SizeProperty&) { ++*n; });
+  try {
+    shown->SetWindowSize(8000, 8000);
+    ADD_FAILURE() << "a window of 8000 x 8000 was made";
+  } catch (const std::length_error& e) {
+    EXPECT_NE(std::string(e.what()).find("not enough memory for a window of 8000 x 8000"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(shown->GetSize().Get().width.ToInt(), 2000);
+  window::Rect rect;
+  ASSERT_TRUE(window::GetRect(Native(shown), &rect));
+  EXPECT_EQ(rect.Width(), 2000);
+  EXPECT_EQ(luart::MemoryInUse(), held);
+  // Made smaller, it gives back what its surface held.
+  shown->SetWindowSize(100, 100);
+  EXPECT_EQ(fired, 1);
+  EXPECT_LT(luart::MemoryInUse() + kSurface, held + kMegabyte);
+
+  // Gone, they give back all they held.
+  for (Sprite* sprite : sprites) m_camera->Detach(sprite);
+  ostrim::DeferredDelete::Flush();
+  DrainDeletionQueue();
+  EXPECT_LE(luart::MemoryInUse(), before + 64 * 1024);
 }
 
 TEST_F(WindowSpriteTest, TextSetWhileHiddenIsCapturedAndTold) {

@@ -164,11 +164,21 @@ void CGLESStateMachine::SetMatrixMode(int mode) {
 }
 
 void CGLESStateMachine::glDrawArrays(unsigned mode, int first, int count) {
-  ++m_drawCalls;
   ::glDrawArrays(mode, first, count);
+  Drew(count);
 }
 
 void CGLESStateMachine::glDrawElements(unsigned mode, int count, unsigned type, const void* indices) {
-  ++m_drawCalls;
   ::glDrawElements(mode, count, type, indices);
+  Drew(count);
+}
+
+void CGLESStateMachine::Drew(int vertices) {
+  ++m_drawCalls;
+  ++m_queuedDraws;
+  m_queuedVertices += static_cast<uint32_t>(std::max(vertices, 0));
+  if (m_queuedDraws < kFlushDraws && m_queuedVertices < kFlushVertices) return;
+  glFlush();
+  m_queuedDraws = 0;
+  m_queuedVertices = 0;
 }

@@ -6,16 +6,21 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "../render/QuadGeometry.h"
 #include "../render/TextureBinding.h"
 #include "../render/TextureMemory.h"
+#include "luart/ceiling.h"
+#include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/DeferredDelete.h"
 #include "tessel7/foundation/NameHash.h"
@@ -59,10 +64,14 @@ WindowSpriteImpl::WindowSpriteImpl(CWindowSprite* owner) : sprite(owner) {
   std::copy(std::begin(coordinates), std::end(coordinates), texCoords);
 }
 
-WindowSpriteImpl::~WindowSpriteImpl() = default;
+WindowSpriteImpl::~WindowSpriteImpl() {
+  m_pChildWindow.reset();
+  ReleaseSurface();
+}
 
 CWSChildWnd* WindowSpriteImpl::ResetChildWindow() {
   m_pChildWindow.reset();
+  ReleaseSurface();
   m_pChildWindow = std::make_unique<CWSChildWnd>(sprite);
   return m_pChildWindow.get();
 }
@@ -70,6 +79,25 @@ CWSChildWnd* WindowSpriteImpl::ResetChildWindow() {
 void WindowSpriteImpl::DeleteTexture() {
   if (texture != 0) Movie::DeleteTexture(texture);
   texture = 0;
+}
+
+size_t WindowSpriteImpl::SurfaceBytes(int width, int height) {
+  // The platform's rows of 5-6-5 pixels, each rounded up to 4 bytes; a window without rows has one.
+  const size_t row = (static_cast<size_t>(std::max(width, 0)) * 2 + 3) & ~size_t{3};
+  return row * static_cast<size_t>(std::max(height, 1));
+}
+
+bool WindowSpriteImpl::HoldSurface(int width, int height) {
+  const size_t bytes = SurfaceBytes(width, height);
+  if (bytes > m_surfaceBytes && !luart::Hold(bytes - m_surfaceBytes)) return false;
+  if (bytes < m_surfaceBytes) luart::Release(m_surfaceBytes - bytes);
+  m_surfaceBytes = bytes;
+  return true;
+}
+
+void WindowSpriteImpl::ReleaseSurface() {
+  luart::Release(m_surfaceBytes);
+  m_surfaceBytes = 0;
 }
 
 void WindowSpriteImpl::Capture() {
@@ -332,7 +360,13 @@ void CWindowSprite::OnLoad() {
   CWSChildWnd* child = m_pImpl->ResetChildWindow();
   if (!CWSChildWnd::IsClassRegistered() && m_WindowType.Get() != kEditBox) CWSChildWnd::RegisterWindowClass();
   if (Movie* movie = GetMovie()) {
-    child->Create(x, y, m_Size.Get().width.ToInt(), m_Size.Get().height.ToInt(), movie->GetHWnd());
+    const int width = m_Size.Get().width.ToInt(), height = m_Size.Get().height.ToInt();
+    if (m_pImpl->HoldSurface(width, height)) {
+      child->Create(x, y, width, height, movie->GetHWnd());
+      if (!child->GetHWnd()) m_pImpl->ReleaseSurface();
+    } else {
+      NoteRefusedSurface(width, height);
+    }
     m_pImpl->sceneAtCreation = movie->GetActiveScene();
   }
   if (m_TransparentBackground.Get()) child->SetBackgroundFilePath(m_BackgroundFile.Get());
@@ -555,7 +589,9 @@ void CWindowSprite::OnSizeChange(SizeProperty& size) {
   if (!m_pImpl || m_pImpl->GetChildWindow() == nullptr) return;
   const window::Handle hwnd = NativeWindow();
   const int width = size.Get().width.ToInt(), height = size.Get().height.ToInt();
-  if (hwnd) {
+  if (hwnd && !m_pImpl->HoldSurface(width, height)) {
+    NoteRefusedSurface(width, height);
+  } else if (hwnd) {
     CWSChildWnd::SetLastSize(width, height);
     window::SetPosition(hwnd, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
     if (m_WindowType.Get() == kTodayPluginNoRegistry) {
@@ -607,8 +643,32 @@ void CWindowSprite::SetOnPressed() {
 }
 
 void CWindowSprite::SetWindowSize(int width, int height) {
-  m_Size.value = Size{fixed::FromInt(width), fixed::FromInt(height)};
+  const Size size{fixed::FromInt(width), fixed::FromInt(height)};
+  const int w = size.width.ToInt(), h = size.height.ToInt();
+  // The door of the native window's surface: held here for a window there is, else only checked,
+  // the window of an unloaded sprite being held as it is made.
+  if (NativeWindow() ? !m_pImpl->HoldSurface(w, h) : !luart::Fits(WindowSpriteImpl::SurfaceBytes(w, h))) {
+    constexpr double kMegabyte = 1048576.0;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "SetWindowSize: not enough memory for a window of %d x %d (%.1f MB): the scene holds %.1f MB of its "
+                  "%.1f MB limit",
+                  w, h, static_cast<double>(WindowSpriteImpl::SurfaceBytes(w, h)) / kMegabyte,
+                  static_cast<double>(luart::MemoryInUse()) / kMegabyte,
+                  static_cast<double>(luart::MemoryLimit()) / kMegabyte);
+    throw std::length_error(text);
+  }
+  m_Size.value = size;
   m_Size.FireChanged();
+}
+
+void CWindowSprite::NoteRefusedSurface(int width, int height) {
+  const Bstrlib::BString instance = GetInstanceName();
+  const std::u16string name = platform::FormatString(
+      u"a window of %dx%d for %s", width, height,
+      ProblemTally::ObjectName(GetType(), std::u16string_view(instance.CStr(), instance.length())).c_str());
+  Debug::Trace(u"Not enough memory: %s would pass the memory limit; it is not made\n", name.c_str());
+  ProblemTally::Note(ProblemTally::kRefusedForMemory, name);
 }
 
 bool CWindowSprite::ProcessMouseButton(MouseButtonEvent::Value event, MouseButton::Value, const Point& point) {

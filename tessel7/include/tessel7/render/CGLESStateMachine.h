@@ -12,6 +12,10 @@
 // The quads waiting in the frame's batch (QuadBatch) carry the state they are drawn with, which the
 // batch sets through here as it draws them; forgetting the cache draws them first, and so does the
 // end of the rendering pass. The engine's draw calls go through here too, and are counted.
+// The GL driver queues what it is asked to draw until a flush, and what it holds for the queue grows
+// with every draw and vertex in it: the cache flushes the queue once kFlushDraws draws or
+// kFlushVertices vertices wait in it, so that a frame of any number of objects holds the driver to
+// a few megabytes.
 // The GL entry points it calls form a table that tests may replace to see what reaches GL.
 #pragma once
 
@@ -112,11 +116,15 @@ class TESSEL7_API CGLESStateMachine {
   void glMatrixMode(int mode) {
     if (m_bForceUpdate || m_MatrixMode != mode) SetMatrixMode(mode);
   }
-  // The engine's draws: GL's own, counted.
+  // The engine's draws: GL's own, counted, the driver's queue flushed as it fills.
   void glDrawArrays(unsigned mode, int first, int count);
   void glDrawElements(unsigned mode, int count, unsigned type, const void* indices);
   // The draws made since the object was made (Reset keeps the count).
   uint64_t DrawCalls() const { return m_drawCalls; }
+
+  // The most draws, and vertices, that wait in the driver's queue.
+  static constexpr uint32_t kFlushDraws = 1024;
+  static constexpr uint32_t kFlushVertices = 65536;
 
  protected:
   CGLESStateMachine();
@@ -136,6 +144,9 @@ class TESSEL7_API CGLESStateMachine {
   void SetBlend(bool enable, int source, int destination);
   void SetTextureEnvx(unsigned target, unsigned name, int value);
   void SetMatrixMode(int mode);
+  // Counts a draw of `vertices` (for indexed draws, indices) made, and flushes the driver's queue when
+  // it is full.
+  void Drew(int vertices);
 
   static std::unique_ptr<CGLESStateMachine> m_pInstance;
 
@@ -152,4 +163,6 @@ class TESSEL7_API CGLESStateMachine {
   int32_t m_MatrixMode;
   uint32_t m_BoundTexture;
   uint64_t m_drawCalls = 0;
+  uint32_t m_queuedDraws = 0;
+  uint32_t m_queuedVertices = 0;
 };

@@ -20,8 +20,16 @@
 //
 // A node loaded again after an unload makes a new window record, and a copy gets a record of its
 // own: no record is ever shared or used after it was deleted. UI thread only.
+//
+// The native window's surface (the platform keeps its pixels in 5-6-5 at the window's size, 8 MB at
+// 2000 x 2000) is held against the memory ceiling (luart/ceiling.h) while the window lives, and
+// refused at its doors before anything changes: SetWindowSize raises a script error naming the size
+// and the scene's sum against its limit; a load whose window would pass the ceiling makes no native
+// window, and a size set otherwise (a keyframe, the property) leaves the window at the size it had;
+// both are noted for the run's summary line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -60,6 +68,13 @@ class TESSEL7_API WindowSpriteImpl {
   void DeleteTexture();
   // Captures the native window into the texture.
   void Capture();
+  // The bytes of the surface of a native window of `width` x `height`.
+  static size_t SurfaceBytes(int width, int height);
+  // Holds the surface of a native window of `width` x `height` in place of what was held: false,
+  // changing nothing, when the ceiling refuses the difference.
+  bool HoldSurface(int width, int height);
+  // Gives back what the surface held (the native window has gone).
+  void ReleaseSurface();
 
   uint32_t texture = 0;
   int32_t texCoords[8] = {};
@@ -72,6 +87,7 @@ class TESSEL7_API WindowSpriteImpl {
   // False when the memory limit refused the texture: the caller says so once its drawing is undone.
   bool Upload(int32_t width, int32_t height, const void* pixels);
   std::unique_ptr<CWSChildWnd> m_pChildWindow;
+  size_t m_surfaceBytes = 0;
 };
 
 class TESSEL7_API CWindowSprite : public Node {
@@ -108,7 +124,9 @@ class TESSEL7_API CWindowSprite : public Node {
   void SetShowWindowFlag(bool show);
   bool GetShowWindowFlag() const { return m_bShowWindow; }
   void UpdateCoordinate();
-  // "Size" := width x height, and its change event fires even when that is the size it had.
+  // "Size" := width x height, and its change event fires even when that is the size it had. A
+  // native window of that size past the memory ceiling changes nothing and throws std::length_error
+  // (the script's error).
   void SetWindowSize(int width, int height);
   void UpdateWindow(bool keepShown);
   void UpdateTexture();
@@ -200,6 +218,8 @@ class TESSEL7_API CWindowSprite : public Node {
   void CaptureAndHide();
   // Deletes the child window, the texture and the record.
   void DeleteRecord();
+  // A native window of `width` x `height` the memory ceiling refused: noted for the summary line.
+  void NoteRefusedSurface(int width, int height);
   platform::window::Handle NativeWindow() const;
   // What keeps an edit box from taking typed text now (kNotFocusable | kNotOpened; 0: nothing): it
   // takes keys once it has the focus, which only a "Focusable" node gets, and a tap opens it only
