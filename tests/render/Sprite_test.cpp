@@ -8,6 +8,8 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -171,21 +173,47 @@ TEST_F(SpriteTest, MissingTextureDrawsNothingIsTracedOnceAndIsTriedAgainWhenTheF
 
 // A scene of many pictures shows them over several frames: once a frame's loads have taken the
 // decode budget, the sprites whose pictures wait draw nothing, and their pictures come in the next
-// frames, the sprites drawn first first.
-TEST_F(SpriteTest, PicturesPastAFramesDecodeBudgetComeInTheNextFrames) {
-  constexpr int kSprites = 8;
-  for (int i = 0; i < kSprites; ++i) {
-    const std::u16string path = WriteSolid("p" + std::to_string(i) + ".png", 0x00FF00);
-    AddSprite(i * 8, 0, 8, 8)->GetTexturePath().Set(path.c_str());
+// frames, the sprites drawn first first. Each load takes a set time of a virtual clock; no frame
+// starts a load once its budget is spent.
+struct BudgetCase {
+  int sprites;
+  int side;           // of each sprite, in pixels, in rows of 64 pixels
+  int64_t loadTime;   // in nanoseconds
+  int loadsAFrame;    // the loads that start before the budget is spent
+};
+
+class PictureBudgetTest : public SpriteTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(PictureBudgetTest, PicturesPastAFramesDecodeBudgetComeInTheNextFrames) {
+  const BudgetCase& c = GetParam();
+  const int perRow = kSide / c.side;
+  for (int i = 0; i < c.sprites; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    WriteFile("t/" + name, Encode(Picture24(c.side, c.side, [](int, int) { return 0x00FF00u; }), FIF_PNG));
+    const std::u16string path = u"\\t\\" + std::u16string(name.begin(), name.end());
+    AddSprite(i % perRow * c.side, i / perRow * c.side, c.side, c.side)->GetTexturePath().Set(path.c_str());
   }
-  // 20 ms a load: three start in a frame (at 0, 20 and 40 ms spent).
-  CostlyReads reads(tessel7::ResourceCache::kDecodeBudget * 2 / 5);
-  for (const int drawn : {3, 6, 8, 8}) {
+  CostlyReads reads(c.loadTime);
+  int drawn = 0;
+  for (int frame = 0; drawn < c.sprites; ++frame) {
+    ASSERT_LT(frame, c.sprites) << "every picture comes";
+    const int readsBefore = reads.Reads();
     Frame();
-    EXPECT_EQ(CoverageOf(kGreen), (Coverage{0, 0, drawn * 8, 8, drawn * 64})) << drawn;
+    const int loaded = reads.Reads() - readsBefore;
+    EXPECT_EQ(std::min(c.loadsAFrame, c.sprites - drawn), loaded) << "frame " << frame;
+    drawn += loaded;
+    const int rows = (drawn + perRow - 1) / perRow;
+    EXPECT_EQ(CoverageOf(kGreen), (Coverage{0, 0, std::min(drawn, perRow) * c.side, rows * c.side,
+                                            drawn * c.side * c.side}))
+        << "frame " << frame;
   }
-  EXPECT_EQ(kSprites, reads.Reads());
+  Frame();
+  EXPECT_EQ(c.sprites, reads.Reads()) << "nothing is read again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PictureBudgetTest,
+                         ::testing::Values(BudgetCase{8, 8, tessel7::ResourceCache::kDecodeBudget * 2 / 5, 3},
+                                           BudgetCase{1500, 1, tessel7::ResourceCache::kDecodeBudget / 50, 50}));
 
 // A picture the memory ceiling refused is drawn once memory allows, by the sprite that asked and by
 // a later one naming it.
