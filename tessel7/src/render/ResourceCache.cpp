@@ -21,6 +21,12 @@ namespace tessel7 {
 
 boost::scoped_ptr<ResourceCache> ResourceCache::m_Instance;
 
+namespace {
+int64_t g_decodeBudget = ResourceCache::kDecodeBudget;
+}  // namespace
+
+void ResourceCache::SetDecodeBudget(int64_t nanoseconds) { g_decodeBudget = nanoseconds; }
+
 size_t ResourceCache::PathHash::operator()(const BString& path) const {
   return NameHash(path.View());
 }
@@ -74,7 +80,7 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   const bool forFrame = asking == Asking::ForFrame;
   auto failed = m_failures.find(path);
   if (forFrame && failed != m_failures.end() && failed->lookedAt == m_frame) return Outcome::StillFailing;
-  if (forFrame && m_decodeSpent >= kDecodeBudget) return Outcome::Waiting;
+  if (forFrame && g_decodeBudget > 0 && m_decodeSpent >= g_decodeBudget) return Outcome::Waiting;
   FileStamp stamp;
   if (failed != m_failures.end()) {
     if (StillFails(*failed, stamp)) return Outcome::StillFailing;

@@ -13,7 +13,7 @@
 // Drawing asks for its pictures within the frame (Asking::ForFrame; the rendering pass marks each
 // frame with BeginFrame): a failed picture is looked at again at most once a frame, however many
 // sprites name it, and pictures are loaded (read, decoded, uploaded) on the drawing thread only
-// while the frame's decode budget (kDecodeBudget, by the platform's clock) is not spent. A load is
+// while the frame's decode budget (kDecodeBudget unless set, by the platform's clock) is not spent. A load is
 // never cut off: the frame's first always starts, and the last may end past the budget. A picture
 // asked for once the budget is spent waits (Outcome::Waiting: nothing is read) and comes in a later
 // frame, so a scene of many pictures shows them over several frames. A script's ask (Asking::Now)
@@ -81,8 +81,10 @@ class TESSEL7_API ResourceCache {
   };
   static constexpr size_t kFailuresKept = 4096;
   static constexpr size_t kFailureUnitsKept = size_t(1) << 20;
-  // The time a frame may spend loading pictures on the drawing thread, in nanoseconds.
+  // The time a frame may spend loading pictures on the drawing thread, in nanoseconds, unless set.
   static constexpr int64_t kDecodeBudget = 50'000'000;
+  // Sets that time for the whole process (0: no bound, every picture loads as it is asked for).
+  static void SetDecodeBudget(int64_t nanoseconds);
 
   // The texture of a file: the live one of the same path (without regard to case) and placement,
   // else a new one loaded through an Image. False, and no entry, when the file can't be made into
