@@ -27,6 +27,13 @@ class TextureMemoryTest : public t7test::RenderTest {
 TEST_F(TextureMemoryTest, ARefusedHoldTakesNothing) {
   luart::TakesRefusals(reinterpret_cast<const void*>(&luaopen_tessel7));
   constexpr size_t kLevel = size_t(1) << 20;
+  {
+    // The account's table lives for the process: made before anything is measured.
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    ASSERT_TRUE(TextureMemory::Hold(name, 1));
+    TextureMemory::Delete(name);
+  }
   for (const size_t room : {kLevel, kLevel - 1, size_t(0)}) {
     SCOPED_TRACE(room);
     GLuint name = 0;
