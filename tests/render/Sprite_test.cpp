@@ -1,15 +1,22 @@
 // Sprite tests: drawn headless under an orthographic camera and read back. A coloured sprite covers
 // exactly its rectangle; a textured one shows its texture through its "UV"; blend factors, colour
 // and opacity mix as set; the texture loads lazily, its failure is traced once and the file tried
-// again once it changes; texture stages combine on their units and leave unit 0 usable for the
-// sprites drawn after them.
+// again once it changes (looked at once a frame however many sprites name it), a picture refused
+// for memory is drawn once memory allows, pictures past a frame's decode budget come in the next
+// frames; texture stages combine on their units and leave unit 0 usable for the sprites drawn
+// after them.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "CostlyReads.h"
+#include "luart/limits.h"
 #include "scene/SceneTreeTest.h"
 #include "SceneRenderTest.h"
 #include "support/CapturedTrace.h"
@@ -162,6 +169,79 @@ TEST_F(SpriteTest, MissingTextureDrawsNothingIsTracedOnceAndIsTriedAgainWhenTheF
   WriteSolid("late.png", 0x0000FF);
   Frame();
   EXPECT_EQ(CoverageOf(kBlue).count, 16 * 16);
+}
+
+// A scene of many pictures shows them over several frames: once a frame's loads have taken the
+// decode budget, the sprites whose pictures wait draw nothing, and their pictures come in the next
+// frames, the sprites drawn first first. Each load takes a set time of a virtual clock; no frame
+// starts a load once its budget is spent.
+struct BudgetCase {
+  int sprites;
+  int side;           // of each sprite, in pixels, in rows of 64 pixels
+  int64_t loadTime;   // in nanoseconds
+  int loadsAFrame;    // the loads that start before the budget is spent
+};
+
+class PictureBudgetTest : public SpriteTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(PictureBudgetTest, PicturesPastAFramesDecodeBudgetComeInTheNextFrames) {
+  const BudgetCase& c = GetParam();
+  const int perRow = kSide / c.side;
+  for (int i = 0; i < c.sprites; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    WriteFile("t/" + name, Encode(Picture24(c.side, c.side, [](int, int) { return 0x00FF00u; }), FIF_PNG));
+    const std::u16string path = u"\\t\\" + std::u16string(name.begin(), name.end());
+    AddSprite(i % perRow * c.side, i / perRow * c.side, c.side, c.side)->GetTexturePath().Set(path.c_str());
+  }
+  CostlyReads reads(c.loadTime);
+  int drawn = 0;
+  for (int frame = 0; drawn < c.sprites; ++frame) {
+    ASSERT_LT(frame, c.sprites) << "every picture comes";
+    const int readsBefore = reads.Reads();
+    Frame();
+    const int loaded = reads.Reads() - readsBefore;
+    EXPECT_EQ(std::min(c.loadsAFrame, c.sprites - drawn), loaded) << "frame " << frame;
+    drawn += loaded;
+    const int rows = (drawn + perRow - 1) / perRow;
+    EXPECT_EQ(CoverageOf(kGreen), (Coverage{0, 0, std::min(drawn, perRow) * c.side, rows * c.side,
+                                            drawn * c.side * c.side}))
+        << "frame " << frame;
+  }
+  Frame();
+  EXPECT_EQ(c.sprites, reads.Reads()) << "nothing is read again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PictureBudgetTest,
+                         ::testing::Values(BudgetCase{8, 8, tessel7::ResourceCache::kDecodeBudget * 2 / 5, 3},
+                                           BudgetCase{1500, 1, tessel7::ResourceCache::kDecodeBudget / 50, 50}));
+
+// A picture the memory ceiling refused is drawn once memory allows, by the sprite that asked and by
+// a later one naming it.
+TEST_F(SpriteTest, APictureRefusedForMemoryIsDrawnOnceMemoryAllows) {
+  const std::u16string path = WriteSolid("big.png", 0x0000FF);
+  AddSprite(0, 0, 16, 16)->GetTexturePath().Set(path.c_str());
+  const size_t limit = luart::MemoryLimit();
+  luart::SetMemoryLimit(luart::MemoryInUse());
+  Frame();
+  Frame();
+  luart::SetMemoryLimit(limit);
+  EXPECT_EQ(0, CoverageOf(kBlue).count);
+  Frame();
+  EXPECT_EQ(16 * 16, CoverageOf(kBlue).count);
+  AddSprite(32, 32, 16, 16)->GetTexturePath().Set(path.c_str());
+  Frame();
+  EXPECT_EQ(2 * 16 * 16, CoverageOf(kBlue).count);
+}
+
+// However many sprites name a missing picture, a frame looks at its file once.
+TEST_F(SpriteTest, ManySpritesNamingAMissingPictureLookAtItsFileOnceAFrame) {
+  for (int i = 0; i < 40; ++i) AddSprite(i % 8 * 8, i / 8 * 8, 8, 8)->GetTexturePath().Set(u"\\t\\none.png");
+  for (int frame = 0; frame < 3; ++frame) {
+    const uint64_t looks = tessel7::ResourceCache::Instance().GetFigures().fileLooks;
+    Frame();
+    EXPECT_EQ(looks + 1, tessel7::ResourceCache::Instance().GetFigures().fileLooks) << frame;
+  }
+  EXPECT_EQ(CoverageOf(kBlack).count, kSide * kSide);
 }
 
 TEST_F(SpriteTest, AnimatedOpacityLoadsNoTextureBeforeFrameOne) {

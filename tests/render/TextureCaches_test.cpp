@@ -1,14 +1,18 @@
 // Tests of the texture caches: the compressed-texture file cache (kept sizes, eviction of the least
 // recently used file, whole-path identity) and the texture resource cache (one texture per path
 // whatever its case, reloads, failures remembered until their file changes and within their bounds,
-// the oldest forgotten first, garbage collection, persistent textures, and the atlas: only small
-// pictures are placed in it, a page starts small and grows, a freed cell takes the next picture, an
-// empty page goes, and the figures tell what it holds).
+// the oldest forgotten first, a picture refused for memory loaded once memory allows, a failed
+// file looked at once a frame, the frame's decode budget, garbage collection, persistent textures,
+// and the atlas: only small pictures are placed in it, a page starts small and grows, a freed cell
+// takes the next picture, an empty page goes, and the figures tell what it holds).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "CostlyReads.h"
+#include "luart/limits.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "QtcFile.h"
@@ -95,6 +99,7 @@ TEST_F(TextureCachesTest, PathsWithTheSameHashKeepTheirOwnFiles) {
 
 class ResourceCacheTest : public t7test::RenderTest {
  protected:
+  ~ResourceCacheTest() override { luart::SetMemoryLimit(m_limit); }
   void SetUp() override {
     for (const char* name : {"a", "b", "c"}) {
       FIBITMAP* picture = Picture24(8, 8, [](int, int) { return 0x00FF00u; });
@@ -107,6 +112,8 @@ class ResourceCacheTest : public t7test::RenderTest {
     return texture;
   }
   static void Delete(const char16_t* path) { ASSERT_TRUE(platform::files::DeleteFile(path)); }
+
+  const size_t m_limit = luart::MemoryLimit();
 };
 
 TEST_F(ResourceCacheTest, OnePathGivesOneTextureWhateverItsCase) {
@@ -178,6 +185,99 @@ TEST_F(ResourceCacheTest, FailuresAreRememberedWithinBoundsTheOldestForgottenFir
   });
   ASSERT_GE(growth, 0);
   EXPECT_LT(growth, 16 * 1024) << "KiB for 300 failed paths of 120 KB";
+}
+
+// A picture the memory ceiling refused is no broken file: while memory allows no more it fails
+// again without a look at its file, and it loads once memory allows (a bitmap refused, and a
+// compressed texture's level refused).
+TEST_F(ResourceCacheTest, APictureRefusedForMemoryLoadsOnceMemoryAllows) {
+  using Outcome = ResourceCache::Outcome;
+  WriteFile("t/packed.qtc", t7test::QtcFile().Level(16, 4, 3, t7test::QtcFile::Solid16(16, 4, 0x07E0)).Bytes());
+  ResourceCache& cache = ResourceCache::Instance();
+  for (const char16_t* path : {u"\\t\\a.png", u"\\t\\packed.qtc"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(path));
+    boost::shared_ptr<TextureResource> texture;
+    luart::SetMemoryLimit(luart::MemoryInUse());
+    EXPECT_EQ(Outcome::Failed, cache.FindTexture(path, texture));
+    const uint64_t looks = cache.GetFigures().fileLooks;
+    EXPECT_EQ(Outcome::StillFailing, cache.FindTexture(path, texture));
+    EXPECT_EQ(looks, cache.GetFigures().fileLooks) << "memory, not the file, decides";
+    luart::SetMemoryLimit(m_limit);
+    EXPECT_EQ(Outcome::Texture, cache.FindTexture(path, texture));
+    EXPECT_TRUE(texture);
+  }
+}
+
+// However many sprites name a missing picture, drawing looks at its file once a frame; a script's
+// ask looks each time; a file that came is loaded at the next frame.
+TEST_F(ResourceCacheTest, DrawingLooksAtAFailedPicturesFileOnceAFrame) {
+  using Outcome = ResourceCache::Outcome;
+  ResourceCache& cache = ResourceCache::Instance();
+  boost::shared_ptr<TextureResource> texture;
+  const auto ask = [&](ResourceCache::Asking asking) {
+    return cache.FindTexture(u"\\t\\gone.png", texture, ResourceCache::Placement::OwnTexture, asking);
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    cache.BeginFrame();
+    const uint64_t looks = cache.GetFigures().fileLooks;
+    for (int sprite = 0; sprite < 100; ++sprite) ask(ResourceCache::Asking::ForFrame);
+    EXPECT_EQ(looks + 1, cache.GetFigures().fileLooks) << frame;
+  }
+  const uint64_t looks = cache.GetFigures().fileLooks;
+  EXPECT_EQ(Outcome::StillFailing, ask(ResourceCache::Asking::Now));
+  EXPECT_EQ(Outcome::StillFailing, ask(ResourceCache::Asking::Now));
+  EXPECT_EQ(looks + 2, cache.GetFigures().fileLooks);
+  WriteFile("t/gone.png", Encode(Picture24(8, 8, [](int, int) { return 0x0000FFu; }), FIF_PNG));
+  EXPECT_EQ(Outcome::StillFailing, ask(ResourceCache::Asking::ForFrame)) << "looked at in this frame already";
+  cache.BeginFrame();
+  EXPECT_EQ(Outcome::Texture, ask(ResourceCache::Asking::ForFrame));
+}
+
+// Once a frame's loads have taken its decode budget, drawing's asks wait, and nothing is read for
+// them, until a later frame; every picture comes, the frame's first loads first. A script's ask is
+// answered at once, and its load counts in the frame's budget.
+TEST_F(ResourceCacheTest, PicturesPastAFramesDecodeBudgetWaitForTheNextFrames) {
+  using Outcome = ResourceCache::Outcome;
+  constexpr int kPictures = 10;
+  const auto path = [](int i) { return u"\\t\\p" + platform::Utf8ToUtf16(std::to_string(i)) + u".png"; };
+  const auto green = [] { return Encode(Picture24(8, 8, [](int, int) { return 0x00FF00u; }), FIF_PNG); };
+  for (int i = 0; i < kPictures; ++i) WriteFile("t/p" + std::to_string(i) + ".png", green());
+  WriteFile("t/d.png", green());
+  // 20 ms a load: the frame's first three start (at 0, 20 and 40 ms spent), the fourth waits.
+  t7test::CostlyReads reads(ResourceCache::kDecodeBudget * 2 / 5);
+  constexpr int kEachFrame = 3;
+  ResourceCache& cache = ResourceCache::Instance();
+  std::vector<boost::shared_ptr<TextureResource>> held(kPictures);
+  int frames = 0;
+  for (int arrived = 0; arrived < kPictures; ++frames) {
+    ASSERT_LT(frames, kPictures);
+    cache.BeginFrame();
+    const int readsBefore = reads.Reads();
+    int loaded = 0;
+    for (int i = 0; i < kPictures; ++i) {
+      if (held[i]) continue;
+      const Outcome outcome = cache.FindTexture(path(i).c_str(), held[i], ResourceCache::Placement::Atlas,
+                                                ResourceCache::Asking::ForFrame);
+      if (outcome == Outcome::Texture) {
+        EXPECT_EQ(arrived + loaded, i) << "in the order asked";
+        ++loaded;
+      } else {
+        EXPECT_EQ(Outcome::Waiting, outcome) << i;
+      }
+    }
+    EXPECT_EQ(std::min(kEachFrame, kPictures - arrived), loaded) << frames;
+    EXPECT_EQ(loaded, reads.Reads() - readsBefore) << "a picture that waits is not read";
+    arrived += loaded;
+  }
+  EXPECT_EQ((kPictures + kEachFrame - 1) / kEachFrame, frames);
+
+  cache.BeginFrame();
+  boost::shared_ptr<TextureResource> texture;
+  for (const char16_t* asked : {u"\\t\\a.png", u"\\t\\b.png", u"\\t\\c.png"})
+    EXPECT_EQ(Outcome::Texture, cache.FindTexture(asked, texture));
+  EXPECT_EQ(Outcome::Waiting, cache.FindTexture(u"\\t\\d.png", texture, ResourceCache::Placement::OwnTexture,
+                                                ResourceCache::Asking::ForFrame));
+  EXPECT_EQ(Outcome::Texture, cache.FindTexture(u"\\t\\d.png", texture));
 }
 
 TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {

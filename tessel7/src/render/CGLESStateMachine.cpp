@@ -10,6 +10,7 @@
 #include "../text/TextRegex.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/ResourceCache.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void CGLESStateMachine::SetRendering(bool rendering) {
   if (rendering) {
     tessel7::QuadBatch::BeginPass();
     tessel7::TextRegex::Budget::OfFrame().Renew();
+    tessel7::ResourceCache::Instance().BeginFrame();
   } else {
     tessel7::QuadBatch::EndPass();
   }

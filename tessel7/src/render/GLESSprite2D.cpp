@@ -157,8 +157,9 @@ ResourceCache::Placement GLESSprite2D::TexturePlacement() const {
   return inside ? ResourceCache::Placement::Atlas : ResourceCache::Placement::OwnTexture;
 }
 
-ResourceCache::Outcome GLESSprite2D::LoadTexture(const Bstrlib::BString& path) {
-  const ResourceCache::Outcome outcome = ResourceCache::Instance().FindTexture(path, m_pTexture, TexturePlacement());
+ResourceCache::Outcome GLESSprite2D::LoadTexture(const Bstrlib::BString& path, ResourceCache::Asking asking) {
+  const ResourceCache::Outcome outcome =
+      ResourceCache::Instance().FindTexture(path, m_pTexture, TexturePlacement(), asking);
   if (outcome == ResourceCache::Outcome::Failed) Debug::AssertFailure(u"loaded", u".\\src\\GLESSprite2D", __LINE__);
   return outcome;
 }
@@ -280,7 +281,7 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (!m_pTexture && m_TexturePath.Get().length() != 0) {
     MovieClip* clip = GetMovieClip();
     if (GetOpacity().IsAnimated() && (clip == nullptr || clip->GetCurrentFrame() < 1)) return;
-    const ResourceCache::Outcome outcome = LoadTexture(m_TexturePath.Get());
+    const ResourceCache::Outcome outcome = LoadTexture(m_TexturePath.Get(), ResourceCache::Asking::ForFrame);
     if (outcome != ResourceCache::Outcome::Texture) {
       if (outcome == ResourceCache::Outcome::Failed) {
         Debug::Trace(u"tessel7 - GLESSprite2D::Render ResourceCache::Instance().GetTexture failed path = %s\n",
@@ -294,7 +295,10 @@ void GLESSprite2D::Render(RenderContext* context) {
   if (m_pTexture && m_pTexture->GetAtlasCell() != nullptr &&
       TexturePlacement() == ResourceCache::Placement::OwnTexture) {
     boost::shared_ptr<TextureResource> own;
-    if (ResourceCache::Instance().GetTexture(m_pTexture->GetAtlasCell()->key, own)) m_pTexture = own;
+    if (ResourceCache::Instance().FindTexture(m_pTexture->GetAtlasCell()->key, own,
+                                              ResourceCache::Placement::OwnTexture,
+                                              ResourceCache::Asking::ForFrame) == ResourceCache::Outcome::Texture)
+      m_pTexture = own;
   }
 
   const Matrix4& world = GetWorldTransform();

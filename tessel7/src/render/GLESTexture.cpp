@@ -97,8 +97,9 @@ void GLESTexture::OnUnload() {
   Asset::OnUnload();
 }
 
-void GLESTexture::LoadTexture(const Bstrlib::BString& path) {
-  if (!ResourceCache::Instance().GetTexture(path, m_pTexture))
+void GLESTexture::LoadTexture(const Bstrlib::BString& path, ResourceCache::Asking asking) {
+  if (ResourceCache::Instance().FindTexture(path, m_pTexture, ResourceCache::Placement::OwnTexture, asking) ==
+      ResourceCache::Outcome::Failed)
     Debug::AssertFailure(u"bLoaded", u".\\src\\GLESTexture", __LINE__);
 }
 
@@ -125,7 +126,8 @@ void GLESTexture::Apply(RenderContext*, int unit) {
   if (!GetVisible()) return;
   // A texture made now is bound where it is made: on this unit, not on one a stage before set up.
   glActiveTexture(GL_TEXTURE0 + unit);
-  if (!m_pTexture && m_TexturePath.Get().length() != 0) LoadTexture(m_TexturePath.Get());
+  if (!m_pTexture && m_TexturePath.Get().length() != 0)
+    LoadTexture(m_TexturePath.Get(), ResourceCache::Asking::ForFrame);
   if (!m_pTexture) return;
 
   CGLESStateMachine& cache = CGLESStateMachine::Instance();

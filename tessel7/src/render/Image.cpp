@@ -232,6 +232,7 @@ void Image::ReplaceBitmap(FIBITMAP* bitmap) {
 bool Image::Affords(uint64_t bytes) {
   if (bytes <= SIZE_MAX && luart::Fits(static_cast<size_t>(bytes))) return true;
   m_problem = "not enough memory: it would take the scene past the memory limit";
+  m_refusedForMemory = true;
   if (luart::Refusing()) throw std::bad_alloc();
   return false;
 }
@@ -240,6 +241,7 @@ bool Image::Affords(uint64_t bytes) {
 
 bool Image::LoadFile(const BString& path) {
   m_problem.clear();
+  m_refusedForMemory = false;
   // The content decides the format, whatever the name says: the head first, so a file that it
   // already refuses is not read further.
   uint64_t fileBytes = 0;
@@ -315,6 +317,7 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
   } catch (const std::bad_alloc&) {
     Debug::Trace(u"[Orvanta] Image: %s: std::bad_alloc caught\n", name);
     m_problem = "not enough memory to decode it";
+    m_refusedForMemory = true;
     return false;
   } catch (...) {
     Debug::Trace(u"[Orvanta] Image: %s: exception caught\n", name);
@@ -329,6 +332,7 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
 bool Image::LoadMemory(unsigned char* data, unsigned long length) {
   if (data == nullptr || length == 0) return false;
   m_problem.clear();
+  m_refusedForMemory = false;
   PictureHeader header;
   if (header.Read(data, length, m_textureOnly) == PictureHeader::Status::Unknown) {
     Debug::Trace(u"[Orvanta] Image::LoadMemory: %hs\n", header.problem.c_str());

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "luart/limits.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tessel7/foundation/NameHash.h"
@@ -11,12 +13,19 @@
 #include "tessel7/render/Image.h"
 #include "tessel7/render/QuadBatch.h"
 #include "TextureAtlas.h"
+#include "TextureMemory.h"
 
 using Bstrlib::BString;
 
 namespace tessel7 {
 
 boost::scoped_ptr<ResourceCache> ResourceCache::m_Instance;
+
+namespace {
+int64_t g_decodeBudget = ResourceCache::kDecodeBudget;
+}  // namespace
+
+void ResourceCache::SetDecodeBudget(int64_t nanoseconds) { g_decodeBudget = nanoseconds; }
 
 size_t ResourceCache::PathHash::operator()(const BString& path) const {
   return NameHash(path.View());
@@ -56,7 +65,7 @@ bool ResourceCache::GetTexture(BString path, boost::shared_ptr<TextureResource>&
 }
 
 ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_ptr<TextureResource>& texture,
-                                                  Placement placement) {
+                                                  Placement placement, Asking asking) {
   const std::u16string asWritten(path.View());
   path.toupper();
   const bool atlas = placement == Placement::Atlas && QuadBatch::IsEnabled();
@@ -68,15 +77,36 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
       return Outcome::Texture;
     }
   }
+  const bool forFrame = asking == Asking::ForFrame;
   auto failed = m_failures.find(path);
-  const FileStamp stamp = FileStamp::Of(path);
-  if (failed != m_failures.end() && failed->stamp == stamp) return Outcome::StillFailing;
+  if (forFrame && failed != m_failures.end() && failed->lookedAt == m_frame) return Outcome::StillFailing;
+  if (forFrame && g_decodeBudget > 0 && m_decodeSpent >= g_decodeBudget) return Outcome::Waiting;
+  FileStamp stamp;
+  if (failed != m_failures.end()) {
+    if (StillFails(*failed, stamp)) return Outcome::StillFailing;
+  } else {
+    stamp = LookAt(path);
+  }
+
+  Failure failure{path, stamp};
+  failure.heldBefore = luart::MemoryInUse();
+  failure.limit = luart::MemoryLimit();
+  failure.lookedAt = m_frame;
+  const uint64_t texturesRefused = TextureMemory::Refusals();
+  const int64_t start = platform::PerformanceCounter();
   Image image;
   image.TextureOnly(true);
   boost::shared_ptr<TextureResource> loaded;
-  if (!image.LoadFile(path) || !MakeTexture(image, path, atlas, loaded) || !loaded) {
-    RememberFailure(path, stamp);
-    if (!stamp.exists) {
+  ++m_loads;
+  const bool made = image.LoadFile(path) && MakeTexture(image, path, atlas, loaded) && loaded;
+  m_decodeSpent += static_cast<int64_t>(static_cast<double>(platform::PerformanceCounter() - start) * 1e9 /
+                                        static_cast<double>(platform::PerformanceFrequency()));
+  if (!made) {
+    failure.forMemory = image.RefusedForMemory() || TextureMemory::Refusals() != texturesRefused;
+    RememberFailure(failure);
+    if (failure.forMemory) {
+      ProblemTally::Note(ProblemTally::kRefusedForMemory, u"the picture " + asWritten);
+    } else if (!stamp.exists) {
       ProblemTally::Note(ProblemTally::kPictureNotFound, asWritten);
     } else {
       const std::string& why = image.LoadProblem().empty() ? "no texture was made of it" : image.LoadProblem();
@@ -88,6 +118,26 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   table[path] = loaded;
   texture = loaded;
   return Outcome::Texture;
+}
+
+void ResourceCache::BeginFrame() {
+  ++m_frame;
+  m_decodeSpent = 0;
+}
+
+bool ResourceCache::StillFails(const Failure& failure, FileStamp& stamp) {
+  failure.lookedAt = m_frame;
+  // What memory refused then is refused now as long as no less is held and no more allowed.
+  if (failure.forMemory && luart::MemoryInUse() >= failure.heldBefore && luart::MemoryLimit() <= failure.limit)
+    return true;
+  stamp = LookAt(failure.path);
+  if (failure.forMemory) return false;
+  return stamp == failure.stamp;
+}
+
+ResourceCache::FileStamp ResourceCache::LookAt(const BString& path) {
+  ++m_fileLooks;
+  return FileStamp::Of(path);
 }
 
 bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, boost::shared_ptr<TextureResource>& out) {
@@ -103,10 +153,11 @@ bool ResourceCache::MakeTexture(Image& image, const BString& key, bool atlas, bo
   return image.GetTexture(out);
 }
 
-void ResourceCache::RememberFailure(const BString& path, const FileStamp& stamp) {
-  if (const auto known = m_failures.find(path); known != m_failures.end()) ForgetFailure(known);
-  m_failures.insert({path, stamp});
-  m_failureUnits += path.View().size();
+void ResourceCache::RememberFailure(Failure failure) {
+  if (const auto known = m_failures.find(failure.path); known != m_failures.end()) ForgetFailure(known);
+  const size_t units = failure.path.View().size();
+  m_failures.insert(std::move(failure));
+  m_failureUnits += units;
   auto& oldestFirst = m_failures.get<1>();
   while (m_failures.size() > kFailuresKept || m_failureUnits > kFailureUnitsKept)
     ForgetFailure(m_failures.project<0>(oldestFirst.begin()));
@@ -130,6 +181,8 @@ ResourceCache::Figures ResourceCache::GetFigures() const {
   figures.atlasBytes = atlas.bytes;
   figures.atlasPictures = atlas.pictures;
   figures.failures = m_failures.size();
+  figures.fileLooks = m_fileLooks;
+  figures.loads = m_loads;
   return figures;
 }
 

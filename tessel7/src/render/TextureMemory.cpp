@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "luart/ceiling.h"
 #include "platform/text.h"
@@ -19,6 +20,7 @@ std::unordered_map<GLuint, size_t>& Held() {
 }
 
 size_t g_heldBytes = 0;
+uint64_t g_refusals = 0;
 
 size_t TexelBytes(GLenum format, GLenum type) {
   if (type != GL_UNSIGNED_BYTE) return 2;  // the packed 16-bit types
@@ -42,8 +44,18 @@ size_t TextureMemory::LevelBytes(int width, int height, GLenum format, GLenum ty
 }
 
 bool TextureMemory::Hold(GLuint name, size_t bytes) {
-  if (!luart::Hold(bytes)) return false;
-  Held()[name] += bytes;
+  // The name's record first: when the process has no memory for it, nothing is taken yet.
+  std::pair<std::unordered_map<GLuint, size_t>::iterator, bool> record;
+  try {
+    record = Held().try_emplace(name, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!luart::Hold(bytes)) {
+    if (record.second) Held().erase(record.first);
+    return false;
+  }
+  record.first->second += bytes;
   g_heldBytes += bytes;
   return true;
 }
@@ -58,10 +70,13 @@ void TextureMemory::Delete(GLuint name) {
 }
 
 void TextureMemory::Refused(const char16_t* what, int width, int height) {
+  ++g_refusals;
   const std::u16string name = platform::FormatString(u"a texture of %dx%d for %s", width, height, what);
   Debug::Trace(u"Not enough memory: %s would pass the memory limit; it is not made\n", name.c_str());
   ProblemTally::Note(ProblemTally::kRefusedForMemory, name);
   if (luart::Refusing()) throw std::bad_alloc();
 }
+
+uint64_t TextureMemory::Refusals() { return g_refusals; }
 
 }  // namespace tessel7

@@ -57,7 +57,8 @@ class TESSEL7_API CGLESStateMachine {
   void Reset();
   void ForceUpdate(bool force);
   // The rendering pass begins or ends (the batch's pass with it: ending it draws the quads waiting).
-  // A pass that begins begins a frame: the texts' highlight searches have their steps whole again.
+  // A pass that begins begins a frame: the texts' highlight searches have their steps whole again,
+  // and so has the texture cache its decode budget.
   void SetRendering(bool rendering);
   bool IsRendering() const { return m_bRendering; }
 

@@ -8,10 +8,10 @@
 // outside the property list, which scripts read and write.
 //
 // The texture is loaded lazily, at the first Render that needs it, through the texture cache (the
-// path as it stands); a texture that can't be loaded draws nothing for that frame and is asked for
-// again at the next (the cache reads the file again only once it has changed, and the failure is
-// traced once). Unloading the node releases the texture. Stages beyond the texture units GL offers
-// are not applied. UI thread only.
+// path as it stands); a texture that can't be loaded, or waits for a later frame's decode budget,
+// draws nothing for that frame and is asked for again at the next (the cache reads the file again
+// only once it has changed, and the failure is traced once). Unloading the node releases the
+// texture. Stages beyond the texture units GL offers are not applied. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +111,8 @@ class TESSEL7_API GLESSprite2D : public Node {
   // picture, else in a texture of its own, which repeats.
   ResourceCache::Placement TexturePlacement() const;
   // Asks the texture cache; a new failure is traced, a remembered one is not.
-  ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path);
+  ResourceCache::Outcome LoadTexture(const Bstrlib::BString& path,
+                                     ResourceCache::Asking asking = ResourceCache::Asking::Now);
   void DrawStrip();
   // The outline passes, each halving the alphas of the colours the quad was drawn with.
   void DrawOutline(int32_t (&colours)[16]);

@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "tessel7/foundation/Export.h"
+#include "tessel7/render/ResourceCache.h"
 #include "tessel7/render/TextureResource.h"
 #include "tessel7/scene/Asset.h"
 #include "tessel7/scene/EnumProperty.h"
@@ -58,7 +59,8 @@ class TESSEL7_API GLESTexture : public Asset {
  private:
   void OnTexturePathChange(const Bstrlib::BString& path);
   void OnUVChange(RectFProperty& uv);
-  void LoadTexture(const Bstrlib::BString& path);
+  // Asks the texture cache; a new failure is traced, a remembered one is not.
+  void LoadTexture(const Bstrlib::BString& path, ResourceCache::Asking asking = ResourceCache::Asking::Now);
 
   FilepathProperty m_TexturePath;
   RectFProperty m_UV;

@@ -72,6 +72,9 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // it failed, or that its decoder failed, or that the file can't be read); empty after a load that
   // did.
   const std::string& LoadProblem() const { return m_problem; }
+  // Whether the last load failed for want of memory (the ceiling refused its bitmap, or the process
+  // had no memory to decode it): no fault of the file.
+  bool RefusedForMemory() const { return m_refusedForMemory; }
   // Raw pixels in the bitmap's own layout: rows bottom-up, each padded to 4 bytes.
   bool LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel);
   // Encodes the bitmap into a new fast-heap block (freed by the caller with fast_free).
@@ -194,6 +197,7 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   int m_height = 0;
   RectF m_textureCoords;
   std::string m_problem;
+  bool m_refusedForMemory = false;
 };
 
 }  // namespace tessel7

@@ -5,8 +5,19 @@
 // ones it holds itself. A file that fails is remembered with its size and modification time (or its
 // absence) and is not read again until they change, so a sprite asking at every frame neither
 // decodes nor traces it again, while a file written later (a thumbnail, say) is still picked up.
-// The failures remembered are bounded (kFailuresKept paths, kFailureUnitsKept UTF-16 units of path
-// in all): past either, the oldest failure is forgotten, and its file is read again when asked for.
+// A picture the memory ceiling refused (or the process had no memory for) is no broken file: it is
+// remembered with the sum held and the limit as they were, and read again once the scene holds less
+// or may hold more. The failures remembered are bounded (kFailuresKept paths, kFailureUnitsKept
+// UTF-16 units of path in all): past either, the oldest failure is forgotten, and its file is read
+// again when asked for.
+// Drawing asks for its pictures within the frame (Asking::ForFrame; the rendering pass marks each
+// frame with BeginFrame): a failed picture is looked at again at most once a frame, however many
+// sprites name it, and pictures are loaded (read, decoded, uploaded) on the drawing thread only
+// while the frame's decode budget (kDecodeBudget unless set, by the platform's clock) is not spent. A load is
+// never cut off: the frame's first always starts, and the last may end past the budget. A picture
+// asked for once the budget is spent waits (Outcome::Waiting: nothing is read) and comes in a later
+// frame, so a scene of many pictures shows them over several frames. A script's ask (Asking::Now)
+// is answered at once; made while a frame draws, its load's time counts in that frame's budget.
 // Drawing that maps texture coordinates into atlas cells (sprites) may ask for a picture's place in
 // the cache's texture atlas instead: a picture of at most 256 x 256 texels (not a compressed
 // texture) is then a cell of a page shared with other small pictures, while batching is on
@@ -50,9 +61,13 @@ class TESSEL7_API ResourceCache {
   ResourceCache(const ResourceCache&) = default;
   ResourceCache& operator=(const ResourceCache&) = default;
 
-  // What FindTexture found: a texture; a failure to trace; or the failure remembered for a file that
-  // has not changed since it failed (nothing was read, and the caller traced it already).
-  enum class Outcome { Texture, Failed, StillFailing };
+  // What FindTexture found: a texture; a failure to trace; the failure remembered for a file that
+  // has not changed since it failed, or a refusal for memory while memory does not allow more
+  // (nothing was read, and the caller traced it already); or, for a frame, a picture that waits for
+  // a later frame's decode budget (nothing was read).
+  enum class Outcome { Texture, Failed, StillFailing, Waiting };
+  // Who asks: a script or the scene, answered at once; or the drawing of a frame.
+  enum class Asking { Now, ForFrame };
   // Where a picture's texture lies: a texture of its own, or a cell of the atlas when it suits it.
   enum class Placement { OwnTexture, Atlas };
   // What the cache holds in its atlas: the pages, the bytes of their texels, the pictures in them.
@@ -61,18 +76,26 @@ class TESSEL7_API ResourceCache {
     size_t atlasBytes = 0;
     size_t atlasPictures = 0;
     size_t failures = 0;  // the failed paths remembered
+    uint64_t fileLooks = 0;  // the looks at files (their size and time) so far
+    uint64_t loads = 0;      // the pictures read and decoded so far, whether they made a texture or not
   };
   static constexpr size_t kFailuresKept = 4096;
   static constexpr size_t kFailureUnitsKept = size_t(1) << 20;
+  // The time a frame may spend loading pictures on the drawing thread, in nanoseconds, unless set.
+  static constexpr int64_t kDecodeBudget = 50'000'000;
+  // Sets that time for the whole process (0: no bound, every picture loads as it is asked for).
+  static void SetDecodeBudget(int64_t nanoseconds);
 
   // The texture of a file: the live one of the same path (without regard to case) and placement,
   // else a new one loaded through an Image. False, and no entry, when the file can't be made into
   // a texture.
   bool GetTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture,
                   Placement placement = Placement::OwnTexture);
-  // The same, telling a new failure from a remembered one.
+  // The same, telling a new failure from a remembered one, and for a frame a picture that waits.
   Outcome FindTexture(Bstrlib::BString path, boost::shared_ptr<TextureResource>& texture,
-                      Placement placement = Placement::OwnTexture);
+                      Placement placement = Placement::OwnTexture, Asking asking = Asking::Now);
+  // A frame begins: its decode budget is whole again, and failed pictures may be looked at again.
+  void BeginFrame();
   // A cell of the atlas for a text's 5-6-5 bitmap of textureWidth x textureHeight texels (rows
   // `pitch` texels apart), of which the text's drawing reads the top-left width x height; null when
   // batching is off or the atlas can't take it (the text then makes a texture of its own).
@@ -104,6 +127,11 @@ class TESSEL7_API ResourceCache {
   struct Failure {
     Bstrlib::BString path;
     FileStamp stamp;
+    // Refused for memory: the sum held before the load and the limit, in place of a stamp.
+    bool forMemory = false;
+    size_t heldBefore = 0;
+    size_t limit = 0;
+    mutable uint64_t lookedAt = 0;  // the frame of the last look
   };
   // Found by path; the oldest first.
   using Failures = boost::multi_index_container<
@@ -115,8 +143,11 @@ class TESSEL7_API ResourceCache {
   using Table = std::unordered_map<Bstrlib::BString, boost::weak_ptr<TextureResource>, PathHash>;
   // A new texture of the loaded picture: a cell of the atlas when asked for and it suits it.
   bool MakeTexture(Image& image, const Bstrlib::BString& key, bool atlas, boost::shared_ptr<TextureResource>& out);
+  // Whether a failure remembered is still one now (a look at its file, or at the memory held).
+  bool StillFails(const Failure& failure, FileStamp& stamp);
   // Remembers the path's failure (anew when it was remembered), forgetting the oldest past the bounds.
-  void RememberFailure(const Bstrlib::BString& path, const FileStamp& stamp);
+  void RememberFailure(Failure failure);
+  FileStamp LookAt(const Bstrlib::BString& path);
   void ForgetFailure(Failures::iterator failure);
 
   Table m_textures;
@@ -124,6 +155,10 @@ class TESSEL7_API ResourceCache {
   std::shared_ptr<TextureAtlas> m_atlas;
   Failures m_failures;
   size_t m_failureUnits = 0;  // of the paths in m_failures
+  uint64_t m_frame = 1;
+  int64_t m_decodeSpent = 0;  // by the frame under way's loads
+  uint64_t m_fileLooks = 0;
+  uint64_t m_loads = 0;
   std::vector<boost::shared_ptr<TextureResource>> m_persistent;
 
   static boost::scoped_ptr<ResourceCache> m_Instance;
