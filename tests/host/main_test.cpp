@@ -245,7 +245,7 @@ TEST(PlayerProgram, AProfiledRunEndsWithItsFramesDrawsAndTimes) {
     EXPECT_EQ(frames, 5);
     EXPECT_GE(draws, 1u);
     EXPECT_LE(draws, mostDraws);
-    EXPECT_LE(mostDraws, 12u) << "each list's rows in a draw or two, and the overlay's line";
+    EXPECT_LE(mostDraws, 6u) << "each list's rows in a draw or two; the overlay's own draws are not counted";
     EXPECT_GT(mostMs, 0.0);
     EXPECT_LE(ms, mostMs);
   }
