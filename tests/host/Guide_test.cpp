@@ -211,8 +211,8 @@ const ScriptExample kScriptExamples[] = {
      {"at rest ", "tapped row "},
      false},
     {"timeline", 100, "", {"beat 1\n", "beat 2\n", "beat 3\n"}, false},
-    // German words linked, then English ones in their place.
-    {"language", 3, "", {"true\n", "Hallo\n", "Tap the square\n", "Hello\n"}, false},
+    // German words linked, then English ones in their place, from the next frame on.
+    {"language", 3, "", {"true\n", "Hallo\n", "Tap the square\n", "Hallo\n", "Hello\n"}, false},
     {"process", 3, "", {"Program \"/bin/sh\" not started: the device has no such program"}, true},
 };
 
