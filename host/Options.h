@@ -10,7 +10,7 @@
 //   --screenshot FRAME:FILE    write the FRAME-th drawn frame (from 1) to FILE as PNG; repeatable
 //   --replay FILE              give the window the timed taps, moves and keys of FILE (Replay.h);
 //                              the run lasts at least until a frame is drawn after the last one
-//   --profile                  draw the profiling overlay
+//   --profile                  draw the profiling overlay, and sum up the frames' draws and times
 //   --service LIBRARY          load the service plug-in LIBRARY (a device name such as
 //                              PictoriumService.dll, or a host path); repeatable
 //   --setting NAME=VALUE       a string setting the plug-ins read from the player; repeatable

@@ -348,7 +348,14 @@ bool Player::Run() {
 
     if (stepsWanted) {
       m_movie->ResetFrameRendered();
+      if (m_options.profiling) m_profile.StepStarts();
       stepsWanted = m_movie->UpdateAndRender(m_stage.get(), &m_context);
+      if (m_options.profiling) {
+        m_profile.StepEnded(m_movie->IsFrameRendered());
+        // The overlay of the next frame says what this one cost.
+        if (m_movie->IsFrameRendered()) m_stage->SetAdditionMessage(Bstrlib::BString(platform::Utf8ToUtf16(
+                                            "  " + m_profile.LastFrame()).c_str()));
+      }
       if (m_movie->IsFrameRendered()) {
         lastFrameTick = platform::TickCount();
         OnFrameDrawn();
@@ -368,6 +375,7 @@ bool Player::Run() {
     }
   }
 
+  if (m_options.profiling && m_profile.Frames() > 0) std::printf("tessel7-player: %s\n", m_profile.Summary().c_str());
   bool ok = !m_screenshotFailed;
   for (const auto& [frame, file] : m_options.screenshots) {
     if (frame > m_framesDrawn) {

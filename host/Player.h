@@ -32,6 +32,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "FrameProfile.h"
 #include "LoadTrace.h"
 #include "Options.h"
 #include "platform/egl.h"
@@ -107,6 +108,7 @@ class Player {
   long m_framesDrawn = 0;
   Replay m_replay;
   bool m_screenshotFailed = false;
+  FrameProfile m_profile;  // with --profile
   LoadTrace m_loadTrace;
   // The item the next popup menu is answered with (a replayed choice; 0: none).
   uint32_t m_menuChoice = 0;

@@ -51,9 +51,12 @@ TEST_F(SpriteBindingTest, TexturesAreHandedOverByArgumentKind) {
                         "sprite:ClearTexture()\n"
                         "assert(not sprite:IsTextureSet())\n"
                         "assert(sprite:SetTexture(12) == false)\n"
-                        "assert(sprite:SetTexture(Vector3(1, 2, 3)) == false)\n"
+
                         "assert(sprite:SetTextureRef('') == false)"),
             "");
+  EXPECT_EQ(m_state.Run("sprite:SetTexture(Vector3(1, 2, 3))"),
+            "test:1: Invalid argument 2 to 'SetTexture' of a GLESSprite2D (string expected, got Vector3)")
+      << "neither a picture nor a texture, nor a path";
   EXPECT_EQ(m_state.Run("sprite:SetTexture(texture)"), "");
   EXPECT_EQ(m_texture.use_count(), 2) << "the sprite is another holder";
   EXPECT_EQ(m_state.Run("sprite:SetTexture()"), "test:1: No matching function for overloaded 'GLESSprite2D_SetTexture'");
@@ -65,7 +68,7 @@ TEST_F(SpriteBindingTest, TexturesAreHandedOverByArgumentKind) {
   EXPECT_EQ(m_state.Run("assert(stage:SetTexture(texture))"), "");
   EXPECT_EQ(stage.GetTexture(), m_texture);
   EXPECT_EQ(m_state.Run("stage:SetTexture('a.png')"),
-            "test:1: Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got string)")
+            "test:1: Invalid argument 2 to 'SetTexture' of a GLESTexture (SPTextureResource expected, got string)")
       << "a stage takes no path";
   EXPECT_EQ(m_state.Run("stage:SetTexture()"), "test:1: No matching function for overloaded 'GLESTexture_SetTexture'");
 }

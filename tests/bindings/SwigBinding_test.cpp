@@ -204,7 +204,6 @@ TEST_F(SwigBinding, WordsConvertArgumentsAndResults) {
       {"w:Boolean()", "false"},
       {"w:String('h\\195\\169')", "h\xc3\xa9"},
       {"w:String(12)", "12"},
-      {"w:String({})", ""},
       {"w:String('a\\0b')", "a"},
       {"w:Length('abc')", "3"},
       {"#w:WithNul()", "3"},
@@ -235,6 +234,10 @@ TEST_F(SwigBinding, ObjectArgumentsAreCheckedAndNilIsRefusedWhereAnObjectIsNeede
       {"w:IdOrMinus()", "test:1: Invalid argument 2 to 'IdOrMinus' (Shape expected, got no value)"},  // not nil
       {"w:IdOf(w)", "test:1: Invalid argument 2 to 'IdOf' (Shape expected, got Words)"},
       {"\nw:IdOf({})", "test:2: Invalid argument 2 to 'IdOf' (Shape expected, got table)"},
+      // A number or a string of another kind.
+      {"w:String({})", "test:1: Invalid argument 2 to 'String' (string expected, got table)"},
+      {"w:Integer(true)", "test:1: Invalid argument 2 to 'Integer' (number expected, got boolean)"},
+      {"w:Fixed('one')", "test:1: Invalid argument 2 to 'Fixed' (number expected, got string)"},
       {"w.Integer(nil, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got nil)"},
       {"w.Integer(5, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got number)"},
       {"w.Integer(s, 1)", "test:1: Invalid argument 1 to 'Integer' (Words expected, got Shape)"},

@@ -57,7 +57,7 @@ TEST_F(TextBindingTest, MatchDataComesAsTheByteVector) {
   EXPECT_EQ(m_state.Run("text:SetMatchData(data)"), "");
   EXPECT_EQ(m_text.GetMatchData(), data);
   EXPECT_EQ(m_state.Run("text:SetMatchData('01')"),
-            "test:1: Invalid argument 2 to 'SetMatchData' (std::vector< unsigned char > * expected, got string)");
+            "test:1: Invalid argument 2 to 'SetMatchData' of a GLESText (std::vector< unsigned char > * expected, got string)");
   EXPECT_EQ(m_state.Run("text:SetMatchData(nil)"), "");
   EXPECT_TRUE(m_text.GetMatchData().empty());
 }

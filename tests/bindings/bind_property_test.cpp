@@ -243,8 +243,6 @@ TEST_F(PropertyBinding, ValueInterpolationFormsAreToldApartByTheirArguments) {
       {"b, 30, 1, 2", {2, 10, 30, 1, 2, false, false}},
       {"a, b, 30, 1, 2", {0, 10, 30, 1, 2, false, false}},
       {"b, 30, 1, 2, f", {2, 10, 30, 1, 2, true, false}},
-      // Not a number 5th: the form without a start value, whose 2nd argument is a frame count.
-      {"a, b, 30, 1, f", {2, 0, 0, 30, 1, true, false}},
       {"a, b, 30, 1, 2, f", {0, 10, 30, 1, 2, true, false}},
       {"a, b, 30, 1, 2, nil", {0, 10, 30, 1, 2, false, false}},
       {"b, 30, 1, 2, f, 'ctx'", {2, 10, 30, 1, 2, true, true}},
@@ -272,6 +270,9 @@ TEST_F(PropertyBinding, ValueInterpolationFormsAreToldApartByTheirArguments) {
             "test:1: Invalid argument 2 to 'Interpolate' (Vector3 expected, got nil)");
   EXPECT_EQ(Run("p:Interpolate(a, {}, 30, 1, 2, f, 'ctx')"),
             "test:1: Invalid argument 3 to 'Interpolate' (Vector3 expected, got table)");
+  // Not a number 5th: the form without a start value, whose 2nd argument is a frame count, refuses a vector.
+  EXPECT_EQ(Run("p:Interpolate(a, b, 30, 1, f)"),
+            "test:1: Invalid argument 3 to 'Interpolate' (number expected, got Vector3)");
   EXPECT_EQ(Run("p.Interpolate(RectFProperty(), b, 30, 1, 2)"),
             "test:1: Invalid argument 1 to 'Interpolate' (Vector3Property expected, got RectFProperty)");
   const char* const classes[] = {"RectFProperty", "Vector2Property", "Vector3Property"};

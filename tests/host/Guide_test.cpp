@@ -62,11 +62,13 @@ std::vector<Block> Blocks(const std::string& page) {
   return blocks;
 }
 
-// The guide's scene files: device path to text, from each block under a "file:" mark.
+// The guide's files: device path to text, from each block under a "file:" mark (the scenes of
+// scenes.md, the strings files of scripting.md's examples).
 std::map<std::string, std::string> GuideFiles() {
   std::map<std::string, std::string> files;
-  for (const Block& block : Blocks("scenes.md"))
-    if (block.mark.rfind("file: ", 0) == 0) files[block.mark.substr(6)] = block.text;
+  for (const char* page : {"scenes.md", "scripting.md"})
+    for (const Block& block : Blocks(page))
+      if (block.mark.rfind("file: ", 0) == 0) files[block.mark.substr(6)] = block.text;
   return files;
 }
 
@@ -104,7 +106,8 @@ TEST(Guide, TheExampleScenePlaysAsTheGuideSays) {
   t7test::SeededRegistry registry;
   const std::string root = registry.Root().HostFolder();
   const auto files = GuideFiles();
-  ASSERT_EQ(files.size(), 5u) << "two scenes: the guide's scene, script and strings, the loop's scene and script";
+  ASSERT_EQ(files.size(), 7u) << "two scenes: the guide's scene, script and strings, the loop's scene and script; "
+                                  "and the language example's two strings files";
   WriteGuide(root, files);
 
   // The square tapped, then the edit box, and "hi" typed into it once it has opened.
@@ -173,6 +176,7 @@ const ScriptExample kScriptExamples[] = {
                "Vector3)\n",
       "arrived right: x 300"},
      false},
+    {"size", 3, "", {"120 x 40\n", "0 x 0\n"}, false},
     // Two taps on the square: the handler takes itself off at the first.
     {"events", 15, "5 tap 80 180\n10 tap 80 180\n", {"pressed\n"}, false},
     // A tap on the square, then one beside it.
@@ -199,14 +203,16 @@ const ScriptExample kScriptExamples[] = {
      "",
      {"io nil, os nil, debug nil\n", "loadfile: function\n", "loadlib: nil\n"},
      false},
-    // A drag of 250 pixels up the list, let go while moving.
+    // A drag of 250 pixels up the list, let go while moving; once the list is at rest, a tap on it.
     {"scroll",
-     300,
+     320,
      "10 down 200 700\n11 move 200 650\n12 move 200 600\n13 move 200 550\n14 move 200 500\n15 move 200 450\n"
-     "16 up 200 450\n",
-     {"at rest "},
+     "16 up 200 450\n300 tap 200 430\n",
+     {"at rest ", "tapped row "},
      false},
     {"timeline", 100, "", {"beat 1\n", "beat 2\n", "beat 3\n"}, false},
+    // German words linked, then English ones in their place, from the next frame on.
+    {"language", 3, "", {"true\n", "Hallo\n", "Tap the square\n", "Hallo\n", "Hello\n"}, false},
     {"process", 3, "", {"Program \"/bin/sh\" not started: the device has no such program"}, true},
 };
 
@@ -289,14 +295,19 @@ TEST_P(GuideScript, RunsInTheGuidesSceneAndDoesWhatTheTextSays) {
   } else if (example.name == std::string("scroll")) {
     // Further down than the drag itself, with items used again for the rows that came in.
     int offset = 0, row = 0, made = 0, items = 0;
-    ASSERT_EQ(std::sscanf(said.c_str() + at - 8, "at rest %d pixels down, on row %d; %d rows made in %d items", &offset,
-                          &row, &made, &items),
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("at rest "), "at rest %d pixels down, on row %d; %d rows made in %d items",
+                          &offset, &row, &made, &items),
               4)
         << said;
     EXPECT_GE(offset, 200);
     EXPECT_GE(row, 4);
     EXPECT_GT(made, items) << "recycled items were made again";
     EXPECT_LE(items, 11);
+    // The first tap after the glide is a tap, on the row under it: the third row of the view, 150
+    // pixels into the list.
+    int tapped = 0;
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("tapped row "), "tapped row %d", &tapped), 1) << said;
+    EXPECT_EQ(tapped, (offset + 150) / 60 + 1);
   } else if (example.name == std::string("process")) {
     // The program the example starts writes it in its own time, however loaded the machine.
     EXPECT_TRUE(t7test::Eventually([&] { return fs::exists(root + "/notified.txt"); }, std::chrono::minutes(2)));

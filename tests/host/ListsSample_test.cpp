@@ -2,7 +2,8 @@
 // collection, a library generator and a tile layout for the upper list view, and a collection in
 // groups, a sequential generator with a header component and a sequential layout for the lower one;
 // each replayed drag scrolls its list through a scroll physics fed from the list view's mouse
-// events, and the flick at the release lets the layout glide on. The frames written show each list's rows moving with its drag, gliding on
+// events, and the flick at the release lets the layout glide on; a tap on each list once it is at rest
+// is a tap, on the entry under it. The frames written show each list's rows moving with its drag, gliding on
 // after the release and at rest at the end, while the other list stays where it is. A frame of both
 // lists scrolling, their rows each a bar and an icon, is a handful of draws.
 #include <FreeImage.h>
@@ -62,7 +63,7 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   hosttest::CopySamples(folder);
   player::Options options;
   options.root = folder;
-  options.frames = 200;
+  options.frames = 260;
   options.quiet = true;
   options.scene = "/Samples/Lists/lists.t7";
   options.replay = T7_REPLAYS "/lists-scroll.replay";
@@ -102,6 +103,14 @@ TEST(ListsSample, EachDraggedListMovesWithThePointerGlidesOnAndComesToRest) {
   EXPECT_NE(at[49].lower, at[60].lower) << "gliding after the release";
   EXPECT_NE(at[60].lower, at[190].lower);
   EXPECT_EQ(at[190].lower, at[200].lower) << "at rest";
+  // The first tap on each list after its glide is a tap, on the entry under it: the upper list's
+  // rows are 80 high, its top 40 pixels down the screen.
+  const std::string traced = trace.Text();
+  const long upper = TracedOffset(trace, "lists", 200);
+  EXPECT_NE(traced.find("lists: tapped entry " + std::to_string((upper + 300 - 40) / 80) + "\n"), std::string::npos)
+      << traced;
+  EXPECT_NE(traced.find("groups: tapped entry "), std::string::npos) << traced;
+  EXPECT_EQ(TracedOffset(trace, "lists", 200), TracedOffset(trace, "lists", 260)) << "a tap does not scroll";
   // The header component's band (200, 60, 90 as the screen's 16-bit colours show it) shows between the groups.
   constexpr unsigned kHeader = 0xCE3C5A;
   for (long frame : {38L, 200L})

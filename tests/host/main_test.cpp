@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,38 @@ TEST(PlayerProgram, TheConsoleShowsTheScenesLinesAndTheEnginesOnlyWhenVerbose) {
 // quiet or not, a misspelt name with the one meant (a property, a type, the library of a scene
 // copied under another name), a language file that could not be read with why; the shipped Hello
 // sample, played quietly above, has none.
+// With --profile, a run ends with a line on its frames' GL draws and step times; without it, none.
+// The Lists sample's two lists and their rows draw in a handful of draws a frame.
+TEST(PlayerProgram, AProfiledRunEndsWithItsFramesDrawsAndTimes) {
+  TempFolder folder;
+  {
+    PlayerProcess player(folder.path, {"--headless", "--quiet", "--profile", "--frames", "5", "/Samples/Lists/lists.t7"},
+                         "");
+    ASSERT_EQ(player.Wait(), 0) << player.Err();
+    const std::string out = player.Out();
+    const size_t at = out.find("tessel7-player: profile: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    long frames = 0;
+    unsigned long long draws = 0, mostDraws = 0;
+    double ms = 0, mostMs = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at,
+                          "tessel7-player: profile: %ld frames, %llu draws a frame (%llu at most), %lf ms a frame (%lf "
+                          "ms at most)",
+                          &frames, &draws, &mostDraws, &ms, &mostMs),
+              5)
+        << out;
+    EXPECT_EQ(frames, 5);
+    EXPECT_GE(draws, 1u);
+    EXPECT_LE(draws, mostDraws);
+    EXPECT_LE(mostDraws, 6u) << "each list's rows in a draw or two; the overlay's own draws are not counted";
+    EXPECT_GT(mostMs, 0.0);
+    EXPECT_LE(ms, mostMs);
+  }
+  PlayerProcess plain(folder.path, {"--headless", "--quiet", "--frames", "5", "/Samples/Lists/lists.t7"}, "");
+  ASSERT_EQ(plain.Wait(), 0) << plain.Err();
+  EXPECT_EQ(plain.Out().find("profile:"), std::string::npos) << plain.Out();
+}
+
 TEST(PlayerProgram, ARunEndsWithALineOnWhatWentWrongEvenWhenQuiet) {
   TempFolder folder;
   const std::string scene =

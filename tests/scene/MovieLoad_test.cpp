@@ -1,7 +1,8 @@
 // Tests of loading a movie from its scene file: the reader chosen by the file name, the scenes with
 // their script states and globals in either encoding, the host's modules opened through the
 // external-bindings event, the module search path, the locale and its fallbacks, types the platform
-// does not make, and referenced libraries read on first use as libraries-only movies.
+// does not make, referenced libraries read on first use as libraries-only movies, and what the XML
+// reader does not know, named with its line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "support/LanguageFile.h"
 #include "support/SceneWriter.h"
 #include "support/SeededRegistry.h"
+#include "support/Utf16File.h"
 #include "tessel7/foundation/ProblemTally.h"
 #include "tessel7/foundation/URL.h"
 #include "tessel7/scene/Library.h"
@@ -520,6 +522,73 @@ TEST_F(MovieLoadTest, ReferencesThatFindNothingSayWhatTheyNamedAndWhy) {
       "the library has no character whose \"LibraryID\" is 7",
   };
   for (const std::string& line : lines) EXPECT_TRUE(trace.Contains(line)) << line << "\nin:\n" << trace.Text();
+}
+
+// An attribute or element of an XML scene file that the reader does not know is named in the run's
+// summary with its file and line, once, with the name it may have meant; what the engine skips and
+// names itself (an object of a type it does not make, a property its object does not have) is not
+// named again, nor what a component holds until the component is first made.
+TEST_F(MovieLoadTest, WhatTheXmlReaderDoesNotKnowIsNamedWithItsFileAndLine) {
+  // Line 8 of the file is the case's; the library's component, made twice by the scene's line 10,
+  // holds line 14.
+  const auto file = [](const std::u16string& line, const std::u16string& componentLine) {
+    return u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\n"
+           u"<Movie>\n"
+           u"  <Property Name=\"Platform\" Value=\"GLESPlatform\"/>\n"
+           u"  <Scene>\n"
+           u"    <Children>\n"
+           u"      <Object Type=\"GLESSprite2D\">\n"
+           u"        <Property Name=\"Instance Name\" Value=\"Dot\"/>\n" +
+           line +
+           u"\n"
+           u"      </Object>\n"
+           u"      <Object Type=\"Component\"><CharacterReference LibraryName=\"main\" Value=\"1\"/></Object>"
+           u"<Object Type=\"Component\"><CharacterReference LibraryName=\"main\" Value=\"1\"/></Object>\n"
+           u"    </Children>\n"
+           u"  </Scene>\n"
+           u"  <LibraryManager><Library><Character Type=\"ComponentClipCharacter\">\n"
+           u"    <Property Name=\"LibraryID\" Value=\"1\"/><Object Type=\"MovieClip\">" +
+           componentLine +
+           u"</Object>\n"
+           u"  </Character></Library></LibraryManager>\n"
+           u"</Movie>\n";
+  };
+  const struct {
+    std::u16string line;
+    std::u16string componentLine;
+    std::string summary;
+  } cases[] = {
+      {u"", u"", ""},
+      {u"        <Property name=\"Color\" Value=\"255, 0, 0, 255\"/>", u"",
+       "1 scene file line skipped (an attribute or element the reader does not know): \\Apps\\Lines\\main.t7:8: "
+       "\"name\" (did you mean \"Name\"?) of <Property>"},
+      {u"        <Property Name=\"Color\" Vaule=\"255, 0, 0, 255\" Tint=\"1\"/>", u"",
+       "1 scene file line skipped (an attribute or element the reader does not know): \\Apps\\Lines\\main.t7:8: "
+       "\"Vaule\" (did you mean \"Value\"?), \"Tint\" of <Property>"},
+      {u"        <Propety Name=\"Color\" Value=\"255, 0, 0, 255\"><Keyframes/></Propety>", u"",
+       "1 scene file line skipped (an attribute or element the reader does not know): \\Apps\\Lines\\main.t7:8: "
+       "<Propety>"},
+      // In the component's content, named once however many clips are made of it.
+      {u"", u"<Property Nmae=\"Opacity\" Value=\"0\"/>",
+       "1 scene file line skipped (an attribute or element the reader does not know): \\Apps\\Lines\\main.t7:14: "
+       "\"Nmae\" (did you mean \"Name\"?) of <Property>"},
+      // Skipped and named as such: not named again.
+      {u"        <Property Name=\"Colour\" Vaule=\"1\"/><Children><Object Type=\"Sparkle\" Glow=\"1\"/></Children>", u"",
+       "1 object skipped (a type the engine does not make): \"Sparkle\"; 1 property skipped (a name its object does "
+       "not have): \"Colour\" (did you mean \"Color\"?) in GLESSprite2D \"Dot\""},
+  };
+  for (const auto& c : cases) {
+    m_registry.Root().Write("Apps/Lines/main.t7", Utf16File(file(c.line, c.componentLine)));
+    ProblemTally::Reset();
+    {
+      Movie movie;
+      ASSERT_TRUE(movie.Load(u"\\Apps\\Lines\\main.t7", u"en-us", false));
+      Update(movie);
+      Update(movie);
+    }
+    EXPECT_EQ(ProblemTally::Summary(), c.summary) << std::string(c.line.begin(), c.line.end());
+  }
+  ProblemTally::Reset();
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ int PushHandle(lua_State* L) {
 }
 
 // One instance of the template and the scene class that derives from it. The names are the
-// instance's script name, type name and display name, then the same three of the scene class.
+// instance's script name, type name and display name, then the same three of the scene class;
+// `scrolled` says what "VerticalScroll" gives in that instance.
 template <class Generator, class Layout, class Scene>
-void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
+void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6], const char* scrolled) {
   using View = ListViewBase<Generator, Layout>;
   module.Add(ClassTable<View>(names[0], names[1], names[2])
                  .template Bases<Node, IItemHost>()
@@ -86,7 +87,7 @@ void AddListView(SwigModuleTable& module, const char16_t* const (&names)[6]) {
                  .Attributes({
                      PropertyAttribute<&View::GetViewportProperty>(u"Viewport"),
                      Attribute<&View::GetVerticalScrollOffset, &View::SetVerticalScrollOffset>(u"VerticalScroll")
-                         .Note("how far the list is scrolled, in pixels from its top"),
+                         .Note(scrolled),
                      Attribute<&View::GetHorizontalScrollOffset, &View::SetHorizontalScrollOffset>(
                          u"HorizontalScroll"),
                      Attribute<&View::GetAllowScrollToEnd, &View::SetAllowScrollToEnd>(u"AllowScrollToEnd"),
@@ -108,12 +109,15 @@ const bool kRegistered = [] {
       module, {u"ListViewBase_IItemGenerator_IListLayout",
                u"_p_tessel7__ListViewBaseT_tessel7__IItemGenerator_tessel7__IListLayout_t",
                u"tessel7::ListViewBase< tessel7::IItemGenerator,tessel7::IListLayout > *", u"ListView",
-               u"_p_tessel7__ListView", u"tessel7::ListView *"});
+               u"_p_tessel7__ListView", u"tessel7::ListView *"},
+      "how far the list is scrolled, in pixels from its top");
   AddListView<tessel7::ISequentialItemGenerator, tessel7::ISequentialListLayout, tessel7::SequentialListView>(
       module, {u"ListViewBase_ISequentialItemGenerator_ISequentialListLayout",
                u"_p_tessel7__ListViewBaseT_tessel7__ISequentialItemGenerator_tessel7__ISequentialListLayout_t",
                u"tessel7::ListViewBase< tessel7::ISequentialItemGenerator,tessel7::ISequentialListLayout > *",
-               u"SequentialListView", u"_p_tessel7__SequentialListView", u"tessel7::SequentialListView *"});
+               u"SequentialListView", u"_p_tessel7__SequentialListView", u"tessel7::SequentialListView *"},
+      "always 0, and set in vain: a sequential layout scrolls only by steps; how far the list is scrolled is its "
+      "layout's `GetScrollOffset().y` (scripting.md, Group headers)");
   return true;
 }();
 

@@ -186,6 +186,8 @@ const bool kRegistered = [] {
   module.Add(Animatable(rectProperty));
 
   module.Add(ClassTable<SizeProperty>(u"Size", u"_p_tessel7__SizeProperty", u"tessel7::SizeProperty *")
+                 .Note("`Size()` takes no arguments and ignores any: `Size(300, 40)` is 0 x 0. A node's size is "
+                       "its own `Size`: set it with `node.Size.width, node.Size.height = 300, 40`.")
                  .Constructors<Constructor<SizeProperty>>()
                  .Methods({
                      Method<&GetSizeFloat<&Size::width>>(u"GetWidthFloat"),

@@ -57,10 +57,11 @@ int NameOperation(lua_State* L) {
   return 1;
 }
 
-// The object registered under the name, as its own class; nil when none. The whole name is
-// compared, not only its hash.
+// The object registered under the name, as its own class; nil when none (or no name). The whole
+// name is compared, not only its hash; a name of another kind than a string or a number is refused.
 int FindName(lua_State* L) {
   INamespace& space = Self<INamespace>(L);
+  detail::RefuseOtherThanString(L, 2);
   const std::u16string name = luart::ToUtf16(L, 2).value_or(u"");
   if (name.empty()) {
     lua_pushnil(L);

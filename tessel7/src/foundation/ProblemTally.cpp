@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kNamesShown = 10;
-constexpr size_t kKinds = 19;
+constexpr size_t kKinds = 20;
 // The longest name shown whole; a longer one is cut at its end.
 constexpr size_t kLongestShown = 400;
 // The most names remembered of a kind counted once per name. Past it, a name not remembered counts
@@ -62,6 +62,8 @@ constexpr KindText kTexts[kKinds] = {
      "language files that could not be read (their strings show as their ids)", true},
     {"list bound reached (items not made, or a pass put off)", "list bounds reached (items not made, or passes put off)",
      false},
+    {"scene file line skipped (an attribute or element the reader does not know)",
+     "scene file lines skipped (attributes or elements the reader does not know)", true},
 };
 
 // The file layer's refusals and the registry's changes its file did not take, while the engine is

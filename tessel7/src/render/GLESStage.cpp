@@ -356,7 +356,8 @@ void GLESStage::DrawOverlayLine(const char16_t* line) {
     const GLfixed coordinates[] = {u0, v1, u0, v0, u1, v1, u1, v0};
     glVertexPointer(3, GL_FIXED, 0, vertices);
     glTexCoordPointer(2, GL_FIXED, 0, coordinates);
-    cache.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Straight to GL: the overlay's own draws are not the frame's (the player's profile counts those).
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     x += glyph.width;
   }
 }

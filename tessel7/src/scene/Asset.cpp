@@ -419,6 +419,7 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
   if (t_loadingLevels + 2 > kMaxDepth) {
     Debug::Trace(u"The children of %s are left out: the tree would be deeper than %d levels\n", GetTypeName(),
                  kMaxDepth);
+    node->SetAside();
     return true;
   }
   struct Level {
@@ -441,6 +442,7 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       const std::u16string meant = movie && movie->GetPlatform() ? movie->GetPlatform()->AssetTypeMeant(type) : u"";
       if (!meant.empty()) note += u" (did you mean \"" + meant + u"\"?)";
       ProblemTally::Note(ProblemTally::kObjectSkipped, note);
+      element->SetAside();
       return true;
     }
     if (!asset->Load(element, movie)) {

@@ -18,13 +18,19 @@ bool ComponentClipCharacter::Load(DeserializerNodePtr& node, Movie* movie) {
   if (!node) return false;
   GetPropertyList().Load(*node, GetTypeName());
   SetMovie(movie);
-  return node->GetChild(NameHash(u"Object"), m_Content);
+  if (!node->GetChild(NameHash(u"Object"), m_Content)) return false;
+  m_Content->SetAside();  // read as each clip is made
+  return true;
 }
 
 ComponentClip* ComponentClipCharacter::CreateComponentClip(bool smart, bool independentNamespace) {
   auto* clip = new ComponentClip(this, smart, independentNamespace);
   DeserializerNodePtr content = m_Content;
-  if (content) clip->Load(content, GetMovie());
+  if (!content) return clip;
+  clip->Load(content, GetMovie());
+  // What the first clip did not read of the content, no clip reads.
+  if (!m_ContentNoted) content->NoteUnread();
+  m_ContentNoted = true;
   return clip;
 }
 

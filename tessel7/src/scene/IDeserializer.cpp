@@ -2,3 +2,5 @@
 #include "tessel7/scene/IDeserializer.h"
 
 IDeserializer::~IDeserializer() = default;
+
+void IDeserializer::NoteUnread() {}

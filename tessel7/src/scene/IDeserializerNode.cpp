@@ -19,3 +19,7 @@ bool IDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(Des
     if (!visit(child)) return false;
   return true;
 }
+
+void IDeserializerNode::SetAside() {}
+
+void IDeserializerNode::NoteUnread() {}

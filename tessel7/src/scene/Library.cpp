@@ -46,6 +46,7 @@ bool Library::Load(DeserializerNodePtr& node, Movie* movie) {
     CharacterPtr character;
     if (platform == nullptr || !platform->CreateCharacter(type, character) || !character) {
       ProblemTally::Note(ProblemTally::kObjectSkipped, u"character \"" + std::u16string(type) + u"\"");
+      element->SetAside();
       continue;
     }
     if (!character->Load(element, movie)) return false;

@@ -277,6 +277,7 @@ bool Movie::Load(const char16_t* path, const char16_t* localeCode, bool librarie
     scene->OnAttached(context);
   }
   if (!m_Scenes.empty()) m_pActiveScene = m_Scenes.front();
+  choice.reader->NoteUnread();
   return true;
 } catch (const std::bad_alloc&) {
   NoteOutOfMemory(u"the load of a scene");

@@ -159,6 +159,7 @@ bool PropertyList::Load(IDeserializerNode& node, const char16_t* owner) {
     const char16_t* text = nullptr;
     element->GetAttributeText(kName, text);
     unknown.emplace_back(text ? text : u"");
+    element->SetAside();  // noted below
     return true;
   });
   if (!unknown.empty()) {

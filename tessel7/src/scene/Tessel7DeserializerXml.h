@@ -3,6 +3,9 @@
 // UTF-8 copy that rapidxml parses in place; attribute values are handed out in UTF-16, converted
 // on first use and kept for the life of the tree, one copy per distinct text (every element's
 // "Type" of a scene of many objects of a few classes shares a handful).
+// It also keeps what the engine read of the tree (each attribute and element a lookup found, a bit
+// for each by the place of its name in the text) and the lines of the text, so that what the engine
+// did not read can be named with its line once the file's load is done.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <rapidxml.hpp>
 
@@ -33,9 +38,29 @@ class Tessel7DeserializerXml : public CountedObject {
   // The attribute's value in UTF-16, valid while this object lives.
   const std::u16string& Value(const rapidxml::xml_attribute<char>* attribute);
 
+  // An attribute or element (by its name) that a lookup found.
+  void MarkRead(const char* name);
+  // An element whose content the engine reads later or skips knowingly: NoteUnread leaves it out.
+  void SetAside(const rapidxml::xml_node<char>* element) { m_setAside.insert(element); }
+  // Notes among the run's problems ("scene file lines skipped"), with the file and the line where it
+  // is written, what the reader does not know of `element` and what lies under it, except under the
+  // elements set aside: each element no lookup found (alone, not what it holds), and the attributes
+  // no lookup found whose names are read on no element of their element's name (one note an
+  // element, each with the name it may have meant).
+  void NoteUnread(const rapidxml::xml_node<char>* element);
+
   rapidxml::xml_document<char> document;
 
  private:
+  bool IsRead(const char* name) const;
+  // By an element's name, the names of the attributes read on elements of that name in the file
+  // (the names a misspelt attribute may have meant), each once; made at the first attribute not read.
+  using KnownNames = std::unordered_map<std::string_view, std::vector<std::u16string>>;
+  KnownNames KnownAttributeNames() const;
+  void NoteUnread(const rapidxml::xml_node<char>* element, KnownNames& known);
+  // The text's line (from 1) at a place of the parsed text.
+  size_t LineAt(const char* place) const;
+
   // Parses the text once converted (or refused: `converted`), with the parser's complaint and its
   // place said by `failure`.
   bool ParseText(XmlTextResult converted, const char16_t* name,
@@ -43,6 +68,10 @@ class Tessel7DeserializerXml : public CountedObject {
 
   XmlTextBuffer m_text;
   size_t m_size = 0;
+  std::u16string m_name;             // the file's path, as the load named it
+  std::vector<size_t> m_lineEnds;    // where each line feed was before the parser wrote into the text
+  std::vector<bool> m_read;          // by the place in the text of an item's name
+  std::unordered_set<const rapidxml::xml_node<char>*> m_setAside;
   // By the UTF-8 text, which lies in m_text.
   std::unordered_map<std::string_view, std::u16string> m_values;
 };

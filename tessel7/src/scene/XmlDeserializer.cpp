@@ -41,3 +41,5 @@ bool XmlDeserializer::GetAllChildren(DeserializerNodeList& nodes) {
   return true;
 }
 
+
+void XmlDeserializer::NoteUnread() { m_data->NoteUnread(&m_data->document); }

@@ -25,7 +25,10 @@ uint32_t XmlDeserializerNode::GetNameHash() const { return NameHashUtf8(m_node->
 
 rapidxml::xml_attribute<char>* XmlDeserializerNode::FindAttribute(uint32_t hash) const {
   for (auto* attribute = m_node->first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
-    if (NameHashUtf8(attribute->name(), attribute->name_size()) == hash) return attribute;
+    if (NameHashUtf8(attribute->name(), attribute->name_size()) == hash) {
+      m_data->MarkRead(attribute->name());
+      return attribute;
+    }
   return nullptr;
 }
 
@@ -170,6 +173,7 @@ bool XmlDeserializerNode::FindChild(const boost::intrusive_ptr<Tessel7Deserializ
                                     DeserializerNodePtr& child) {
   for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
     if (node->type() == rapidxml::node_element && NameHashUtf8(node->name(), node->name_size()) == hash) {
+      data->MarkRead(node->name());
       child = new XmlDeserializerNode(data, node, folder);
       return true;
     }
@@ -186,8 +190,10 @@ void XmlDeserializerNode::AppendChildren(const boost::intrusive_ptr<Tessel7Deser
   children.reserve(children.size() + elements);
   for (auto* node = parent->first_node(); node != nullptr; node = node->next_sibling()) {
     if (node->type() != rapidxml::node_element) continue;
-    if (everyName || NameHashUtf8(node->name(), node->name_size()) == hash)
+    if (everyName || NameHashUtf8(node->name(), node->name_size()) == hash) {
+      data->MarkRead(node->name());
       children.push_back(new XmlDeserializerNode(data, node, folder));
+    }
   }
 }
 
@@ -209,6 +215,7 @@ bool XmlDeserializerNode::ForEachChild(uint32_t hash, const std::function<bool(D
   boost::intrusive_ptr<XmlDeserializerNode> current;
   for (auto* node = m_node->first_node(); node != nullptr; node = node->next_sibling()) {
     if (node->type() != rapidxml::node_element || NameHashUtf8(node->name(), node->name_size()) != hash) continue;
+    m_data->MarkRead(node->name());
     if (current && current->ReferenceCount() == 1)
       current->m_node = node;
     else

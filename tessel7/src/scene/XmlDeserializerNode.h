@@ -4,6 +4,7 @@
 // "%d, %d, ..." (colours as four numbers keeping their low 8 bits), booleans true only for the
 // exact text "True" (a text other than "True" and "False" reads as false and is noted among the
 // run's problems), blobs as Base64. A value that can't be read whole leaves the output as it was.
+// Each attribute and element a lookup finds is marked read in the file's data.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -39,6 +40,8 @@ class XmlDeserializerNode : public IDeserializerNode {
   bool GetAllChildren(DeserializerNodeList& children) override;
   // One node goes from child to child while no visitor keeps it.
   bool ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit) override;
+  void SetAside() override { m_data->SetAside(m_node); }
+  void NoteUnread() override { m_data->NoteUnread(m_node); }
 
   // Child lookups shared with the reader, over any parent (element or document).
   static bool FindChild(const boost::intrusive_ptr<Tessel7DeserializerXml>& data, rapidxml::xml_node<char>* parent,

@@ -577,6 +577,24 @@ std::string ObjectNamed(lua_State* L, int index) {
   return described.empty() ? ScriptTypeName(object->type) : described;
 }
 
+// "Invalid argument 2 to 'Color' of GLESSprite2D 'Full' (Color expected, got string)", said where the
+// script called; `expected` may be empty. The object of an attribute is named, and so is that of a
+// method called on an engine object when a later argument is refused.
+[[noreturn]] void RaiseInvalid(lua_State* L, int argumentNumber, const std::string& expected) {
+  const RefusedCall call = FindRefusedCall(L);
+  std::string text = Where(L, call.callerLevel) + "Invalid argument " + std::to_string(argumentNumber);
+  if (!call.name.empty()) {
+    text += " to '" + call.name + "'";
+    const std::string object = call.member            ? ObjectNamed(L, 1)
+                               : argumentNumber > 1 ? luart::DescribeValue(L, 1)
+                                                    : std::string();
+    if (!object.empty()) text += " of " + object;
+  }
+  text += " (";
+  if (!expected.empty()) text += expected + " expected, ";
+  Raise(L, text + "got " + GivenKind(L, argumentNumber) + ")");
+}
+
 }  // namespace
 
 SwigObject* SwigObjectAt(lua_State* L, int index) {
@@ -1001,16 +1019,11 @@ int swig_disown(lua_State* L) {
 }
 
 void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber, const SwigTypeInfo* expected) {
-  const RefusedCall call = FindRefusedCall(L);
-  std::string text = Where(L, call.callerLevel) + "Invalid argument " + std::to_string(argumentNumber);
-  if (!call.name.empty()) {
-    text += " to '" + call.name + "'";
-    if (const std::string object = call.member ? ObjectNamed(L, 1) : std::string(); !object.empty())
-      text += " of " + object;
-  }
-  text += " (";
-  if (expected) text += ScriptTypeName(expected) + " expected, ";
-  Raise(L, text + "got " + GivenKind(L, argumentNumber) + ")");
+  RaiseInvalid(L, argumentNumber, expected ? ScriptTypeName(expected) : std::string());
+}
+
+void SwigRaiseArgumentOfKind(lua_State* L, int argumentNumber, const char* kind) {
+  RaiseInvalid(L, argumentNumber, kind);
 }
 
 void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {

@@ -47,7 +47,8 @@ function Sprites()
   collectgarbage()
   assert(sprite:IsTextureSet(), 'the sprite holds the texture itself')
   local loose = GLESSprite2D()
-  assert(loose:SetTexture(Vector3()) == false, 'an object of another class is an empty path')
+  fails("Invalid argument 2 to 'SetTexture' of a GLESSprite2D (string expected, got Vector3)", loose.SetTexture, loose,
+        Vector3())
   fails("No matching function for overloaded 'GLESSprite2D_SetTexture'", sprite.SetTexture, sprite)
   sprite.MultiSampling = true
   sprite.Color = Color(0, 255, 0, 128)
@@ -60,9 +61,10 @@ function Sprites()
   assert(sprite.OverDrawingOffset.value == 2)
   local stage = GLESTexture()
   assert(stage:SetTexture(Image()) == false, 'an empty picture makes no texture')
-  fails("Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got string)", stage.SetTexture, stage,
+  fails("Invalid argument 2 to 'SetTexture' of a GLESTexture (SPTextureResource expected, got string)", stage.SetTexture, stage,
         '\\pictures\\bands.png')
-  fails("Invalid argument 2 to 'SetTexture' (SPTextureResource expected, got nil)", stage.SetTexture, stage, nil)
+  fails("Invalid argument 2 to 'SetTexture' of a GLESTexture (SPTextureResource expected, got nil)", stage.SetTexture,
+        stage, nil)
   fails("No matching function for overloaded 'GLESTexture_SetTexture'", stage.SetTexture, stage, 1, 2)
   stage.TextureCoords = uv
   assert(stage.TextureCoords.height == 0.5)
@@ -114,7 +116,7 @@ function WindowSprites()
   assert(edit:GetWindowText() == 'typed')
   assert(edit.Style == 0 and edit:GetStyle() == 0)
   edit:SetWindowSize(100.5, 50)
-  fails('\\Scripts\\drawables.lua:117: Attempt to set immutable variable: OnTextChanged', function() edit.OnTextChanged = nil end)
+  fails('\\Scripts\\drawables.lua:119: Attempt to set immutable variable: OnTextChanged', function() edit.OnTextChanged = nil end)
 end
 
 function LibrariesAndGroups()

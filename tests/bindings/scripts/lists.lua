@@ -92,7 +92,8 @@ function HandOver()
   groups:SetLayout(sequential)
   assert(list:HasGenerator() and list:HasLayout() and list:GetGenerator() == generator and list:GetLayout() == layout)
   assert(groups:GetGenerator() == sequence and groups:GetLayout() == sequential)
-  fails("Invalid argument 2 to 'SetLayout' (ISequentialListLayout expected, got PathLayout)", groups.SetLayout, groups,
+  fails("Invalid argument 2 to 'SetLayout' of SequentialListView 'groups' (ISequentialListLayout expected, got PathLayout)",
+        groups.SetLayout, groups,
         path)
 end
 

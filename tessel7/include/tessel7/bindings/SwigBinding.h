@@ -35,10 +35,11 @@
 // text. Each is a refusing engine call (DeferredDelete::Scope): what its work deletes is freed as it
 // returns, unless an outer engine call is still under way, and what it allocates counts against the
 // memory ceiling, which refuses the engine's requests past it (luart/ceiling.h): the script then
-// gets "not enough memory". What the call made the engine hold paces the script's collector. Numbers, booleans, strings and values are read without checks (missing ones read 0, false,
-// empty, an empty reference); an object argument that does not convert raises "Invalid argument %d"
-// with its position, where the script called the wrapper, naming the member and the class it takes
-// (SwigRaiseInvalidArgument). An overload set chooses its variant by the number of arguments; variants of
+// gets "not enough memory". What the call made the engine hold paces the script's collector. Booleans and values are read without checks (missing ones read false and
+// an empty reference), numbers and strings too when nil or missing (0, empty); an object argument
+// that does not convert, and a number or string argument of another kind (a table where a path is
+// read), raise "Invalid argument %d" with its position, where the script called the wrapper, naming
+// the member and the class or kind it takes (SwigRaiseInvalidArgument, SwigRaiseArgumentOfKind). An overload set chooses its variant by the number of arguments; variants of
 // one count are tried in order, each testing only the positions where the variants differ (an
 // object converts, a number is a number, a callback is a function or nil), the last without a test;
 // no variant of that count raises "No matching function for overloaded '<name>'".
@@ -175,6 +176,16 @@ enum class ArgKind { Any, Number, Function, Object };
 template <class P, class Word>
 struct ArgReader;
 
+// Where a number or a string is read, nil (or no value) reads 0 or empty; a value of another kind is
+// refused with its place and kind. A string that reads as a number is that number, and a number
+// where a string is read is its text, as Lua converts them.
+inline void RefuseOtherThanNumber(lua_State* L, int index) {
+  if (!lua_isnoneornil(L, index) && !lua_isnumber(L, index)) SwigRaiseArgumentOfKind(L, index, "number");
+}
+inline void RefuseOtherThanString(lua_State* L, int index) {
+  if (!lua_isnoneornil(L, index) && !lua_isstring(L, index)) SwigRaiseArgumentOfKind(L, index, "string");
+}
+
 template <class P>
 struct ArgReader<P, word::Boolean> {
   using Storage = bool;
@@ -201,6 +212,7 @@ struct ArgReader<P, word::Integer> {
                                               std::remove_cv<Storage>>::type;
   static constexpr ArgKind kKind = ArgKind::Number;
   static Storage Read(lua_State* L, int index) {
+    RefuseOtherThanNumber(L, index);
     // A 32-bit unsigned word (a window style) keeps its upper half; a negative number wraps.
     if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) >= sizeof(uint32_t))
       if (lua_tonumber(L, index) >= 0) return static_cast<Storage>(static_cast<Integer>(luart::ToUnsigned(L, index)));
@@ -214,6 +226,7 @@ struct ArgReader<P, word::Fixed> {
   using Storage = Plain<P>;  // ostrim::fixed, or an int holding 16.16
   static constexpr ArgKind kKind = ArgKind::Number;
   static Storage Read(lua_State* L, int index) {
+    RefuseOtherThanNumber(L, index);
     if constexpr (std::is_same_v<Storage, fixed>)
       return fixed::FromRaw(luart::ToFixed(L, index));
     else
@@ -227,6 +240,7 @@ struct ArgReader<P, word::Float> {
   using Storage = Plain<P>;
   static constexpr ArgKind kKind = ArgKind::Number;
   static Storage Read(lua_State* L, int index) {
+    RefuseOtherThanNumber(L, index);
     return static_cast<Storage>(static_cast<float>(luart::ToFixed(L, index)) * (1.0f / 65536.0f));
   }
   static P Pass(Storage& value) { return value; }
@@ -237,6 +251,7 @@ struct ArgReader<P, word::String> {
   using Storage = Bstrlib::BString;
   static constexpr ArgKind kKind = ArgKind::Any;
   static Storage Read(lua_State* L, int index) {
+    RefuseOtherThanString(L, index);
     const auto text = luart::ToUtf16(L, index);
     return text ? Storage(text->c_str()) : Storage();  // up to the first NUL
   }

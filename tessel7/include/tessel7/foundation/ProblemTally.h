@@ -15,7 +15,9 @@
 // it is, could not be written, or the registry is full), each reason once; what the engine did not
 // make for want of memory (a scene's load, a texture, a frame step the process had no memory for);
 // pictures a service's album could not show (each named with why); and lists that reached a bound
-// on what they make (too many items for a pass, no memory left, a pass put off). Counting goes on
+// on what they make (too many items for a pass, no memory left, a pass put off); and the attributes and
+// elements of XML scene files that the reader does not know (a lower-case "name"), each with its
+// file and line, once. Counting goes on
 // whether or not anyone receives the trace lines. Any thread may note (pictures also load off the
 // UI thread).
 #pragma once
@@ -47,6 +49,7 @@ class TESSEL7_API ProblemTally {
     kAlbumPictureNotShown,
     kLanguageFileNotLoaded,
     kListBoundReached,
+    kSceneLineSkipped,
   };
 
   // One more problem of the kind. Pictures, fonts, characters and what was refused count once per

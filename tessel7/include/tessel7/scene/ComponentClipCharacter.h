@@ -26,6 +26,7 @@ class TESSEL7_API ComponentClipCharacter : public BaseCharacter {
 
  private:
   DeserializerNodePtr m_Content;
+  bool m_ContentNoted = false;  // what the content holds that no clip reads, named at the first clip
 };
 
 }  // namespace tessel7

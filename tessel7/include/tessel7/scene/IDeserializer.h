@@ -29,6 +29,10 @@ class TESSEL7_API IDeserializer {
   virtual bool GetChildren(uint32_t hash, DeserializerNodeList& nodes) = 0;
   // Every top-level element, appended in order; true.
   virtual bool GetAllChildren(DeserializerNodeList& nodes) = 0;
+  // Once the file's load is done: notes among the run's problems ("scene file lines skipped") each
+  // attribute and element the engine did not read, with its file and line (IDeserializerNode::SetAside
+  // says what is left out). The binary reader, which has no lines, notes nothing.
+  virtual void NoteUnread();
 
   Bstrlib::BString folder;
 };

@@ -68,6 +68,16 @@ class TESSEL7_API IDeserializerNode : public CountedObject {
   // the same node at the next child, unless the visitor kept a reference to it.
   virtual bool ForEachChild(uint32_t hash, const std::function<bool(DeserializerNodePtr&)>& visit);
 
+  // What the engine did not read is named once a file's load is done (IDeserializer::NoteUnread),
+  // except what lies in an element set aside: one whose content the engine reads later (a
+  // component's content, when the component is first made) or skips knowingly and says so itself
+  // (an object of a type it does not make, a property its object does not have). A reader without
+  // lines (the binary one) names nothing.
+  virtual void SetAside();
+  // Names what this element holds that the engine did not read (its attributes, and the elements
+  // under it, set aside or not), as IDeserializer::NoteUnread does for the whole file.
+  virtual void NoteUnread();
+
   // The folder of the file the node was read from, with its trailing separator; relative paths
   // in the file are resolved against it.
   Bstrlib::BString folder;

@@ -27,6 +27,7 @@ class TESSEL7_API XmlDeserializer : public IDeserializer {
   bool GetRoot(DeserializerNodePtr& node) override;  // always true
   bool GetChildren(uint32_t hash, DeserializerNodeList& nodes) override;
   bool GetAllChildren(DeserializerNodeList& nodes) override;
+  void NoteUnread() override;
 
  private:
   boost::intrusive_ptr<Tessel7DeserializerXml> m_data;

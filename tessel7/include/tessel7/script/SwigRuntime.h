@@ -225,6 +225,9 @@ TESSEL7_API void SwigGetMemberTable(lua_State* L, int index, const char* tableNa
 // (Class_method, new_Class or the function's own).
 [[noreturn]] TESSEL7_API void SwigRaiseInvalidArgument(lua_State* L, int argumentNumber,
                                                        const SwigTypeInfo* expected = nullptr);
+// The same for a value of another kind where a number or a string is read: "Invalid argument 2 to
+// 'SetTexture' of GLESSprite2D 'BigAvatar' (string expected, got table)", `kind` naming what was read.
+[[noreturn]] TESSEL7_API void SwigRaiseArgumentOfKind(lua_State* L, int argumentNumber, const char* kind);
 TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name);
 // The name given to a dispatcher; null for a function that is none.
 TESSEL7_API const std::u16string* SwigDispatcherName(lua_CFunction function);
