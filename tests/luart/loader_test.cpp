@@ -221,11 +221,15 @@ TEST_F(Loader, RequiresSearchIsStoppedWithTheCallItRunsIn) {
   luart::SetTimeLimit(1000);
   luart::SetFrameTimeLimit(0);
   {
+    ASSERT_EQ(L.Run("empties = string.rep(';', 2^24)\n"
+                    "lookUps = string.rep('\\\\nowhere\\\\?.lua;', 2^16)\n"
+                    "marks, long = string.rep('?', 2^12), string.rep('m', 2^12)"),
+              "");
     t7test::TickingClock clock;
     const char* cases[] = {
-        "package.path = string.rep(';', 2^24) require 'm'",
-        "package.path = string.rep('\\\\nowhere\\\\?.lua;', 2^16) require 'm'",
-        "package.path = string.rep('?', 2^12) require(string.rep('m', 2^12))",
+        "package.path = empties require 'm'",
+        "package.path = lookUps require 'm'",
+        "package.path = marks require(long)",
     };
     for (const char* c : cases) {
       const int64_t before = clock.Now();

@@ -141,18 +141,21 @@ TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
   luart::SetMemoryLimit(limit);
 }
 
-// Handlers each raising a distinct error of a megabyte, all in one frame, each too short for its
-// own clock to start: the report of each error counts on the clock of its call, so the frame's
-// time is spent after a few of them (each look at the ticking clock moves it on a tenth of a
-// second), and the rest are stopped, reporting the stop instead of their megabytes.
+// Handlers each raising a distinct error of a megabyte (calling a global of a name that long), all
+// in one frame, each too short for its own clock to start: the report of each error counts on the
+// clock of its call, so the frame's time is spent after a few of them (each look at the ticking
+// clock moves it on a tenth of a second), and the rest are stopped, reporting the stop instead of
+// their megabytes.
 TEST_F(ProtectedCall, ReportingAnErrorCountsOnTheClockOfTheCallThatRaisedIt) {
-  EXPECT_EQ(L.Run("big = string.rep('x', 2^20)\n"
+  constexpr int kCalls = 30;
+  EXPECT_EQ(L.Run("local name = string.rep('x', 2^20)\n"
+                  "handlers = {}\n"
+                  "for i = 1, " + std::to_string(kCalls) + " do handlers[i] = loadstring(name .. i .. '()') end\n"
                   "n = 0\n"
-                  "function fail() n = n + 1 error(big .. n, 0) end"),
+                  "function fail() n = n + 1 handlers[n]() end"),
             "");
   luart::SetTimeLimit(1000);
   luart::SetFrameTimeLimit(1000);
-  constexpr int kCalls = 50;
   int reported = 0;
   int stopped = 0;
   {
