@@ -72,6 +72,18 @@ inline void CountSteps(lua_State* L, StateData* data, uint64_t steps) {
 // The steps of `bytes` bytes of work, one at least.
 inline uint64_t ByteSteps(size_t bytes) { return bytes / kNativeBytesPerStep + 1; }
 
+// ChargeSteps's look at the clock: whether the call may run on (it is being stopped when not).
+bool ChargedLook(lua_State* L, StateData* data);
+
+// CountSteps for work where no error may be raised: the look it calls for finds whether the call
+// may run on; when it may not, the call is being stopped from its next instruction on, and false
+// is returned. True outside timed calls.
+inline bool ChargeSteps(lua_State* L, StateData* data, uint64_t steps) {
+  if (!data || data->calls == 0) return true;
+  if (data->expired) return false;
+  return (data->nativeSteps += steps) < kNativeStepsPerLook || ChargedLook(L, data);
+}
+
 // A script's finaliser is about to run, the function on top of `L` (the thread the collector runs
 // on): enters a timed call for it (inside the call running, or one of its own) and looks at that
 // call's clock (once, starting it when it has not started). False when its time is spent: the

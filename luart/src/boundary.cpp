@@ -1,16 +1,19 @@
 // boundary.cpp - UTF-16 and 16.16 crossings between the engine and scripts, and the string hash.
+// A string's crossing counts its bytes on the clock of the call it is made for.
 #include "luart/boundary.h"
 
 #include <cmath>
 #include <limits>
 
+#include "StateData.h"
 #include "platform/text.h"
 
 namespace {
 
 // Calls use(text) with the text of the string or number at `index` and returns true; false for
 // other values. A number is converted on a copy: converting the slot itself would upset a
-// traversal with lua_next.
+// traversal with lua_next. The text's bytes count on the clock of the call running (ChargeWork):
+// `use` passes over them.
 template <class Use>
 bool WithText(lua_State* L, int index, Use&& use) {
   const int type = lua_type(L, index);
@@ -18,6 +21,7 @@ bool WithText(lua_State* L, int index, Use&& use) {
   lua_pushvalue(L, index);
   size_t length = 0;
   const char* text = lua_tolstring(L, -1, &length);
+  luart::detail::ChargeSteps(L, luart::detail::DataOf(L), luart::detail::ByteSteps(length));
   use(std::string_view(text, length));
   lua_pop(L, 1);
   return true;
@@ -60,6 +64,7 @@ extern "C" uint32_t lua_tostringhash(lua_State* L, int index) {
 namespace luart {
 
 void PushUtf16(lua_State* L, std::u16string_view text) {
+  detail::ChargeSteps(L, detail::DataOf(L), detail::ByteSteps(text.size() * sizeof(char16_t)));
   const std::string utf8 = platform::Utf16ToUtf8(text);
   lua_pushlstring(L, utf8.data(), utf8.size());
 }

@@ -65,7 +65,10 @@ bool Take(size_t more, size_t limit) {
 
 void TakeAnyway(size_t more) { g_held.fetch_add(more, std::memory_order_relaxed); }
 
-void Give(size_t less) { g_held.fetch_sub(less, std::memory_order_relaxed); }
+void Give(size_t less) {
+  g_held.fetch_sub(less, std::memory_order_relaxed);
+  t_heap.given += less;
+}
 
 HeapThread& ThisHeapThread() { return t_heap; }
 

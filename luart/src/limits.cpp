@@ -268,6 +268,11 @@ void LookAtClock(lua_State* L, StateData* data) {
   RaiseStop(L, data);
 }
 
+bool ChargedLook(lua_State* L, StateData* data) {
+  data->nativeSteps = 0;
+  return TimeLeft(data, L, [data, L] { return RunningName(data, L); });
+}
+
 bool EnterFinaliser(StateData* data, lua_State* L) {
   const bool own = data->calls == 0;
   EnterTimedCall(data);
@@ -304,6 +309,13 @@ void BeginFrame() {
   t_frame.begun = true;
   t_frame.spent = 0;
   if (t_frame.clocks > 0) t_frame.openSince = platform::PerformanceCounter();
+}
+
+bool ChargeWork(lua_State* L, size_t bytes) {
+  detail::StateData* data = StateDataOf(L);
+  if (detail::ChargeSteps(L, data, detail::ByteSteps(bytes))) return true;
+  lua_pushlstring(L, data->stopMessage.data(), data->stopMessage.size());
+  return false;
 }
 
 void SetValueDescriber(ValueDescriber describer) { g_describer.store(describer); }

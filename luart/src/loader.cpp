@@ -3,6 +3,7 @@
 // and load, which take text only.
 #include "luart/loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -53,24 +54,30 @@ std::string Refusal() {
 
 constexpr char kNoBytecode[] = "precompiled chunks are not loaded (scripts load as text only)";
 
-// How much text the compiler is given at a time: between two pieces, the clock of the call it runs
-// in is looked at (StateData.h), so a long text's compiling is stopped with its call.
-constexpr size_t kTextPieceBytes = size_t(1) << 16;
+// How much text the compiler is given at a time, and between two slices the clock of the call it
+// runs in is looked at (StateData.h), so that compiling is stopped with its call. A slice is a look
+// of its own, not a count of its bytes: the compiler's work on a slice grows with the text before
+// it (Lua 5.1 patches a long chain of jumps in quadratic time: `a or a or ...`).
+constexpr size_t kTextSliceBytes = size_t(1) << 10;
 
-// Text given to the compiler piece by piece.
-struct TextPieces {
+// Text given to the compiler slice by slice.
+struct TextSlices {
   std::string_view rest;
   detail::StateData* data;
+
+  // The next slice of `rest`, looked at the clock for; null once `rest` is empty.
+  const char* Next(lua_State* L, size_t* size) {
+    const std::string_view slice = rest.substr(0, kTextSliceBytes);
+    rest.remove_prefix(slice.size());
+    *size = slice.size();
+    if (slice.empty()) return nullptr;
+    if (data) detail::LookAtClock(L, data);
+    return slice.data();
+  }
 };
 
 const char* ReadText(lua_State* L, void* state, size_t* size) {
-  auto& pieces = *static_cast<TextPieces*>(state);
-  const std::string_view piece = pieces.rest.substr(0, kTextPieceBytes);
-  pieces.rest.remove_prefix(piece.size());
-  *size = piece.size();
-  if (piece.empty()) return nullptr;
-  detail::CountSteps(L, pieces.data, piece.size());  // a step for each byte compiled
-  return piece.data();
+  return static_cast<TextSlices*>(state)->Next(L, size);
 }
 
 // loadstring (text [, chunk name]): the compiled chunk, or nil and the message.
@@ -85,25 +92,38 @@ int LoadStringFunction(lua_State* L) {
 }
 
 // The reader of load: calls the function at index 1 for each piece and keeps the piece in slot 3
-// while Lua reads it. A first piece beginning with ESC is bytecode: refused.
+// while Lua reads it, slice by slice. A first piece beginning with ESC is bytecode: refused.
+struct Pieces {
+  TextSlices piece;
+  bool first = true;
+};
+
 const char* ReadPiece(lua_State* L, void* state, size_t* size) {
-  bool& first = *static_cast<bool*>(state);
-  luaL_checkstack(L, 2, "too many nested functions");
-  lua_pushvalue(L, 1);
-  lua_call(L, 0, 1);
-  if (lua_isnil(L, -1)) {
-    *size = 0;
-    return nullptr;
+  auto& pieces = *static_cast<Pieces*>(state);
+  if (pieces.piece.rest.empty()) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+      *size = 0;
+      return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, 3);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 3, &length);
+    pieces.piece.rest = std::string_view(text, length);
+    if (pieces.first && length > 0) {
+      pieces.first = false;
+      if (text[0] == LUA_SIGNATURE[0]) luaL_error(L, "%s", kNoBytecode);
+    }
+    // An empty piece is given as it is: Lua reads it as the end of the text, as it always has.
+    if (length == 0) {
+      *size = 0;
+      return text;
+    }
   }
-  if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
-  lua_replace(L, 3);
-  const char* piece = lua_tolstring(L, 3, size);
-  detail::CountSteps(L, detail::DataOf(L), *size + 1);  // a step for each byte compiled
-  if (first && *size > 0) {
-    first = false;
-    if (piece[0] == LUA_SIGNATURE[0]) luaL_error(L, "%s", kNoBytecode);
-  }
-  return piece;
+  return pieces.piece.Next(L, size);
 }
 
 // load (function [, chunk name]): the compiled chunk, or nil and the message.
@@ -111,8 +131,8 @@ int LoadFunction(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   const char* chunkName = luaL_optstring(L, 2, "=(load)");
   lua_settop(L, 3);  // the function, the name, and the slot that keeps the current piece
-  bool first = true;
-  if (lua_load(L, ReadPiece, &first, chunkName) == 0) return 1;
+  Pieces pieces{{std::string_view(), detail::DataOf(L)}};
+  if (lua_load(L, ReadPiece, &pieces, chunkName) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
@@ -136,41 +156,119 @@ int DoFileFunction(lua_State* L) {
   return lua_gettop(L) - base;
 }
 
-// require's searcher for script files (upvalue: the package table). Returns the compiled module,
-// or the list of the files it tried.
-int SearchScriptFile(lua_State* L) {
-  const char* name = luaL_checkstring(L, 1);
-  lua_getfield(L, lua_upvalueindex(1), "path");
-  const char* templates = lua_tostring(L, -1);
-  if (!templates) luaL_error(L, "'package.path' must be a string");
+// The lines of require's list of tried files: a file that is missing, and one that is there but
+// refused (its refusal, one of Refusal's texts, follows).
+constexpr std::string_view kMissingOpen = "\n\tno file '";
+constexpr std::string_view kMissingClose = "'";
+constexpr std::string_view kRefusedOpen = "\n\tfile '";
+constexpr std::string_view kRefusedClose = "' refused: ";
 
-  std::string module = name;
+// The most bytes a line of the list adds to its file's name.
+size_t MostLineBytes() {
+  static const size_t most = [] {
+    size_t refusal = 0;
+    for (const long error : {platform::files::kBadFileType, platform::files::kFileTooLarge})
+      refusal = std::max(refusal, platform::Utf16ToUtf8(platform::files::ErrorText(error)).size());
+    return std::max(kMissingOpen.size() + kMissingClose.size(), kRefusedOpen.size() + kRefusedClose.size() + refusal);
+  }();
+  return most;
+}
+
+// a + b, or SIZE_MAX when that does not fit.
+size_t Sum(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+// package.path's templates, each counted as it is walked (a step a byte).
+class Templates {
+ public:
+  Templates(lua_State* L, detail::StateData* data, std::string_view path) : m_L(L), m_data(data), m_rest(path) {}
+
+  // The next template, empty ones skipped; false at the end.
+  bool Next(std::string_view* template_) {
+    while (!m_rest.empty()) {
+      const size_t end = m_rest.find(';');
+      *template_ = m_rest.substr(0, end);
+      m_rest = end == std::string_view::npos ? std::string_view() : m_rest.substr(end + 1);
+      detail::CountSteps(m_L, m_data, detail::ByteSteps(template_->size()));
+      if (!template_->empty()) return true;
+    }
+    return false;
+  }
+
+ private:
+  lua_State* m_L;
+  detail::StateData* m_data;
+  std::string_view m_rest;
+};
+
+// The name of the file `template_` names for `module`: each '?' replaced by it, the module's bytes
+// counted for each.
+void Substitute(lua_State* L, detail::StateData* data, std::string_view template_, std::string_view module,
+                std::string* file) {
+  file->clear();
+  for (size_t at = 0;;) {
+    const size_t mark = template_.find('?', at);
+    file->append(template_.substr(at, mark - at));
+    if (mark == std::string_view::npos) return;
+    detail::CountSteps(L, data, detail::ByteSteps(module.size()));
+    file->append(module);
+    at = mark + 1;
+  }
+}
+
+// require's searcher for script files (upvalue: the package table). Returns the compiled module,
+// or the list of the files it tried. The size the list can reach is known from package.path before
+// the search: its room is asked of the state's allocator first, so a list the memory limit can't
+// hold is refused ("not enough memory") before any file is looked up. Each look-up is a look at
+// the clock (its cost is the file layer's, not the name's).
+int SearchScriptFile(lua_State* L) {
+  size_t nameLength = 0;
+  const char* name = luaL_checklstring(L, 1, &nameLength);
+  lua_getfield(L, lua_upvalueindex(1), "path");
+  size_t pathLength = 0;
+  const char* path = lua_tolstring(L, -1, &pathLength);
+  if (!path) luaL_error(L, "'package.path' must be a string");
+  detail::StateData* data = detail::DataOf(L);
+
+  detail::CountSteps(L, data, detail::ByteSteps(nameLength));
+  std::string module(name, nameLength);
   for (char& c : module)
     if (c == '.') c = '\\';
 
-  std::string tried;
-  std::string_view rest = templates;
-  while (!rest.empty()) {
-    const size_t end = rest.find(';');
-    std::string candidate(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (candidate.empty()) continue;
-    for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + module.size()))
-      candidate.replace(at, 1, module);
-
-    const auto bytes =
-        platform::files::ReadWholeFile(platform::Utf8ToUtf16(candidate), platform::files::kDocumentLimit);
-    if (!bytes) {
-      const std::string refused = Refusal();
-      tried += refused.empty() ? "\n\tno file '" + candidate + "'" : "\n\tfile '" + candidate + "' refused: " + refused;
-      continue;
-    }
-    if (LoadScript(L, bytes->data(), bytes->size(), ("@" + candidate).c_str()) != 0)
-      luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, candidate.c_str(),
-                 lua_tostring(L, -1));
-    return 1;
+  size_t room = 0;
+  std::string_view template_;
+  for (Templates all(L, data, std::string_view(path, pathLength)); all.Next(&template_);) {
+    const size_t marks = static_cast<size_t>(std::count(template_.begin(), template_.end(), '?'));
+    const size_t names = marks > 0 && module.size() > SIZE_MAX / marks ? SIZE_MAX : marks * module.size();
+    room = Sum(room, Sum(template_.size() - marks, Sum(names, MostLineBytes())));
   }
-  lua_pushstring(L, tried.c_str());
+  // Asked of the allocator, which refuses it past the limit, as any script allocation (a room past
+  // what a block can be is asked for as the largest one).
+  char* const list = static_cast<char*>(lua_newuserdata(L, std::min(room, SIZE_MAX / 2)));
+  size_t listed = 0;
+  const auto add = [list, &listed](std::string_view text) {
+    std::memcpy(list + listed, text.data(), text.size());
+    listed += text.size();
+  };
+
+  std::string file;
+  for (Templates all(L, data, std::string_view(path, pathLength)); all.Next(&template_);) {
+    Substitute(L, data, template_, module, &file);
+    if (data) detail::LookAtClock(L, data);
+    detail::CountSteps(L, data, detail::ByteSteps(file.size()));  // its name in UTF-16
+    const auto bytes = platform::files::ReadWholeFile(platform::Utf8ToUtf16(file), platform::files::kDocumentLimit);
+    if (bytes) {
+      if (LoadScript(L, bytes->data(), bytes->size(), ("@" + file).c_str()) != 0)
+        luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file.c_str(), lua_tostring(L, -1));
+      return 1;
+    }
+    const std::string refused = Refusal();
+    add(refused.empty() ? kMissingOpen : kRefusedOpen);
+    add(file);
+    add(refused.empty() ? kMissingClose : kRefusedClose);
+    add(refused);
+    detail::CountSteps(L, data, detail::ByteSteps(file.size()));
+  }
+  lua_pushlstring(L, list, listed);
   return 1;
 }
 
@@ -191,8 +289,8 @@ ScriptForm DetectScriptForm(const void* data, size_t size) {
 int LoadText(lua_State* L, std::string_view text, const char* chunkName) {
   // Lua takes text that begins with ESC for bytecode.
   if (!text.empty() && text[0] == LUA_SIGNATURE[0]) return Refuse(L, chunkName, kNoBytecode);
-  TextPieces pieces{text, detail::DataOf(L)};
-  return lua_load(L, ReadText, &pieces, chunkName);
+  TextSlices slices{text, detail::DataOf(L)};
+  return lua_load(L, ReadText, &slices, chunkName);
 }
 
 int LoadUtf16Text(lua_State* L, std::u16string_view text, const char* chunkName) {

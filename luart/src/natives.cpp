@@ -56,11 +56,21 @@ int Rep(lua_State* L) {
   return 1;
 }
 
+// The steps of lua_lessthan of the values at `a` and `b`: one, and for two strings the bytes of the
+// shorter, which it may scan to find where they differ.
+uint64_t ComparisonSteps(lua_State* L, int a, int b) {
+  if (lua_type(L, a) != LUA_TSTRING || lua_type(L, b) != LUA_TSTRING) return 1;
+  return ByteSteps(std::min(lua_objlen(L, a), lua_objlen(L, b)));
+}
+
 // Whether the value at `a` goes before the one at `b` (indices from the top): the order function's
-// answer (argument 2), else lua_lessthan's. Each is a step.
+// answer (argument 2), else lua_lessthan's. Each is a step, and a comparison of strings their bytes.
 bool SortsBefore(lua_State* L, StateData* data, int a, int b) {
+  if (lua_isnil(L, 2)) {
+    CountSteps(L, data, ComparisonSteps(L, a, b));
+    return lua_lessthan(L, a, b);
+  }
   CountSteps(L, data, 1);
-  if (lua_isnil(L, 2)) return lua_lessthan(L, a, b);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, a - 1);  // past the function
   lua_pushvalue(L, b - 2);  // past the function and a

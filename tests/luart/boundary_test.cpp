@@ -1,5 +1,5 @@
-// Tests of values crossing between the engine and scripts: the string hash, UTF-16 strings and
-// 16.16 / integer numbers.
+// Tests of values crossing between the engine and scripts: the string hash, UTF-16 strings (whose
+// bytes count on the clock) and 16.16 / integer numbers.
 #include "luart/boundary.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ScriptState.h"
+#include "luart/limits.h"
+#include "support/TickingClock.h"
 
 namespace {
 
@@ -78,6 +80,34 @@ TEST(Boundary, StringsCrossAsUtf8InsideAndUtf16Outside) {
   EXPECT_EQ(luart::ToUtf16(L, -1), std::nullopt);
   luart::PushUtf16(L, static_cast<const char16_t*>(nullptr));
   EXPECT_TRUE(lua_isnil(L, -1));
+}
+
+// A native function that reads its string argument as UTF-16, as a bound call reads one, and
+// gives it back, as one gives a result.
+int Cross(lua_State* L) {
+  const auto text = luart::ToUtf16(L, 1);
+  luart::PushUtf16(L, text.value_or(u""));
+  return 1;
+}
+
+// Strings crossing the boundary count their bytes on the clock of the call they cross for: a loop
+// crossing a megabyte each time, whose few instructions the count hook would take hundreds of
+// crossings to look at, is stopped at the first look past the call's time.
+TEST(Boundary, StringsCrossingCountTheirBytesOnTheClock) {
+  luart::SetTimeLimit(1000);
+  luart::SetFrameTimeLimit(0);
+  {
+    ScriptState L;
+    lua_register(L, "cross", Cross);
+    ASSERT_EQ(L.Run("big = string.rep('x', 2^20)"), "");
+    t7test::TickingClock clock;
+    const int64_t before = clock.Now();
+    EXPECT_EQ(luarttest::Call(L, "for i = 1, 1000 do cross(big) end"),
+              "chunk <test> ran longer than 1000 ms and was stopped");
+    EXPECT_LE(clock.Now() - before, int64_t(1200) * 1000000);
+  }
+  luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
+  luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
 }
 
 TEST(Boundary, FixedNumbersGoOutAsFractionsAndComeBackFlooredAndSaturated) {

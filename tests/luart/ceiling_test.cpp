@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "ScriptState.h"
 #include "luart/fastheap.h"
@@ -116,6 +117,53 @@ TEST(CountedHeap, HoldingsCountByHandAndAreRefusedPastTheCeiling) {
   EXPECT_FALSE(luart::Fits(0));
   luart::Release(5 * kBlock);
   EXPECT_EQ(luart::MemoryInUse(), before);
+}
+
+// Bound operations as a script calls them, each taking a megabyte of engine memory: one frees it
+// before it returns, the other keeps it (until the test lets go of them).
+std::vector<std::unique_ptr<char[]>> g_kept;
+int WorkInMemory(lua_State* L) {
+  const luart::EngineCall call(true);
+  std::unique_ptr<char[]>(NewBlock(kBlock)).reset();
+  call.PaceCollector(L);
+  return 0;
+}
+int KeepMemory(lua_State* L) {
+  const luart::EngineCall call(true);
+  g_kept.emplace_back(NewBlock(kBlock));
+  call.PaceCollector(L);
+  return 0;
+}
+
+// The script's collector is paced by what a bound operation still holds as it returns: with the
+// step multiplier at its largest, a step for each megabyte would finish a collection of the whole
+// heap at every call. A call that works in memory it frees sets off no step; one that keeps its
+// megabyte still does.
+TEST(CountedHeap, TheCollectorIsPacedByWhatACallStillHolds) {
+  const struct {
+    lua_CFunction operation;
+    int fewest;
+    int most;
+  } cases[] = {{WorkInMemory, 0, 2}, {KeepMemory, 50, 100}};
+  for (const auto& c : cases) {
+    luarttest::ScriptState L;
+    lua_register(L, "operation", c.operation);
+    ASSERT_EQ(L.Run("hold = {} for i = 1, 100000 do hold[i] = {} end\n"
+                    "collections = 0\n"
+                    "local function sentinel()\n"  // counts the collections it lives through
+                    "  getmetatable(newproxy(true)).__gc = function() collections = collections + 1 sentinel() end\n"
+                    "end\n"
+                    "sentinel()\n"
+                    "collectgarbage('setstepmul', 10000) collectgarbage()\n"
+                    "collections = 0\n"
+                    "for i = 1, 100 do operation() end"),
+              "");
+    lua_getglobal(L, "collections");
+    const int collections = static_cast<int>(lua_tointeger(L, -1));
+    EXPECT_GE(collections, c.fewest);
+    EXPECT_LE(collections, c.most);
+    g_kept.clear();
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "ScriptState.h"
+#include "support/TickingClock.h"
 #include "luart/boundary.h"
+#include "luart/limits.h"
 #include "platform/files.h"
 #include "support/TempDeviceRoot.h"
 #include "support/Utf16File.h"
@@ -169,6 +171,74 @@ TEST_F(Loader, FilesThatAreNotRegularOrTooLargeAreRefusedAndSaySo) {
   EXPECT_NE(huge.find("file '\\Scripts\\huge.lua' refused: The file is larger than a file of its kind may be."),
             std::string::npos)
       << huge;
+}
+
+// Counts the files read (each look-up goes through the read redirect) while it lives.
+class LookUps {
+ public:
+  LookUps() {
+    s_count = 0;
+    platform::files::SetReadRedirect([](std::u16string_view) -> std::optional<std::u16string> {
+      ++s_count;
+      return std::nullopt;
+    });
+  }
+  ~LookUps() { platform::files::SetReadRedirect({}); }
+  int Count() const { return s_count; }
+
+ private:
+  static inline int s_count = 0;
+};
+
+// The list of files require tried can reach a size package.path sets: one the memory limit can't
+// hold is refused before the search looks up a single file, and one it can is given whole.
+TEST_F(Loader, RequireRefusesAListOfTriedFilesTooLargeForTheLimitBeforeItsSearch) {
+  const size_t limit = luart::MemoryLimit();
+  {
+    const LookUps lookUps;
+    luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(64) << 20));
+    // 100,000 files of 1,000-byte names: 100 MB of list.
+    EXPECT_EQ(L.Run("package.path = string.rep('?;', 100000)\n"
+                    "local ok, message = pcall(require, string.rep('m', 1000))\n"
+                    "assert(not ok and message == 'not enough memory', message)"),
+              "");
+    EXPECT_EQ(lookUps.Count(), 0);
+    luart::SetMemoryLimit(limit);
+  }
+  const LookUps lookUps;
+  EXPECT_EQ(L.Run("package.path = string.rep('\\\\x\\\\?.lua;', 1000)\n"
+                  "local ok, message = pcall(require, 'm')\n"
+                  "local _, lines = message:gsub(\"\\n\\tno file '\\\\x\\\\m.lua'\", '')\n"
+                  "assert(not ok and lines == 1000, message)"),
+            "");
+  EXPECT_EQ(lookUps.Count(), 1000);
+}
+
+// require's search, however long package.path makes it, is stopped with the call it runs in at the
+// first look at the clock past the call's time: walking empty templates, looking up files, and
+// building a name of many marks.
+TEST_F(Loader, RequiresSearchIsStoppedWithTheCallItRunsIn) {
+  luart::SetTimeLimit(1000);
+  luart::SetFrameTimeLimit(0);
+  {
+    ASSERT_EQ(L.Run("empties = string.rep(';', 2^24)\n"
+                    "lookUps = string.rep('\\\\nowhere\\\\?.lua;', 2^16)\n"
+                    "marks, long = string.rep('?', 2^12), string.rep('m', 2^12)"),
+              "");
+    t7test::TickingClock clock;
+    const char* cases[] = {
+        "package.path = empties require 'm'",
+        "package.path = lookUps require 'm'",
+        "package.path = marks require(long)",
+    };
+    for (const char* c : cases) {
+      const int64_t before = clock.Now();
+      EXPECT_EQ(luarttest::Call(L, c), "chunk <test> ran longer than 1000 ms and was stopped") << c;
+      EXPECT_LE(clock.Now() - before, int64_t(1200) * 1000000) << c;
+    }
+  }
+  luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
+  luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
 }
 
 TEST_F(Loader, ReadsGoThroughTheFileLayersRedirect) {

@@ -11,7 +11,7 @@
 
 #include "ScriptState.h"
 #include "StockComparison.h"
-#include "TickingClock.h"
+#include "support/TickingClock.h"
 #include "luart/limits.h"
 
 namespace {
@@ -20,7 +20,7 @@ using luarttest::Call;
 using luarttest::kShow;
 using luarttest::Result;
 using luarttest::ScriptState;
-using luarttest::TickingClock;
+using t7test::TickingClock;
 
 // What both states define besides kShow's functions.
 constexpr char kHelpers[] =
@@ -186,11 +186,16 @@ TEST(Natives, LongNativeWorkIsStoppedWithTheCallItRunsIn) {
                     "function sparse() local t = {} for k = 28, 0, -1 do t[2^k] = k end return t end\n"  // #t == 2^28
                     "long = string.rep('a', 2^22) needle = string.rep('a', 64) .. 'b'\n"
                     "percents = string.rep('%%', 2^20)\n"
-                    "source = '--[[' .. string.rep('x', 2^22) .. ']]'"),
+                    "source = '--[[' .. string.rep('x', 2^22) .. ']]'\n"
+                    // one expression whose compiling takes time quadratic in its length
+                    "chain = 'return a' .. string.rep(' or a', 20000)\n"
+                    // strings that differ only at their ends
+                    "longwords = {} for i = 1, 64 do longwords[i] = string.rep('w', 2^18) .. (i * 37) % 64 end"),
               "");
     const char* cases[] = {
         "for i = 1, 1000 do local s = string.rep('z', 2^22 + i) end",
         "for i = 1, 1000 do table.sort(numbers) end",
+        "table.sort(longwords)",
         "local T = setmetatable({}, {__call = table.sort})\n"
         "for i = 1, 6 do T[i] = (i % 2 == 1) and T or pcall end\n"
         "table.sort(T, pcall)",
@@ -204,6 +209,8 @@ TEST(Natives, LongNativeWorkIsStoppedWithTheCallItRunsIn) {
         "for i = 1, 1000 do table.maxn(big) end",
         "load(comment)",
         "for i = 1, 1000 do loadstring(source) end",
+        "loadstring(chain)",
+        "local given = false load(function() if not given then given = true return chain end end)",
         "for i = 1, 1000 do long:find(needle, 1, true) end",
         "for i = 1, 1000 do long:upper() end",
         "for i = 1, 1000 do long:sub(2) end",

@@ -11,7 +11,7 @@
 
 #include "ScriptState.h"
 #include "StockComparison.h"
-#include "TickingClock.h"
+#include "support/TickingClock.h"
 #include "luart/limits.h"
 #include "platform/thread.h"
 
@@ -21,7 +21,7 @@ using luarttest::Call;
 using luarttest::kShow;
 using luarttest::Result;
 using luarttest::ScriptState;
-using luarttest::TickingClock;
+using t7test::TickingClock;
 
 TEST(Patterns, EveryCaseGivesWhatTheStockFunctionsGive) {
   lua_State* stock = luaL_newstate();

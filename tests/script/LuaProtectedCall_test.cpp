@@ -4,12 +4,16 @@
 // navigated-out test (which runs no script code).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "luart/limits.h"
 #include "PooledState.h"
 #include "support/CapturedDebugOutput.h"
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "support/TempDeviceRoot.h"
+#include "support/TickingClock.h"
 #include "support/Utf16File.h"
 #include "tessel7/script/LuaLoadFile.h"
 #include "tessel7/script/LuaProtectedCall.h"
@@ -135,6 +139,44 @@ TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
   EXPECT_NE(text.find("Error in lua code: Not Enough Memory\n"), std::string::npos) << text;
   EXPECT_EQ(L.Run("hog = nil collectgarbage()"), "");
   luart::SetMemoryLimit(limit);
+}
+
+// Handlers each raising a distinct error of a megabyte (calling a global of a name that long), all
+// in one frame, each too short for its own clock to start: the report of each error counts on the
+// clock of its call, so the frame's time is spent after a few of them (each look at the ticking
+// clock moves it on a tenth of a second), and the rest are stopped, reporting the stop instead of
+// their megabytes.
+TEST_F(ProtectedCall, ReportingAnErrorCountsOnTheClockOfTheCallThatRaisedIt) {
+  constexpr int kCalls = 30;
+  EXPECT_EQ(L.Run("local name = string.rep('x', 2^20)\n"
+                  "handlers = {}\n"
+                  "for i = 1, " + std::to_string(kCalls) + " do handlers[i] = loadstring(name .. i .. '()') end\n"
+                  "n = 0\n"
+                  "function fail() n = n + 1 handlers[n]() end"),
+            "");
+  luart::SetTimeLimit(1000);
+  luart::SetFrameTimeLimit(1000);
+  int reported = 0;
+  int stopped = 0;
+  {
+    t7test::TickingClock clock;
+    t7test::CapturedTrace trace;
+    std::thread([&] {  // a thread of its own, whose frame ends with it
+      luart::BeginFrame();
+      for (int i = 0; i < kCalls; ++i) {
+        EXPECT_EQ(Call("fail"), LUA_ERRRUN);
+        const std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        reported += error.size() > (size_t(1) << 20);
+        stopped += error.find("was stopped: the frame's scripts ran longer than 1000 ms") != std::string::npos;
+      }
+    }).join();
+  }
+  luart::SetTimeLimit(luart::kDefaultTimeLimitMs);
+  luart::SetFrameTimeLimit(luart::kDefaultFrameTimeLimitMs);
+  EXPECT_GE(reported, 1);
+  EXPECT_LE(reported, 10);
+  EXPECT_EQ(reported + stopped, kCalls);
 }
 
 TEST_F(ProtectedCall, WithoutAStateNothingIsCalled) {

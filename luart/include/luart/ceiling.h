@@ -51,6 +51,7 @@ struct HeapThread {
   int calls = 0;
   int refusing = 0;
   size_t counted = 0;  // the bytes counted for the thread's blocks and holdings so far (it only grows)
+  size_t given = 0;    // the bytes the thread gave back to the sum so far (it only grows)
 };
 LUART_API HeapThread& ThisHeapThread();
 // One step of the state's collector for `bytes` of the engine's memory counted during a script's
@@ -69,17 +70,21 @@ inline bool Refusing() { return detail::ThisHeapThread().refusing > 0; }
 class EngineCall {
  public:
   explicit EngineCall(bool refusing = false)
-      : m_thread(detail::ThisHeapThread()), m_refusing(refusing), m_counted(m_thread.counted) {
+      : m_thread(detail::ThisHeapThread()), m_refusing(refusing), m_counted(m_thread.counted),
+        m_given(m_thread.given) {
     ++m_thread.calls;
     m_thread.refusing += refusing;
   }
   // For a script's call of a bound operation, as it returns: the script's collector is paced by
   // what the call made the engine hold, as by the script's own allocations. A script that makes
   // objects whose handles are small but hold much (a text of a long string) and lets go of them
-  // then has them collected before the ceiling holds only garbage.
+  // then has them collected before the ceiling holds only garbage. What the call still holds
+  // paces it, not what it allocated: what the thread gave back meanwhile is taken off, so a call
+  // that works in memory it frees again sets off no step.
   void PaceCollector(lua_State* L) const {
     const size_t grown = m_thread.counted - m_counted;
-    if (grown >= kCollectorPace) detail::StepCollector(L, grown);
+    const size_t given = m_thread.given - m_given;
+    if (grown > given && grown - given >= kCollectorPace) detail::StepCollector(L, grown - given);
   }
   ~EngineCall() {
     --m_thread.calls;
@@ -95,6 +100,7 @@ class EngineCall {
   detail::HeapThread& m_thread;
   bool m_refusing;
   size_t m_counted;
+  size_t m_given;
 };
 
 // Engine work inside a refusing call that must not be refused (a deletion queued, a finaliser's

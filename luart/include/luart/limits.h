@@ -25,8 +25,11 @@
 // so tests can move it by hand) is read by the states' count hook, once every thousand
 // instructions, by each finaliser as it starts (and as it ends when it was a call of its own), by
 // the native functions whose work a script sets the length of (the pattern functions, the string
-// and table functions of natives.h, the compiler as it reads a script's text) every so many steps
-// of that work, counted per state across the natives that call one another, by collectgarbage
+// and table functions of natives.h, require's search, and the engine's work for a call where no
+// error may be raised: strings crossing the boundary, the reporting of an error) every so many
+// steps of that work, counted per state across the natives that call one another, by the compiler
+// before each kilobyte of a script's text it reads (its work on a slice can grow with the text
+// before it), by require's search before each file it looks up, by collectgarbage
 // before a collection, and at the end of a call whose clock one of those started; what every
 // instruction pays for the hook is Lua's own count. Once a call is being stopped, the hook runs at
 // every instruction and at every call of a function, so a native function called from another
@@ -91,6 +94,14 @@ LUART_API int ProtectedCall(lua_State* L, const PushedCall& call, int errfunc);
 // Whether the level `ar` (filled by lua_getstack) is a pushing call's own: traces of the script's
 // stack leave it out, the engine having called the function above it.
 LUART_API bool IsPushingCall(lua_State* L, lua_Debug* ar);
+
+// Native work of `bytes` bytes (converted, copied, scanned) that the engine does for the timed
+// call running in the state now, where no error may be raised (an error handler, pushing or
+// reading values): it counts on that call's clock as the runtime's natives count theirs, so it is
+// charged to the frame once the clock looks. When a look finds the call's time (or the frame's)
+// spent, the call is being stopped from its next instruction on: false then, with the error that
+// stops it pushed. True outside timed calls and for states NewState did not make.
+LUART_API bool ChargeWork(lua_State* L, size_t bytes);
 
 // Names the value at `index` for the message of a stopped call ("Sprite 'Ball'"), or gives ""
 // when it does not know it. Must not call scripts. The engine sets one for its objects.

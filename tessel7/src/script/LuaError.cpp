@@ -1,5 +1,5 @@
 // LuaError.cpp - the error handler: the error trace with the script stack, and the failures it asks
-// the protected call to raise.
+// the protected call to raise. Its work counts on the clock of the call whose error it reports.
 #include "tessel7/script/LuaError.h"
 
 #include <string>
@@ -52,6 +52,12 @@ std::u16string GlobalMeant(lua_State* L, std::u16string_view error) {
   return nearest.Best();
 }
 
+// The work of reporting an error, charged to the call that raised it before it is done: a fixed
+// part (the setting read from the registry, the tally, the trace's frame) and, for each byte of
+// the message, its UTF-16 copy, the searches for a name meant, the tally's and the trace's copies.
+constexpr size_t kReportBytes = size_t(4) << 10;
+constexpr size_t kReportBytesPerByte = 4;
+
 bool ErrorExceptionEnabled() {
   uint32_t enabled = 0;
   return ReadRegistryDword(platform::registry::kCurrentUser, u"Software\\Quenro\\Orvanta", u"EnableLuaErrorException",
@@ -64,6 +70,10 @@ bool ErrorExceptionEnabled() {
 int LuaError(lua_State* L) {
   if (!L) return 0;
   LuaContext* context = LuaContext::Of(L);
+  // A call whose time (or its frame's) is spent as its error is reported is stopped: the error
+  // that stops it takes the place of its own, whose report would run past the time.
+  const size_t length = lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : 0;
+  if (!luart::ChargeWork(L, kReportBytes + kReportBytesPerByte * length)) lua_replace(L, -2);
   std::u16string message = MessageOf(L);
   // A misspelt member of an engine object, or a misspelt global, reads as nil: the error (what the
   // call returns too) says which one the script may have meant.

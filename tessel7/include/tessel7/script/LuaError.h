@@ -7,7 +7,10 @@
 // state gives 0. An error about a field or method read as nil from an engine object whose class has
 // a member of a near name (SwigMemberMeant), or about a global read as nil when a global of a near
 // name exists (an object's instance name, a class: "Titel" for "Title"), ends in " (did you mean
-// Name?)": the trace, the run's problem tally and the error value returned say it.
+// Name?)": the trace, the run's problem tally and the error value returned say it. The report's work
+// counts on the clock of the call that raised the error, before it is done (luart::ChargeWork): a
+// call, or a frame, whose time that finds spent is stopped, and the error that stops it is
+// reported and returned in place of its own.
 #pragma once
 
 #include <lua.hpp>

@@ -4,9 +4,9 @@
 
 #include "support/ScopedVirtualClock.h"
 
-namespace luarttest {
+namespace t7test {
 
-class TickingClock : public t7test::ScopedVirtualClock {
+class TickingClock : public ScopedVirtualClock {
  public:
   int64_t MonotonicNanoseconds() override {
     AdvanceNanoseconds(100 * 1000000);
@@ -16,4 +16,4 @@ class TickingClock : public t7test::ScopedVirtualClock {
   int64_t Now() { return VirtualClock::MonotonicNanoseconds(); }
 };
 
-}  // namespace luarttest
+}  // namespace t7test
