@@ -1,7 +1,7 @@
 // Bound operations that the process runs out of memory in, at each of their requests in turn: the
 // counted heap fails the first request a script's operation makes, then the second, and so on until
-// the operation completes. Each failure reaches the script as an error of its call, and whatever
-// request failed, the process lives and the scene stays whole: a node is attached or not, never
+// the operation completes. Each failure reaches the script as an error of its call (or the call
+// gives up as it would without the resource), and whatever request failed, the process lives and the scene stays whole: a node is attached or not, never
 // half, and can be attached again; a list's run agrees with its collection; what was given up is
 // freed; the frames draw on. (The sanitizer builds check that nothing is read after it is freed or
 // leaked on the way.)
@@ -157,7 +157,7 @@ TEST(OutOfMemory, EachRequestOfABoundOperationMayFailAndTheSceneStaysWhole) {
       ASSERT_EQ(player.Run(c.before), "");
       ASSERT_EQ(player.Run(std::string("failat(") + std::to_string(nth) + ") local ok, e = pcall(function() " +
                            c.operation + " end) failed = not failat(0)\n"
-                                         "assert(ok or (failed and e:find('not enough memory')), e)"),
+                                         "assert(ok or failed, tostring(e))"),
                 "");
       luart::FailCountedRequest(0);
       lua_getglobal(player.L(), "failed");

@@ -119,8 +119,9 @@ TEST(SceneArena, WithoutMemoryForItsRecordsTheArenaServesFromTheHeapAndStillGoes
     const SceneArena::Scope scope(arena);
     for (int i = 0; i < 60; ++i) {
       luart::FailCountedRequest(i % 2);
-      objects.push_back(SceneArena::Allocate(size_t{64} << 10, std::nothrow));
+      void* object = SceneArena::Allocate(size_t{64} << 10, std::nothrow);
       luart::FailCountedRequest(0);
+      objects.push_back(object);
       ASSERT_NE(objects.back(), nullptr) << i;
       std::memset(objects.back(), i, size_t{64} << 10);
     }
