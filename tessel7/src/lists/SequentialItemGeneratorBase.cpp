@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -156,8 +157,17 @@ class SequentialItemGeneratorBase<T>::Rearrangement {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::DestroyDoomed() {
-  while (!m_Doomed.empty())
-    for (const Doomed& doomed : std::exchange(m_Doomed, {})) Destroy(doomed.item, doomed.header);
+  // Run as a rearrangement ends, also while a failure unwinds it: a destruction cut off by the
+  // process running out of memory still disposes of its item (GeneratorBase::Destroy), and the
+  // others go on.
+  while (!m_Doomed.empty()) {
+    for (const Doomed& doomed : std::exchange(m_Doomed, {})) {
+      try {
+        Destroy(doomed.item, doomed.header);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  }
 }
 
 template <class T>
