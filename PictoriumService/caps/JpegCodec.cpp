@@ -7,7 +7,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -24,17 +23,19 @@ struct ErrorManager {
   bool said = false;  // why was said before the jump (a bound on the scans)
 };
 
-// Says why, unless it was said: libjpeg's own message, or the kit's bound on its memory.
+// Says why, unless it was said: libjpeg's own message, or the kit's bound on its memory. Called from
+// libjpeg's frames, so nothing here may throw: the reason goes into a fixed buffer.
 void ErrorExit(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   if (!errors->said) {
     const int code = errors->base.msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) {
-      SayKitProblem("a JPEG whose decoder would hold more than " + std::to_string(kMaxDecoderBytes >> 20) + " MB");
+      SayKitProblemFixed("a JPEG whose decoder would hold more than %u MB",
+                         static_cast<unsigned>(kMaxDecoderBytes >> 20));
     } else {
       char message[JMSG_LENGTH_MAX];
       errors->base.format_message(info, message);
-      SayKitProblem(std::string("a JPEG that libjpeg can't decode (") + message + ")");
+      SayKitProblemFixed("a JPEG that libjpeg can't decode (%s)", message);
     }
   }
   std::longjmp(errors->jump, 1);
@@ -92,11 +93,13 @@ void LimitScans(j_common_ptr common) {
   namespace bounds = tessel7::jpeg_scan_bounds;
   const bool manyScans = info->input_scan_number > static_cast<int>(bounds::kMaxScans);
   if (manyScans || progress->blocks > bounds::kMaxBlocks) {
-    // error_exit jumps out: no string may be alive past the problem said.
-    SayKitProblem(manyScans ? "a JPEG of more than " + std::to_string(bounds::kMaxScans) + " scans"
-                            : "a JPEG of " + std::to_string(info->image_width) + " x " +
-                                  std::to_string(info->image_height) + " whose scans go over more than " +
-                                  bounds::kMaxBlocksText);
+    // Called from libjpeg's frames, and error_exit jumps out: the problem is said in a fixed buffer.
+    if (manyScans)
+      SayKitProblemFixed("a JPEG of more than %u scans", static_cast<unsigned>(bounds::kMaxScans));
+    else
+      SayKitProblemFixed("a JPEG of %u x %u whose scans go over more than %s",
+                         static_cast<unsigned>(info->image_width), static_cast<unsigned>(info->image_height),
+                         bounds::kMaxBlocksText);
     reinterpret_cast<ErrorManager*>(common->err)->said = true;
     common->err->msg_code = JERR_NOTIMPL;
     common->err->error_exit(common);

@@ -1,6 +1,8 @@
 // KitProblem.cpp - the reason of each thread.
 #include "caps/KitProblem.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <utility>
 
 namespace caps {
@@ -16,20 +18,39 @@ Said& ThisThreads() {
   return said;
 }
 
+// What a C library's callback said, apart: plain bytes, so saying it touches nothing that is made
+// on first use. Taken ahead of Said's.
+thread_local char t_fixed[kFixedProblemBytes];
+thread_local bool t_fixedSaid = false;
+
 }  // namespace
 
 void SayKitProblem(std::string why) {
   Said& s = ThisThreads();
   s.why = std::move(why);
   s.said = true;
+  t_fixedSaid = false;
 }
 
-bool KitProblemSaid() { return ThisThreads().said; }
+void SayKitProblemFixed(const char* format, ...) noexcept {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(t_fixed, sizeof t_fixed, format, arguments);
+  va_end(arguments);
+  t_fixedSaid = true;
+}
+
+bool KitProblemSaid() { return t_fixedSaid || ThisThreads().said; }
 
 std::string TakeKitProblem() {
   Said& s = ThisThreads();
   s.said = false;
-  return std::exchange(s.why, std::string());
+  std::string why = std::exchange(s.why, std::string());
+  if (t_fixedSaid) {
+    t_fixedSaid = false;
+    why = t_fixed;
+  }
+  return why;
 }
 
 const char* KitFormatName(int format) {

@@ -13,6 +13,10 @@ namespace caps {
 
 // Says why the operation under way fails, in place of what was said before.
 void SayKitProblem(std::string why);
+// The same from a C library's callback, which must not throw nor allocate what can: the reason is
+// formatted (printf's way) into a buffer of the thread's own, cut at kFixedProblemBytes - 1 bytes.
+constexpr size_t kFixedProblemBytes = 256;
+void SayKitProblemFixed(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
 // Whether anything was said since the last take.
 bool KitProblemSaid();
 // What was said, forgotten as it is taken; empty when nothing was.

@@ -36,8 +36,9 @@ struct PngDecoder::State {
     s->read += length;
   }
   static void Warn(png_structp, png_const_charp) {}
+  // Called from libpng's frames: nothing here may throw, so the reason goes into a fixed buffer.
   static void Fail(png_structp png, png_const_charp message) {
-    SayKitProblem(std::string("a PNG that libpng can't decode (") + message + ")");
+    SayKitProblemFixed("a PNG that libpng can't decode (%s)", message);
     png_longjmp(png, 1);
   }
 

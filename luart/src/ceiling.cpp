@@ -17,6 +17,7 @@
 #include <lua.hpp>
 
 #include "Account.h"
+#include "luart/faults.h"
 #include "luart/limits.h"
 
 namespace luart {
@@ -129,6 +130,7 @@ extern "C" {
 void* luart_counted_allocate(size_t size, size_t alignment, const void* caller, bool* refused) {
   using luart::detail::BlockCount;
   *refused = false;
+  if (luart::detail::CountedRequestFails()) return nullptr;
   const size_t offset = alignment <= sizeof(luart::BlockHeader) ? sizeof(luart::BlockHeader) : alignment;
   if (size > SIZE_MAX - offset) return nullptr;
   const size_t taken = size + offset;

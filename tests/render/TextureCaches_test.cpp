@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "QtcFile.h"
 #include "RenderTest.h"
+#include "luart/faults.h"
 #include "support/PeakMemory.h"
 #include "support/Sanitizers.h"
 #include "tessel7/foundation/NameHash.h"
@@ -369,6 +370,37 @@ TEST_F(ResourceCacheTest, TheAtlasTakesSmallPicturesReusesFreedCellsAndFreesEmpt
   EXPECT_EQ(0u, figures.atlasPages);
   EXPECT_EQ(0u, figures.atlasBytes);
   EXPECT_EQ(1u, std::count(tessel7::Movie::g_FreeTexture.begin(), tessel7::Movie::g_FreeTexture.end(), page));
+}
+
+// A picture's atlas cell is given back by its texture's destruction, so the giving back asks the heap
+// for nothing: its room was made as the cell was reserved. Cells of three heights and five widths,
+// given back every other one (each freed span lying between cells still taken), then the rest, each
+// with the process's next request of the heap failing.
+TEST_F(ResourceCacheTest, GivingBackAtlasCellsAsksTheHeapForNothing) {
+  ResourceCache& cache = ResourceCache::Instance();
+  std::vector<boost::shared_ptr<TextureResource>> pictures;
+  for (int i = 0; i < 45; ++i) {
+    const std::string name = "t/s" + std::to_string(i) + ".png";
+    WriteFile(name, Encode(Picture24(4 + i % 5, 4 + 4 * (i % 3), [i](int, int) { return uint32_t(i * 5); }), FIF_PNG));
+    boost::shared_ptr<TextureResource> texture;
+    const std::u16string path = u"\\" + platform::Utf8ToUtf16(name);
+    ASSERT_TRUE(cache.GetTexture(path.c_str(), texture, ResourceCache::Placement::Atlas)) << name;
+    ASSERT_NE(nullptr, texture->GetAtlasCell()) << name;
+    pictures.push_back(texture);
+  }
+  EXPECT_EQ(45u, cache.GetFigures().atlasPictures);
+  const auto giveBack = [&pictures](size_t i) {
+    luart::FailCountedRequest(1);
+    pictures[i].reset();
+    const bool asked = !luart::CountedFailurePending();
+    luart::FailCountedRequest(0);
+    return asked;
+  };
+  for (size_t i = 1; i < pictures.size(); i += 2) EXPECT_FALSE(giveBack(i)) << i;
+  EXPECT_EQ(23u, cache.GetFigures().atlasPictures);
+  for (size_t i = 0; i < pictures.size(); i += 2) EXPECT_FALSE(giveBack(i)) << i;
+  EXPECT_EQ(0u, cache.GetFigures().atlasPictures);
+  EXPECT_EQ(0u, cache.GetFigures().atlasPages);
 }
 
 }  // namespace

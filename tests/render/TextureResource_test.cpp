@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RenderTest.h"
+#include "luart/faults.h"
 #include "tessel7/scene/Movie.h"
 
 namespace {
@@ -49,6 +50,21 @@ TEST_F(TextureResourceTest, AFrameStepDeletesAtMostAHundredNamesNewestFirst) {
   EXPECT_EQ(50u, tessel7::Movie::DeleteQueuedTextures(200));
   EXPECT_EQ(GL_FALSE, glIsTexture(names[0]));
   EXPECT_EQ(0u, tessel7::Movie::DeleteQueuedTextures());
+}
+
+// The release queues the name into room made when the texture took it: a release when the process
+// has no memory left (its next request of the heap fails) asks for none, and the name is queued.
+TEST_F(TextureResourceTest, AReleaseAsksTheHeapForNothing) {
+  std::vector<boost::shared_ptr<TextureResource>> textures;
+  for (int i = 0; i < 40; ++i) textures.emplace_back(new TextureResource(NewTextureName()));
+  for (size_t i = 0; i < textures.size(); ++i) {
+    luart::FailCountedRequest(1);
+    textures[i].reset();
+    EXPECT_TRUE(luart::CountedFailurePending()) << "release " << i;
+    luart::FailCountedRequest(0);
+  }
+  EXPECT_EQ(40u, tessel7::Movie::g_FreeTexture.size());
+  EXPECT_EQ(40u, tessel7::Movie::DeleteQueuedTextures(200));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneTreeTest.h"
+#include "luart/faults.h"
 #include "support/CapturedTrace.h"
 #include "tessel7/scene/Selection.h"
 
@@ -147,6 +148,16 @@ TEST_F(FocusTest, DestroyingTheFocusedObjectOrItsAncestorLeavesNoFocusUnannounce
     EXPECT_FALSE(N(destroyParent ? 2 : 0).HasFocus());
   }
   Selection().onFocusChange.DisconnectMember(&listener, &Listener::OnChange);
+}
+
+// An object's destruction forgets its refused focus requests, and asks the heap for nothing for it:
+// with the process's next request failing, an object goes before any focus request was refused.
+TEST(FocusRefusals, AnObjectGoesWithoutMemoryLeft) {
+  Node* node = new Node();
+  luart::FailCountedRequest(1);
+  delete node;
+  EXPECT_TRUE(luart::CountedFailurePending());
+  luart::FailCountedRequest(0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "luart/faults.h"
 #include "tessel7/scene/Asset.h"
 
 namespace {
@@ -104,6 +105,34 @@ TEST(SceneArena, TheBlocksOfALargeArenaAreKeptForTheNextUntilASmallerOneGoes) {
   }
   small->Release();
   EXPECT_LE(SceneArena::KeptBytes(), SceneArena::kKeptBytes) << "what only the large arena needed is given back";
+}
+
+// The arena records each block it takes, and gives them back or keeps them as it goes. Without
+// memory for the record (every other object here is asked for with the next request of the heap
+// failing) the object comes from the heap instead, and an arena that goes when the heap has nothing
+// left gives back the blocks it can't keep: neither asks for what it can't be refused.
+TEST(SceneArena, WithoutMemoryForItsRecordsTheArenaServesFromTheHeapAndStillGoes) {
+  const size_t before = SceneArena::BytesInUse();
+  SceneArena* arena = SceneArena::Make();
+  std::vector<void*> objects;
+  {
+    const SceneArena::Scope scope(arena);
+    for (int i = 0; i < 60; ++i) {
+      luart::FailCountedRequest(i % 2);
+      void* object = SceneArena::Allocate(size_t{64} << 10, std::nothrow);
+      luart::FailCountedRequest(0);
+      objects.push_back(object);
+      ASSERT_NE(objects.back(), nullptr) << i;
+      std::memset(objects.back(), i, size_t{64} << 10);
+    }
+  }
+  EXPECT_GT(SceneArena::BytesInUse(), before) << "some objects are in the arena";
+  arena->Release();
+  for (size_t i = 0; i + 1 < objects.size(); ++i) SceneArena::Free(objects[i]);
+  luart::FailCountedRequest(1);
+  SceneArena::Free(objects.back());  // the last object: the arena goes
+  luart::FailCountedRequest(0);
+  EXPECT_EQ(SceneArena::BytesInUse(), before);
 }
 
 }  // namespace

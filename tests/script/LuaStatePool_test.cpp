@@ -2,10 +2,15 @@
 // state, and "quit" ending the process with 1337.
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "luart/faults.h"
+#include "luart/limits.h"
 #include "luart/state.h"
 #include "platform/text.h"
 #include "PooledState.h"
 #include "support/CapturedTrace.h"
+#include "tessel7/script/LuaStatePool.h"
 #include "tessel7/script/LuaError.h"
 
 namespace {
@@ -86,6 +91,26 @@ TEST(LuaStatePool, QuitEndsTheProcessWith1337) {
         std::exit(1);
       },
       ::testing::ExitedWithCode(1337 & 0xFF), "");
+}
+
+// A state is made with its context and globals, or not at all: when any request of the making fails
+// (each in turn, as when the process has no memory left), what was made goes, and the one sum the
+// script states count in is back where it was.
+TEST(LuaStatePool, AStateThatCantBeMadeWholeGoes) {
+  const size_t before = luart::MemoryInUse();
+  for (size_t nth = 1;; ++nth) {
+    luart::FailCountedRequest(nth);
+    lua_State* L = nullptr;
+    try {
+      L = LuaStatePool::CreateState();
+    } catch (const std::bad_alloc&) {
+    }
+    const bool failed = !luart::CountedFailurePending();
+    luart::FailCountedRequest(0);
+    if (L != nullptr) LuaStatePool::CloseState(L);
+    EXPECT_EQ(luart::MemoryInUse(), before) << "request " << nth << " failed";
+    if (!failed) break;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // DeferredDelete.cpp - the queue of deletions waiting for a safe point.
 #include "tessel7/foundation/DeferredDelete.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace ostrim {
 
 int DeferredDelete::s_open = 0;
 size_t DeferredDelete::s_waiting = 0;
+size_t DeferredDelete::s_rooms = 0;
 
 namespace {
 
@@ -28,14 +30,43 @@ std::vector<Entry>& Queue() {
 
 }  // namespace
 
-void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
+namespace {
+
+// Room for `more` entries beyond those queued and the rooms made, grown as push_back grows it.
+void MakeRoom(size_t rooms, size_t more) {
+  std::vector<Entry>& queue = Queue();
+  const size_t wanted = queue.size() + rooms + more;
+  if (queue.capacity() < wanted) queue.reserve(std::max(wanted, 2 * queue.capacity()));
+}
+
+}  // namespace
+
+DeferredDelete::Room::Room() {
+  if (s_open == 0) return;
+  const luart::Unrefused unrefused;
+  MakeRoom(s_rooms, 1);
+  ++s_rooms;
+  m_made = true;
+}
+
+DeferredDelete::Room::~Room() {
+  if (m_made) --s_rooms;
+}
+
+void DeferredDelete::Run(void* object, void (*destroy)(void*), Room* room) {
   const Entry entry{object, destroy};
+  if (room != nullptr && room->m_made) {
+    room->m_made = false;
+    --s_rooms;
+  } else if (s_open != 0) {
+    const luart::Unrefused unrefused;
+    MakeRoom(s_rooms, 1);
+  }
   if (s_open == 0) {
     entry.Destroy();
     return;
   }
   // A deletion is never refused: the object has left everything already.
-  const luart::Unrefused unrefused;
   Queue().push_back(entry);
   ++s_waiting;
 }

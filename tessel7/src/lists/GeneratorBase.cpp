@@ -2,6 +2,7 @@
 // the item generators share.
 #include "tessel7/lists/GeneratorBase.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/clock.h"
@@ -37,8 +38,16 @@ template <class Interface>
 void GeneratorBase<Interface>::Destroy(IListItem* item, Kind kind) {
   Lifeline::Hold hold(this->m_Lifeline);
   ListBounds::Work work;
-  if (IItemHost* host = this->m_Link.GetHost()) host->UnhostItem(item);
-  FireDestroyed(item, kind);
+  try {
+    if (IItemHost* host = this->m_Link.GetHost()) host->UnhostItem(item);
+    FireDestroyed(item, kind);
+  } catch (const std::bad_alloc&) {
+    // Cut off by the process running out of memory (the unhosting then dropped what was left of the
+    // item's attachment): the item given up is still disposed of, never lost.
+    ForgetSelectedItem(item);
+    Dispose(item, kind, false);
+    throw;
+  }
   ForgetSelectedItem(item);
   Dispose(item, kind, hold.Holds() && !m_Resetting);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -156,8 +157,17 @@ class SequentialItemGeneratorBase<T>::Rearrangement {
 
 template <class T>
 void SequentialItemGeneratorBase<T>::DestroyDoomed() {
-  while (!m_Doomed.empty())
-    for (const Doomed& doomed : std::exchange(m_Doomed, {})) Destroy(doomed.item, doomed.header);
+  // Run as a rearrangement ends, also while a failure unwinds it: a destruction cut off by the
+  // process running out of memory still disposes of its item (GeneratorBase::Destroy), and the
+  // others go on.
+  while (!m_Doomed.empty()) {
+    for (const Doomed& doomed : std::exchange(m_Doomed, {})) {
+      try {
+        Destroy(doomed.item, doomed.header);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  }
 }
 
 template <class T>
@@ -173,6 +183,9 @@ void SequentialItemGeneratorBase<T>::InsertRecord(int position, int index, bool 
 template <class T>
 void SequentialItemGeneratorBase<T>::EraseRecord(int position) {
   const RealizedItem record = m_RealizedItems[position];
+  // Room to queue its item before the record goes: an item can't be lost between the two.
+  if (record.IsRealized && m_Doomed.size() == m_Doomed.capacity())
+    m_Doomed.reserve(std::max<size_t>(8, 2 * m_Doomed.size()));
   m_RealizedItems.erase(m_RealizedItems.begin() + position);
   ++m_RunVersion;
   // A selected item goes with its record (Destroy deselects it).
@@ -811,13 +824,24 @@ void SequentialItemGeneratorBase<T>::AddInsideRun(int index, int count, unsigned
   const bool headed = m_RealizedItems[n].IsHeader;
   const int headerOfP = !grouping ? 0 : boundary && !headed ? 1 : (!boundary && headed ? -1 : 0);
   Rearrangement rearrangement(*this);
-  for (int i = n; i < records; ++i) SetIndex(i, m_RealizedItems[i].Index + count);
+  // The new records go in first, each taking its own memory: without memory for one, those put in
+  // go again (they hold no item) and the run stands as it was. Then the records after them move on.
   int position = n;
-  for (const auto& [entry, header] : added) InsertRecord(position++, entry, header);
-  if (headerOfP > 0)
-    InsertRecord(position++, index + count, true);
-  else if (headerOfP < 0)
-    EraseRecord(position);
+  try {
+    for (const auto& [entry, header] : added) {
+      InsertRecord(position, entry, header);
+      ++position;
+    }
+    if (headerOfP > 0) {
+      InsertRecord(position, index + count, true);
+      ++position;
+    }
+  } catch (...) {
+    while (position > n) EraseRecord(--position);
+    throw;
+  }
+  for (int i = position; i < GetRealizedItemCount(); ++i) SetIndex(i, m_RealizedItems[i].Index + count);
+  if (headerOfP < 0) EraseRecord(position);
   // The window keeps its records: new ones before its head or after its tail are hidden with the
   // records around them, so that what is shown stays and scrolling reaches them in order. When P
   // was the head and lost its header, the record after it is the head.
@@ -898,7 +922,16 @@ int SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned
   const bool selectionRemoved = m_SelectedIndex >= 0 && m_SelectedIndex < GetRealizedItemCount() &&
                                 m_RealizedItems[m_SelectedIndex].Index >= index &&
                                 m_RealizedItems[m_SelectedIndex].Index < index + count;
-  int gapEnd = -1;  // where D stands once the removed records are gone
+  // Room to queue the item of every record the removal may erase, and D's new header, go in before
+  // any record is erased or moved (the header moves with D): without memory for them the run
+  // stands as it was.
+  m_Doomed.reserve(m_Doomed.size() + static_cast<size_t>(GetRealizedItemCount()));
+  if (headerOfD > 0) {
+    int at = 0;
+    while (at < GetRealizedItemCount() && m_RealizedItems[at].Index < index + count) ++at;
+    if (at < GetRealizedItemCount()) InsertRecord(at, m_RealizedItems[at].Index, true);
+  }
+  int gapEnd = -1;  // where D (or its new header) stands once the removed records are gone
   for (int i = 0; i < GetRealizedItemCount();) {
     const int at = m_RealizedItems[i].Index;
     if (at >= index && at < index + count) {
@@ -912,13 +945,7 @@ int SequentialItemGeneratorBase<T>::RemoveFromRun(int index, int count, unsigned
     }
     ++i;
   }
-  if (gapEnd >= 0) {
-    const RealizedItem& after = m_RealizedItems[gapEnd];
-    if (headerOfD > 0)
-      InsertRecord(gapEnd, after.Index, true);
-    else if (headerOfD < 0)
-      EraseRecord(gapEnd);
-  }
+  if (gapEnd >= 0 && headerOfD < 0) EraseRecord(gapEnd);
   const int left = GetRealizedItemCount();
   int leading = 0;
   while (leading < left && m_RealizedItems[leading].IsHidden) ++leading;

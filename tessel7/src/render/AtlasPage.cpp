@@ -13,6 +13,15 @@
 #include "TextureBinding.h"
 
 namespace tessel7 {
+namespace {
+
+// Room for `count` elements in the vector, grown as push_back grows it.
+template <class T>
+void MakeRoom(std::vector<T>& vector, size_t count) {
+  if (vector.capacity() < count) vector.reserve(std::max(count, 2 * vector.capacity()));
+}
+
+}  // namespace
 
 std::shared_ptr<AtlasPage> AtlasPage::Create(int width, int height, int largest, unsigned format, unsigned type) {
   boost::shared_ptr<TextureResource> texture;
@@ -51,6 +60,11 @@ size_t AtlasPage::Cells() const {
 bool AtlasPage::Carve(Shelf& shelf, int width, int* x) {
   for (auto span = shelf.free.begin(); span != shelf.free.end(); ++span) {
     if (span->width < width) continue;
+    // A shelf of n cells has at most n + 1 free spans, and a freed cell's span goes in before it
+    // joins its neighbours: room for n + 2 is made now, as freeing must not allocate.
+    const ptrdiff_t at = span - shelf.free.begin();
+    MakeRoom(shelf.free, static_cast<size_t>(shelf.cells) + 3);
+    span = shelf.free.begin() + at;
     *x = span->x;
     span->x += width;
     span->width -= width;
@@ -68,6 +82,11 @@ bool AtlasPage::Reserve(int width, int height, int* x, int* y) {
 
 bool AtlasPage::ReserveLocked(int width, int height, int* x, int* y) {
   if (width <= 0 || height <= 0 || width > m_width || height > m_height) return false;
+  // A cell is freed by its owner's destruction, which must not allocate: room to keep every cell
+  // freed while the page is pinned is made as each is reserved.
+  size_t cells = 1;
+  for (const Shelf& shelf : m_shelves) cells += static_cast<size_t>(shelf.cells);
+  MakeRoom(m_freedWhilePinned, cells);
   for (Shelf& shelf : m_shelves) {
     if (shelf.cellHeight == height && Carve(shelf, width, x)) {
       *y = shelf.y;
@@ -75,7 +94,10 @@ bool AtlasPage::ReserveLocked(int width, int height, int* x, int* y) {
     }
   }
   if (m_bottom + height <= m_height) {
-    m_shelves.push_back(Shelf{m_bottom, height, height, 0, {Span{0, m_width}}});
+    Shelf shelf{m_bottom, height, height, 0, {Span{0, m_width}}};
+    MakeRoom(shelf.free, 3);
+    MakeRoom(m_shelves, m_shelves.size() + 1);
+    m_shelves.push_back(std::move(shelf));
     m_bottom += height;
     Carve(m_shelves.back(), width, x);
     *y = m_shelves.back().y;

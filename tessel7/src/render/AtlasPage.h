@@ -70,7 +70,8 @@ class AtlasPage {
   // Fills a reserved place with texels, rows of `width` rounded up to an even number of texels (whole
   // 32-bit words, as GL reads them); false (traced) when GL fails. UI thread only.
   bool Upload(int x, int y, int width, int height, const uint16_t* texels);
-  // Frees a place that Reserve gave.
+  // Frees a place that Reserve gave. Allocates nothing (a cell's destruction frees it): Reserve
+  // made the room its freeing takes.
   void Free(int x, int y, int width, int height);
   // While a page is pinned (quads waiting to be drawn read it), the places freed stay reserved; they
   // are freed as the last pin goes.

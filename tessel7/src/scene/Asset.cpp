@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -186,7 +187,7 @@ bool Asset::Attach(Asset* child) {
   IAssetList* list = ListFor(child);
   if (list == nullptr) return false;
   list->Add(child);
-  return FinishAttach(child);
+  return FinishAttach(child, list);
 }
 
 bool Asset::AttachBefore(Asset* reference, Asset* child) { return AttachNext(reference, child, true); }
@@ -197,14 +198,22 @@ bool Asset::AttachNext(Asset* reference, Asset* child, bool before) {
   IAssetList* list = ListFor(child);
   if (list == nullptr || list != ListFor(reference)) return false;
   if (!(before ? list->AddBefore(reference, child) : list->AddAfter(reference, child))) return false;
-  return FinishAttach(child);
+  return FinishAttach(child, list);
 }
 
-bool Asset::FinishAttach(Asset* child) {
+bool Asset::FinishAttach(Asset* child, IAssetList* list) {
   ObjectContext context = m_Context;
   context.m_pParent = this;
-  if (!child->OnAttached(context)) return false;
-  return OnChildAttached(child);
+  try {
+    if (!child->OnAttached(context)) return false;
+    return OnChildAttached(child);
+  } catch (...) {
+    // An attach cut off by a failure is undone: the child leaves the list, and what of it was
+    // attached lets go (OnAttached dropped its own subtree before it passed the failure on).
+    list->Discard(child);
+    if (child->IsAttached()) child->DropAttachment();
+    throw;
+  }
 }
 
 bool Asset::Detach(Asset* child) {
@@ -218,29 +227,49 @@ bool Asset::OnChildAttached(Asset*) { return true; }
 bool Asset::OnChildDetached(Asset*) { return true; }
 
 bool Asset::OnAttached(ObjectContext context) {
-  RegisterScriptInstance(context.m_pState, context.m_pNamespace.get());
-  m_Context = context;
-  m_bAttached = true;
-  context.m_pParent = this;
-  for (const ListEntry& entry : m_AssetLists)
-    if (!entry.list->OnAttached(context)) break;
+  try {
+    RegisterScriptInstance(context.m_pState, context.m_pNamespace.get());
+    m_Context = context;
+    m_bAttached = true;
+    context.m_pParent = this;
+    for (const ListEntry& entry : m_AssetLists)
+      if (!entry.list->OnAttached(context)) break;
+  } catch (...) {
+    DropAttachment();  // none of the subtree stays half attached
+    throw;
+  }
   return true;
 }
 
 bool Asset::OnDetached() {
   m_bDetaching = true;
-  InternalOnDetached();
-  if (m_bLoaded) {
-    OnUnload();
-    m_bLoaded = false;
+  try {
+    InternalOnDetached();
+    if (m_bLoaded) {
+      OnUnload();
+      m_bLoaded = false;
+    }
+    m_OnDetached_Script.Fire(m_ScriptObject);
+    for (const ListEntry& entry : m_AssetLists)
+      if (!entry.list->OnDetached()) break;
+  } catch (...) {
+    // Cut off by a failure: the detach still ends whole, what is left of the subtree dropping its
+    // attachment without its notifications.
+    DropAttachment();
+    throw;
   }
-  m_OnDetached_Script.Fire(m_ScriptObject);
-  for (const ListEntry& entry : m_AssetLists)
-    if (!entry.list->OnDetached()) break;
   UnregisterScriptInstance();
   ClearContext();
   m_bDetaching = false;
   return true;
+}
+
+void Asset::DropAttachment() {
+  m_bDetaching = true;
+  for (const ListEntry& entry : m_AssetLists) entry.list->DropAttachments();
+  UnregisterScriptInstance();
+  ClearContext();
+  m_bDetaching = false;
 }
 
 void Asset::ReleaseAttachment() {
@@ -262,8 +291,14 @@ void Asset::DetachBeforeDestruction() {
   EndLife();
   m_bDestroying = true;
   if (m_pHoldingList != nullptr) m_pHoldingList->Discard(this);
-  // A detach under way (a handler of it retired the asset) finishes by itself.
-  if (m_bAttached && !m_bDetaching) OnDetached();
+  // A detach under way (a handler of it retired the asset) finishes by itself. One the process had
+  // no memory for ends all the same (OnDetached drops what is left): a destruction goes on.
+  if (m_bAttached && !m_bDetaching) {
+    try {
+      OnDetached();
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 void Asset::Retire() {

@@ -129,6 +129,11 @@ bool Component::InternalOnDetached() {
   return Node::InternalOnDetached();
 }
 
+void Component::DropAttachment() {
+  if (m_pClip && (m_pClip->IsAttached() || m_pClip->IsDetaching())) m_pClip->DropAttachment();
+  Node::DropAttachment();
+}
+
 bool Component::Detach(Asset* child) {
   if (Asset::Detach(child)) return true;
   return m_pClip != nullptr && m_pClip->Detach(child);
@@ -192,10 +197,12 @@ bool Component::NotifyChildOrphaningFocus(SceneGraphObject*, SceneGraphObject*) 
 
 bool Component::ReplaceClip(bool resolved) {
   if (m_pClip) {
+    // The clip's place in the deletion queue first: once released it must be queued.
+    ostrim::DeferredDelete::Room room;
     // Its nodes may be running a slot right now: detached at once, freed at the next safe point.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
     m_pClip->SetComponent(nullptr);
-    ostrim::DeferredDelete::Discard(m_pClip.release());
+    ostrim::DeferredDelete::Discard(m_pClip.release(), &room);
   }
   if (IsAttached() && CurrentCharacter() != nullptr) AttachClip(m_Context);
   return resolved;

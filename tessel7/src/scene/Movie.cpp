@@ -42,6 +42,7 @@ namespace tessel7 {
 std::atomic<uint32_t> Movie::g_dwThreadId{0};
 std::mutex Movie::g_csLocker __attribute__((init_priority(200)));
 std::vector<uint32_t> Movie::g_FreeTexture __attribute__((init_priority(200)));
+size_t Movie::g_ReservedDeletions = 0;
 std::atomic<bool> Movie::g_bAllowDeleteTexture{false};
 int32_t Movie::s_nFrameInterval = -1;
 uint32_t Movie::s_dwTriggerThreshold = 0;
@@ -469,9 +470,34 @@ void Movie::NoteOutOfMemory(const char16_t* entry) {
   ProblemTally::Note(ProblemTally::kRefusedForMemory, entry);
 }
 
+namespace {
+
+// Room in the queue for `more` names beyond those queued and reserved, grown as push_back grows it.
+// g_csLocker held.
+void MakeDeletionRoom(size_t more) {
+  const size_t wanted = Movie::g_FreeTexture.size() + Movie::g_ReservedDeletions + more;
+  if (Movie::g_FreeTexture.capacity() < wanted)
+    Movie::g_FreeTexture.reserve(std::max(wanted, 2 * Movie::g_FreeTexture.capacity()));
+}
+
+}  // namespace
+
 void Movie::DeleteTexture(uint32_t name) {
   std::lock_guard<std::mutex> lock(g_csLocker);
+  MakeDeletionRoom(1);
   g_FreeTexture.push_back(name);
+}
+
+void Movie::ReserveTextureDeletion() {
+  std::lock_guard<std::mutex> lock(g_csLocker);
+  MakeDeletionRoom(1);
+  ++g_ReservedDeletions;
+}
+
+void Movie::DeleteReservedTexture(uint32_t name) noexcept {
+  std::lock_guard<std::mutex> lock(g_csLocker);
+  --g_ReservedDeletions;
+  if (name != 0) g_FreeTexture.push_back(name);  // into the room reserved: no allocation
 }
 
 size_t Movie::DeleteQueuedTextures(size_t maxCount) {

@@ -135,15 +135,21 @@ bool MovieClip::OnAttached(ObjectContext context) {
   // A clip attached in a tree built apart is attached again when that tree moves into its place: the
   // state it took for the old place gives way to the new one's, and closes once the tree has moved.
   lua_State* previous = std::exchange(m_pLuaState, nullptr);
-  bool attached = context.m_pState != nullptr || TakeScriptState(context);
-  if (attached) {
-    if (!context.m_pNamespace) {
-      auto* names = new LUAObjectNamespace(context.m_pState);
-      names->Reserve(CountNamed());  // the tree about to attach registers its names at once
-      context.m_pNamespace = names;
+  bool attached = false;
+  try {
+    attached = context.m_pState != nullptr || TakeScriptState(context);
+    if (attached) {
+      if (!context.m_pNamespace) {
+        auto* names = new LUAObjectNamespace(context.m_pState);
+        context.m_pNamespace = names;
+        names->Reserve(CountNamed());  // the tree about to attach registers its names at once
+      }
+      context.m_pMovieClip = this;
+      attached = SceneGraphObject::OnAttached(context);
     }
-    context.m_pMovieClip = this;
-    attached = SceneGraphObject::OnAttached(context);
+  } catch (...) {
+    CloseWhenSafe(previous);  // an attach cut off still lets the old place's state go
+    throw;
   }
   CloseWhenSafe(previous);
   return attached;
@@ -158,7 +164,16 @@ bool MovieClip::InternalOnDetached() {
 bool MovieClip::OnDetached() {
   // The tree detaching below clears its names by the thousand; the state closes after it.
   if (m_pLuaState != nullptr) luart::MarkClosing(m_pLuaState);
-  if (!SceneGraphObject::OnDetached()) return false;
+  bool detached = false;
+  try {
+    detached = SceneGraphObject::OnDetached();
+  } catch (...) {
+    // The tree below dropped its attachment: the state goes as after a whole detach.
+    m_FocusChild = {};
+    CloseScriptState();
+    throw;
+  }
+  if (!detached) return false;
   m_FocusChild = {};
   CloseScriptState();
   return true;

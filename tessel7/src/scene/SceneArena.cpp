@@ -63,23 +63,30 @@ struct KeptBlocks {
 
   // Keeps the blocks of an arena that went, which held `held` bytes in all: the kept blocks are
   // bounded by that (at least kKeptBytes, at most kMostKeptBytes), the older ones given back first.
-  void Give(const std::vector<std::pair<void*, size_t>>& given, size_t held) {
+  // Called as the arena is destroyed, so it allocates nothing that can throw: blocks there is no
+  // room to keep are given back at once.
+  template <class Blocks>
+  void Give(const Blocks& given, size_t held) noexcept {
     const size_t bound = std::clamp(held, SceneArena::kKeptBytes, SceneArena::kMostKeptBytes);
-    for (const auto& [memory, size] : given) ASAN_POISON_MEMORY_REGION(memory, size);
-    std::vector<std::pair<void*, size_t>> freed;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      blocks.insert(blocks.end(), given.begin(), given.end());
-      for (const auto& block : given) bytes += block.second;
-      size_t first = 0;
-      for (; first < blocks.size() && bytes > bound; ++first) bytes -= blocks[first].second;
-      freed.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
-      blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& block : given) {
+      try {
+        blocks.emplace_back(block.memory, block.size);
+      } catch (const std::bad_alloc&) {
+        ASAN_UNPOISON_MEMORY_REGION(block.memory, block.size);
+        platform::memory::FreeBlock(block.memory, block.size);
+        continue;
+      }
+      ASAN_POISON_MEMORY_REGION(block.memory, block.size);
+      bytes += block.size;
     }
-    for (const auto& [memory, size] : freed) {
-      ASAN_UNPOISON_MEMORY_REGION(memory, size);
-      platform::memory::FreeBlock(memory, size);
+    size_t first = 0;
+    for (; first < blocks.size() && bytes > bound; ++first) {
+      bytes -= blocks[first].second;
+      ASAN_UNPOISON_MEMORY_REGION(blocks[first].first, blocks[first].second);
+      platform::memory::FreeBlock(blocks[first].first, blocks[first].second);
     }
+    blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
   }
 };
 
@@ -103,10 +110,7 @@ void SceneArena::Release() { Unreference(); }
 
 SceneArena::~SceneArena() {
   luart::Release(m_reserved);
-  std::vector<std::pair<void*, size_t>> blocks;
-  blocks.reserve(m_blocks.size());
-  for (const Block& block : m_blocks) blocks.emplace_back(block.memory, block.size);
-  Kept().Give(blocks, m_reserved);
+  Kept().Give(m_blocks, m_reserved);
 }
 
 void SceneArena::Unreference() {
@@ -119,6 +123,14 @@ SceneArena::Scope::~Scope() { t_current = m_previous; }
 
 void* SceneArena::Take(size_t bytes) {
   if (bytes > m_left) {
+    // Room to record the block first: an arena that could not record a block takes none.
+    if (m_blocks.size() == m_blocks.capacity()) {
+      try {
+        m_blocks.reserve(std::max<size_t>(4, 2 * m_blocks.size()));
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
     const size_t least = kFirstHeader + bytes;
     const size_t wanted = std::max(least, std::clamp(m_reserved, kFirstBlock, kLargestBlock));
     // The blocks count against the memory ceiling while the arena holds them: past it the object

@@ -10,11 +10,14 @@ namespace tessel7 {
 
 namespace {
 
-// Objects whose focus request failed since the last successful change, shared by all movies.
+// Objects whose focus request failed since the last successful change, shared by all movies: made by
+// the first refusal (an object's destruction, which forgets it, must not be what makes it) and never
+// destroyed, as objects may go after the library's statics. UI thread only.
+std::unordered_set<SceneGraphObject*>* g_refused = nullptr;
+
 std::unordered_set<SceneGraphObject*>& Refused() {
-  // Never destroyed: objects may go after the library's statics.
-  static auto* refused = new std::unordered_set<SceneGraphObject*>();
-  return *refused;
+  if (g_refused == nullptr) g_refused = new std::unordered_set<SceneGraphObject*>();
+  return *g_refused;
 }
 
 ostrim::SwigScriptObject ScriptObjectOf(SceneGraphObject* object) {
@@ -46,7 +49,7 @@ bool Selection::Focus(SceneGraphObject* target, FocusMovedDirection::Value direc
     }
   }
   if (result) {
-    Refused().clear();
+    if (g_refused != nullptr) g_refused->clear();
     return true;
   }
   if (target == nullptr) return false;
@@ -65,6 +68,8 @@ void Selection::Forget(SceneGraphObject* object) {
   if (GetFocus() == object) m_Focused = {};
 }
 
-void Selection::ForgetRefusals(SceneGraphObject* object) { Refused().erase(object); }
+void Selection::ForgetRefusals(SceneGraphObject* object) noexcept {
+  if (g_refused != nullptr) g_refused->erase(object);
+}
 
 }  // namespace tessel7

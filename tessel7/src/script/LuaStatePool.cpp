@@ -35,7 +35,14 @@ lua_State* LuaStatePool::CreateState() {
     Debug::AssertFailure(u"0", u".\\src\\luastatepool.cpp", 102);
     return nullptr;
   }
-  auto* context = new LuaContext(L);
+  // Without memory for its context the state goes again, as no one holds it yet.
+  LuaContext* context = nullptr;
+  try {
+    context = new LuaContext(L);
+  } catch (...) {
+    lua_close(L);
+    throw;
+  }
   context->errorHandler = LuaError;
   lua_setawesomedata(L, context);
   luart::SetMessageHandler(L, LuaError);  // the errors of the scripts' finalisers
@@ -64,7 +71,13 @@ lua_State* LuaStatePool::Take() {
 }
 
 void LuaStatePool::Add(lua_State* L) {
-  if (L) m_states.push_back(L);
+  if (!L) return;
+  try {
+    m_states.push_back(L);
+  } catch (...) {
+    CloseState(L);  // the pool took it: it goes, not leaks
+    throw;
+  }
 }
 
 LuaStatePool::~LuaStatePool() {

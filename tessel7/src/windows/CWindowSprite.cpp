@@ -77,7 +77,7 @@ CWSChildWnd* WindowSpriteImpl::ResetChildWindow() {
 }
 
 void WindowSpriteImpl::DeleteTexture() {
-  if (texture != 0) Movie::DeleteTexture(texture);
+  if (texture != 0) Movie::DeleteReservedTexture(texture);
   texture = 0;
 }
 
@@ -188,8 +188,11 @@ void WindowSpriteImpl::Capture() {
 
 bool WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels) {
   CGLESStateMachine& cache = CGLESStateMachine::Instance();
+  // The name is queued for deletion by the record's destruction too: its room is made first.
+  Movie::ReserveTextureDeletion();
   GLuint name = 0;
   glGenTextures(1, &name);
+  if (name == 0) Movie::DeleteReservedTexture(0);  // no name: its room goes back
   texture = name;
   cache.glEnableTexture(true, 0);
   if (!BindTextureChecked(texture)) {

@@ -64,11 +64,27 @@ class TESSEL7_API DeferredDelete {
     Hold& operator=(const Hold&) = delete;
   };
 
-  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open.
-  static void Run(void* object, void (*destroy)(void*));
+  // Room in the queue for one deletion, made before an object is given up (released, retired), so
+  // that queueing it allocates nothing: without memory the object would be neither deleted nor
+  // queued. Made while deletions wait; room not used is given back as it goes.
+  class TESSEL7_API Room {
+   public:
+    Room();  // throws std::bad_alloc, making none, without memory
+    ~Room();
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+
+   private:
+    friend class DeferredDelete;
+    bool m_made = false;
+  };
+
+  // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open,
+  // queued into the room given (else into room it makes).
+  static void Run(void* object, void (*destroy)(void*), Room* room = nullptr);
   template <class T>
-  static void Delete(T* object) {
-    if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); });
+  static void Delete(T* object, Room* room = nullptr) {
+    if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); }, room);
   }
   template <class T>
   static void Delete(std::unique_ptr<T> object) {
@@ -76,10 +92,15 @@ class TESSEL7_API DeferredDelete {
   }
   // Retires the object (Lifetime::Retire: it reads as gone at once) and deletes it as Delete does.
   template <class T>
-  static void Discard(T* object) {
+  static void Discard(T* object, Room* room = nullptr) {
     if (object == nullptr) return;
+    if (room == nullptr) {
+      Room made;  // before the object's retirement, which may queue deletions of its own
+      Discard(object, &made);
+      return;
+    }
     object->Retire();
-    Delete(object);
+    Delete(object, room);
   }
 
   // At a safe point (no Scope or Hold open), deletes everything waiting, and what those deletions
@@ -96,6 +117,7 @@ class TESSEL7_API DeferredDelete {
  private:
   static int s_open;         // Scopes and Holds under way
   static size_t s_waiting;   // queued deletions
+  static size_t s_rooms;     // room made in the queue for deletions to come
 };
 
 }  // namespace ostrim

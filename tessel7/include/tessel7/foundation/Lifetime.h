@@ -24,6 +24,24 @@
 //   the call may name something else.
 // None of them guards memory: nothing a script deletes is freed before the safe point.
 //
+// Failures, where an exception can come from and what must survive it. Limits (the memory ceiling,
+// the clock) refuse only at doors, before any state changes, so inside engine work the exceptions
+// left are a real out-of-memory (std::bad_alloc from any allocation, the standard library's
+// included) and the errors a protected script call catches itself. What must survive one:
+// - the process: no destructor and no noexcept function allocates what can throw. What one must
+//   queue or record on its way out has its room made ahead, when the thing it gives back is taken
+//   (a texture name's place in the deletion queue, an atlas cell's span, an arena's block record),
+//   or it gives back without allocating;
+// - the state: each operation allocates before it changes anything (a list makes room for the
+//   child before it holds it; a generator inserts its records before it moves others), or undoes
+//   what it did; a walk that is cut off (an attach, a detach) still leaves every object in one
+//   place, attached whole or not at all, so that it can be attached again and nothing names a
+//   parent, clip or movie it has left (Asset::DropAttachment);
+// - what was given up: an object released is queued (its queue's room made first), never lost;
+// - the C libraries: no C++ exception crosses their frames; their callbacks say what they must in
+//   fixed buffers before they jump.
+// The failure then reaches the bound call's boundary, which tells the script.
+//
 // The flag is made on first use, so an object nobody watched costs no block. A copy is another
 // object, with a life of its own. UI thread only: the counts are not atomic.
 #pragma once

@@ -23,6 +23,8 @@ struct AtlasCell;
 
 class TESSEL7_API TextureResource {
  public:
+  // Takes the name; its room in the deletion queue is made here, so the destruction allocates
+  // nothing. Throws std::bad_alloc without memory for it, the name then staying the caller's.
   explicit TextureResource(uint32_t name);
   // A cell of an atlas page; it holds the page.
   explicit TextureResource(std::unique_ptr<tessel7::AtlasCell> cell);

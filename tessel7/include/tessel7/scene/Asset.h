@@ -186,6 +186,12 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   // its names leave the name index, its script objects and contexts go. For a child taken out of a
   // list after the list's update pass.
   void ReleaseAttachment();
+  // What is left of an attach or detach that a failure cut off (the process had no memory for a
+  // walk's copy, a name, an event's arguments): the subtree's names leave the name index and its
+  // script objects and contexts go, walking the lists as they are, running no script and asking
+  // for no memory, so that the asset can be attached again and nothing below it names a parent,
+  // clip or movie it has left.
+  virtual void DropAttachment();
 
   // Ends the asset's life, takes it out of its list, detaches it (its handlers run) and ends the
   // lives of the assets below it; for an asset whose deletion waits for a safe point. An asset
@@ -338,7 +344,7 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   bool AddAssetList(ListEntry entry);
   void MirrorProperties();
   bool AttachNext(Asset* reference, Asset* child, bool before);
-  bool FinishAttach(Asset* child);
+  bool FinishAttach(Asset* child, IAssetList* list);
   void ClearContext();
   // The number of levels from this asset down to its deepest descendant (1 without children).
   int Height() const;

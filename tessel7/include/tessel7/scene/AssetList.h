@@ -45,13 +45,14 @@ class AssetList : public IAssetList {
     out.insert(out.end(), m_pElements->begin(), m_pElements->end());
   }
 
+  // Each addition takes its room before the element is held, so that an addition the process has
+  // no memory for leaves the element where it was.
   bool Add(Asset* element) override {
-    Hold(element);
-    if (m_Updating) {
+    if (m_Updating)
       m_PendingAdditions.push_back({Cast(element), nullptr, false});
-      return true;
-    }
-    m_pElements->push_back(Cast(element));
+    else
+      m_pElements->push_back(Cast(element));
+    Hold(element);
     return true;
   }
   bool AddBefore(Asset* reference, Asset* element) override { return Insert(reference, element, true); }
@@ -107,6 +108,11 @@ class AssetList : public IAssetList {
     Walk walk(*this);
     for (T* element : walk.elements)
       if (element != nullptr) element->ReleaseAttachment();
+  }
+
+  void DropAttachments() override {
+    for (T* element : *m_pElements)
+      if (element->IsAttached() || element->IsDetaching()) element->DropAttachment();
   }
 
   void EnableUpdate(bool enable) override {
@@ -180,18 +186,21 @@ class AssetList : public IAssetList {
 
   bool Insert(Asset* reference, Asset* element, bool before) {
     if (m_Updating) {
-      Hold(element);
       m_PendingAdditions.push_back({Cast(element), Cast(reference), before});
+      Hold(element);
       return true;
     }
     auto found = std::find(m_pElements->begin(), m_pElements->end(), Cast(reference));
     if (found == m_pElements->end()) return false;
-    Hold(element);
     m_pElements->insert(before ? found : found + 1, Cast(element));
+    Hold(element);
     return true;
   }
 
   void ApplyPending() {
+    // Room for every addition first: the elements waiting are held already, and none may be left
+    // out of the list half-way.
+    m_pElements->reserve(m_pElements->size() + m_PendingAdditions.size());
     const std::vector<Pending> additions = std::move(m_PendingAdditions);
     const std::set<T*> removals = std::move(m_PendingRemovals);
     m_PendingAdditions.clear();

@@ -48,6 +48,7 @@ class TESSEL7_API Component : public virtual Node {
   // The visitor's visit of a component.
   void Visit(IVisitor* visitor) override;
   bool InternalOnDetached() override;
+  void DropAttachment() override;
   // The component's retirement takes its clip along.
   void Retire() override;
   // The character reference (required), then the properties and children.

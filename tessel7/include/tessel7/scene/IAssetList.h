@@ -43,6 +43,8 @@ class TESSEL7_API IAssetList {
   virtual bool OnDetached() = 0;
   // Each element's ReleaseAttachment (Asset.h): names and contexts dropped without notifications.
   virtual void ReleaseAttachments() = 0;
+  // Each attached element's DropAttachment (Asset.h), over the list as it is: no copy is made.
+  virtual void DropAttachments() = 0;
   virtual void EnableUpdate(bool enable) = 0;
   virtual void Update(UpdateContext& context) = 0;
   // Each element's FindFirst; the first found wins.

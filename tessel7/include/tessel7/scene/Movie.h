@@ -85,8 +85,10 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   static std::atomic<uint32_t> g_dwThreadId;
   // Guards g_FreeTexture; held only while names are appended or taken.
   static std::mutex g_csLocker;
-  // GL texture names waiting for deletion on the UI thread; taken from the back.
+  // GL texture names waiting for deletion on the UI thread; taken from the back. Its capacity keeps
+  // room for the names reserved (g_ReservedDeletions) beyond those queued.
   static std::vector<uint32_t> g_FreeTexture;
+  static size_t g_ReservedDeletions;
   // True while a frame step updates the scene, and set by LockMutexOpenGL. The engine never reads it.
   static std::atomic<bool> g_bAllowDeleteTexture;
   // The frame interval in 16.16 seconds, -1 until the first movie reads the registry.
@@ -259,6 +261,13 @@ class TESSEL7_API Movie : public ostrim::RefCountBase {
   static void NoteOutOfMemory(const char16_t* entry);
   // Queues a GL texture name for deletion. Any thread.
   static void DeleteTexture(uint32_t name);
+  // Makes room in the queue for one name more, ahead of its queueing: a holder whose destruction
+  // queues its name reserves as it takes the name, so that its destruction allocates nothing
+  // (DeleteReservedTexture). Throws std::bad_alloc, reserving nothing, without memory. Any thread.
+  static void ReserveTextureDeletion();
+  // Queues a name into the room ReserveTextureDeletion made for it (0: gives the room back). Any
+  // thread.
+  static void DeleteReservedTexture(uint32_t name) noexcept;
   // Deletes up to `maxCount` queued names, newest first, one glDeleteTextures call each, and
   // returns how many. UI thread, with the GL context current.
   static size_t DeleteQueuedTextures(size_t maxCount = kTextureDeletesPerStep);

@@ -39,8 +39,8 @@ class TESSEL7_API Selection {
   SceneGraphObject* GetFocus() const { return m_Focused.get(); }
   // For an object being destroyed: no longer focused, without any event.
   void Forget(SceneGraphObject* object);
-  // Removes a destroyed object from the process-wide record of refusals.
-  static void ForgetRefusals(SceneGraphObject* object);
+  // Removes a destroyed object from the process-wide record of refusals; allocates nothing.
+  static void ForgetRefusals(SceneGraphObject* object) noexcept;
 
   ostrim::detail::ILuaEvent* GetOnFocusChange() { return &onFocusChange; }
 

@@ -23,14 +23,15 @@ class TESSEL7_API LuaStatePool {
   // Closes every pooled state and frees the pool; the next Instance makes a fresh one.
   static void Destroy();
 
-  // A new prepared state, or null (after an assertion report) when it can't be made.
+  // A new prepared state, or null (after an assertion report) when it can't be made. Without
+  // memory for its context, throws std::bad_alloc having closed the state.
   static lua_State* CreateState();
   // Frees a prepared state: its context, then the state. Null is ignored.
   static void CloseState(lua_State* L);
 
   // The front state, or a new one when the pool is empty (null when that fails).
   lua_State* Take();
-  // Appends a state at the back.
+  // Appends a state at the back; without memory for it, closes the state and throws std::bad_alloc.
   void Add(lua_State* L);
   size_t Size() const { return m_states.size(); }
 
