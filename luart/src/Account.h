@@ -15,10 +15,8 @@ bool Take(size_t more, size_t limit);
 void TakeAnyway(size_t more);
 void Give(size_t less);
 
-// How a block of `bytes` that the calling thread allocates now, asked for by the code at `caller`,
-// counts: not at all outside engine calls; inside one, counted (its bytes taken), or refused (past
-// the ceiling, in a refusing call, by code that takes refusals).
-enum class BlockCount { kNotCounted, kCounted, kRefused };
-BlockCount CountBlock(size_t bytes, const void* caller);
+// Whether a block of `bytes` that the calling thread allocates now counts: inside an engine call it
+// does (its bytes are taken, whatever the ceiling); outside one it does not.
+bool CountBlock(size_t bytes);
 
 }  // namespace luart::detail

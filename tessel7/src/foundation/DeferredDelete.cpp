@@ -34,8 +34,6 @@ void DeferredDelete::Run(void* object, void (*destroy)(void*)) {
     entry.Destroy();
     return;
   }
-  // A deletion is never refused: the object has left everything already.
-  const luart::Unrefused unrefused;
   Queue().push_back(entry);
   ++s_waiting;
 }
@@ -53,7 +51,7 @@ void DeferredDelete::Flush() {
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
   // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
   // quit()) works through what was queued after it, never again through this batch. Destructors
-  // are never refused memory (the flush may end a refusing engine call).
+  // are engine work nothing refuses (the flush may end a refusing engine call).
   const luart::Unrefused unrefused;
   ++s_open;
   std::vector<Entry> batch;
