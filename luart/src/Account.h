@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace luart::detail {
 
@@ -14,6 +15,9 @@ bool Take(size_t more, size_t limit);
 // Takes `more` bytes whatever the limit.
 void TakeAnyway(size_t more);
 void Give(size_t less);
+
+// Megabytes with one decimal (none when it is 0), as the messages of refusals give them.
+std::string Megabytes(size_t bytes);
 
 // Whether a block of `bytes` that the calling thread allocates now counts: inside an engine call it
 // does (its bytes are taken, whatever the ceiling); outside one it does not.

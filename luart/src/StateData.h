@@ -38,6 +38,7 @@ struct StateData {
   // when no script function was running), noted at the refusal for the error the call ends with.
   bool refused = false;
   char refusedAt[LUA_IDSIZE + 16] = {};
+  size_t refusedBytes = 0;  // what it asked for
 };
 
 // Every how many instructions the count hook looks at the clock.

@@ -53,6 +53,11 @@ void TakeAnyway(size_t more) { g_held.fetch_add(more, std::memory_order_relaxed)
 
 void Give(size_t less) { g_held.fetch_sub(less, std::memory_order_relaxed); }
 
+std::string Megabytes(size_t bytes) {
+  const size_t tenths = bytes / (size_t(1) << 20) * 10 + (bytes % (size_t(1) << 20)) * 10 / (size_t(1) << 20);
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) + " MB";
+}
+
 HeapThread& ThisHeapThread() { return t_heap; }
 
 void StepCollector(lua_State* L, size_t bytes) {
@@ -88,18 +93,9 @@ void HoldAnyway(size_t bytes) {
   t_heap.counted += bytes;
 }
 void Release(size_t bytes) { detail::Give(bytes); }
-namespace {
-
-// Megabytes with one decimal (none when it is 0).
-std::string Megabytes(size_t bytes) {
-  const size_t tenths = bytes / (size_t(1) << 20) * 10 + (bytes % (size_t(1) << 20)) * 10 / (size_t(1) << 20);
-  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) + " MB";
-}
-
-}  // namespace
-
 std::string HeldAgainstLimit() {
-  return "the scene holds " + Megabytes(MemoryInUse()) + " of its " + Megabytes(MemoryLimit()) + " limit";
+  return "the scene holds " + detail::Megabytes(MemoryInUse()) + " of its " + detail::Megabytes(MemoryLimit()) +
+         " limit";
 }
 
 bool Fits(size_t bytes) { return g_held.load(std::memory_order_relaxed) + bytes <= detail::Limit(); }

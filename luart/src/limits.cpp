@@ -238,8 +238,9 @@ int PushingCall(lua_State* L) {
 // Notes where the script of the state is as its allocator refuses it: the innermost script function
 // of the state's main thread (a coroutine's refusal is placed at its resume). Reads the stack only:
 // nothing is allocated inside the allocator.
-void NoteRefusal(detail::StateData* data) {
+void NoteRefusal(detail::StateData* data, size_t bytes) {
   data->refused = true;
+  data->refusedBytes = bytes;
   data->refusedAt[0] = '\0';
   lua_Debug ar;
   for (int level = 0; lua_getstack(data->main, level, &ar); ++level) {
@@ -249,11 +250,14 @@ void NoteRefusal(detail::StateData* data) {
   }
 }
 
-// The memory error a call ends with (on top), once the call is over: where the script was refused
-// and the sum against the ceiling, as the engine's own refusals say it.
+// The memory error a call ends with (on top), once the call is over: where the script was refused,
+// what it asked for when that was a megabyte or more, and the sum against the ceiling, as the
+// engine's own refusals say it.
 void SayWhereMemoryRanOut(lua_State* L, const detail::StateData* data) {
-  const std::string message =
-      std::string(data->refusedAt) + "not enough memory (" + HeldAgainstLimit() + ")";
+  const std::string asked = data->refusedBytes >= (size_t(1) << 20)
+                                ? detail::Megabytes(data->refusedBytes) + " more asked for; "
+                                : std::string();
+  const std::string message = std::string(data->refusedAt) + "not enough memory (" + asked + HeldAgainstLimit() + ")";
   lua_pop(L, 1);
   lua_pushlstring(L, message.data(), message.size());
 }
@@ -302,7 +306,7 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
   if (!RefusesPastCeiling(data))
     detail::TakeAnyway(more);
   else if (!detail::Take(more, detail::Limit())) {
-    if (data->main) NoteRefusal(data);
+    if (data->main) NoteRefusal(data, more);
     return nullptr;
   }
   void* larger = UncountedReallocate(block, size);

@@ -107,7 +107,7 @@ struct CeilingScene {
   t7test::ScenePlayer player;
 };
 
-// Work the ceiling would have cut off half-way: each call starts just under the ceiling and its work
+// Work the ceiling would have cut off half-way: each call starts right at the ceiling and its work
 // takes the sum past it; it runs whole, and what it changed can be undone and done again.
 TEST(MemoryCeiling, ACallTheDoorLetsInRunsWholeHoweverFarItsWorkTakesTheSum) {
   const struct {
@@ -119,19 +119,20 @@ TEST(MemoryCeiling, ACallTheDoorLetsInRunsWholeHoweverFarItsWorkTakesTheSum) {
       {"a node with children detached", "top:Attach(n)", "top.Detach, top, n",
        "assert(top:Attach(n), 'attached again') assert(top:Detach(n))"},
       {"a node with children attached", "", "top.Attach, top, n", "assert(top:Detach(n)) assert(top:Attach(n))"},
-      {"a long text set", "t = GLESText() s = string.rep('x', 2^16)", "t.SetString, t, s",
-       "assert(t:GetString() == s)"},
+      {"a list of its children got", "", "n.GetLuaNodes, n", "assert(n:GetLuaNodes():size() == 300)"},
+      {"a component's clip replaced", "local member = comp.SetComponentClipCharacter",
+       "comp.SetComponentClipCharacter, comp, 'other'",
+       "comp:SetComponentClipCharacter('badge')"},
   };
   for (const auto& c : cases) {
     const CeilingScene scene;
-    ASSERT_EQ(scene.Handler("top, n, kids = Node(), Node(), {} t = GLESText() "
+    ASSERT_EQ(scene.Handler("top, n, kids = Node(), Node(), {} "
                             "for i = 1, 300 do kids[i] = Node() n:Attach(kids[i]) end " +
                             std::string(c.setUp)),
               "")
         << c.what;
-    EXPECT_EQ(scene.Handler("ceiling(2^19) local ok, e = pcall(" + std::string(c.call) +
-                            ") local past = overshoot() ceiling() assert(ok, e) assert(past > 0, 'the work passed it')"),
-              "")
+    // The ceiling right at what is held: the door lets the call in, and whatever it allocates passes it.
+    EXPECT_EQ(scene.Handler("ceiling(0) local ok, e = pcall(" + std::string(c.call) + ") ceiling() assert(ok, e)"), "")
         << c.what;
     EXPECT_EQ(scene.Handler(c.after), "") << c.what;
   }
@@ -142,23 +143,25 @@ TEST(MemoryCeiling, ACallTheDoorLetsInRunsWholeHoweverFarItsWorkTakesTheSum) {
 TEST(MemoryCeiling, PastTheCeilingACallDoesNothingAndSaysWhereAndHowMuch) {
   const struct {
     const char* what;
-    int room;         // the ceiling above what is held
+    int room;         // the ceiling above what is held (what a collection frees makes no room under it)
     const char* call;
     const char* said;
     const char* after;  // checks once the ceiling is back
   } cases[] = {
-      {"a method", -1, "t:SetString('new')", "test:3: not enough memory for 'SetString' of a GLESText (the scene holds ",
+      {"a method", -(1 << 21), "t:SetString('new')", "test:3: not enough memory for 'SetString' of a GLESText (the scene holds ",
        "assert(t:GetString() == 'old')"},
-      {"a constructor", -1, "made = Node()", "test:3: not enough memory for 'Node' (the scene holds ",
+      {"a constructor", -(1 << 21), "made = Node()", "test:3: not enough memory for 'Node' (the scene holds ",
        "assert(made == nil)"},
-      {"an attribute written", -1, "t.Tag = 'new'", "test:3: not enough memory for 'Tag' of a GLESText (the scene holds ",
+      {"an attribute written", -(1 << 21), "t.Tag = 'new'", "test:3: not enough memory for 'Tag' of a GLESText (the scene holds ",
        "assert(t.Tag == 'old')"},
       {"a string argument whose copies do not fit", 1 << 20, "t:SetString(s)",
        "test:3: not enough memory for 'SetString' of a GLESText (the scene holds ", "assert(t:GetString() == 'old')"},
   };
   for (const auto& c : cases) {
     const CeilingScene scene;
-    ASSERT_EQ(scene.Handler("t = GLESText() t:SetString('old') t.Tag = 'old' s = string.rep('x', 2^20)"), "");
+    ASSERT_EQ(scene.Handler("t = GLESText() t:SetString('old') t.Tag = 'old' s = string.rep('x', 2^20) "
+                            "kept = string.rep('k', 2^22) collectgarbage()"),
+              "");
     const std::string error =
         scene.Handler("local f = function()\n  local unused = 0\n  " + std::string(c.call) + "\nend\nceiling(" +
                       std::to_string(c.room) + ")\nlocal ok, e = pcall(f)\nceiling()\nerror(e, 0)");

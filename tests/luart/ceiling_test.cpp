@@ -105,7 +105,7 @@ TEST(CountedHeap, TheStatesRefuseOnlyAScriptRunningInAProtectedCall) {
             0);
   EXPECT_GE(luart::MemoryInUse(), before + 24 * kBlock);
   EXPECT_EQ(luarttest::Call(L, "inside = engineWork() assert(#inside == 24 * 2^20)"), "");
-  EXPECT_EQ(luarttest::Call(L, "local s = string.rep('x', 2^20) .. 'y'"), "not enough memory");
+  EXPECT_EQ(luarttest::Call(L, "local s = string.rep('x', 2^20) .. 'y'").rfind("test:1: not enough memory (", 0), 0u);
   const int top = lua_gettop(L);
   {
     const luart::Unrefused unrefused;

@@ -45,7 +45,10 @@ TEST(MemoryLimit, AScriptThatTakesItAllFailsInItsOwnPcallAndTheEngineStillPushes
                       "assert(not ok and message == 'not enough memory', message)"),
               "");
     EXPECT_LE(luart::MemoryInUse(), luart::MemoryLimit());
-    EXPECT_EQ(Call(L, "return string.rep('y', 1000000)"), "not enough memory");
+    // The engine's call ends with the error said where the script was refused, and how much.
+    const std::string refused = Call(L, "return string.rep('y', 1000000)");
+    EXPECT_EQ(refused.rfind("test:1: not enough memory (the scene holds ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(" MB limit)"), std::string::npos) << refused;
 
     // Between calls the engine's pushes are never refused; no error is left unprotected.
     const std::string big(size_t(32) << 20, 'z');
@@ -54,7 +57,7 @@ TEST(MemoryLimit, AScriptThatTakesItAllFailsInItsOwnPcallAndTheEngineStillPushes
 
     // Once the script lets go, it allocates again.
     EXPECT_EQ(Call(L, "hog = nil pushed = nil collectgarbage() local s = string.rep('y', 1000000)"), "");
-    EXPECT_EQ(Call(L, "local t = {} for i = 1, 1e9 do t[i] = {} end"), "not enough memory");
+    EXPECT_EQ(Call(L, "local t = {} for i = 1, 1e9 do t[i] = {} end").rfind("test:1: not enough memory (", 0), 0u);
   }
   luart::SetMemoryLimit(limit);
   EXPECT_EQ(luart::MemoryInUse(), before) << "closing a state gives back what it held";

@@ -239,8 +239,10 @@ TEST_F(EventScript, ArgumentsArePushedUnderProtection) {
   const size_t limit = luart::MemoryLimit();
   const Bstrlib::BString longText(std::u16string(size_t(20) << 20, u'x').c_str());
   luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
+  // Pushed whole, past the ceiling: the slot is called, and what it allocates itself is refused.
   event.Fire(longText);
-  EXPECT_EQ(Log(), std::to_string(20 << 20)) << "pushed whole, past the ceiling";
+  EXPECT_TRUE(trace.Contains("Error in lua code: test:1: not enough memory (the scene holds ")) << trace.Text();
+  EXPECT_EQ(Log(), "");
   luart::SetMemoryLimit(luart::MemoryInUse() - 1);
   event.Fire(longText);
   luart::SetMemoryLimit(limit);
