@@ -582,7 +582,8 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
           u"Dot.onUpdate:connect(function() local big = string.rep('y', 1048576) end)\n",
           size_t(32) << 20, 0);
   EXPECT_NE(hog.find("hog: not enough memory\n"), std::string::npos) << hog;
-  EXPECT_NE(hog.find("Error in lua code: \\Samples\\Hello\\Quenro\\hello.lua:5: not enough memory (the scene holds "),
+  EXPECT_NE(hog.find("Error in lua code: \\Samples\\Hello\\Quenro\\hello.lua:5: not enough memory (1 MB more asked for; "
+                     "the scene holds "),
             std::string::npos)
       << hog;
 
