@@ -1,7 +1,6 @@
 // ScriptModule.cpp - the album's module table and its opening.
 #include "ScriptModule.h"
 
-#include "luart/ceiling.h"
 #include "platform/library.h"
 #include "tessel7/bindings/SwigModuleTable.h"
 
@@ -15,7 +14,5 @@ int luaopen_pictorium_svc(lua_State* state) {
   // engine's type records and cast lists point into this library: it must never be unloaded.
   static const bool kept = platform::library::KeepLoaded(reinterpret_cast<const void*>(&luaopen_pictorium_svc));
   (void)kept;
-  // Its code takes an allocation the memory ceiling refuses, as the engine's does.
-  luart::TakesRefusals(reinterpret_cast<const void*>(&luaopen_pictorium_svc));
   return PictoriumModule().Open(state);
 }

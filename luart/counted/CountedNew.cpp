@@ -9,16 +9,16 @@
 
 namespace {
 
-#define COUNTED_NEW __attribute__((visibility("default"), noinline))
+#define COUNTED_NEW __attribute__((visibility("default")))
 
-// A block from the counted heap: refused past the ceiling (std::bad_alloc, or null for the nothrow
-// forms); when the heap has none, the new-handler is called as for the standard operator new.
-[[gnu::always_inline]] inline void* Allocate(size_t size, size_t alignment, const void* caller, bool nothrow) {
+// A block from the counted heap, never refused for the memory ceiling; when the process has none,
+// the new-handler is called as for the standard operator new, and std::bad_alloc thrown (null for
+// the nothrow forms) once there is none.
+[[gnu::always_inline]] inline void* Allocate(size_t size, size_t alignment, bool nothrow) {
   for (;;) {
-    bool refused = false;
-    if (void* block = luart_counted_allocate(size, alignment, caller, &refused)) return block;
+    if (void* block = luart_counted_allocate(size, alignment)) return block;
     std::new_handler handler = std::get_new_handler();
-    if (refused || handler == nullptr) {
+    if (handler == nullptr) {
       if (nothrow) return nullptr;
       throw std::bad_alloc();
     }
@@ -38,25 +38,25 @@ size_t Aligned(std::align_val_t alignment) {
 
 }  // namespace
 
-COUNTED_NEW void* operator new(size_t size) { return Allocate(size, kPlain, __builtin_return_address(0), false); }
-COUNTED_NEW void* operator new[](size_t size) { return Allocate(size, kPlain, __builtin_return_address(0), false); }
+COUNTED_NEW void* operator new(size_t size) { return Allocate(size, kPlain, false); }
+COUNTED_NEW void* operator new[](size_t size) { return Allocate(size, kPlain, false); }
 COUNTED_NEW void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, kPlain, __builtin_return_address(0), true);
+  return Allocate(size, kPlain, true);
 }
 COUNTED_NEW void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size, kPlain, __builtin_return_address(0), true);
+  return Allocate(size, kPlain, true);
 }
 COUNTED_NEW void* operator new(size_t size, std::align_val_t alignment) {
-  return Allocate(size, Aligned(alignment), __builtin_return_address(0), false);
+  return Allocate(size, Aligned(alignment), false);
 }
 COUNTED_NEW void* operator new[](size_t size, std::align_val_t alignment) {
-  return Allocate(size, Aligned(alignment), __builtin_return_address(0), false);
+  return Allocate(size, Aligned(alignment), false);
 }
 COUNTED_NEW void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, Aligned(alignment), __builtin_return_address(0), true);
+  return Allocate(size, Aligned(alignment), true);
 }
 COUNTED_NEW void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return Allocate(size, Aligned(alignment), __builtin_return_address(0), true);
+  return Allocate(size, Aligned(alignment), true);
 }
 
 COUNTED_NEW void operator delete(void* block) noexcept { luart_counted_free(block); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace luart::detail {
 
@@ -15,10 +16,11 @@ bool Take(size_t more, size_t limit);
 void TakeAnyway(size_t more);
 void Give(size_t less);
 
-// How a block of `bytes` that the calling thread allocates now, asked for by the code at `caller`,
-// counts: not at all outside engine calls; inside one, counted (its bytes taken), or refused (past
-// the ceiling, in a refusing call, by code that takes refusals).
-enum class BlockCount { kNotCounted, kCounted, kRefused };
-BlockCount CountBlock(size_t bytes, const void* caller);
+// Megabytes with one decimal (none when it is 0), as the messages of refusals give them.
+std::string Megabytes(size_t bytes);
+
+// Whether a block of `bytes` that the calling thread allocates now counts: inside an engine call it
+// does (its bytes are taken, whatever the ceiling); outside one it does not.
+bool CountBlock(size_t bytes);
 
 }  // namespace luart::detail

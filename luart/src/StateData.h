@@ -34,6 +34,11 @@ struct StateData {
   std::vector<std::string> notedGlobals;  // the globals waiting to be cleared, UTF-8
   uint64_t nativeSteps = 0;    // steps of native work counted since the last look at the clock
   std::optional<int> collectorStepMultiplier;  // the one the script set last, if any (natives.h)
+  // Where the script was when its allocator last refused it for the ceiling ("file:line: ", or ""
+  // when no script function was running), noted at the refusal for the error the call ends with.
+  bool refused = false;
+  char refusedAt[LUA_IDSIZE + 16] = {};
+  size_t refusedBytes = 0;  // what it asked for
 };
 
 // Every how many instructions the count hook looks at the clock.

@@ -1,18 +1,15 @@
 // ceiling.cpp - the sum the memory ceiling bounds, the holdings outside the heap, and the counted
 // heap's blocks: each has a 16-byte header in front that says how many bytes were taken for it
 // (with the room for its alignment) and whether they count, so that it is given back whichever
-// thread frees it. A block a refusing call would take past the ceiling is refused only when the
-// code that asks is in a library that said it takes refusals (TakesRefusals).
+// thread frees it. The counted heap refuses nothing for the ceiling (its doors are elsewhere).
 #include "luart/ceiling.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include <lua.hpp>
 
@@ -34,17 +31,6 @@ struct alignas(16) BlockHeader {
   uint32_t counted; // the bytes count against the ceiling
 };
 static_assert(sizeof(BlockHeader) == 16, "blocks stay aligned to 16 bytes");
-
-// The libraries whose code takes a refused allocation (the base address each is loaded at).
-std::array<std::atomic<const void*>, 8> g_refusable{};
-
-bool TakesRefusalsAt(const void* caller) {
-  Dl_info info;
-  if (caller == nullptr || dladdr(caller, &info) == 0 || info.dli_fbase == nullptr) return false;
-  for (const auto& base : g_refusable)
-    if (base.load(std::memory_order_acquire) == info.dli_fbase) return true;
-  return false;
-}
 
 // The collector's step for the kilobytes given as a light userdata, as a protected function.
 int CollectorStep(lua_State* L) {
@@ -71,6 +57,11 @@ void Give(size_t less) {
   t_heap.given += less;
 }
 
+std::string Megabytes(size_t bytes) {
+  const size_t tenths = bytes / (size_t(1) << 20) * 10 + (bytes % (size_t(1) << 20)) * 10 / (size_t(1) << 20);
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : std::string()) + " MB";
+}
+
 HeapThread& ThisHeapThread() { return t_heap; }
 
 void StepCollector(lua_State* L, size_t bytes) {
@@ -80,17 +71,12 @@ void StepCollector(lua_State* L, size_t bytes) {
   if (lua_cpcall(L, CollectorStep, reinterpret_cast<void*>(kilobytes)) != 0) lua_pop(L, 1);
 }
 
-BlockCount CountBlock(size_t bytes, const void* caller) {
+bool CountBlock(size_t bytes) {
   HeapThread& thread = t_heap;
-  if (thread.calls == 0) return BlockCount::kNotCounted;
-  if (thread.refusing != 0 && !Take(bytes, Limit())) {
-    if (TakesRefusalsAt(caller)) return BlockCount::kRefused;
-    TakeAnyway(bytes);  // counted, never refused: the engine's next request is
-  } else if (thread.refusing == 0) {
-    TakeAnyway(bytes);
-  }
+  if (thread.calls == 0) return false;
+  TakeAnyway(bytes);
   thread.counted += bytes;
-  return BlockCount::kCounted;
+  return true;
 }
 
 }  // namespace detail
@@ -111,48 +97,37 @@ void HoldAnyway(size_t bytes) {
   t_heap.counted += bytes;
 }
 void Release(size_t bytes) { detail::Give(bytes); }
-bool Fits(size_t bytes) { return g_held.load(std::memory_order_relaxed) + bytes <= detail::Limit(); }
-
-void TakesRefusals(const void* code) {
-  Dl_info info;
-  if (dladdr(code, &info) == 0 || info.dli_fbase == nullptr) return;
-  for (auto& base : g_refusable) {
-    const void* empty = nullptr;
-    if (base.load() == info.dli_fbase) return;
-    if (base.compare_exchange_strong(empty, info.dli_fbase)) return;
-  }
+std::string HeldAgainstLimit() {
+  return "the scene holds " + detail::Megabytes(MemoryInUse()) + " of its " + detail::Megabytes(MemoryLimit()) +
+         " limit";
 }
+
+bool Fits(size_t bytes) { return g_held.load(std::memory_order_relaxed) + bytes <= detail::Limit(); }
 
 }  // namespace luart
 
 extern "C" {
 
-void* luart_counted_allocate(size_t size, size_t alignment, const void* caller, bool* refused) {
-  using luart::detail::BlockCount;
-  *refused = false;
+void* luart_counted_allocate(size_t size, size_t alignment) {
   if (luart::detail::CountedRequestFails()) return nullptr;
   const size_t offset = alignment <= sizeof(luart::BlockHeader) ? sizeof(luart::BlockHeader) : alignment;
   if (size > SIZE_MAX - offset) return nullptr;
   const size_t taken = size + offset;
-  const BlockCount count = luart::detail::CountBlock(taken, caller);
-  if (count == BlockCount::kRefused) {
-    *refused = true;
-    return nullptr;
-  }
+  const bool counted = luart::detail::CountBlock(taken);
   void* raw = nullptr;
   if (offset == sizeof(luart::BlockHeader))
     raw = std::malloc(taken);
   else if (posix_memalign(&raw, alignment, taken) != 0)
     raw = nullptr;
   if (raw == nullptr) {
-    if (count == BlockCount::kCounted) luart::detail::Give(taken);
+    if (counted) luart::detail::Give(taken);
     return nullptr;
   }
   auto* block = static_cast<unsigned char*>(raw) + offset;
   auto* header = reinterpret_cast<luart::BlockHeader*>(block) - 1;
   header->taken = taken;
   header->offset = static_cast<uint32_t>(offset);
-  header->counted = count == BlockCount::kCounted;
+  header->counted = counted;
   return block;
 }
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-using luart::detail::BlockCount;
-
 struct alignas(16) Header {
   size_t size;       // what the block was asked for
   uint32_t counted;  // its size (and header) count against the ceiling
@@ -39,22 +37,28 @@ void* Stamp(void* raw, size_t size, bool counted) {
   return header + 1;
 }
 
-// A block of `size` bytes, counted as `count` says (never refused here).
-void* Allocate(size_t size, BlockCount count) {
+// A block of `size` bytes, counted or not (its bytes taken already when it is).
+void* Allocate(size_t size, bool counted) {
   if (size > SIZE_MAX - kHeader) return nullptr;
   void* raw = std::malloc(size + kHeader);
   if (!raw) {
-    if (count == BlockCount::kCounted) luart::detail::Give(size + kHeader);
+    if (counted) luart::detail::Give(size + kHeader);
     return nullptr;
   }
   g_total.fetch_add(size, std::memory_order_relaxed);
-  return Stamp(raw, size, count == BlockCount::kCounted);
+  return Stamp(raw, size, counted);
 }
 
-// Resizes a block. A block that counts takes or gives the difference (its growth is refused only
-// as a new block would be); one that did not count begins to when it is resized inside an engine
-// call. `caller`: who asks, for a refusal; null counts nothing new (the states' allocator).
-void* Resize(void* block, size_t size, const void* caller) {
+// A new block of `size` bytes, counted inside an engine call.
+void* AllocateCounted(size_t size) {
+  if (size > SIZE_MAX - kHeader) return nullptr;
+  return Allocate(size, luart::detail::CountBlock(size + kHeader));
+}
+
+// Resizes a block. A block that counts takes or gives the difference; with `counting`, one that
+// did not count begins to when it is resized inside an engine call (the states' allocator counts
+// its blocks itself, and asks without).
+void* Resize(void* block, size_t size, bool counting) {
   if (size > SIZE_MAX - kHeader) return nullptr;
   Header* header = HeaderOf(block);
   const size_t old = header->size;
@@ -62,14 +66,10 @@ void* Resize(void* block, size_t size, const void* caller) {
   bool counted = wasCounted;
   size_t taken = 0;  // bytes taken for the resize, given back if it fails
   if (counted && size > old) {
-    const BlockCount growth = luart::detail::CountBlock(size - old, caller);
-    if (growth == BlockCount::kRefused) return nullptr;
-    if (growth == BlockCount::kNotCounted) luart::detail::TakeAnyway(size - old);
+    if (!luart::detail::CountBlock(size - old)) luart::detail::TakeAnyway(size - old);
     taken = size - old;
-  } else if (!counted && caller) {
-    const BlockCount count = luart::detail::CountBlock(size + kHeader, caller);
-    if (count == BlockCount::kRefused) return nullptr;
-    counted = count == BlockCount::kCounted;
+  } else if (!counted && counting) {
+    counted = luart::detail::CountBlock(size + kHeader);
     if (counted) taken = size + kHeader;
   }
   void* raw = std::realloc(header, size + kHeader);
@@ -98,7 +98,7 @@ Reports& TheReports() {
 namespace luart::detail {
 
 void* UncountedReallocate(void* block, size_t size) {
-  return block ? Resize(block, size, nullptr) : Allocate(size, BlockCount::kNotCounted);
+  return block ? Resize(block, size, false) : Allocate(size, false);
 }
 
 void UncountedFree(void* block) { fast_free(block); }
@@ -107,23 +107,15 @@ void UncountedFree(void* block) { fast_free(block); }
 
 extern "C" {
 
-__attribute__((noinline)) void* fast_malloc(size_t size) {
-  if (size > SIZE_MAX - kHeader) return nullptr;
-  const BlockCount count = luart::detail::CountBlock(size + kHeader, __builtin_return_address(0));
-  return count == BlockCount::kRefused ? nullptr : Allocate(size, count);
-}
+void* fast_malloc(size_t size) { return AllocateCounted(size); }
 
-__attribute__((noinline)) void* fast_realloc(void* block, size_t size) {
-  if (!block) {
-    if (size > SIZE_MAX - kHeader) return nullptr;
-    const BlockCount count = luart::detail::CountBlock(size + kHeader, __builtin_return_address(0));
-    return count == BlockCount::kRefused ? nullptr : Allocate(size, count);
-  }
+void* fast_realloc(void* block, size_t size) {
+  if (!block) return AllocateCounted(size);
   if (size == 0) {
     fast_free(block);
     return nullptr;
   }
-  return Resize(block, size, __builtin_return_address(0));
+  return Resize(block, size, true);
 }
 
 void fast_free(void* block) {

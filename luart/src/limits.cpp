@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -40,11 +41,34 @@ struct FrameAccount {
 };
 thread_local FrameAccount t_frame;
 
-// What all the states may hold while a state takes more: the limit, and past it the reserve while
-// none of that state's protected calls runs (or for a state NewState did not make).
-size_t LimitFor(const detail::StateData* data) {
-  return detail::Limit() + (data && data->calls > 0 ? 0 : kEngineMemoryReserve);
+// Whether the state's allocator refuses a request past the ceiling now: only while the state's
+// script runs inside a protected call (ProtectedCall), never while the engine works in it (a bound
+// operation, a finaliser of the engine's, what a call pushes), so that no Lua API call the engine
+// makes, inside a protected call or outside one, fails for the ceiling.
+bool RefusesPastCeiling(const detail::StateData* data) {
+  return data->calls > 0 && detail::ThisHeapThread().working == 0;
 }
+
+// A script of the state runs on the thread: what it allocates is its own (the engine work that
+// called it resumes as it returns).
+class ScriptRuns {
+ public:
+  ScriptRuns() : m_thread(detail::ThisHeapThread()), m_refusing(m_thread.refusing), m_working(m_thread.working) {
+    m_thread.refusing = 0;
+    m_thread.working = 0;
+  }
+  ~ScriptRuns() {
+    m_thread.refusing = m_refusing;
+    m_thread.working = m_working;
+  }
+  ScriptRuns(const ScriptRuns&) = delete;
+  ScriptRuns& operator=(const ScriptRuns&) = delete;
+
+ private:
+  detail::HeapThread& m_thread;
+  int m_refusing;
+  int m_working;
+};
 
 // Sets the hook of a thread of the state: every kHookInterval instructions while its call runs on;
 // once the call is being stopped, at every instruction and every call, so that a native function
@@ -188,7 +212,18 @@ void RaiseStop(lua_State* L, const detail::StateData* data) {
 int PushingCall(lua_State* L) {
   const auto* call = static_cast<const PushedCall*>(lua_touserdata(L, 1));
   return Guard(L, [L, call] {
-    const int nargs = call->push(L, call->data);
+    int nargs = 0;
+    {
+      // What the engine pushes for the call is its own work, which the ceiling never cuts off
+      // half-way: past the ceiling nothing is pushed and the call fails, else all of it is.
+      const Unrefused pushing;
+      if (!Fits(0)) {
+        const std::string message = "not enough memory to call a handler (" + HeldAgainstLimit() + ")";
+        lua_pushlstring(L, message.data(), message.size());
+        lua_error(L);
+      }
+      nargs = call->push(L, call->data);
+    }
     if (nargs < 0) return 0;
     const int kept = lua_checkstack(L, kKeptArguments) ? std::min(nargs, kKeptArguments) : 0;
     for (int i = 0; i < kept; ++i) {
@@ -200,18 +235,50 @@ int PushingCall(lua_State* L) {
   });
 }
 
+// Notes where the script of the state is as its allocator refuses it: the innermost script function
+// of the state's main thread (a coroutine's refusal is placed at its resume). Reads the stack only:
+// nothing is allocated inside the allocator.
+void NoteRefusal(detail::StateData* data, size_t bytes) {
+  data->refused = true;
+  data->refusedBytes = bytes;
+  data->refusedAt[0] = '\0';
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(data->main, level, &ar); ++level) {
+    if (!lua_getinfo(data->main, "Sl", &ar) || ar.currentline <= 0) continue;
+    std::snprintf(data->refusedAt, sizeof data->refusedAt, "%s:%d: ", ar.short_src, ar.currentline);
+    return;
+  }
+}
+
+// The memory error a call ends with (on top), once the call is over: where the script was refused,
+// what it asked for when that was a megabyte or more, and the sum against the ceiling, as the
+// engine's own refusals say it.
+void SayWhereMemoryRanOut(lua_State* L, const detail::StateData* data) {
+  const std::string asked = data->refusedBytes >= (size_t(1) << 20)
+                                ? detail::Megabytes(data->refusedBytes) + " more asked for; "
+                                : std::string();
+  const std::string message = std::string(data->refusedAt) + "not enough memory (" + asked + HeldAgainstLimit() + ")";
+  lua_pop(L, 1);
+  lua_pushlstring(L, message.data(), message.size());
+}
+
 // lua_pcall of the function and `nargs` arguments on top, as the outermost or an inner timed call.
 inline int TimedCall(lua_State* L, detail::StateData* data, int nargs, int nresults, int errfunc) {
   // Globals cleared late (globals.h) are cleared before any script runs.
   if (!data->notedGlobals.empty() && lua_cpcall(L, detail::ClearNotedGlobals, data) != 0) lua_pop(L, 1);
   detail::EnterTimedCall(data);
-  // The script refuses the engine nothing (its own allocations are bounded by its allocator) until
-  // it calls a bound operation in turn.
-  const Unrefused unrefused;
-  // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the count
-  // always comes back down here.
-  const int status = lua_pcall(L, nargs, nresults, errfunc);
+  data->refused = false;
+  int status = 0;
+  {
+    // What the script allocates is its own, refused past the ceiling, until it calls a bound
+    // operation in turn.
+    const ScriptRuns script;
+    // lua_pcall catches every error raised inside it (the runtime's C++ build included), so the
+    // count always comes back down here.
+    status = lua_pcall(L, nargs, nresults, errfunc);
+  }
   detail::LeaveTimedCall(data);
+  if (status == LUA_ERRMEM && data->refused) SayWhereMemoryRanOut(L, data);
   return status;
 }
 
@@ -236,8 +303,12 @@ void* Allocate(void* user, void* block, size_t oldSize, size_t size) {
     return smaller ? smaller : block;
   }
   const size_t more = size - oldSize;
-  if (!detail::Take(more, LimitFor(data)))
+  if (!RefusesPastCeiling(data))
+    detail::TakeAnyway(more);
+  else if (!detail::Take(more, detail::Limit())) {
+    if (data->main) NoteRefusal(data, more);
     return nullptr;
+  }
   void* larger = UncountedReallocate(block, size);
   if (!larger) {
     detail::Give(more);

@@ -45,7 +45,7 @@ int Rep(lua_State* L) {
   const auto count = static_cast<size_t>(n);
   // A size past what the states may hold at all is asked for as one past it: refused alike.
   const size_t limit = MemoryLimit();
-  const size_t refused = limit > SIZE_MAX - kEngineMemoryReserve - 1 ? SIZE_MAX : limit + kEngineMemoryReserve + 1;
+  const size_t refused = limit == SIZE_MAX ? SIZE_MAX : limit + 1;
   const size_t size = length > refused / count ? refused : length * count;
   char small[kRepOnStackBytes];
   // The allocator refuses a block that does not fit ("not enough memory") before anything is built.

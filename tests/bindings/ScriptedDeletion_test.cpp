@@ -107,8 +107,7 @@ TEST(ScriptedDeletion, NodesMadeAndDroppedInOneCallCountAgainstTheMemoryLimitWhi
     EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
     const size_t waiting = ostrim::DeferredDelete::Waiting();
     EXPECT_GT(waiting, 1000u);
-    // Outside a protected call of the engine the state may go the reserve past the limit.
-    EXPECT_LE(waiting * sizeof(tessel7::Node), limit - before + luart::kEngineMemoryReserve);
+    EXPECT_LE(waiting * sizeof(tessel7::Node), limit - before);
   }
   EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
   EXPECT_LT(luart::MemoryInUse(), limit) << "the waiting nodes' charge went with them";

@@ -6,14 +6,10 @@
 
 #include <climits>
 #include <cstdarg>
-#include <new>
 #include <stdexcept>
 #include <string>
 
-#include "luart/ceiling.h"
-#include "luart/limits.h"
 #include "support/CapturedDebugOutput.h"
-#include "tessel7/bindings/luaopen_tessel7.h"
 
 using Bstrlib::BString;
 using Bstrlib::tagbstring;
@@ -70,30 +66,6 @@ TEST(BStringRecord, CopyOnWriteKeepsCopiesIndependent) {
   }
   EXPECT_EQ(Text(first), u"shared");
   EXPECT_EQ(first.record()->refCount, 1);
-}
-
-// A record the memory ceiling refuses holds nothing back: a constructor that throws leaves no
-// record behind, and a shared string that can't take its own copy still shares.
-TEST(BStringRecord, ARefusedRecordLeavesNothingHeldAndTheSharingAsItWas) {
-  luart::TakesRefusals(reinterpret_cast<const void*>(&luaopen_tessel7));
-  const size_t limit = luart::MemoryLimit();
-  const std::u16string longText(size_t(1) << 20, u'w');
-  BString first(u"shared");
-  BString second(first);
-  {
-    const luart::EngineCall call(true);
-    const size_t before = luart::MemoryInUse();
-    luart::SetMemoryLimit(before + 4096);  // room for a record, not for its text
-    EXPECT_THROW(BString{longText.c_str()}, std::bad_alloc);
-    EXPECT_EQ(luart::MemoryInUse(), before);
-    luart::SetMemoryLimit(before);  // room for nothing
-    EXPECT_THROW(second += u"!", std::bad_alloc);
-    EXPECT_EQ(luart::MemoryInUse(), before);
-  }
-  luart::SetMemoryLimit(limit);
-  EXPECT_EQ(Text(second), u"shared");
-  EXPECT_EQ(second.record(), first.record());
-  EXPECT_EQ(first.record()->refCount, 2);
 }
 
 TEST(BStringRecord, AppendingItselfAndItsOwnTextIsSafe) {

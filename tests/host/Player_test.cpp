@@ -582,7 +582,10 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
           u"Dot.onUpdate:connect(function() local big = string.rep('y', 1048576) end)\n",
           size_t(32) << 20, 0);
   EXPECT_NE(hog.find("hog: not enough memory\n"), std::string::npos) << hog;
-  EXPECT_NE(hog.find("Error in lua code: not enough memory\n"), std::string::npos) << hog;
+  EXPECT_NE(hog.find("Error in lua code: \\Samples\\Hello\\Quenro\\hello.lua:5: not enough memory (1 MB more asked for; "
+                     "the scene holds "),
+            std::string::npos)
+      << hog;
 
   // What the engine keeps for a script (copies of a long string in a collection) counts under the
   // same limit: the handler that would take more fails, and the frames go on.
@@ -590,7 +593,20 @@ TEST_F(PlayerTest, AnEndlessHandlerIsStoppedAndAScriptOutOfMemoryFailsAloneAndTh
       run(u"local s, v = string.rep('w', 1048576), VectorNotifystring()\n"
           u"Dot.onUpdate:connect(function() for i = 1, 40 do v:push_back(s) end end)\n",
           size_t(32) << 20, 0);
-  EXPECT_NE(kept.find("Error in lua code: not enough memory\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("Error in lua code: \\Samples\\Hello\\Quenro\\hello.lua:2: not enough memory for 'push_back' of "
+                      "VectorNotifystring (the scene holds "),
+            std::string::npos)
+      << kept;
+
+  // Nodes made and attached by the thousand every frame: the tree the frames keep holds more than
+  // the limit, and from then on each handler fails before it is called, the engine's own work in
+  // the state (arguments pushed, references let go at the end) is never refused, and the run ends
+  // as any other.
+  const std::string nodes =
+      run(u"Dot.onUpdate:connect(function() for i = 1, 10000 do local n = Node() Dot:Attach(n) swig_disown(n) end end)\n",
+          size_t(32) << 20, 0);
+  EXPECT_NE(nodes.find("hello.lua:1: not enough memory for '"), std::string::npos) << nodes;
+  EXPECT_NE(nodes.find("not enough memory to call a handler (the scene holds "), std::string::npos) << nodes;
 }
 
 // Thousands of timers of 1 ms (10, the least a timer waits) that each take a millisecond of the

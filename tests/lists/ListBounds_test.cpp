@@ -60,7 +60,7 @@ TEST_F(ListBoundsTest, NoItemIsMadeWhileTheScriptsHoldAllTheirMemory) {
   const size_t limit = luart::MemoryLimit();
   luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
   // Strings of a kilobyte until one more (or a larger table of them) does not fit.
-  ASSERT_EQ(state.Run("hog = {}\n"
+  ASSERT_EQ(scripttest::CallScript(state.L, "hog = {}\n"
                       "local ok, message = pcall(function() for i = 1, 1e9 do hog[i] = string.rep('x', 1000) .. i end end)\n"
                       "assert(message == 'not enough memory', message)"),
             "");

@@ -1,8 +1,7 @@
 // Tests of the memory ceiling's counted heap and fast heap: what a thread allocates inside an engine
-// call counts until it is freed (on any thread), nothing outside one does; a refusing call refuses
-// the requests of a library that takes refusals once they would pass the ceiling (operator new
-// throws, its nothrow form and the fast heap answer null, a block that was there stays as it was)
-// and counts the others' past it; a call into a script refuses nothing; holdings count by hand.
+// call counts until it is freed (on any thread), nothing outside one does, and nothing is refused
+// for the ceiling; the script states refuse only a script running in a protected call, never the
+// engine's work in them; holdings count by hand and are refused at their maker.
 #include "luart/ceiling.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +10,13 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ScriptState.h"
 #include "luart/fastheap.h"
+#include "luart/guard.h"
 #include "luart/limits.h"
 
 namespace {
@@ -58,53 +59,66 @@ TEST(CountedHeap, AnEngineCallCountsWhatItsThreadAllocatesUntilItIsFreedOnAnyThr
   EXPECT_EQ(luart::MemoryInUse(), before);
 }
 
-// The test program says it takes refusals here, for the rest of the process: the first of the tests
-// that need it to.
-TEST(CountedHeap, ARefusingCallRefusesPastTheCeilingOnlyWhatALibraryThatTakesRefusalsAsksFor) {
+TEST(CountedHeap, NothingAnEngineCallAsksForIsRefusedForTheCeiling) {
   const Room room(4 * kBlock);
   const size_t before = luart::MemoryInUse();
   const luart::EngineCall call(true);
-  {
-    std::unique_ptr<char[]> past(NewBlock(8 * kBlock));
-    EXPECT_GE(luart::MemoryInUse(), before + 8 * kBlock) << "counted, not refused, before the program says so";
-    EXPECT_FALSE(luart::Fits(0));
-  }
-
-  luart::TakesRefusals(reinterpret_cast<const void*>(&NewBlock));
-  std::unique_ptr<char[]> fits(NewBlock(kBlock));
-  EXPECT_THROW(NewBlock(8 * kBlock), std::bad_alloc);
-  EXPECT_EQ(NewBlockOrNull(8 * kBlock), nullptr);
-  EXPECT_EQ(fast_malloc(8 * kBlock), nullptr);
-  void* grown = fast_malloc(kBlock);
-  ASSERT_NE(grown, nullptr);
-  static_cast<char*>(grown)[0] = 'k';
-  EXPECT_EQ(fast_realloc(grown, 8 * kBlock), nullptr);
-  EXPECT_EQ(get_pointer_size(grown), kBlock) << "a refused growth leaves the block as it was";
-  EXPECT_EQ(static_cast<char*>(grown)[0], 'k');
-  fast_free(grown);
-  fits.reset();
-  EXPECT_EQ(luart::MemoryInUse(), before) << "nothing refused was counted";
+  std::unique_ptr<char[]> past;
+  EXPECT_NO_THROW(past.reset(NewBlock(8 * kBlock)));
+  std::unique_ptr<char[]> nothrow(NewBlockOrNull(8 * kBlock));
+  EXPECT_NE(nothrow, nullptr);
+  void* fast = fast_malloc(8 * kBlock);
+  ASSERT_NE(fast, nullptr);
+  static_cast<char*>(fast)[0] = 'k';
+  fast = fast_realloc(fast, 16 * kBlock);
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(static_cast<char*>(fast)[0], 'k');
+  EXPECT_GE(luart::MemoryInUse(), before + 32 * kBlock) << "all of it counted";
+  EXPECT_FALSE(luart::Fits(0));
+  fast_free(fast);
+  past.reset();
+  nothrow.reset();
+  EXPECT_EQ(luart::MemoryInUse(), before);
 }
 
-// A native function a script calls inside a refusing call: it asks for more than the ceiling.
-int AllocatePast(lua_State* L) {
-  std::unique_ptr<char[]> block(NewBlock(8 * kBlock));
-  lua_pushboolean(L, block != nullptr);
+// Engine work inside a script's call: a bound operation pushing a long string (an engine call).
+int PushPast(lua_State* L) {
+  const luart::EngineCall call(true);
+  const std::string big(24 * kBlock, 'e');
+  lua_pushlstring(L, big.data(), big.size());
   return 1;
 }
 
-TEST(CountedHeap, NeitherAScriptCallNorAnUnrefusedSpanRefuses) {
-  luart::TakesRefusals(reinterpret_cast<const void*>(&NewBlock));
+// The script states refuse only a script running inside a protected call: the engine's pushes
+// outside one (even under a protection of its own, as Protect gives), its work inside a script's
+// call and what an unrefused span pushes all go through past the ceiling, counted; the script's
+// own next request is refused.
+TEST(CountedHeap, TheStatesRefuseOnlyAScriptRunningInAProtectedCall) {
   luarttest::ScriptState L;
-  lua_register(L, "allocate", AllocatePast);
+  lua_register(L, "engineWork", PushPast);
   const Room room(4 * kBlock);
-  const luart::EngineCall call(true);
+  const size_t before = luart::MemoryInUse();
+  EXPECT_EQ(luart::Protect(L, [](lua_State* state) {
+              const std::string big(24 * kBlock, 'o');
+              lua_pushlstring(state, big.data(), big.size());
+              lua_setglobal(state, "outside");
+            }),
+            0);
+  EXPECT_GE(luart::MemoryInUse(), before + 24 * kBlock);
+  EXPECT_EQ(luarttest::Call(L, "inside = engineWork() assert(#inside == 24 * 2^20)"), "");
+  EXPECT_EQ(luarttest::Call(L, "local s = string.rep('x', 2^20) .. 'y'").rfind("test:1: not enough memory (", 0), 0u);
+  const int top = lua_gettop(L);
   {
     const luart::Unrefused unrefused;
-    EXPECT_NO_THROW(std::unique_ptr<char[]>(NewBlock(8 * kBlock)));
+    lua_pushlstring(L, std::string(8 * kBlock, 'u').c_str(), 8 * kBlock);
   }
-  EXPECT_EQ(luarttest::Call(L, "assert(allocate())"), "") << "the script refuses the engine nothing";
-  EXPECT_THROW(NewBlock(8 * kBlock), std::bad_alloc) << "the call refuses again once the script returns";
+  lua_settop(L, top);
+  lua_pushnil(L);
+  lua_setglobal(L, "outside");
+  lua_pushnil(L);
+  lua_setglobal(L, "inside");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(luarttest::Call(L, "local s = string.rep('x', 2^20) .. 'y'"), "") << "once let go of, there is room";
 }
 
 TEST(CountedHeap, HoldingsCountByHandAndAreRefusedPastTheCeiling) {

@@ -1,6 +1,6 @@
 // Tests of the bounds scripts run within: the memory all states hold together (a script that takes
-// it all gets "not enough memory" in its own pcall, while the engine's pushes between calls still
-// fit, and a call whose own values do not fit fails as a script error), the time one call may run
+// it all gets "not enough memory" in its own pcall, while the engine's pushes between calls are
+// never refused, and a pushing call pushes all its values or, past the ceiling, none), the time one call may run
 // (under a virtual clock the script itself moves: a loop is stopped with a message naming its
 // function and object however the script catches errors, a finaliser that never returns is stopped
 // as well, short finalisers start only while their call has time, and the next call runs normally)
@@ -45,16 +45,19 @@ TEST(MemoryLimit, AScriptThatTakesItAllFailsInItsOwnPcallAndTheEngineStillPushes
                       "assert(not ok and message == 'not enough memory', message)"),
               "");
     EXPECT_LE(luart::MemoryInUse(), luart::MemoryLimit());
-    EXPECT_EQ(Call(L, "return string.rep('y', 1000000)"), "not enough memory");
+    // The engine's call ends with the error said where the script was refused, and how much.
+    const std::string refused = Call(L, "return string.rep('y', 1000000)");
+    EXPECT_EQ(refused.rfind("test:1: not enough memory (the scene holds ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(" MB limit)"), std::string::npos) << refused;
 
-    // Between calls the engine pushes its arguments within the reserve; no error is left unprotected.
-    const std::string big(size_t(1) << 20, 'z');
+    // Between calls the engine's pushes are never refused; no error is left unprotected.
+    const std::string big(size_t(32) << 20, 'z');
     lua_pushlstring(L, big.data(), big.size());
     lua_setglobal(L, "pushed");
 
     // Once the script lets go, it allocates again.
     EXPECT_EQ(Call(L, "hog = nil pushed = nil collectgarbage() local s = string.rep('y', 1000000)"), "");
-    EXPECT_EQ(Call(L, "local t = {} for i = 1, 1e9 do t[i] = {} end"), "not enough memory");
+    EXPECT_EQ(Call(L, "local t = {} for i = 1, 1e9 do t[i] = {} end").rfind("test:1: not enough memory (", 0), 0u);
   }
   luart::SetMemoryLimit(limit);
   EXPECT_EQ(luart::MemoryInUse(), before) << "closing a state gives back what it held";
@@ -79,16 +82,28 @@ std::string CallPushing(lua_State* L, const char* name, int results = 0) {
   return text;
 }
 
-TEST(MemoryLimit, ACallWhoseValuesDoNotFitFailsAsAScriptError) {
+// A pushing call past the ceiling pushes nothing and calls nothing; under it, it pushes all its
+// values, whatever they take, and the call runs.
+TEST(MemoryLimit, APushingCallPushesAllOrNothing) {
   const size_t limit = luart::MemoryLimit();
   {
     ScriptState L;
     ASSERT_EQ(Call(L, "function take(s) taken = #s end"), "");
     luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
-    EXPECT_EQ(CallPushing(L, "take"), "not enough memory");
+    EXPECT_EQ(CallPushing(L, "take"), "") << "the 20 MB argument is pushed whole";
+    lua_getglobal(L, "taken");
+    EXPECT_EQ(lua_tonumber(L, -1), 20 << 20);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setglobal(L, "taken");
+    luart::SetMemoryLimit(luart::MemoryInUse() - 1);
+    const std::string refused = CallPushing(L, "take");
+    EXPECT_EQ(refused.rfind("not enough memory to call a handler (the scene holds ", 0), 0u) << refused;
+    lua_getglobal(L, "taken");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the handler was not called";
+    lua_pop(L, 1);
     luart::SetMemoryLimit(limit);
     EXPECT_EQ(CallPushing(L, "take"), "");
-    EXPECT_EQ(L.Run("assert(taken == 20 * 2^20)"), "");
   }
   luart::SetMemoryLimit(limit);
 }

@@ -147,7 +147,10 @@ TEST(Natives, StringRepRefusesWhatCantBeHadAndAnEmptyOneCostsNothing) {
     const std::string code = "local s = string.rep('xy', 2^30)";
     ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0);
     EXPECT_EQ(luart::ProtectedCall(L, 0, 0, 0), LUA_ERRMEM);
-    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("test:1: not enough memory (64", 0),
+              0u)
+        << lua_tostring(L, -1);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find(" MB more asked for; the scene holds "), std::string::npos);
     lua_pop(L, 1);
     EXPECT_EQ(Call(L, "for i = 1, 8 do assert(string.rep('', 2^31 - 1) == '' and string.rep('abc', -5) == '') end\n"
                       "local ok, message = pcall(string.rep, 'x', 2^31 - 1)\n"

@@ -218,9 +218,9 @@ TEST_F(EventScript, TheErrorExceptionSettingEndsNoFiring) {
 }
 
 // Everything a slot pushes is pushed inside its protected call: finalisers that raise while the
-// arguments are pushed are reported and the slot still runs, and an argument larger than the memory
-// left fails the call as a script error. Neither is an unprotected error, which would end the
-// process.
+// arguments are pushed are reported and the slot still runs; the arguments are pushed whole however
+// large, and past the memory ceiling none is and the call fails as a script error. Neither is an
+// unprotected error, which would end the process.
 TEST_F(EventScript, ArgumentsArePushedUnderProtection) {
   ostrim::event<void (*)(Bstrlib::BString), 0> event;
   SetEventGlobal(L, event, "ev");
@@ -237,11 +237,18 @@ TEST_F(EventScript, ArgumentsArePushedUnderProtection) {
   EXPECT_EQ(Log(), ran) << "the slot ran at every firing";
 
   const size_t limit = luart::MemoryLimit();
+  const Bstrlib::BString longText(std::u16string(size_t(20) << 20, u'x').c_str());
   luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(1) << 20));
-  event.Fire(Bstrlib::BString(std::u16string(size_t(20) << 20, u'x').c_str()));
-  luart::SetMemoryLimit(limit);
-  EXPECT_TRUE(trace.Contains("Error in lua code: not enough memory\n")) << trace.Text();
+  // Pushed whole, past the ceiling: the slot is called, and what it allocates itself is refused.
+  event.Fire(longText);
+  EXPECT_TRUE(trace.Contains("Error in lua code: test:1: not enough memory (the scene holds ")) << trace.Text();
   EXPECT_EQ(Log(), "");
+  luart::SetMemoryLimit(luart::MemoryInUse() - 1);
+  event.Fire(longText);
+  luart::SetMemoryLimit(limit);
+  EXPECT_TRUE(trace.Contains("Error in lua code: not enough memory to call a handler (the scene holds "))
+      << trace.Text();
+  EXPECT_EQ(Log(), "") << "past the ceiling the slot is not called";
   event.Fire(Bstrlib::BString(u"again"));
   EXPECT_EQ(Log(), "5");
   EXPECT_EQ(lua_gettop(L), 0);

@@ -112,8 +112,8 @@ TEST_F(ProtectedCall, TheErrorExceptionSettingEndsWhereTheCallBegan) {
   EXPECT_EQ(lua_gettop(L), top);
 }
 
-// A script that runs out of script memory fails as any other script does: reported, with the
-// completion callback run, and nothing thrown at the engine that called it.
+// A script that runs out of script memory fails as any other script does: reported where it ran out,
+// with the completion callback run, and nothing thrown at the engine that called it.
 TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
   EXPECT_EQ(L.Run("hog = {}\n"
                   "function grow() for i = 1, 1e9 do hog[i] = string.rep('x', 4096) .. i end end\n"
@@ -135,7 +135,8 @@ TEST_F(ProtectedCall, RunningOutOfMemoryIsAScriptErrorLikeAnyOther) {
   EXPECT_EQ(completions, 4);
   EXPECT_EQ(lua_gettop(L), top);
   const std::string text = trace.Text();
-  EXPECT_NE(text.find("Error in lua code: not enough memory\n"), std::string::npos) << text;
+  // Said where the script was refused, with the sum against the ceiling.
+  EXPECT_NE(text.find("Error in lua code: test:2: not enough memory (the scene holds "), std::string::npos) << text;
   EXPECT_NE(text.find("Error in lua code: Not Enough Memory\n"), std::string::npos) << text;
   EXPECT_EQ(L.Run("hog = nil collectgarbage()"), "");
   luart::SetMemoryLimit(limit);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "luart/limits.h"
 #include "tessel7/script/LuaContext.h"
 #include "tessel7/script/LuaObjectRef.h"
 #include "tessel7/script/LuaStatePool.h"
@@ -15,6 +16,17 @@ namespace scripttest {
 // string).
 inline std::string RunScript(lua_State* L, const std::string& code, int results = 0) {
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, results, 0) != 0) {
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
+    lua_pop(L, 1);
+    return text;
+  }
+  return "";
+}
+
+// Runs `code` as the engine runs a script (luart::ProtectedCall: within the script limits, its own
+// allocations refused past the memory ceiling). "" on success, else the error message.
+inline std::string CallScript(lua_State* L, const std::string& code) {
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || luart::ProtectedCall(L, 0, 0, 0) != 0) {
     std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
     lua_pop(L, 1);
     return text;

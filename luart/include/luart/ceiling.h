@@ -8,13 +8,19 @@
 // allocates through them carries a small header saying its size and whether it counts. A block
 // counts when the thread that allocates it is inside an engine call (EngineCall below: the engine
 // opens one at every entry, as it opens a deletion scope); it is given back to the sum when it is
-// freed, whichever thread frees it. Inside a refusing engine call (a script's call of a bound
-// operation), a block that would take the sum past the ceiling is refused when the engine's own
-// code asks for it: operator new throws std::bad_alloc (the nothrow forms answer null), which the
-// binding boundary turns into the script error "not enough memory". Third-party code (the GL
-// driver, picture decoders, the standard library) is never refused, as it may not be written to
-// survive it: what it takes is counted, and the engine's next request is refused. A program that
-// does not link the counted operator new counts the script heaps and the holdings below alone.
+// freed, whichever thread frees it. The counted heap refuses nothing for the ceiling: operator new
+// throws only when the process itself has no memory, so no engine work is cut off half-way.
+//
+// The ceiling is enforced at doors, each before any state changes: the entry of a script's call of
+// a bound operation (past the ceiling the call does nothing and the script gets "not enough
+// memory"), the makers of holdings (Hold below, before a bitmap, a texture, an arena block), a
+// scene load before each object, and work whose size a script sets, checked for its size before it
+// starts (Fits). What one call the door lets in makes the engine hold takes the sum past the
+// ceiling by that much at most; the next door refuses. The script states' own allocations are
+// refused past the ceiling only while a script runs inside a protected call, never while the engine
+// works in a state (EngineCall and Unrefused below), so no Lua API call the engine makes fails for
+// the ceiling. A program that does not link the counted operator new counts the script heaps and
+// the holdings below alone.
 //
 // Holdings outside the heap are taken and given by hand (Hold, Release), each by the code that
 // makes and frees them; a holding that would pass the ceiling is refused there, wherever it is made.
@@ -22,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "luart/export.h"
 
@@ -38,18 +45,20 @@ LUART_API void HoldAnyway(size_t bytes);
 LUART_API void Release(size_t bytes);
 // Whether `bytes` more fit under the ceiling now.
 LUART_API bool Fits(size_t bytes);
-
-// Says that the library holding `code` (any function of it) is written to take a refused
-// allocation: inside a refusing call, its requests past the ceiling are refused. A library says so
-// as it is loaded, before any script can call it.
-LUART_API void TakesRefusals(const void* code);
+// The sum against the ceiling, for the messages of refusals: "the scene holds 64.1 MB of its 64 MB
+// limit".
+LUART_API std::string HeldAgainstLimit();
 
 namespace detail {
-// What the calling thread is doing for the counted heap: the engine calls open on it, and how many
-// of them refuse. Read by the counted operator new.
+// What the calling thread is doing for the ceiling: the engine calls open on it (what it allocates
+// counts), how many of them are a script's calls of bound operations since a script last ran
+// (holdings refused there raise), and how many spans of engine work are open since a script last
+// ran (the script states' allocator refuses none of their requests). Read by the counted operator
+// new and the states' allocator.
 struct HeapThread {
   int calls = 0;
   int refusing = 0;
+  int working = 0;
   size_t counted = 0;  // the bytes counted for the thread's blocks and holdings so far (it only grows)
   size_t given = 0;    // the bytes the thread gave back to the sum so far (it only grows)
 };
@@ -64,15 +73,17 @@ LUART_API void StepCollector(lua_State* L, size_t bytes);
 inline bool Refusing() { return detail::ThisHeapThread().refusing > 0; }
 
 // An engine call made for a scene, on the calling thread: what the thread allocates through the
-// counted operator new while one is open counts against the ceiling; a refusing one also refuses
-// the engine's requests past it (see above). Calls nest; a call into a script (ProtectedCall)
-// refuses nothing until the script calls a bound operation in turn.
+// counted operator new while one is open counts against the ceiling, and the script states refuse
+// none of its requests. A refusing one (a script's call of a bound operation) raises a holding
+// refused inside it (Refusing). Calls nest; a call into a script (ProtectedCall) is the script's
+// until it calls a bound operation in turn.
 class EngineCall {
  public:
   explicit EngineCall(bool refusing = false)
       : m_thread(detail::ThisHeapThread()), m_refusing(refusing), m_counted(m_thread.counted),
         m_given(m_thread.given) {
     ++m_thread.calls;
+    ++m_thread.working;
     m_thread.refusing += refusing;
   }
   // For a script's call of a bound operation, as it returns: the script's collector is paced by
@@ -88,6 +99,7 @@ class EngineCall {
   }
   ~EngineCall() {
     --m_thread.calls;
+    --m_thread.working;
     m_thread.refusing -= m_refusing;
   }
   EngineCall(const EngineCall&) = delete;
@@ -103,12 +115,19 @@ class EngineCall {
   size_t m_given;
 };
 
-// Engine work inside a refusing call that must not be refused (a deletion queued, a finaliser's
-// bookkeeping): the thread refuses nothing while one is open.
+// Engine work that nothing may refuse, also where a script runs (a finaliser's bookkeeping, a
+// class's member tables made, what a call pushes for its handler): while one is open, holdings made
+// do not raise and the script states refuse the thread nothing.
 class Unrefused {
  public:
-  Unrefused() : m_thread(detail::ThisHeapThread()), m_refusing(m_thread.refusing) { m_thread.refusing = 0; }
-  ~Unrefused() { m_thread.refusing = m_refusing; }
+  Unrefused() : m_thread(detail::ThisHeapThread()), m_refusing(m_thread.refusing) {
+    m_thread.refusing = 0;
+    ++m_thread.working;
+  }
+  ~Unrefused() {
+    m_thread.refusing = m_refusing;
+    --m_thread.working;
+  }
   Unrefused(const Unrefused&) = delete;
   Unrefused& operator=(const Unrefused&) = delete;
 
@@ -121,10 +140,9 @@ class Unrefused {
 
 extern "C" {
 // The counted heap's two halves, which the counted operator new and delete call (CountedNew.cpp).
-// A block of `size` bytes aligned to `alignment` (a power of two, at least 16), asked for from the
-// code at `caller`; null when the heap has none or the ceiling refuses it (`*refused` then says
-// which).
-LUART_API void* luart_counted_allocate(size_t size, size_t alignment, const void* caller, bool* refused);
+// A block of `size` bytes aligned to `alignment` (a power of two, at least 16); null only when the
+// process has no memory for it.
+LUART_API void* luart_counted_allocate(size_t size, size_t alignment);
 // Frees a block of luart_counted_allocate; null does nothing.
 LUART_API void luart_counted_free(void* block);
 }

@@ -3,12 +3,11 @@
 // one frame may take together.
 // Memory: each state's allocator counts the bytes the state holds in the one sum of the memory
 // ceiling (ceiling.h), which also counts everything the engine holds for a scene; a block that
-// would take the sum past the limit is refused, and the script sees "not enough memory" (an error
-// its own pcall can catch). While no protected call of ProtectedCall runs in a state (the engine
-// setting globals, collecting), the state may go a fixed reserve past the limit, so the engine's own
-// small pushes do not fail when a script has taken all of it. The engine's calls push their
-// function and arguments inside the protected call (a PushedCall), where a failure is the call's
-// script error.
+// would take the sum past the limit while the state's script runs inside a protected call of
+// ProtectedCall is refused, and the script sees "not enough memory" (an error its own pcall can
+// catch). What the engine does in a state is never refused for the limit (ceiling.h): outside
+// those calls (the engine setting globals, collecting, letting go of references), and inside them
+// while it works (a bound operation, what a PushedCall pushes), it is counted and goes on.
 // Time: a call made through ProtectedCall, with the calls it leads to inside it (a script calling
 // the engine calling a script, the finalisers that run meanwhile), may run for the time limit; then
 // the script is stopped with an error naming the handler the engine called (and the engine object
@@ -51,8 +50,6 @@ namespace luart {
 constexpr size_t kDefaultMemoryLimit = size_t(512) << 20;
 constexpr uint32_t kDefaultTimeLimitMs = 5000;
 constexpr uint32_t kDefaultFrameTimeLimitMs = 2 * kDefaultTimeLimitMs;
-// How far past the limit a state may go while none of its protected calls runs.
-constexpr size_t kEngineMemoryReserve = size_t(16) << 20;
 
 // The memory ceiling: the most bytes all the states and what the engine holds for scenes may hold
 // together (the process's setting).
@@ -86,9 +83,11 @@ struct PushedCall {
   void* data;
   int nresults;
 };
-// ProtectedCall of such a call: a memory error or a finaliser's error while pushing is the call's
-// own error and reaches the message handler (`errfunc`, below what the call pushes), and no value
-// is pushed before the protection. The call runs as a native function of the runtime (the
+// ProtectedCall of such a call: a finaliser's error while pushing is the call's own error and
+// reaches the message handler (`errfunc`, below what the call pushes), and no value is pushed
+// before the protection. The push is engine work the memory ceiling never cuts off (ceiling.h):
+// while the sum is past the ceiling nothing is pushed and the call fails with "not enough memory to
+// call a handler (the scene holds ... of its ... limit)"; otherwise all of it is pushed. The call runs as a native function of the runtime (the
 // pushing call) that calls what `push` pushed.
 LUART_API int ProtectedCall(lua_State* L, const PushedCall& call, int errfunc);
 // Whether the level `ar` (filled by lua_getstack) is a pushing call's own: traces of the script's

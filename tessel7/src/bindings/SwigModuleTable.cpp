@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "luart/boundary.h"
+#include "luart/ceiling.h"
 #include "tessel7/bindings/SwigBinding.h"
 #include "tessel7/foundation/Debug.h"
 
@@ -96,6 +97,8 @@ void SetGlobal(lua_State* L, int globals, const char16_t* name, lua_CFunction fu
 }  // namespace
 
 int SwigModuleTable::Open(lua_State* L) {
+  // The module is opened whole or not at all: nothing the memory ceiling does refuses it.
+  const luart::Unrefused opening;
   if (!m_built) Build();
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   const int globals = lua_gettop(L);

@@ -2,11 +2,9 @@
 // luaopen_tessel7 opens it in a state (the platform calls it for every scene state); the binding
 // tables of the bind_*.cpp files fill it as the library loads. SwigPushNewObject_tessel7 lets the
 // host and other modules push engine objects as typed script objects. Opening the module also tells
-// the script runtime how to name the engine's objects in its messages, and that the engine's code
-// takes an allocation the memory ceiling refuses (luart/ceiling.h).
+// the script runtime how to name the engine's objects in its messages.
 #include "Tessel7Module.h"
 
-#include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/text.h"
 #include "tessel7/bindings/luaopen_tessel7.h"
@@ -58,7 +56,6 @@ extern "C" {
 
 TESSEL7_API int luaopen_tessel7(lua_State* L) {
   luart::SetValueDescriber(DescribeAsset);
-  luart::TakesRefusals(reinterpret_cast<const void*>(&luaopen_tessel7));
   return Tessel7Module().Open(L);
 }
 

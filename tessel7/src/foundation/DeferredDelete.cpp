@@ -84,7 +84,7 @@ void DeferredDelete::Flush() {
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
   // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
   // quit()) works through what was queued after it, never again through this batch. Destructors
-  // are never refused memory (the flush may end a refusing engine call).
+  // are engine work nothing refuses (the flush may end a refusing engine call).
   const luart::Unrefused unrefused;
   ++s_open;
   std::vector<Entry> batch;

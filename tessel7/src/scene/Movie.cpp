@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "luart/ceiling.h"
+#include "luart/guard.h"
 #include "luart/limits.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -347,7 +348,25 @@ void Movie::UpdateScene() {
   g_bAllowDeleteTexture = false;
 }
 
+namespace {
+
+// A frame step's start is a safe point: when the scenes hold more than the memory ceiling, each
+// scene's collector runs a full collection and what the scripts let go of is freed at once, so that
+// the garbage of the steps before is not held against the calls of this one.
+void MakeRoom(const std::vector<MovieClip*>& scenes) {
+  if (luart::Fits(0) || ostrim::DeferredDelete::Deferring()) return;
+  for (MovieClip* scene : scenes) {
+    lua_State* L = scene ? scene->GetLuaState() : nullptr;
+    // A finaliser's error is the finaliser's own: it was reported as it ran.
+    if (L && luart::Protect(L, [](lua_State* state) { lua_gc(state, LUA_GCCOLLECT, 0); }) != 0) lua_pop(L, 1);
+  }
+  ostrim::DeferredDelete::Flush();
+}
+
+}  // namespace
+
 bool Movie::UpdateAndRender(Stage* stage, RenderContext* context) try {
+  MakeRoom(m_Scenes);
   // What the step's scripts delete is freed as it ends, after the drawing.
   const ostrim::DeferredDelete::Scope scope;
   const uint32_t now = platform::TickCount();

@@ -1026,6 +1026,65 @@ void SwigRaiseArgumentOfKind(lua_State* L, int argumentNumber, const char* kind)
   RaiseInvalid(L, argumentNumber, kind);
 }
 
+namespace {
+
+// The state's heap and the sum after the last full collection a door ran that made no room: a door
+// of that state collects again once the heap has grown by an eighth since (the new garbage may be
+// worth it), or something was given back.
+struct FutileCollection {
+  void* state = nullptr;  // the state's allocator data: the same for all its threads
+  int kilobytes = 0;
+  size_t sum = 0;
+};
+thread_local FutileCollection t_futile;
+
+// Whether `bytes` more fit under the ceiling, room made first when they do not.
+bool MakeRoom(lua_State* L, size_t bytes) {
+  if (luart::Fits(bytes)) return true;
+  // At a safe point what the scripts let go of and waits for deletion goes first.
+  if (!ostrim::DeferredDelete::Deferring()) ostrim::DeferredDelete::Flush();
+  if (luart::Fits(bytes)) return true;
+  void* state = nullptr;
+  lua_getallocf(L, &state);
+  if (state == t_futile.state && lua_gc(L, LUA_GCCOUNT, 0) < t_futile.kilobytes + t_futile.kilobytes / 8 &&
+      luart::MemoryInUse() >= t_futile.sum)
+    return false;
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  if (!ostrim::DeferredDelete::Deferring()) ostrim::DeferredDelete::Flush();
+  if (luart::Fits(bytes)) return true;
+  t_futile = FutileCollection{state, lua_gc(L, LUA_GCCOUNT, 0), luart::MemoryInUse()};
+  return false;
+}
+
+// The room the engine's copies of the string arguments at the top of L's stack take.
+size_t StringRoom(lua_State* L) {
+  size_t room = 0;
+  for (int index = 1, top = lua_gettop(L); index <= top; ++index) {
+    if (lua_type(L, index) != LUA_TSTRING) continue;
+    size_t length = 0;
+    lua_tolstring(L, index, &length);
+    room += 4 * length;
+  }
+  return room;
+}
+
+}  // namespace
+
+void SwigMemoryDoor(lua_State* L) {
+  if (!MakeRoom(L, StringRoom(L))) SwigRaiseOutOfMemory(L);
+}
+
+void SwigRaiseOutOfMemory(lua_State* L) {
+  // The message is the engine's own work: the ceiling refuses none of it.
+  const luart::Unrefused raising;
+  const RefusedCall call = FindRefusedCall(L);
+  std::string text = Where(L, call.callerLevel) + "not enough memory";
+  if (!call.name.empty()) text += " for '" + call.name + "'";
+  if (const std::string object = ObjectNamed(L, 1); !object.empty()) text += " of " + object;
+  text += " (" + luart::HeldAgainstLimit() + ")";
+  Raise(L, text);
+}
+
 void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string name) {
   DispatcherNames()[dispatcher] = std::move(name);
 }

@@ -34,12 +34,16 @@
 // Every wrapper runs under the exception guard: an engine exception becomes a script error with its
 // text. Each is a refusing engine call (DeferredDelete::Scope): what its work deletes is freed as it
 // returns, unless an outer engine call is still under way, and what it allocates counts against the
-// memory ceiling, which refuses the engine's requests past it (luart/ceiling.h): the script then
-// gets "not enough memory". What the call made the engine hold paces the script's collector. Booleans and values are read without checks (missing ones read false and
-// an empty reference), numbers and strings too when nil or missing (0, empty); an object argument
-// that does not convert, and a number or string argument of another kind (a table where a path is
-// read), raise "Invalid argument %d" with its position, where the script called the wrapper, naming
-// the member and the class or kind it takes (SwigRaiseInvalidArgument, SwigRaiseArgumentOfKind). An overload set chooses its variant by the number of arguments; variants of
+// memory ceiling (luart/ceiling.h). The ceiling's door is the wrapper's entry (SwigMemoryDoor):
+// past the ceiling the call does nothing and the script gets "not enough memory", naming the call;
+// the string arguments are checked there for the room their copies take, and a holding
+// its maker refuses inside the call (a picture, a texture) ends the call with the same error. What
+// the call made the engine hold paces the script's collector. Booleans and values are read without
+// checks (missing ones read false and an empty reference), numbers and strings too when nil or
+// missing (0, empty); an object argument that does not convert, and a number or string argument of
+// another kind (a table where a path is read), raise "Invalid argument %d" with its position, where
+// the script called the wrapper, naming the member and the class or kind it takes
+// (SwigRaiseInvalidArgument, SwigRaiseArgumentOfKind). An overload set chooses its variant by the number of arguments; variants of
 // one count are tried in order, each testing only the positions where the variants differ (an
 // object converts, a number is a number, a callback is a function or nil), the last without a test;
 // no variant of that count raises "No matching function for overloaded '<name>'".
@@ -673,8 +677,33 @@ std::u16string ResultName() {
 
 }  // namespace detail
 
+namespace detail {
+
+// A script's call of a bound operation whose body is `Body`: the memory ceiling's door, then the
+// body as a refusing engine call under the exception guard, a holding refused inside it raised as
+// the door raises, and the script's collector paced for what the call made the engine hold.
+template <lua_CFunction Body>
+int BoundCall(lua_State* L) {
+  SwigMemoryDoor(L);
+  const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
+  bool refused = false;
+  const int results = luart::Guard(L, [L, &refused] {
+    try {
+      return Body(L);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+      return 0;
+    }
+  });
+  if (refused) SwigRaiseOutOfMemory(L);
+  scope.Call().PaceCollector(L);
+  return results;
+}
+
+}  // namespace detail
+
 // The wrapper of one engine operation (a function, or a member function whose object is argument
-// 1). Raw converts, calls and pushes; Guarded runs Raw under the exception guard.
+// 1). Raw converts, calls and pushes; Guarded runs Raw as a bound call (detail::BoundCall).
 template <auto F, class... Policies>
 struct Call {
   using Sig = detail::Signature<decltype(F)>;
@@ -692,12 +721,7 @@ struct Call {
   using Pusher = detail::ResultPusher<Result, ResultWord>;
 
   static int Raw(lua_State* L) { return Run(L, std::make_index_sequence<kArity>()); }
-  static int Guarded(lua_State* L) {
-    const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
-    const int results = luart::Guard(L, [L] { return Raw(L); });
-    scope.Call().PaceCollector(L);
-    return results;
-  }
+  static int Guarded(lua_State* L) { return detail::BoundCall<&Raw>(L); }
 
   // For overload dispatch: what position `position` (1-based) holds, and whether the argument there
   // passes its test.
@@ -762,12 +786,7 @@ struct Overloads {
       if (i == size - 1 || Passes(L, *group[i], group, size, count)) return group[i]->raw(L);
     SwigRaiseNoMatch(L, &Guarded);
   }
-  static int Guarded(lua_State* L) {
-    const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
-    const int results = luart::Guard(L, [L] { return Raw(L); });
-    scope.Call().PaceCollector(L);
-    return results;
-  }
+  static int Guarded(lua_State* L) { return detail::BoundCall<&Raw>(L); }
   static std::vector<SwigCallDoc> Describe() {
     std::vector<SwigCallDoc> calls;
     (calls.push_back(Variants::Describe().front()), ...);
@@ -825,10 +844,7 @@ struct AttributeRow {
 
 template <lua_CFunction F>
 int GuardedNative(lua_State* L) {
-  const DeferredDelete::Scope scope(DeferredDelete::kRefusing);
-  const int results = luart::Guard(L, [L] { return F(L); });
-  scope.Call().PaceCollector(L);
-  return results;
+  return detail::BoundCall<F>(L);
 }
 
 // A member or function; a native function (lua_CFunction) is taken as the wrapper's body itself.

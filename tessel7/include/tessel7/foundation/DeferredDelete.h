@@ -35,8 +35,8 @@ namespace ostrim {
 
 class TESSEL7_API DeferredDelete {
  public:
-  // A script's call of a bound operation is a refusing engine call: the ceiling refuses what the
-  // engine asks for past it.
+  // A script's call of a bound operation is a refusing engine call: a holding its maker refuses
+  // for the memory ceiling inside it raises (luart/ceiling.h).
   enum Refusing { kRefusing };
 
   class TESSEL7_API Scope {

@@ -232,6 +232,18 @@ TESSEL7_API void SwigNameDispatcher(lua_CFunction dispatcher, std::u16string nam
 // The name given to a dispatcher; null for a function that is none.
 TESSEL7_API const std::u16string* SwigDispatcherName(lua_CFunction function);
 [[noreturn]] TESSEL7_API void SwigRaiseNoMatch(lua_State* L, lua_CFunction dispatcher);
+// The memory ceiling's door at a wrapper's entry (luart/ceiling.h), before the call changes
+// anything: the sum and the room the engine's copies of the string arguments take (four bytes for
+// each of theirs: UTF-16, and the engine's own copy) must fit under the ceiling. When they do not,
+// room is made first (what waits for deletion is freed when no engine call is under way, and the
+// state's collector runs a full collection, unless one made no room and since then nothing was
+// given back and the state's heap grew by less than an eighth), and if they still do not the call
+// raises "not enough memory" (SwigRaiseOutOfMemory).
+TESSEL7_API void SwigMemoryDoor(lua_State* L);
+// "not enough memory", said where the script called the wrapper, with the member or function
+// refused, the object of a method, and the sum against the ceiling: "guide.lua:4: not enough
+// memory for 'SetString' of GLESText 'Title' (the scene holds 64.1 MB of its 64 MB limit)".
+[[noreturn]] TESSEL7_API void SwigRaiseOutOfMemory(lua_State* L);
 
 // The metamethods of every class metatable. A member that "__index" does not find reads as nil; one
 // that "__newindex" can't write is refused where the script wrote it, naming the object, the member
