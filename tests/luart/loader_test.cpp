@@ -198,7 +198,7 @@ TEST_F(Loader, RequireRefusesAListOfTriedFilesTooLargeForTheLimitBeforeItsSearch
     const LookUps lookUps;
     luart::SetMemoryLimit(luart::MemoryInUse() + (size_t(64) << 20));
     // 100,000 files of 1,000-byte names: 100 MB of list.
-    EXPECT_EQ(L.Run("package.path = string.rep('?;', 100000)\n"
+    EXPECT_EQ(luarttest::Call(L, "package.path = string.rep('?;', 100000)\n"
                     "local ok, message = pcall(require, string.rep('m', 1000))\n"
                     "assert(not ok and message == 'not enough memory', message)"),
               "");
@@ -206,7 +206,7 @@ TEST_F(Loader, RequireRefusesAListOfTriedFilesTooLargeForTheLimitBeforeItsSearch
     luart::SetMemoryLimit(limit);
   }
   const LookUps lookUps;
-  EXPECT_EQ(L.Run("package.path = string.rep('\\\\x\\\\?.lua;', 1000)\n"
+  EXPECT_EQ(luarttest::Call(L, "package.path = string.rep('\\\\x\\\\?.lua;', 1000)\n"
                   "local ok, message = pcall(require, 'm')\n"
                   "local _, lines = message:gsub(\"\\n\\tno file '\\\\x\\\\m.lua'\", '')\n"
                   "assert(not ok and lines == 1000, message)"),

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "luart/ceiling.h"
+#include "luart/faults.h"
 #include "luart/limits.h"
 #include "RenderTest.h"
-#include "tessel7/bindings/luaopen_tessel7.h"
 
 namespace {
 
@@ -22,10 +22,9 @@ class TextureMemoryTest : public t7test::RenderTest {
   const size_t m_limit = luart::MemoryLimit();
 };
 
-// Room for the level's bytes but not for the name's record as well: inside a refusing call the
-// record's allocation is refused. Whichever is refused, nothing stays counted.
+// A refusal, for the ceiling (too little room for the level) or for want of memory (the name's
+// record can't be made), leaves the sum as it was and nothing kept under the name.
 TEST_F(TextureMemoryTest, ARefusedHoldTakesNothing) {
-  luart::TakesRefusals(reinterpret_cast<const void*>(&luaopen_tessel7));
   constexpr size_t kLevel = size_t(1) << 20;
   {
     // The account's table lives for the process: made before anything is measured.
@@ -34,20 +33,26 @@ TEST_F(TextureMemoryTest, ARefusedHoldTakesNothing) {
     ASSERT_TRUE(TextureMemory::Hold(name, 1));
     TextureMemory::Delete(name);
   }
-  for (const size_t room : {kLevel, kLevel - 1, size_t(0)}) {
-    SCOPED_TRACE(room);
+  struct Case {
+    size_t room;
+    bool recordFails;
+  };
+  for (const Case c : {Case{kLevel - 1, false}, Case{0, false}, Case{size_t(4) << 20, true}}) {
+    SCOPED_TRACE(testing::Message() << c.room << (c.recordFails ? " record fails" : ""));
     GLuint name = 0;
     glGenTextures(1, &name);
     const size_t before = luart::MemoryInUse();
     bool held = false;
     {
       const luart::EngineCall call(true);
-      luart::SetMemoryLimit(before + room);
+      luart::SetMemoryLimit(before + c.room);
+      if (c.recordFails) luart::FailCountedRequest(1);
       try {
         held = TextureMemory::Hold(name, kLevel);
       } catch (const std::bad_alloc&) {
         held = false;
       }
+      luart::FailCountedRequest(0);
       luart::SetMemoryLimit(m_limit);
     }
     EXPECT_FALSE(held);
