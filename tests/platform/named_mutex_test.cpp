@@ -562,17 +562,20 @@ TEST(NamedMutex, HolderProcessThatDiesLeavesItAbandoned) {
     SCOPED_TRACE(killed ? "killed" : "ended");
     const std::u16string name = UniqueName(u"dead-process");
     NamedMutex mutex(name);
-    Pipe held;
+    Pipe held, seen;
     const pid_t child = Fork([&] {
       NamedMutex mine(name);
       if (mine.Lock() != WaitResult::Acquired || mine.Lock() != WaitResult::Acquired) return 1;
       held.Signal();
       if (killed) pause();  // until the signal
-      _exit(3);  // dies holding it twice, without closing anything
+      seen.CloseWriteEnd();
+      seen.Await();         // until the parent has found it held
+      _exit(3);             // dies holding it twice, without closing anything
     });
     held.CloseWriteEnd();
     ASSERT_TRUE(held.Await());
     EXPECT_EQ(mutex.Lock(0), WaitResult::Timeout);
+    seen.Signal();
     if (killed) kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
