@@ -4,12 +4,8 @@
 // its own, and every sprite's pixels are there.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <fstream>
-#include <string>
-
 #include "SceneRenderTest.h"
+#include "support/PeakMemory.h"
 #include "tessel7/render/GLESSprite2D.h"
 #include "tessel7/render/QuadBatch.h"
 
@@ -25,26 +21,6 @@ constexpr int kSprites = 100000;
 // Tiles of 2 x 2 pixels over the left half.
 constexpr int kTiles = 16 * 32;
 constexpr long kBoundKib = 24 * 1024;
-
-// The peak resident memory of this process so far, in KiB.
-long HighWaterKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-// How much the resident memory grew at its peak while `body` ran, in KiB; measured in this process,
-// as a GL context's threads would not follow a forked child (support/PeakMemory.h).
-template <class F>
-long PeakGrowthHereKib(F body) {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = HighWaterKib();
-  body();
-  return HighWaterKib() - before;
-}
 
 // Drawn together in the frame's batch, or each on its own.
 class FrameMemoryTest : public SceneRenderTest, public ::testing::WithParamInterface<bool> {

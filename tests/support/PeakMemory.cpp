@@ -22,19 +22,23 @@ long HighWaterKib() {
 
 }  // namespace
 
+long PeakGrowthHereKib(const std::function<void()>& body) {
+  // Memory freed but kept would be taken again without showing: it goes back to the system first,
+  // and the peak starts anew at what is resident then.
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = HighWaterKib();
+  body();
+  return HighWaterKib() - before;
+}
+
 long PeakGrowthKib(const std::function<void()>& body) {
   int channel[2];
   if (pipe(channel) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    // Memory the parent freed but kept would be taken again without showing: it goes back to the
-    // system first, and the peak starts anew at what is resident then.
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = HighWaterKib();
-    body();
-    const long growth = HighWaterKib() - before;
+    const long growth = PeakGrowthHereKib(body);
     const bool sent = write(channel[1], &growth, sizeof growth) == sizeof growth;
     _exit(sent ? 0 : 1);
   }

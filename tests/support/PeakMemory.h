@@ -11,4 +11,8 @@ namespace t7test {
 // it could not be measured. What `body` changes stays in the child.
 long PeakGrowthKib(const std::function<void()>& body);
 
+// The same measured in this process, for work whose threads a forked child would not have (a GL
+// context's); what `body` changes stays.
+long PeakGrowthHereKib(const std::function<void()>& body);
+
 }  // namespace t7test
