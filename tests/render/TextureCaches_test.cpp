@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CostlyReads.h"
+#include "CountedDecodes.h"
 #include "luart/limits.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -244,9 +244,9 @@ TEST_F(ResourceCacheTest, PicturesPastAFramesDecodeBudgetWaitForTheNextFrames) {
   const auto green = [] { return Encode(Picture24(8, 8, [](int, int) { return 0x00FF00u; }), FIF_PNG); };
   for (int i = 0; i < kPictures; ++i) WriteFile("t/p" + std::to_string(i) + ".png", green());
   WriteFile("t/d.png", green());
-  // 20 ms a load: the frame's first three start (at 0, 20 and 40 ms spent), the fourth waits.
-  t7test::CostlyReads reads(ResourceCache::kDecodeBudget * 2 / 5);
+  // A budget of three loads: the frame's first three start, the fourth waits.
   constexpr int kEachFrame = 3;
+  t7test::CountedDecodes reads(path(0), kEachFrame);
   ResourceCache& cache = ResourceCache::Instance();
   std::vector<boost::shared_ptr<TextureResource>> held(kPictures);
   int frames = 0;
