@@ -281,6 +281,34 @@ TEST_F(ResourceCacheTest, PicturesPastAFramesDecodeBudgetWaitForTheNextFrames) {
   EXPECT_EQ(Outcome::Texture, cache.FindTexture(u"\\t\\d.png", texture));
 }
 
+// The budget counts what each load works through, not how many loads there are: with the player's
+// own budget, a picture whose decode alone is over it (3000 x 3000 pixels of 24 bits, 27 MB) comes
+// alone in its frame, and what is asked for after it waits, small pictures too; the two of 8 x 8
+// come together in the frame after the last large one.
+TEST_F(ResourceCacheTest, PicturesOverTheDecodeBudgetComeOneAFrame) {
+  using Outcome = ResourceCache::Outcome;
+  for (const char* name : {"t/big0.png", "t/big1.png"})
+    WriteFile(name, Encode(Picture24(3000, 3000, [](int x, int y) { return uint32_t(x * 7 + y) & 0xFFu; }), FIF_PNG));
+  ResourceCache::SetDecodeBudget(ResourceCache::kDecodeBudget);
+  ResourceCache& cache = ResourceCache::Instance();
+  const std::vector<std::u16string> asked = {u"\\t\\big0.png", u"\\t\\big1.png", u"\\t\\a.png", u"\\t\\b.png"};
+  const std::vector<std::vector<Outcome>> frames = {
+      {Outcome::Texture, Outcome::Waiting, Outcome::Waiting, Outcome::Waiting},
+      {Outcome::Texture, Outcome::Texture, Outcome::Waiting, Outcome::Waiting},
+      {Outcome::Texture, Outcome::Texture, Outcome::Texture, Outcome::Texture},
+  };
+  std::vector<boost::shared_ptr<TextureResource>> held(asked.size());
+  for (size_t frame = 0; frame < frames.size(); ++frame) {
+    cache.BeginFrame();
+    for (size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_EQ(frames[frame][i], cache.FindTexture(asked[i].c_str(), held[i], ResourceCache::Placement::Atlas,
+                                                    ResourceCache::Asking::ForFrame))
+          << "frame " << frame << ", picture " << i;
+    }
+  }
+  ResourceCache::SetDecodeBudget(0);
+}
+
 TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {
   boost::shared_ptr<TextureResource> held = Get(u"\\t\\a.png");
   ASSERT_TRUE(held);
