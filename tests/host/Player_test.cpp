@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/window.h"
 #include "Player.h"
@@ -38,6 +39,7 @@
 #include "support/Utf16File.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/ThreadDispatcher.h"
+#include "tessel7/render/ResourceCache.h"
 
 namespace {
 
@@ -264,6 +266,81 @@ TEST_F(PlayerTest, TheReadmesGermanRegistryMakesTheHelloSampleSpeakGerman) {
   std::ofstream(m_folder + "/registry.reg") << example;
   const std::string trace = TraceOfRun("/Samples/Hello/hello.t7", 48, 64, 2);
   EXPECT_NE(trace.find("Hallo von tessel7."), std::string::npos) << trace;
+}
+
+// A scene of 24 sprites of 8 x 8 pixels in rows of six, filling a 48 x 32 frame, each showing a
+// picture of its own of 1024 x 1024 pixels (a frame's decode budget takes six of them), written
+// into `root`.
+void WritePictureScene(const std::string& root) {
+  std::string sprites;
+  for (int i = 0; i < 24; ++i) {
+    FIBITMAP* picture = FreeImage_Allocate(1024, 1024, 24);
+    for (unsigned y = 0; y < 1024; ++y) {
+      BYTE* row = FreeImage_GetScanLine(picture, y);
+      for (unsigned x = 0; x < 1024; ++x) {
+        row[x * 3 + FI_RGBA_RED] = static_cast<BYTE>(10 * i + 15);
+        row[x * 3 + FI_RGBA_GREEN] = static_cast<BYTE>(255 - 10 * i);
+        row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(i % 2 * 200);
+      }
+    }
+    std::filesystem::create_directories(root + "/Pictures");
+    const std::string name = "p" + std::to_string(i) + ".png";
+    FreeImage_Save(FIF_PNG, picture, (root + "/Pictures/" + name).c_str(), PNG_Z_BEST_SPEED);
+    FreeImage_Unload(picture);
+    sprites += R"(<Object Type="GLESSprite2D"><Property Name="Duration" Value="100000"/>)"
+               R"(<Property Name="Position" Value=")" + std::to_string(i % 6 * 8 << 16) + ", " +
+               std::to_string(-(i / 6 * 8 << 16)) + R"(, 0"/><Property Name="Size" Value="524288, 524288"/>)"
+               R"(<Property Name="Texture Path" Value=")" + name + R"("/></Object>)";
+  }
+  const std::string scene = R"(<?xml version="1.0" encoding="utf-16"?>
+<Movie><Property Name="Platform" Value="GLESPlatform"/><Property Name="Dimensions" Value="3145728, 2097152"/>
+<LibraryManager><Library/></LibraryManager>
+<Scene><Property Name="Instance Name" Value="pictures"/><Children>
+<Object Type="2D Camera"><Property Name="Duration" Value="100000"/><Property Name="View Bottom" Value="-2097152"/>
+<Property Name="Viewport" Value="0, 0, 3145728, 2097152"/><Children>)" + sprites + R"(</Children></Object>
+</Children></Scene></Movie>
+)";
+  std::ofstream(root + "/Pictures/pictures.t7", std::ios::binary) << t7test::Utf16File(platform::Utf8ToUtf16(scene));
+}
+
+// The player's decode budget counts the work of each picture, not the time it takes: the 24
+// pictures come over several frames, the same frames in every run, whether pictures are read fast
+// or (in the second run) slowly, as on a slower machine. Each run writes its first eight frames.
+TEST_F(PlayerTest, PicturesPastAFramesDecodeBudgetComeInTheSameFramesHoweverSlowlyTheyAreRead) {
+  WritePictureScene(m_folder);
+  tessel7::ResourceCache::SetDecodeBudget(tessel7::ResourceCache::kDecodeBudget);  // the player's own
+  constexpr int kFrames = 8;
+  std::string shots[2][kFrames];
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {
+      platform::files::SetReadRedirect([](std::u16string_view path) -> std::optional<std::u16string> {
+        const std::u16string_view tail = path.substr(path.size() < 4 ? 0 : path.size() - 4);
+        if (tail == u".png" || tail == u".PNG") std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return std::nullopt;
+      });
+    }
+    player::Options options = QuietRun(48, 32, kFrames);
+    options.scene = "/Pictures/pictures.t7";
+    for (int frame = 1; frame <= kFrames; ++frame)
+      options.screenshots.emplace(frame, m_folder + "/shot" + std::to_string(frame) + ".png");
+    {
+      player::Player player(options);
+      EXPECT_TRUE(player.Start() && player.Run()) << "run " << run;
+    }
+    platform::files::SetReadRedirect(nullptr);
+    for (int frame = 1; frame <= kFrames; ++frame) {
+      std::ifstream file(m_folder + "/shot" + std::to_string(frame) + ".png", std::ios::binary);
+      std::ostringstream content;
+      content << file.rdbuf();
+      shots[run][frame - 1] = content.str();
+      ASSERT_FALSE(shots[run][frame - 1].empty()) << "run " << run << ", frame " << frame;
+    }
+  }
+  tessel7::ResourceCache::SetDecodeBudget(0);
+  for (int frame = 0; frame < kFrames; ++frame) EXPECT_EQ(shots[0][frame], shots[1][frame]) << "frame " << frame + 1;
+  EXPECT_NE(shots[0][0], shots[0][1]) << "the second frame shows pictures the first did not";
+  EXPECT_NE(shots[0][1], shots[0][kFrames - 1]) << "and so does a later one";
+  EXPECT_EQ(shots[0][kFrames - 2], shots[0][kFrames - 1]) << "every picture has come";
 }
 
 TEST_F(PlayerTest, AReplayedTapOnTheHelloBadgeTurnsItRed) {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "CostlyReads.h"
+#include "CountedDecodes.h"
 #include "luart/limits.h"
 #include "scene/SceneTreeTest.h"
 #include "SceneRenderTest.h"
@@ -173,13 +173,12 @@ TEST_F(SpriteTest, MissingTextureDrawsNothingIsTracedOnceAndIsTriedAgainWhenTheF
 
 // A scene of many pictures shows them over several frames: once a frame's loads have taken the
 // decode budget, the sprites whose pictures wait draw nothing, and their pictures come in the next
-// frames, the sprites drawn first first. Each load takes a set time of a virtual clock; no frame
-// starts a load once its budget is spent.
+// frames, the sprites drawn first first. The budget is set to a number of loads of the scene's
+// pictures (each as costly as the others); no frame starts a load once it is spent.
 struct BudgetCase {
   int sprites;
-  int side;           // of each sprite, in pixels, in rows of 64 pixels
-  int64_t loadTime;   // in nanoseconds
-  int loadsAFrame;    // the loads that start before the budget is spent
+  int side;         // of each sprite, in pixels, in rows of 64 pixels
+  int loadsAFrame;  // the loads that start before the budget is spent
 };
 
 class PictureBudgetTest : public SpriteTest, public ::testing::WithParamInterface<BudgetCase> {};
@@ -193,7 +192,7 @@ TEST_P(PictureBudgetTest, PicturesPastAFramesDecodeBudgetComeInTheNextFrames) {
     const std::u16string path = u"\\t\\" + std::u16string(name.begin(), name.end());
     AddSprite(i % perRow * c.side, i / perRow * c.side, c.side, c.side)->GetTexturePath().Set(path.c_str());
   }
-  CostlyReads reads(c.loadTime);
+  CountedDecodes reads(u"\\t\\p0.png", c.loadsAFrame);
   int drawn = 0;
   for (int frame = 0; drawn < c.sprites; ++frame) {
     ASSERT_LT(frame, c.sprites) << "every picture comes";
@@ -212,8 +211,7 @@ TEST_P(PictureBudgetTest, PicturesPastAFramesDecodeBudgetComeInTheNextFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PictureBudgetTest,
-                         ::testing::Values(BudgetCase{8, 8, tessel7::ResourceCache::kDecodeBudget * 2 / 5, 3},
-                                           BudgetCase{1500, 1, tessel7::ResourceCache::kDecodeBudget / 50, 50}));
+                         ::testing::Values(BudgetCase{8, 8, 3}, BudgetCase{1500, 1, 50}));
 
 // A picture the memory ceiling refused is drawn once memory allows, by the sprite that asked and by
 // a later one naming it.

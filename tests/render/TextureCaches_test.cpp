@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CostlyReads.h"
+#include "CountedDecodes.h"
 #include "luart/limits.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -244,9 +244,9 @@ TEST_F(ResourceCacheTest, PicturesPastAFramesDecodeBudgetWaitForTheNextFrames) {
   const auto green = [] { return Encode(Picture24(8, 8, [](int, int) { return 0x00FF00u; }), FIF_PNG); };
   for (int i = 0; i < kPictures; ++i) WriteFile("t/p" + std::to_string(i) + ".png", green());
   WriteFile("t/d.png", green());
-  // 20 ms a load: the frame's first three start (at 0, 20 and 40 ms spent), the fourth waits.
-  t7test::CostlyReads reads(ResourceCache::kDecodeBudget * 2 / 5);
+  // A budget of three loads: the frame's first three start, the fourth waits.
   constexpr int kEachFrame = 3;
+  t7test::CountedDecodes reads(path(0), kEachFrame);
   ResourceCache& cache = ResourceCache::Instance();
   std::vector<boost::shared_ptr<TextureResource>> held(kPictures);
   int frames = 0;
@@ -279,6 +279,34 @@ TEST_F(ResourceCacheTest, PicturesPastAFramesDecodeBudgetWaitForTheNextFrames) {
   EXPECT_EQ(Outcome::Waiting, cache.FindTexture(u"\\t\\d.png", texture, ResourceCache::Placement::OwnTexture,
                                                 ResourceCache::Asking::ForFrame));
   EXPECT_EQ(Outcome::Texture, cache.FindTexture(u"\\t\\d.png", texture));
+}
+
+// The budget counts what each load works through, not how many loads there are: with the player's
+// own budget, a picture whose decode alone is over it (3000 x 3000 pixels of 24 bits, 27 MB) comes
+// alone in its frame, and what is asked for after it waits, small pictures too; the two of 8 x 8
+// come together in the frame after the last large one.
+TEST_F(ResourceCacheTest, PicturesOverTheDecodeBudgetComeOneAFrame) {
+  using Outcome = ResourceCache::Outcome;
+  for (const char* name : {"t/big0.png", "t/big1.png"})
+    WriteFile(name, Encode(Picture24(3000, 3000, [](int x, int y) { return uint32_t(x * 7 + y) & 0xFFu; }), FIF_PNG));
+  ResourceCache::SetDecodeBudget(ResourceCache::kDecodeBudget);
+  ResourceCache& cache = ResourceCache::Instance();
+  const std::vector<std::u16string> asked = {u"\\t\\big0.png", u"\\t\\big1.png", u"\\t\\a.png", u"\\t\\b.png"};
+  const std::vector<std::vector<Outcome>> frames = {
+      {Outcome::Texture, Outcome::Waiting, Outcome::Waiting, Outcome::Waiting},
+      {Outcome::Texture, Outcome::Texture, Outcome::Waiting, Outcome::Waiting},
+      {Outcome::Texture, Outcome::Texture, Outcome::Texture, Outcome::Texture},
+  };
+  std::vector<boost::shared_ptr<TextureResource>> held(asked.size());
+  for (size_t frame = 0; frame < frames.size(); ++frame) {
+    cache.BeginFrame();
+    for (size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_EQ(frames[frame][i], cache.FindTexture(asked[i].c_str(), held[i], ResourceCache::Placement::Atlas,
+                                                    ResourceCache::Asking::ForFrame))
+          << "frame " << frame << ", picture " << i;
+    }
+  }
+  ResourceCache::SetDecodeBudget(0);
 }
 
 TEST_F(ResourceCacheTest, GarbageCollectionKeepsHeldAndPersistentTexturesUntilDestroy) {

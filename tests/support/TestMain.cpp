@@ -4,8 +4,8 @@
 // windows with another, or finds what another left there. The programs a test starts are given it
 // through $TESSEL7_ROOT; a death test's child (the program run again by GoogleTest for the one
 // test) stays in its parent's. Pictures load as they are asked for, without the frame's decode
-// budget, which would make what a frame shows depend on how fast the machine decodes (the budget's
-// own tests put it in force).
+// budget, so that a test's first frame shows every picture it names (the budget's own tests put it
+// in force).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

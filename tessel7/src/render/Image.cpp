@@ -242,6 +242,7 @@ bool Image::Affords(uint64_t bytes) {
 bool Image::LoadFile(const BString& path) {
   m_problem.clear();
   m_refusedForMemory = false;
+  m_loadBytes = 0;
   // The content decides the format, whatever the name says: the head first, so a file that it
   // already refuses is not read further.
   uint64_t fileBytes = 0;
@@ -251,6 +252,7 @@ bool Image::LoadFile(const BString& path) {
     m_problem = "the file can't be read";
     return false;
   }
+  m_loadBytes = bytes->size();
   PictureHeader header;  // the file, held whole while it decodes, counts in its bound
   if (header.Read(bytes->data(), bytes->size(), m_textureOnly, fileBytes) == PictureHeader::Status::Unknown) {
     Debug::Trace(u"LoadFile(%s) with unknown format: %hs\n", path.CStr(), header.problem.c_str());
@@ -260,6 +262,7 @@ bool Image::LoadFile(const BString& path) {
   Clear();
 
   if (header.format == PictureHeader::Format::Qtc) {
+    m_loadBytes = fileBytes;
     if (IsUIThread()) {
       if (!CompressedTextureCache::Instance().LoadTexture(path.CStr(), m_texture, m_width, m_height,
                                                           m_textureCoords)) {
@@ -290,6 +293,7 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
     Debug::Trace(u"[Orvanta] Image: %s: %hs\n", name, m_problem.c_str());
     return false;
   }
+  m_loadBytes = std::max<uint64_t>(m_loadBytes, header.bytes);
   try {
     std::vector<uint8_t> shown;  // the part of the file the decoders are shown, when not all of it
     if (!header.shown.empty()) {
@@ -333,6 +337,7 @@ bool Image::LoadMemory(unsigned char* data, unsigned long length) {
   if (data == nullptr || length == 0) return false;
   m_problem.clear();
   m_refusedForMemory = false;
+  m_loadBytes = 0;
   PictureHeader header;
   if (header.Read(data, length, m_textureOnly) == PictureHeader::Status::Unknown) {
     Debug::Trace(u"[Orvanta] Image::LoadMemory: %hs\n", header.problem.c_str());

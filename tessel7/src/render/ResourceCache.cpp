@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "luart/limits.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tessel7/foundation/NameHash.h"
@@ -22,10 +21,10 @@ namespace tessel7 {
 boost::scoped_ptr<ResourceCache> ResourceCache::m_Instance;
 
 namespace {
-int64_t g_decodeBudget = ResourceCache::kDecodeBudget;
+uint64_t g_decodeBudget = ResourceCache::kDecodeBudget;
 }  // namespace
 
-void ResourceCache::SetDecodeBudget(int64_t nanoseconds) { g_decodeBudget = nanoseconds; }
+void ResourceCache::SetDecodeBudget(uint64_t bytes) { g_decodeBudget = bytes; }
 
 size_t ResourceCache::PathHash::operator()(const BString& path) const {
   return NameHash(path.View());
@@ -93,14 +92,12 @@ ResourceCache::Outcome ResourceCache::FindTexture(BString path, boost::shared_pt
   failure.limit = luart::MemoryLimit();
   failure.lookedAt = m_frame;
   const uint64_t texturesRefused = TextureMemory::Refusals();
-  const int64_t start = platform::PerformanceCounter();
   Image image;
   image.TextureOnly(true);
   boost::shared_ptr<TextureResource> loaded;
   ++m_loads;
   const bool made = image.LoadFile(path) && MakeTexture(image, path, atlas, loaded) && loaded;
-  m_decodeSpent += static_cast<int64_t>(static_cast<double>(platform::PerformanceCounter() - start) * 1e9 /
-                                        static_cast<double>(platform::PerformanceFrequency()));
+  m_decodeSpent += kLoadCost + image.LoadBytes();
   if (!made) {
     failure.forMemory = image.RefusedForMemory() || TextureMemory::Refusals() != texturesRefused;
     RememberFailure(failure);

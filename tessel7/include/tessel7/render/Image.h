@@ -75,6 +75,12 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   // Whether the last load failed for want of memory (the ceiling refused its bitmap, or the process
   // had no memory to decode it): no fault of the file.
   bool RefusedForMemory() const { return m_refusedForMemory; }
+  // The bytes the last LoadFile or LoadMemory of an encoded block worked through: the memory its
+  // decode held as the picture's header tells it (the file's bytes among them) once a decoder ran,
+  // else the bytes of the file read (a QTC file's all); 0 when nothing was read. It depends on the
+  // picture alone, not on how fast it was read, which makes it the texture cache's measure of a
+  // frame's decoding.
+  uint64_t LoadBytes() const { return m_loadBytes; }
   // Raw pixels in the bitmap's own layout: rows bottom-up, each padded to 4 bytes.
   bool LoadMemory(unsigned char* pixels, int width, int height, int bitsPerPixel);
   // Encodes the bitmap into a new fast-heap block (freed by the caller with fast_free).
@@ -198,6 +204,7 @@ class TESSEL7_API Image : public ostrim::RefCountBase {
   RectF m_textureCoords;
   std::string m_problem;
   bool m_refusedForMemory = false;
+  uint64_t m_loadBytes = 0;
 };
 
 }  // namespace tessel7

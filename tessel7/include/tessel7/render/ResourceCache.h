@@ -13,11 +13,14 @@
 // Drawing asks for its pictures within the frame (Asking::ForFrame; the rendering pass marks each
 // frame with BeginFrame): a failed picture is looked at again at most once a frame, however many
 // sprites name it, and pictures are loaded (read, decoded, uploaded) on the drawing thread only
-// while the frame's decode budget (kDecodeBudget unless set, by the platform's clock) is not spent. A load is
+// while the frame's decode budget (kDecodeBudget unless set) is not spent. The budget counts work,
+// not time: each load counts kLoadCost and the bytes it worked through (Image::LoadBytes: the memory
+// its decode held, or the file it read), so which frame a picture comes in depends on the scene
+// alone, the same on every machine and in every run (a replay draws the same frames). A load is
 // never cut off: the frame's first always starts, and the last may end past the budget. A picture
 // asked for once the budget is spent waits (Outcome::Waiting: nothing is read) and comes in a later
 // frame, so a scene of many pictures shows them over several frames. A script's ask (Asking::Now)
-// is answered at once; made while a frame draws, its load's time counts in that frame's budget.
+// is answered at once; made while a frame draws, its load counts in that frame's budget.
 // Drawing that maps texture coordinates into atlas cells (sprites) may ask for a picture's place in
 // the cache's texture atlas instead: a picture of at most 256 x 256 texels (not a compressed
 // texture) is then a cell of a page shared with other small pictures, while batching is on
@@ -81,10 +84,14 @@ class TESSEL7_API ResourceCache {
   };
   static constexpr size_t kFailuresKept = 4096;
   static constexpr size_t kFailureUnitsKept = size_t(1) << 20;
-  // The time a frame may spend loading pictures on the drawing thread, in nanoseconds, unless set.
-  static constexpr int64_t kDecodeBudget = 50'000'000;
-  // Sets that time for the whole process (0: no bound, every picture loads as it is asked for).
-  static void SetDecodeBudget(int64_t nanoseconds);
+  // The work a frame may spend loading pictures on the drawing thread, unless set, in bytes of
+  // decode: 16 MiB, about 50 ms of decoding on a phone-class processor (some two megapixels).
+  static constexpr uint64_t kDecodeBudget = uint64_t{16} << 20;
+  // What each load counts besides its bytes (finding, opening and reading the file, making the
+  // texture): a frame loads at most 256 small pictures.
+  static constexpr uint64_t kLoadCost = uint64_t{64} << 10;
+  // Sets the budget for the whole process (0: no bound, every picture loads as it is asked for).
+  static void SetDecodeBudget(uint64_t bytes);
 
   // The texture of a file: the live one of the same path (without regard to case) and placement,
   // else a new one loaded through an Image. False, and no entry, when the file can't be made into
@@ -156,7 +163,7 @@ class TESSEL7_API ResourceCache {
   Failures m_failures;
   size_t m_failureUnits = 0;  // of the paths in m_failures
   uint64_t m_frame = 1;
-  int64_t m_decodeSpent = 0;  // by the frame under way's loads
+  uint64_t m_decodeSpent = 0;  // by the frame under way's loads
   uint64_t m_fileLooks = 0;
   uint64_t m_loads = 0;
   std::vector<boost::shared_ptr<TextureResource>> m_persistent;
