@@ -1,20 +1,14 @@
 // faults.cpp - the calling thread's countdown to the counted heap's failure made on purpose.
 #include "luart/faults.h"
 
+// The countdown is kept in the thread's record of the ceiling (ceiling.h), which the counted heap
+// reads at each request anyway.
+#include "luart/ceiling.h"
+
 namespace luart {
-namespace {
 
-thread_local size_t t_requestsToFailure __attribute__((tls_model("initial-exec"))) = 0;
+void FailCountedRequest(size_t nth) { detail::ThisHeapThread().requestsToFailure = nth; }
 
-}  // namespace
+bool CountedFailurePending() { return detail::ThisHeapThread().requestsToFailure != 0; }
 
-void FailCountedRequest(size_t nth) { t_requestsToFailure = nth; }
-
-bool CountedFailurePending() { return t_requestsToFailure != 0; }
-
-namespace detail {
-
-bool CountedRequestFails() { return t_requestsToFailure != 0 && --t_requestsToFailure == 0; }
-
-}  // namespace detail
 }  // namespace luart

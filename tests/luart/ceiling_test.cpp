@@ -59,6 +59,41 @@ TEST(CountedHeap, AnEngineCallCountsWhatItsThreadAllocatesUntilItIsFreedOnAnyThr
   EXPECT_EQ(luart::MemoryInUse(), before);
 }
 
+// Each thread adds its changes of the sum in batches: what another thread holds is seen within one
+// batch (kTallySlack), and the whole of it once that thread has ended.
+TEST(CountedHeap, AnotherThreadsBlocksReachTheSumWithinABatchAndWholeAsItEnds) {
+  constexpr int kBlocks = 100;
+  constexpr size_t kSmall = 1000;
+  const size_t before = luart::MemoryInUse();
+  size_t held = 0;
+  size_t heldAfterFree = 0;
+  std::thread([&] {
+    std::unique_ptr<char[]> blocks[kBlocks];
+    {
+      const luart::EngineCall call;
+      for (auto& block : blocks) block.reset(NewBlock(kSmall));
+    }
+    // Seen from here the thread's own part is exact.
+    held = luart::MemoryInUse();
+    for (auto& block : blocks) block.reset();
+    heldAfterFree = luart::MemoryInUse();
+  }).join();
+  EXPECT_GE(held, before + kBlocks * kSmall);
+  EXPECT_EQ(heldAfterFree, before);
+  EXPECT_EQ(luart::MemoryInUse(), before) << "the thread's end added what its tally kept";
+
+  std::unique_ptr<char[]> kept[kBlocks];
+  std::thread([&] {
+    const luart::EngineCall call;
+    for (auto& block : kept) block.reset(NewBlock(kSmall));
+  }).join();
+  EXPECT_GE(luart::MemoryInUse(), before + kBlocks * kSmall);
+  const size_t whole = luart::MemoryInUse();
+  for (auto& block : kept) block.reset();  // freed here: this thread's own tally gives it back
+  EXPECT_EQ(luart::MemoryInUse(), before);
+  EXPECT_LE(whole - before - kBlocks * kSmall, size_t(kBlocks) * 64) << "headers only";
+}
+
 TEST(CountedHeap, NothingAnEngineCallAsksForIsRefusedForTheCeiling) {
   const Room room(4 * kBlock);
   const size_t before = luart::MemoryInUse();

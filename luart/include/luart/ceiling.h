@@ -24,6 +24,14 @@
 //
 // Holdings outside the heap are taken and given by hand (Hold, Release), each by the code that
 // makes and frees them; a holding that would pass the ceiling is refused there, wherever it is made.
+//
+// The sum is kept in parts: each thread tallies what it takes and gives back and adds its tally to
+// the shared sum once it reaches 64 KB either way (kTallySlack), when it takes a holding that may
+// be refused, and when it ends. What a thread reads of the sum (MemoryInUse, Fits, the doors) is
+// exact for its own work; each other thread's part may be missing from it, 64 KB at most either
+// way. So a door may let in a call while other threads hold up to 64 KB each more than it reads,
+// and refuse one while they have given back as much (the engine's doors are on the UI thread; the
+// threads beside it allocate little inside engine calls, and give back what they free).
 #pragma once
 
 #include <cstddef>
@@ -59,9 +67,15 @@ struct HeapThread {
   int calls = 0;
   int refusing = 0;
   int working = 0;
-  size_t counted = 0;  // the bytes counted for the thread's blocks and holdings so far (it only grows)
-  size_t given = 0;    // the bytes the thread gave back to the sum so far (it only grows)
+  bool ended = false;     // the thread's end has added its tally: it keeps none from then on
+  size_t counted = 0;     // the bytes counted for the thread's blocks and holdings so far (it only grows)
+  size_t given = 0;       // the bytes the thread gave back to the sum so far (it only grows)
+  int64_t unsummed = 0;   // the thread's changes of the sum not yet added to the shared sum
+  int64_t slack = 0;      // how far `unsummed` may run either way (0 until its first batch)
+  size_t requestsToFailure = 0;  // the countdown of FailCountedRequest (faults.h)
 };
+// How far a thread's tally may run from the shared sum either way.
+constexpr int64_t kTallySlack = int64_t(64) << 10;
 LUART_API HeapThread& ThisHeapThread();
 // One step of the state's collector for `bytes` of the engine's memory counted during a script's
 // call, as if the script had allocated them itself.

@@ -18,9 +18,4 @@ LUART_API void FailCountedRequest(size_t nth);
 // Whether the failure set on the calling thread is still to come (the work asked for fewer blocks).
 LUART_API bool CountedFailurePending();
 
-namespace detail {
-// Called by the counted heap for each request: true when this one is to fail.
-bool CountedRequestFails();
-}  // namespace detail
-
 }  // namespace luart
