@@ -181,13 +181,15 @@ TEST(MemoryCeiling, AClassWhoseMembersAreFirstLookedUpAtTheCeilingKeepsThemAll) 
   EXPECT_EQ(scene.Handler("assert(v:GetX() == 1 and v:GetY() == 2 and v.z == 3)"), "");
 }
 
-// A door makes room before it refuses: at a safe point (no engine call under way) the texts a
-// script made and dropped are collected and freed, however little each holds.
+// A door makes room before it refuses: the texts a script made and dropped are collected and
+// freed, however little each holds, at a safe point (no engine call under way) and inside a handler
+// (the frame's engine call under way: what the handler made itself goes at the door).
 TEST(MemoryCeiling, TextsMadeAndDroppedAreNotRefusedWhileEverythingBeforeWasGarbage) {
   const CeilingScene scene;
   ASSERT_EQ(scene.player.Run("s = string.rep('t', 2^14)"), "");
-  EXPECT_EQ(scene.player.Run("ceiling(2^22) for i = 1, 2000 do local t = GLESText() t:SetString(s) end ceiling()"),
-            "");
+  const std::string dropping = "ceiling(2^22) for i = 1, 4000 do local t = GLESText() t:SetString(s) end ceiling()";
+  EXPECT_EQ(scene.player.Run(dropping), "") << "at a safe point";
+  EXPECT_EQ(scene.Handler(dropping), "") << "in a handler";
 }
 
 // How far one call takes the sum past the ceiling: calls that each make the engine hold a little

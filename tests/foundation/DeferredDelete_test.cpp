@@ -116,3 +116,42 @@ TEST(DeferredDelete, ADrainDeletesWhatWaitsInsideEngineCallsEachObjectOnce) {
 }
 
 }  // namespace
+
+// A door inside a call into scripts frees what that call's scripts made themselves (stamped after
+// the call began) and nothing else: not what is older (the engine code below the call may hold it),
+// not what came unstamped, not while an engine call opened above the call into scripts is under way.
+// What the freed objects' destructors queue waits; everything waits out the frame otherwise.
+TEST(DeferredDelete, ADoorInsideACallIntoScriptsFreesOnlyWhatThatCallMadeItself) {
+  std::vector<std::string> log;
+  {
+    const DeferredDelete::Scope frame;
+    const uint64_t beforeHandler = DeferredDelete::MadeNow();
+    const DeferredDelete::Hold handler;
+    const uint64_t inHandler = DeferredDelete::MadeNow();
+    const auto queue = [&log](const char* name, uint64_t made, Logged* next = nullptr) {
+      DeferredDelete::Run(new Logged(log, name, next), [](void* p) { delete static_cast<Logged*>(p); }, nullptr, made);
+    };
+    queue("older", beforeHandler);
+    queue("unstamped", 0);
+    queue("made", inHandler, new Logged(log, "its chained deletion"));
+    {
+      const DeferredDelete::Hold nested;  // a handler that a bound call fired, ended since
+      queue("made in a nested handler", DeferredDelete::MadeNow());
+    }
+    {
+      const DeferredDelete::Scope call;  // an engine call above the handler: no door's place
+      DeferredDelete::FreeWhatIsSafe();
+      EXPECT_TRUE(log.empty());
+    }
+    {
+      const DeferredDelete::Hold inner;  // a call into scripts inside it: the others are older
+      DeferredDelete::FreeWhatIsSafe();
+      EXPECT_TRUE(log.empty());
+    }
+    DeferredDelete::FreeWhatIsSafe();
+    EXPECT_EQ(log, (std::vector<std::string>{"made", "made in a nested handler"}));
+    EXPECT_EQ(DeferredDelete::Waiting(), 3u);
+    log.clear();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"older", "unstamped", "its chained deletion"}));
+}

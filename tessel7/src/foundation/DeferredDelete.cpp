@@ -2,6 +2,7 @@
 #include "tessel7/foundation/DeferredDelete.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -12,12 +13,15 @@ namespace ostrim {
 int DeferredDelete::s_open = 0;
 size_t DeferredDelete::s_waiting = 0;
 size_t DeferredDelete::s_rooms = 0;
+uint64_t DeferredDelete::s_serial = 0;
+DeferredDelete::Hold::Innermost DeferredDelete::s_innermost{0, 0};
 
 namespace {
 
 struct Entry {
   void* object;
   void (*destroy)(void*);
+  uint64_t made;  // the stamp of an object a script made that owns none, else 0
 
   void Destroy() const { destroy(object); }
 };
@@ -53,8 +57,8 @@ DeferredDelete::Room::~Room() {
   if (m_made) --s_rooms;
 }
 
-void DeferredDelete::Run(void* object, void (*destroy)(void*), Room* room) {
-  const Entry entry{object, destroy};
+void DeferredDelete::Run(void* object, void (*destroy)(void*), Room* room, uint64_t made) {
+  const Entry entry{object, destroy, made};
   if (room != nullptr && room->m_made) {
     room->m_made = false;
     --s_rooms;
@@ -76,6 +80,32 @@ void DeferredDelete::Drain() {
   s_open = 0;
   Flush();
   s_open = open;
+}
+
+void DeferredDelete::FreeWhatIsSafe() {
+  if (s_open == 0) {
+    Flush();
+    return;
+  }
+  // Only right inside a call into scripts: no engine call above it is under way.
+  const Hold::Innermost innermost = s_innermost;
+  if (innermost.serial == 0 || innermost.open != s_open || s_waiting == 0) return;
+  // What waits on keeps its order; the batch leaves the queue before any of it is deleted, since
+  // the destructors may queue more.
+  std::vector<Entry>& queue = Queue();
+  const auto first = std::stable_partition(queue.begin(), queue.end(),
+                                           [&innermost](const Entry& entry) { return entry.made < innermost.serial; });
+  if (first == queue.end()) return;
+  std::vector<Entry> batch;
+  try {
+    batch.assign(first, queue.end());
+  } catch (const std::bad_alloc&) {
+    return;  // without memory for the batch they wait for the safe point
+  }
+  queue.erase(first, queue.end());
+  s_waiting -= batch.size();
+  const luart::Unrefused unrefused;
+  for (const Entry& entry : batch) entry.Destroy();
 }
 
 void DeferredDelete::Flush() {

@@ -178,7 +178,7 @@ SwigObject* PushHandle(lua_State* L, void* pointer, SwigTypeInfo* type, int own,
     return nullptr;
   }
   auto* object = static_cast<SwigObject*>(lua_newuserdata(L, sizeof(SwigObject)));
-  *object = SwigObject{type, 0, pointer, nullptr, 0, deleter, deleterContext, nullptr};
+  *object = SwigObject{type, 0, pointer, nullptr, 0, deleter, deleterContext, nullptr, 0};
   MarkMadeHere(L, type, own != 0 || life != nullptr);
   // Only once "__gc" is there to let go of them.
   object->own = own;
@@ -839,8 +839,11 @@ int SwigClassCollect(lua_State* L) {
     ostrim::DeferredDelete::Run(object->deleterContext, object->deleter);
   } else if (const SwigClassRecord* record = object->type ? object->type->classRecord : nullptr;
              record && record->destructor) {
-    if (ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr) lifetime->Retire();
-    ostrim::DeferredDelete::Run(object->ptr, record->destructor);
+    ostrim::Lifetime* lifetime = record->lifetime ? record->lifetime(object->ptr) : nullptr;
+    if (lifetime) lifetime->Retire();
+    // An object the script made that owns none may go at a door before the call into scripts ends.
+    const uint64_t made = lifetime && lifetime->OwnsNone() ? object->made : 0;
+    ostrim::DeferredDelete::Run(object->ptr, record->destructor, nullptr, made);
   }
   if (life) ostrim::EndLife(*life);  // a life the handle made for the object
   // A script may call "__gc" itself and keep the value: from now on it holds no object.
@@ -1041,8 +1044,8 @@ thread_local FutileCollection t_futile;
 // Whether `bytes` more fit under the ceiling, room made first when they do not.
 bool MakeRoom(lua_State* L, size_t bytes) {
   if (luart::Fits(bytes)) return true;
-  // At a safe point what the scripts let go of and waits for deletion goes first.
-  if (!ostrim::DeferredDelete::Deferring()) ostrim::DeferredDelete::Flush();
+  // What the scripts let go of and waits for deletion goes first, as far as it safely can.
+  ostrim::DeferredDelete::FreeWhatIsSafe();
   if (luart::Fits(bytes)) return true;
   void* state = nullptr;
   lua_getallocf(L, &state);
@@ -1050,7 +1053,7 @@ bool MakeRoom(lua_State* L, size_t bytes) {
       luart::MemoryInUse() >= t_futile.sum)
     return false;
   lua_gc(L, LUA_GCCOLLECT, 0);
-  if (!ostrim::DeferredDelete::Deferring()) ostrim::DeferredDelete::Flush();
+  ostrim::DeferredDelete::FreeWhatIsSafe();
   if (luart::Fits(bytes)) return true;
   t_futile = FutileCollection{state, lua_gc(L, LUA_GCCOUNT, 0), luart::MemoryInUse()};
   return false;

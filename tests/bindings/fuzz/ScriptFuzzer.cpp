@@ -16,6 +16,9 @@
 // Every line is written to the log before it runs, so after a failure the log holds the failing
 // case up to the line that failed; --replay runs such a log again, line by line, in a new scene,
 // printing each script error as it comes.
+// One case in four plays under a memory ceiling just above what the scene holds after its prologue
+// (the directive --@ceiling ROOM, in the log), so that the ceiling's refusals are fuzzed too; the
+// case's end puts the default back.
 // Without --cases or --seconds one case runs. --shapes is the percent of statements made in the
 // shapes of lifetime faults (StatementMaker.h).
 #include <lua.hpp>
@@ -36,6 +39,7 @@
 
 #include "DisownedObjects.h"
 #include "FuzzScene.h"
+#include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/window.h"
 #include "StatementMaker.h"
@@ -53,6 +57,8 @@ using scriptfuzz::StatementMaker;
 
 // How long one line may run before the fuzzer takes it for a hang.
 constexpr unsigned kLineSeconds = 120;
+// The room above what the scene holds after its prologue that a case under a ceiling has.
+constexpr int kCeilingRoom = 1 << 20;
 
 struct Options {
   uint64_t seed = 1;
@@ -134,6 +140,7 @@ class Fuzzer {
   // The end of a case, one place for all that goes with it: the movie and its script state, then
   // what the script disowned and nothing took.
   void EndCase() {
+    luart::SetMemoryLimit(luart::kDefaultMemoryLimit);
     m_player.Unload();
     m_disowned.Free();
   }
@@ -166,6 +173,9 @@ class Fuzzer {
     } else if (word == "--@key") {
       words >> a;
       m_player.Key(static_cast<uint32_t>(a));
+    } else if (word == "--@ceiling") {
+      words >> a;
+      luart::SetMemoryLimit(luart::MemoryInUse() + static_cast<size_t>(a));
     } else if (word == "--@type") {
       std::string text;
       words >> text;
@@ -262,6 +272,7 @@ int Fuzz(const Options& options) {
       fuzzer.Line(line);
     };
     for (const std::string& line : maker.Prologue()) run(line);
+    if (number % 4 == 3) run("--@ceiling " + std::to_string(kCeilingRoom));
     for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
     fuzzer.EndCase();
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {

@@ -367,7 +367,9 @@ SwigObject* PushMade(lua_State* L, T* object) {
   SwigTypeInfo* type = BoundTypeOf(object);
   if constexpr (std::is_destructible_v<T>)
     if (!type || !type->classRecord) return SwigPushMadeHandle(L, object, type, &DeleteMade<T>);
-  return PushObject(L, object, 1);
+  SwigObject* handle = PushObject(L, object, 1);
+  if (handle != nullptr) handle->made = DeferredDelete::MadeNow();
+  return handle;
 }
 
 // The life of an object of class T: T's own when T has a life, that of the object's most derived

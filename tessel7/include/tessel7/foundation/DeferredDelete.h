@@ -13,7 +13,22 @@
 // - a Hold is a call out of the engine into scripts. Deletions requested meanwhile wait too, but its
 //   end is no safe point: the engine code that made the call goes on with its objects.
 //
-// With neither open, a deletion is done at once. What waits when a Hold ends outside any Scope (an
+// With neither open, a deletion is done at once.
+//
+// Inside a call into scripts (a handler, while the frame step waits for it), what the handler's
+// scripts let go of waits for the frame's end, and counts against the memory ceiling meanwhile. The
+// door of the ceiling (a script's call of a bound operation) frees the part of it that no engine
+// code can be working on before it refuses (FreeWhatIsSafe). The engine code below the innermost
+// call into scripts under way holds only objects that existed when that call began; what it reaches
+// after the call it finds through the trees and WeakLinks, which an object leaves as it is retired.
+// So an object the scripts of that call made themselves (a bound call made it for the script:
+// SwigObject's serial), and whose deletion deletes no other object (Lifetime::OwnsNone: no child
+// that might be older), is on no engine code's stack once its handle is collected, provided no
+// engine call was opened above that call into scripts and is still under way (which would be an
+// engine call running a script without a Hold). Each Hold takes a serial as it opens; an object
+// made now is stamped with the newest serial given (MadeNow); an entry queued with a stamp is
+// freed at the door when its stamp is no older than the innermost Hold's and only that Hold's
+// Scopes and Holds below it are open. Every other entry waits for the safe point. What waits when a Hold ends outside any Scope (an
 // engine operation called directly, as tests do) is deleted at the next safe point. A Scope is also
 // an engine call of the memory ceiling (luart/ceiling.h): what the engine allocates inside it counts
 // against the ceiling until it is freed, also while its deletion waits, so the queue holds no more
@@ -25,6 +40,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -58,10 +74,21 @@ class TESSEL7_API DeferredDelete {
 
   class TESSEL7_API Hold {
    public:
-    Hold() { ++s_open; }
-    ~Hold() { --s_open; }
+    Hold() : m_outer(s_innermost) { s_innermost = Innermost{++s_serial, ++s_open}; }
+    ~Hold() {
+      --s_open;
+      s_innermost = m_outer;
+    }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
+
+   private:
+    struct Innermost {
+      uint64_t serial;  // the Hold's serial (0: no Hold open)
+      int open;         // the Scopes and Holds open with it, itself included
+    };
+    friend class DeferredDelete;
+    Innermost m_outer;  // the Hold it is inside of
   };
 
   // Room in the queue for one deletion, made before an object is given up (released, retired), so
@@ -81,7 +108,9 @@ class TESSEL7_API DeferredDelete {
 
   // Runs `destroy` on the object now, or at the next safe point while a Scope or Hold is open,
   // queued into the room given (else into room it makes).
-  static void Run(void* object, void (*destroy)(void*), Room* room = nullptr);
+  // `made`, when not 0, is the stamp (MadeNow) of an object made by a script that owns no other
+  // object (Lifetime::OwnsNone): it may be freed at a door (FreeWhatIsSafe).
+  static void Run(void* object, void (*destroy)(void*), Room* room = nullptr, uint64_t made = 0);
   template <class T>
   static void Delete(T* object, Room* room = nullptr) {
     if (object != nullptr) Run(object, [](void* p) { delete static_cast<T*>(p); }, room);
@@ -109,6 +138,13 @@ class TESSEL7_API DeferredDelete {
   // For a process about to end from inside an engine call (a script's quit()): deletes everything
   // waiting as Flush does, whatever calls are under way, since none of them will go on.
   static void Drain();
+  // The door's room (a script's call of a bound operation, before it does anything): at a safe
+  // point, Flush; inside a call into scripts, deletes the waiting objects that no engine code can be
+  // working on (the header's note), and what those deletions queue waits. Allocates nothing that
+  // can throw, raises nothing.
+  static void FreeWhatIsSafe();
+  // The stamp of an object made now, for Run.
+  static uint64_t MadeNow() { return s_serial; }
   // Whether a deletion requested now would wait.
   static bool Deferring() { return s_open > 0; }
   // How many deletions wait.
@@ -118,6 +154,8 @@ class TESSEL7_API DeferredDelete {
   static int s_open;         // Scopes and Holds under way
   static size_t s_waiting;   // queued deletions
   static size_t s_rooms;     // room made in the queue for deletions to come
+  static uint64_t s_serial;  // the serial of the newest Hold
+  static Hold::Innermost s_innermost;
 };
 
 }  // namespace ostrim

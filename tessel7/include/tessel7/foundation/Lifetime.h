@@ -100,6 +100,11 @@ class TESSEL7_API Lifetime {
   // Ends the object's life ahead of its deletion, which waits for a safe point: every holder sees
   // it gone from now on. Kinds that belong to something (a tree) leave it here too. Idempotent.
   virtual void Retire();
+  // Whether deleting the object deletes no other engine object (it owns no node, behaviour, clip or
+  // event a script or the engine could be working on). Said by the classes that know it; an object
+  // that says so, made by a script inside a call into scripts still under way and then dropped, may
+  // be freed before that call ends (DeferredDelete::FreeWhatIsSafe).
+  virtual bool OwnsNone() const { return false; }
 
  protected:
   ~Lifetime();

@@ -73,6 +73,8 @@ class TESSEL7_API GLESText : public Node {
   void OnLoad() override;
   void OnUnload() override;
   ostrim::SwigScriptObject CreateScriptObject() override;
+  // A text owns its children and behaviours, and nothing else a script reaches but its events.
+  bool OwnsNone() const override { return GetChildren().empty() && !HasBehaviors(); }
   void Render(RenderContext* context) override;
   // (0, 0, 0), (0, -h, 0), (w, 0, 0), (w, -h, 0) of "Size".
   void GetBounds(Vector3 corners[4]) override;

@@ -294,6 +294,8 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
       delete child;
     }
   }
+  // Whether the asset has behaviours (which it owns).
+  bool HasBehaviors() const { return !m_Behaviors.empty(); }
   void SetLoaded(bool loaded) { m_bLoaded = loaded; }
   void SetEffectiveVisibility(bool visible) { m_bEffectiveVisibility = visible; }
   // The update's steps that call out to scripts, each false when a script retired the asset on the

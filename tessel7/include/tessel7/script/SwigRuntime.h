@@ -125,6 +125,7 @@ struct SwigObject {
   void (*deleter)(void* context);  // called instead of the class destructor when set
   void* deleterContext;
   ostrim::LifeFlag* life;  // one reference, or null: the object's life as the handle sees it
+  uint64_t made;  // for an object a bound call made for the script, when (DeferredDelete::MadeNow); else 0
 };
 
 // The bound object or packed value at `index`, or null for any other value: a userdata made by this
