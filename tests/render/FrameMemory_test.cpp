@@ -6,6 +6,7 @@
 
 #include "SceneRenderTest.h"
 #include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "tessel7/render/GLESSprite2D.h"
 #include "tessel7/render/QuadBatch.h"
 
@@ -57,7 +58,8 @@ TEST_P(FrameMemoryTest, AFrameOfAHundredThousandSpritesStaysWithinItsBoundAndDra
 
   const long growth = PeakGrowthHereKib([&] { Frame(); });
   ASSERT_GE(growth, 0);
-  EXPECT_LT(growth, kBoundKib) << "KiB at the peak of a frame of " << kSprites << " sprites";
+  // A sanitizer's own bookkeeping grows with every allocation: the bound holds for plain builds.
+  if (kMeasuresMemory) EXPECT_LT(growth, kBoundKib) << "KiB at the peak of a frame of " << kSprites << " sprites";
 
   EXPECT_EQ(CoverageOf(Pixel{255, 0, 0, 255}), (Coverage{0, 0, 32, 32, 32 * 32}));
   EXPECT_EQ(CoverageOf(Pixel{0, 255, 0, 255}), (Coverage{0, 32, 32, 32, 32 * 32}));
