@@ -539,6 +539,7 @@ TEST_F(WindowSpriteTest, NativeWindowSurfacesAreHeldUnderTheMemoryCeilingAndRefu
   ostrim::DeferredDelete::Flush();
   DrainDeletionQueue();
   EXPECT_LE(luart::MemoryInUse(), before + 64 * 1024);
+  for (Sprite* sprite : sprites) delete sprite;
 }
 
 TEST_F(WindowSpriteTest, TextSetWhileHiddenIsCapturedAndTold) {
