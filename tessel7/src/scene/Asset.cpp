@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -480,18 +481,18 @@ bool Asset::LoadChildren(DeserializerNodePtr& node, Movie* movie) {
       element->SetAside();
       return true;
     }
-    if (!asset->Load(element, movie)) {
-      delete asset;
-      return false;
-    }
+    // Until a list holds it, the new object is this load's: a load that fails or runs out of memory
+    // on the way deletes it.
+    std::unique_ptr<Asset> made(asset);
+    if (!asset->Load(element, movie)) return false;
     IAssetList* list = ListFor(asset);
     if (list == nullptr) {
       Debug::Trace(u"Object of type %s fits no child list of %s: dropped\n", asset->GetTypeName(),
                    GetTypeName());
-      delete asset;
       return true;
     }
     list->Add(asset);
+    made.release();
     OnChildAttached(asset);
     return true;
   });
