@@ -77,6 +77,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
     return SceneArena::Allocate(size, nothrow);
   }
   static void operator delete(void* object) noexcept { SceneArena::Free(object); }
+  // Gives the memory back when a constructor run by `new (std::nothrow)` throws (without it the
+  // memory would stay taken).
+  static void operator delete(void* object, const std::nothrow_t&) noexcept { SceneArena::Free(object); }
 
   Asset();
   // Builds the members empty: nothing is copied, no property is listed and no child list made.
