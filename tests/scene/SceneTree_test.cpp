@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "SceneTreeTest.h"
+#include "luart/faults.h"
 #include "support/CapturedTrace.h"
 #include "tessel7/foundation/DeferredDelete.h"
 #include "tessel7/scene/LUAObjectNamespace.h"
@@ -351,6 +352,27 @@ TEST_F(SceneTreeTest, AnAssetDeletedByItsOwnerLeavesTheListThatHoldsItAttachedOr
   ASSERT_TRUE(parent->Detach(released));
   delete released;
   EXPECT_EQ(parent->GetChildren(), (std::vector<Node*>{adder}));
+}
+
+// A retirement ends the lives below without asking the heap, so giving up a subtree (as a
+// destructor does) cannot fail half-way: with the process's next request failing, every level of
+// a loaded tree reads as gone and the heap was asked for nothing. (An attached tree's detaching
+// may ask; one the process has no memory for drops the attachment whole.)
+TEST_F(SceneTreeTest, ARetirementEndsTheLivesBelowWithoutMemoryLeft) {
+  Node* parent = Named(u"parent");
+  Node* child = Named(u"child");
+  Node* grandchild = Named(u"grandchild");
+  child->Attach(grandchild);
+  parent->Attach(child);
+
+  luart::FailCountedRequest(1);
+  parent->Retire();
+  EXPECT_TRUE(luart::CountedFailurePending());
+  luart::FailCountedRequest(0);
+  EXPECT_TRUE(parent->LifeEnded());
+  EXPECT_TRUE(child->LifeEnded());
+  EXPECT_TRUE(grandchild->LifeEnded());
+  delete parent;
 }
 
 // Detaching a clip walks a copy of its list. An element that a handler retires on the way (as a

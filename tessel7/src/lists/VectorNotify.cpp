@@ -1,6 +1,8 @@
 // VectorNotify.cpp - the vector that announces its changes, for the three entry types.
 #include "tessel7/lists/VectorNotify.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel7/foundation/Debug.h"
 
 template <class T>
@@ -59,10 +61,10 @@ bool VectorNotify<T>::InRange(const char16_t* operation, int index, int limit) c
 
 template <class T>
 void VectorNotify<T>::Announce(ostrim::RangeEvent& event, int index) {
-  const bool counted = this->RefCount() > 0;
-  if (counted) this->AddRef();
+  // A counted vector is held through the firing (a slot may let go of the other references) and
+  // let go however the firing ends (a slot may run out of memory).
+  const boost::intrusive_ptr<ostrim::RefCountBase> hold(this->RefCount() > 0 ? this : nullptr);
   event.Fire(index, 1);
-  if (counted) intrusive_ptr_release(this);
 }
 
 template class VectorNotify<int>;

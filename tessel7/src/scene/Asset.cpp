@@ -123,14 +123,14 @@ Asset* Asset::Topmost() {
 }
 
 template <class Step>
-void Asset::ForEachBelow(Step step) const {
-  std::vector<Asset*> stack;
-  for (const ListEntry& entry : m_AssetLists) entry.list->AppendElements(stack);
-  while (!stack.empty()) {
-    Asset* asset = stack.back();
-    stack.pop_back();
-    step(asset);
-    for (const ListEntry& entry : asset->m_AssetLists) entry.list->AppendElements(stack);
+void Asset::ForEachBelow(const Step& step, int level) const {
+  if (level >= kMaxDepth) return;
+  for (const ListEntry& entry : m_AssetLists) {
+    for (size_t index = 0, count = entry.list->ElementCount(); index < count; ++index) {
+      Asset* const child = entry.list->ElementAt(index);
+      step(child);
+      child->ForEachBelow(step, level + 1);
+    }
   }
 }
 

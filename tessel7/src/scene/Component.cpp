@@ -201,8 +201,11 @@ bool Component::ReplaceClip(bool resolved) {
     ostrim::DeferredDelete::Room room;
     // Its nodes may be running a slot right now: detached at once, freed at the next safe point.
     if (m_pClip->IsAttached()) m_pClip->OnDetached();
+    // Retired while still the component's: a retirement that runs out of memory half-way leaves it
+    // here, deleted by the next replacement or with the component.
+    m_pClip->Retire();
     m_pClip->SetComponent(nullptr);
-    ostrim::DeferredDelete::Discard(m_pClip.release(), &room);
+    ostrim::DeferredDelete::Delete(m_pClip.release(), &room);
   }
   if (IsAttached() && CurrentCharacter() != nullptr) AttachClip(m_Context);
   return resolved;

@@ -77,6 +77,9 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
     return SceneArena::Allocate(size, nothrow);
   }
   static void operator delete(void* object) noexcept { SceneArena::Free(object); }
+  // Gives the memory back when a constructor run by `new (std::nothrow)` throws (without it the
+  // memory would stay taken).
+  static void operator delete(void* object, const std::nothrow_t&) noexcept { SceneArena::Free(object); }
 
   Asset();
   // Builds the members empty: nothing is copied, no property is listed and no child list made.
@@ -352,9 +355,11 @@ class TESSEL7_API Asset : public TypeTagged, public ostrim::Lifetime {
   int Height() const;
   // Ends the lives of every asset below this one.
   void EndSubtreeLives();
-  // Calls `step` on every asset below this one, depth first, without recursion (Asset.cpp).
+  // Calls `step` on every asset below this one, depth first (Asset.cpp). It allocates nothing, so
+  // that a retirement, which ends the lives below, cannot fail half-way: it recurses, at most
+  // kMaxDepth levels, the levels a tree may have.
   template <class Step>
-  void ForEachBelow(Step step) const;
+  void ForEachBelow(const Step& step, int level = 0) const;
 
   // The rest of the frame's block. The lists' table is ordered by name, and held here rather than
   // on the heap: a sprite has three lists.

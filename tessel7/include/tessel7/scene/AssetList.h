@@ -44,6 +44,8 @@ class AssetList : public IAssetList {
   void AppendElements(std::vector<Asset*>& out) const override {
     out.insert(out.end(), m_pElements->begin(), m_pElements->end());
   }
+  size_t ElementCount() const noexcept override { return m_pElements->size(); }
+  Asset* ElementAt(size_t index) const noexcept override { return (*m_pElements)[index]; }
 
   // Each addition takes its room before the element is held, so that an addition the process has
   // no memory for leaves the element where it was.

@@ -24,6 +24,9 @@ class TESSEL7_API IAssetList {
   virtual Asset* Owner() const = 0;
   // Appends the elements, in order, to `out` (those waiting to be added after a pass not among them).
   virtual void AppendElements(std::vector<Asset*>& out) const = 0;
+  // The elements one by one, without a copy (those waiting to be added not among them).
+  virtual size_t ElementCount() const noexcept = 0;
+  virtual Asset* ElementAt(size_t index) const noexcept = 0;
 
   // Appends (deferred while the list updates); true.
   virtual bool Add(Asset* element) = 0;
