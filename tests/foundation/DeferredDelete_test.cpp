@@ -106,7 +106,8 @@ TEST(DeferredDelete, ADrainDeletesWhatWaitsInsideEngineCallsEachObjectOnce) {
     DeferredDelete::Delete(new Draining(log, "draining", new Logged(log, "child")));
     DeferredDelete::Delete(new Logged(log, "sibling"));
     DeferredDelete::Drain();
-    EXPECT_EQ(log, (std::vector<std::string>{"queued by it", "draining", "sibling", "child"}));
+    // The inner drain goes on from the entry being deleted: what waits behind it, then what it queued.
+    EXPECT_EQ(log, (std::vector<std::string>{"sibling", "queued by it", "draining", "child"}));
     EXPECT_EQ(DeferredDelete::Waiting(), 0u);
     EXPECT_TRUE(DeferredDelete::Deferring()) << "the calls under way still defer";
     DeferredDelete::Delete(new Logged(log, "later"));

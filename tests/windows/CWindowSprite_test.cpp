@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "luart/faults.h"
 #include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/process.h"
@@ -414,6 +417,37 @@ TEST_F(WindowSpriteTest, ANativeWindowsTeardownFreesNothingThatWaits) {
   EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 1u);
   ostrim::DeferredDelete::Flush();
   delete sprite;
+}
+
+// The sprite's destructor queues its record into room the record made with it: deleted while
+// deletions wait and the queue is full, it asks the heap for nothing (a failure there would end the
+// process from inside a destructor).
+TEST_F(WindowSpriteTest, ADeletedSpriteQueuesItsRecordWithoutAllocating) {
+  auto* sprite = new Sprite();  // its record made at a safe point
+  std::optional<ostrim::DeferredDelete::Hold> script(std::in_place);
+  const size_t waiting = ostrim::DeferredDelete::Waiting();
+  // Queue deletions until the queue would grow for the next one.
+  for (bool full = false; !full;) {
+    auto* filler = new int(0);
+    luart::FailCountedRequest(1);
+    try {
+      ostrim::DeferredDelete::Delete(filler);
+    } catch (const std::bad_alloc&) {
+      delete filler;
+      full = true;
+    }
+    luart::FailCountedRequest(0);
+  }
+  const size_t full = ostrim::DeferredDelete::Waiting();
+  ASSERT_GT(full, waiting);
+  luart::FailCountedRequest(1);
+  delete sprite;
+  EXPECT_TRUE(luart::CountedFailurePending()) << "the destructor asked the heap for memory";
+  luart::FailCountedRequest(0);
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), full + 1) << "the record waits for the safe point";
+  script.reset();
+  ostrim::DeferredDelete::Flush();
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
 }
 
 // Given the focus by the scene (as a script's Focus, or the focus handed on when another object

@@ -321,7 +321,8 @@ void CWindowSprite::DeleteRecord() {
   // The native window's handler may be what detached the sprite (a text change, a key): the record
   // and its window are freed once that handler has returned, and the sprite may be gone by then.
   if (CWSChildWnd* child = m_pImpl->GetChildWindow()) child->ForgetSprite();
-  ostrim::DeferredDelete::Delete(std::move(m_pImpl));
+  WindowSpriteImpl* record = m_pImpl.release();
+  ostrim::DeferredDelete::Delete(record, &record->deletionRoom);
 }
 
 void CWindowSprite::ConnectSlots(bool connect) {
