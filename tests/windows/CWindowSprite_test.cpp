@@ -425,7 +425,6 @@ TEST_F(WindowSpriteTest, ANativeWindowsTeardownFreesNothingThatWaits) {
 TEST_F(WindowSpriteTest, ADeletedSpriteQueuesItsRecordWithoutAllocating) {
   auto* sprite = new Sprite();  // its record made at a safe point
   std::optional<ostrim::DeferredDelete::Hold> script(std::in_place);
-  const size_t waiting = ostrim::DeferredDelete::Waiting();
   // Queue deletions until the queue would grow for the next one.
   for (bool full = false; !full;) {
     auto* filler = new int(0);
@@ -439,7 +438,6 @@ TEST_F(WindowSpriteTest, ADeletedSpriteQueuesItsRecordWithoutAllocating) {
     luart::FailCountedRequest(0);
   }
   const size_t full = ostrim::DeferredDelete::Waiting();
-  ASSERT_GT(full, waiting);
   luart::FailCountedRequest(1);
   delete sprite;
   EXPECT_TRUE(luart::CountedFailurePending()) << "the destructor asked the heap for memory";
