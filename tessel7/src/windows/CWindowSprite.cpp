@@ -598,10 +598,9 @@ void CWindowSprite::OnSizeChange(SizeProperty& size) {
   } else if (hwnd) {
     CWSChildWnd::SetLastSize(width, height);
     window::SetPosition(hwnd, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
-    if (m_WindowType.Get() == kTodayPluginNoRegistry) {
-      if (window::Handle plugin = GetDLLChildHWND())
-        window::SetPosition(plugin, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
-    }
+    if (m_WindowType.Get() == kTodayPluginNoRegistry && GetDLLChildHWND() != nullptr &&
+        !m_pImpl->GetChildWindow()->GetTodayHost()->ResizeSingleWindow(width, height))
+      NoteRefusedSurface(width, height);
   }
   Movie* movie = GetMovie();
   if (movie != nullptr && window::GetForeground() == movie->GetHWnd() && m_Multiline.Get() && hwnd &&
