@@ -574,6 +574,32 @@ TEST_F(WindowSpriteTest, NativeWindowSurfacesAreHeldUnderTheMemoryCeilingAndRefu
   for (Sprite* sprite : sprites) delete sprite;
 }
 
+// A capture's bitmaps (the texture's 512 x 512 pixels and the edit box's painting at its 500 x 300)
+// are held for the scene while the capture lasts: past the ceiling the capture is refused before it
+// changes anything (the texture stays), and is noted; with room it gives them back as it ends.
+TEST_F(WindowSpriteTest, ACapturesBitmapsAreHeldUnderTheMemoryCeilingAndRefusedAtItsDoor) {
+  constexpr size_t kBitmaps = 512 * 512 * 2 + 500 * 2 * 300;
+  Sprite* sprite = AddBox(0, 0, 500, 300);
+  Frame();
+  tessel7::WindowSpriteImpl* record = sprite->GetImpl();
+  const uint32_t texture = record->texture;
+  ASSERT_NE(texture, 0u);
+  struct Unlimited {
+    ~Unlimited() { luart::SetMemoryLimit(luart::kDefaultMemoryLimit); }
+  } unlimited;
+  ProblemTally::Reset();
+  const size_t held = luart::MemoryInUse();
+  luart::SetMemoryLimit(held + kBitmaps - 1);
+  record->Capture();
+  EXPECT_EQ(record->texture, texture) << "the refused capture changed the texture";
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kRefusedForMemory), 1);
+  EXPECT_EQ(luart::MemoryInUse(), held);
+  luart::SetMemoryLimit(held + kBitmaps);
+  record->Capture();
+  EXPECT_NE(record->texture, texture) << "the window is captured anew";
+  EXPECT_EQ(luart::MemoryInUse(), held) << "the capture's bitmaps are given back";
+}
+
 TEST_F(WindowSpriteTest, TextSetWhileHiddenIsCapturedAndTold) {
   Sprite* sprite = AddBox(0, 0, 60, 20);
   Counter changed;
