@@ -181,15 +181,19 @@ TEST(MemoryCeiling, AClassWhoseMembersAreFirstLookedUpAtTheCeilingKeepsThemAll) 
   EXPECT_EQ(scene.Handler("assert(v:GetX() == 1 and v:GetY() == 2 and v.z == 3)"), "");
 }
 
-// A door makes room before it refuses: the texts a script made and dropped are collected and
-// freed, however little each holds, at a safe point (no engine call under way) and inside a handler
-// (the frame's engine call under way: what the handler made itself goes at the door).
-TEST(MemoryCeiling, TextsMadeAndDroppedAreNotRefusedWhileEverythingBeforeWasGarbage) {
+// A door makes room before it refuses: the nodes without children a script made and dropped
+// (texts, sprites, groups) are collected and freed, however little each holds, at a safe point (no
+// engine call under way) and inside a handler (the frame's engine call under way: what the handler
+// made itself goes at the door).
+TEST(MemoryCeiling, NodesMadeAndDroppedAreNotRefusedWhileEverythingBeforeWasGarbage) {
   const CeilingScene scene;
   ASSERT_EQ(scene.player.Run("s = string.rep('t', 2^14)"), "");
-  const std::string dropping = "ceiling(2^22) for i = 1, 4000 do local t = GLESText() t:SetString(s) end ceiling()";
-  EXPECT_EQ(scene.player.Run(dropping), "") << "at a safe point";
-  EXPECT_EQ(scene.Handler(dropping), "") << "in a handler";
+  for (const char* made : {"local t = GLESText() t:SetString(s)", "local p = GLESSprite2D() p:SetFocusUpName(s)",
+                           "local g = Group() g:SetFocusUpName(s)"}) {
+    const std::string dropping = std::string("ceiling(2^22) for i = 1, 4000 do ") + made + " end ceiling()";
+    EXPECT_EQ(scene.player.Run(dropping), "") << made << ", at a safe point";
+    EXPECT_EQ(scene.Handler(dropping), "") << made << ", in a handler";
+  }
 }
 
 // How far one call takes the sum past the ceiling: calls that each make the engine hold a little

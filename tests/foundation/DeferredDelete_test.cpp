@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "luart/faults.h"
 #include "tessel7/foundation/DeferredDelete.h"
 
 namespace {
@@ -106,13 +107,54 @@ TEST(DeferredDelete, ADrainDeletesWhatWaitsInsideEngineCallsEachObjectOnce) {
     DeferredDelete::Delete(new Draining(log, "draining", new Logged(log, "child")));
     DeferredDelete::Delete(new Logged(log, "sibling"));
     DeferredDelete::Drain();
-    EXPECT_EQ(log, (std::vector<std::string>{"queued by it", "draining", "sibling", "child"}));
+    // The inner drain goes on from the entry being deleted: what waits behind it, then what it queued.
+    EXPECT_EQ(log, (std::vector<std::string>{"sibling", "queued by it", "draining", "child"}));
     EXPECT_EQ(DeferredDelete::Waiting(), 0u);
     EXPECT_TRUE(DeferredDelete::Deferring()) << "the calls under way still defer";
     DeferredDelete::Delete(new Logged(log, "later"));
     EXPECT_EQ(log.size(), 4u);
   }
   EXPECT_EQ(log.back(), "later");
+}
+
+// Keeps its room in the queue from when it is made, for its deletion by another's destructor.
+struct KeepsRoom {
+  explicit KeepsRoom(std::vector<std::string>& log) : log(log) {}
+  ~KeepsRoom() { log.push_back("kept"); }
+  std::vector<std::string>& log;
+  DeferredDelete::Room room{DeferredDelete::kKept};
+};
+
+// Gives up the other object into its kept room as it is deleted, asking the heap for nothing.
+struct GivesUp {
+  ~GivesUp() {
+    luart::FailCountedRequest(1);
+    DeferredDelete::Delete(other, &other->room);
+    allocated = !luart::CountedFailurePending();
+    luart::FailCountedRequest(0);
+  }
+  KeepsRoom* other;
+  bool& allocated;
+};
+
+// Room kept by an object, made at a safe point, stays made through the safe points after it and
+// takes the object's deletion without allocating, also from a destructor that a flush runs.
+TEST(DeferredDelete, KeptRoomStaysMadeThroughSafePointsAndTakesTheDeletionWithoutAllocating) {
+  std::vector<std::string> log;
+  auto* kept = new KeepsRoom(log);
+  bool allocated = true;
+  {
+    const DeferredDelete::Scope earlier;
+    for (int i = 0; i < 100; ++i) DeferredDelete::Delete(new Logged(log, "earlier"));
+  }
+  log.clear();
+  {
+    const DeferredDelete::Scope call;
+    DeferredDelete::Delete(new GivesUp{kept, allocated});
+  }
+  EXPECT_FALSE(allocated);
+  EXPECT_EQ(log, std::vector<std::string>{"kept"});
+  EXPECT_EQ(DeferredDelete::Waiting(), 0u);
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "luart/faults.h"
 #include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/process.h"
@@ -416,6 +419,35 @@ TEST_F(WindowSpriteTest, ANativeWindowsTeardownFreesNothingThatWaits) {
   delete sprite;
 }
 
+// The sprite's destructor queues its record into room the record made with it: deleted while
+// deletions wait and the queue is full, it asks the heap for nothing (a failure there would end the
+// process from inside a destructor).
+TEST_F(WindowSpriteTest, ADeletedSpriteQueuesItsRecordWithoutAllocating) {
+  auto* sprite = new Sprite();  // its record made at a safe point
+  std::optional<ostrim::DeferredDelete::Hold> script(std::in_place);
+  // Queue deletions until the queue would grow for the next one.
+  for (bool full = false; !full;) {
+    auto* filler = new int(0);
+    luart::FailCountedRequest(1);
+    try {
+      ostrim::DeferredDelete::Delete(filler);
+    } catch (const std::bad_alloc&) {
+      delete filler;
+      full = true;
+    }
+    luart::FailCountedRequest(0);
+  }
+  const size_t full = ostrim::DeferredDelete::Waiting();
+  luart::FailCountedRequest(1);
+  delete sprite;
+  EXPECT_TRUE(luart::CountedFailurePending()) << "the destructor asked the heap for memory";
+  luart::FailCountedRequest(0);
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), full + 1) << "the record waits for the safe point";
+  script.reset();
+  ostrim::DeferredDelete::Flush();
+  EXPECT_EQ(ostrim::DeferredDelete::Waiting(), 0u);
+}
+
 // Given the focus by the scene (as a script's Focus, or the focus handed on when another object
 // leaves), the box takes the native focus, whose handlers may detach it: it then takes no focus.
 TEST_F(WindowSpriteTest, ABoxDetachedByTheNativeFocusItTakesEndsWithoutTheFocus) {
@@ -540,6 +572,32 @@ TEST_F(WindowSpriteTest, NativeWindowSurfacesAreHeldUnderTheMemoryCeilingAndRefu
   DrainDeletionQueue();
   EXPECT_LE(luart::MemoryInUse(), before + 64 * 1024);
   for (Sprite* sprite : sprites) delete sprite;
+}
+
+// A capture's bitmaps (the texture's 512 x 512 pixels and the edit box's painting at its 500 x 300)
+// are held for the scene while the capture lasts: past the ceiling the capture is refused before it
+// changes anything (the texture stays), and is noted; with room it gives them back as it ends.
+TEST_F(WindowSpriteTest, ACapturesBitmapsAreHeldUnderTheMemoryCeilingAndRefusedAtItsDoor) {
+  constexpr size_t kBitmaps = 512 * 512 * 2 + 500 * 2 * 300;
+  Sprite* sprite = AddBox(0, 0, 500, 300);
+  Frame();
+  tessel7::WindowSpriteImpl* record = sprite->GetImpl();
+  const uint32_t texture = record->texture;
+  ASSERT_NE(texture, 0u);
+  struct Unlimited {
+    ~Unlimited() { luart::SetMemoryLimit(luart::kDefaultMemoryLimit); }
+  } unlimited;
+  ProblemTally::Reset();
+  const size_t held = luart::MemoryInUse();
+  luart::SetMemoryLimit(held + kBitmaps - 1);
+  record->Capture();
+  EXPECT_EQ(record->texture, texture) << "the refused capture changed the texture";
+  EXPECT_EQ(ProblemTally::Count(ProblemTally::kRefusedForMemory), 1);
+  EXPECT_EQ(luart::MemoryInUse(), held);
+  luart::SetMemoryLimit(held + kBitmaps);
+  record->Capture();
+  EXPECT_NE(record->texture, texture) << "the window is captured anew";
+  EXPECT_EQ(luart::MemoryInUse(), held) << "the capture's bitmaps are given back";
 }
 
 TEST_F(WindowSpriteTest, TextSetWhileHiddenIsCapturedAndTold) {

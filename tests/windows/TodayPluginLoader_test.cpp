@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "luart/limits.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -22,6 +23,7 @@
 #include "support/CapturedTrace.h"
 #include "support/MessagePump.h"
 #include "support/SeededRegistry.h"
+#include "tessel7/foundation/ProblemTally.h"
 
 namespace t7test {
 namespace {
@@ -172,6 +174,50 @@ TEST_F(TodayPluginLoaderTest, ANameOf32CharactersOrMoreEndsTheList) {
   Seed({u"c item"});
   Load();
   EXPECT_EQ(Names(), (std::vector<std::u16string>{u"a item"}));
+}
+
+// The items' windows hold their surfaces against the memory ceiling: an item loads only when a
+// surface the size of the host's client area fits (else its library is not even loaded, and the
+// refusal is noted), what a window holds follows its size, a resize past the ceiling is refused,
+// and unloading gives everything back.
+TEST_F(TodayPluginLoaderTest, ItemWindowsAreHeldUnderTheMemoryCeilingAndRefusedAtTheirDoors) {
+  constexpr size_t kHostSurface = 100 * 2 * 200;  // the host's client area in 5-6-5 pixels
+  struct Unlimited {
+    ~Unlimited() { luart::SetMemoryLimit(luart::kDefaultMemoryLimit); }
+  } unlimited;
+  Seed({u"item", 1, 1, 20});
+  ::ProblemTally::Reset();
+  const size_t before = luart::MemoryInUse();
+  luart::SetMemoryLimit(before + kHostSurface - 1);
+  TodayPluginLoader& loader = Load();
+  EXPECT_EQ(loader.GetItems()[0].library, nullptr);
+  EXPECT_EQ(WindowOf(0), nullptr);
+  EXPECT_FALSE(loader.LoadSingleItem(kItem));
+  EXPECT_EQ(loader.GetSingleWindow(), nullptr);
+  EXPECT_EQ(::ProblemTally::Count(::ProblemTally::kRefusedForMemory), 2);
+  EXPECT_EQ(luart::MemoryInUse(), before);
+
+  // The single window, made as large as the host, holds that much until it goes.
+  luart::SetMemoryLimit(before + kHostSurface + 1000);
+  ASSERT_TRUE(loader.LoadSingleItem(kItem));
+  EXPECT_EQ(luart::MemoryInUse(), before + kHostSurface);
+  EXPECT_FALSE(loader.ResizeSingleWindow(100, 400));
+  window::Rect rect;
+  ASSERT_TRUE(window::GetRect(loader.GetSingleWindow(), &rect));
+  EXPECT_EQ(rect.Height(), 200) << "a refused resize changes nothing";
+  EXPECT_EQ(luart::MemoryInUse(), before + kHostSurface);
+  EXPECT_TRUE(loader.ResizeSingleWindow(100, 100));
+  EXPECT_EQ(luart::MemoryInUse(), before + kHostSurface / 2);
+  loader.UnloadAll();
+  EXPECT_EQ(luart::MemoryInUse(), before);
+
+  // A registered item's window holds what it is laid out at (100 x 20) until it goes.
+  luart::SetMemoryLimit(before + kHostSurface);
+  Load();
+  ASSERT_NE(WindowOf(0), nullptr);
+  EXPECT_EQ(luart::MemoryInUse(), before + 100 * 2 * 20);
+  m_loader->UnloadAll();
+  EXPECT_EQ(luart::MemoryInUse(), before);
 }
 
 TEST_F(TodayPluginLoaderTest, SelectionScenarios) {

@@ -13,6 +13,7 @@ namespace ostrim {
 int DeferredDelete::s_open = 0;
 size_t DeferredDelete::s_waiting = 0;
 size_t DeferredDelete::s_rooms = 0;
+size_t DeferredDelete::s_flushed = 0;
 uint64_t DeferredDelete::s_serial = 0;
 DeferredDelete::Hold::Innermost DeferredDelete::s_innermost{0, 0};
 
@@ -26,7 +27,8 @@ struct Entry {
   void Destroy() const { destroy(object); }
 };
 
-// The queue (kept, so that its storage is reused).
+// The queue (kept, so that its storage is reused). Its capacity never shrinks and covers what is
+// queued and every room made: a flush deletes the entries in place and empties it once it is done.
 std::vector<Entry>& Queue() {
   static auto* queue = new std::vector<Entry>();  // never destroyed: objects may go at exit
   return *queue;
@@ -47,6 +49,13 @@ void MakeRoom(size_t rooms, size_t more) {
 
 DeferredDelete::Room::Room() {
   if (s_open == 0) return;
+  const luart::Unrefused unrefused;
+  MakeRoom(s_rooms, 1);
+  ++s_rooms;
+  m_made = true;
+}
+
+DeferredDelete::Room::Room(Kept) {
   const luart::Unrefused unrefused;
   MakeRoom(s_rooms, 1);
   ++s_rooms;
@@ -93,7 +102,7 @@ void DeferredDelete::FreeWhatIsSafe() {
   // What waits on keeps its order; the batch leaves the queue before any of it is deleted, since
   // the destructors may queue more.
   std::vector<Entry>& queue = Queue();
-  const auto first = std::stable_partition(queue.begin(), queue.end(),
+  const auto first = std::stable_partition(queue.begin() + static_cast<ptrdiff_t>(s_flushed), queue.end(),
                                            [&innermost](const Entry& entry) { return entry.made < innermost.serial; });
   if (first == queue.end()) return;
   std::vector<Entry> batch;
@@ -112,19 +121,20 @@ void DeferredDelete::Flush() {
   // Inside an engine call (a flush under way included) this is no safe point.
   if (s_open > 0) return;
   // Deletions that the destructors cause (handlers they fire, children they delete) wait behind.
-  // The batch is this flush's own: a destructor that drains the queue (a handler it fires calls
-  // quit()) works through what was queued after it, never again through this batch. Destructors
-  // are engine work nothing refuses (the flush may end a refusing engine call).
+  // The entries are deleted where they are, the queue emptied at the end, so that the room made for
+  // deletions to come stays made through the flush. A destructor that drains the queue (a handler it
+  // fires calls quit()) works through what waits after it, never again through what went before.
+  // Destructors are engine work nothing refuses (the flush may end a refusing engine call).
   const luart::Unrefused unrefused;
   ++s_open;
-  std::vector<Entry> batch;
-  while (!Queue().empty()) {
-    batch.swap(Queue());
-    s_waiting -= batch.size();
-    for (const Entry& entry : batch) entry.Destroy();
-    batch.clear();
+  std::vector<Entry>& queue = Queue();
+  while (s_flushed < queue.size()) {
+    const Entry entry = queue[s_flushed++];
+    --s_waiting;
+    entry.Destroy();
   }
-  if (batch.capacity() > Queue().capacity()) batch.swap(Queue());  // its storage is kept for reuse
+  queue.clear();
+  s_flushed = 0;
   --s_open;
 }
 

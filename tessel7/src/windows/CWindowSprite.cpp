@@ -110,24 +110,39 @@ void WindowSpriteImpl::Capture() {
   const window::Handle hwnd = m_pChildWindow ? m_pChildWindow->GetHWnd() : nullptr;
   if (!hwnd) return;
   if (!Movie::IsUIThread()) Debug::AssertFailure(u"Movie::IsUIThread()", kSourceFile, 131);
-  if (sprite->IsMainWindowAtForeground()) {
-    DeleteTexture();
-  } else if (texture != 0) {
-    return;
-  }
+  const bool foreground = sprite->IsMainWindowAtForeground();
+  if (!foreground && texture != 0) return;
   window::Rect rect;
   window::GetScreenRect(hwnd, &rect);
+  const int32_t w = rect.Width(), h = rect.Height();
+  const int32_t W = PowerOfTwoAtLeast(w), H = PowerOfTwoAtLeast(h);
+  // The capture's door: its bitmaps (the texture's pixels, and an edit box's painting at its size)
+  // are held for the scene while they live, refused before anything changes.
+  const bool today = sprite->GetWindowType() != CWindowSprite::kEditBox;
+  const size_t bitmaps = w <= 0 || h <= 0 ? 0 : SurfaceBytes(W, H) + (today ? 0 : SurfaceBytes(w, h));
+  if (!luart::Hold(bitmaps)) {
+    const Bstrlib::BString instance = sprite->GetInstanceName();
+    const std::u16string name = platform::FormatString(
+        u"a capture of %dx%d for %s", w, h,
+        ProblemTally::ObjectName(CWindowSprite::GetType(), std::u16string_view(instance.CStr(), instance.length()))
+            .c_str());
+    Debug::Trace(u"Not enough memory: %s would pass the memory limit; it is not made\n", name.c_str());
+    ProblemTally::Note(ProblemTally::kRefusedForMemory, name);
+    return;
+  }
+  struct Given {
+    size_t bytes;
+    ~Given() { luart::Release(bytes); }
+  } given{bitmaps};
+  if (foreground) DeleteTexture();
   window::HideCaret(hwnd);
   // A hidden window paints nothing: a Today window is shown while it and its items paint, so that
   // its context holds what they drew.
-  const bool today = sprite->GetWindowType() != CWindowSprite::kEditBox;
   const bool wasShown = !today || window::Show(hwnd, true);
   window::Invalidate(hwnd, true);
   window::Update(hwnd);
   if (!wasShown) window::Show(hwnd, false);
-  const int32_t w = rect.Width(), h = rect.Height();
   if (w <= 0 || h <= 0) return;
-  const int32_t W = PowerOfTwoAtLeast(w), H = PowerOfTwoAtLeast(h);
 
   gdi::Dc windowDc = gdi::GetWindowDc(hwnd);
   gdi::Dc memory = windowDc ? gdi::CreateCompatibleDc(windowDc) : nullptr;
@@ -321,7 +336,8 @@ void CWindowSprite::DeleteRecord() {
   // The native window's handler may be what detached the sprite (a text change, a key): the record
   // and its window are freed once that handler has returned, and the sprite may be gone by then.
   if (CWSChildWnd* child = m_pImpl->GetChildWindow()) child->ForgetSprite();
-  ostrim::DeferredDelete::Delete(std::move(m_pImpl));
+  WindowSpriteImpl* record = m_pImpl.release();
+  ostrim::DeferredDelete::Delete(record, &record->deletionRoom);
 }
 
 void CWindowSprite::ConnectSlots(bool connect) {
@@ -597,10 +613,9 @@ void CWindowSprite::OnSizeChange(SizeProperty& size) {
   } else if (hwnd) {
     CWSChildWnd::SetLastSize(width, height);
     window::SetPosition(hwnd, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
-    if (m_WindowType.Get() == kTodayPluginNoRegistry) {
-      if (window::Handle plugin = GetDLLChildHWND())
-        window::SetPosition(plugin, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
-    }
+    if (m_WindowType.Get() == kTodayPluginNoRegistry && GetDLLChildHWND() != nullptr &&
+        !m_pImpl->GetChildWindow()->GetTodayHost()->ResizeSingleWindow(width, height))
+      NoteRefusedSurface(width, height);
   }
   Movie* movie = GetMovie();
   if (movie != nullptr && window::GetForeground() == movie->GetHWnd() && m_Multiline.Get() && hwnd &&

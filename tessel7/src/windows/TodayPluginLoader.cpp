@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "luart/ceiling.h"
 #include "platform/debug.h"
 #include "platform/edit.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/windows/CWindowSprite.h"
 
 namespace tessel7 {
 
@@ -53,7 +56,32 @@ std::u16string ReadPath(registry::Key key) {
   return std::u16string(data, std::find(data, data + units, u'\0'));
 }
 
+// The surface of a window of the rectangle's size.
+size_t SurfaceOf(const window::Rect& rect) { return WindowSpriteImpl::SurfaceBytes(rect.Width(), rect.Height()); }
+
 }  // namespace
+
+bool TodayPluginLoader::HoldItemSurface(const char16_t* name, size_t& held) const {
+  window::Rect client;
+  if (!window::GetClientRect(m_Host, &client)) client = {};
+  const size_t bytes = SurfaceOf(client);
+  if (!luart::Hold(bytes)) {
+    const std::u16string what = platform::FormatString(u"the window of the Today item %s", name);
+    Debug::Trace(u"Not enough memory: %s would pass the memory limit; it is not loaded\n", what.c_str());
+    ProblemTally::Note(ProblemTally::kRefusedForMemory, what);
+    return false;
+  }
+  held = bytes;
+  return true;
+}
+
+void TodayPluginLoader::SettleSurface(window::Handle made, size_t& held) {
+  window::Rect rect;
+  const size_t bytes = made && window::GetRect(made, &rect) ? SurfaceOf(rect) : 0;
+  if (bytes > held) luart::HoldAnyway(bytes - held);
+  if (bytes < held) luart::Release(held - bytes);
+  held = bytes;
+}
 
 TodayPluginLoader::TodayPluginLoader(window::Handle host) : m_Host(host) { ReadItems(); }
 
@@ -97,9 +125,11 @@ bool TodayPluginLoader::LoadRegisteredItems() {
       continue;
     }
     record.item.fEnabled = 1;
+    if (!HoldItemSurface(record.item.szName, record.surfaceBytes)) continue;
     record.library = platform::library::Load(record.item.szDLLPath);
     if (!record.library) {
       Debug::Trace(u"Load %s fail. i=%d\n", record.item.szDLLPath, static_cast<int>(i));
+      SettleSurface(nullptr, record.surfaceBytes);
       continue;
     }
     Debug::Trace(u"Load %s OK. i=%d\n", record.item.szDLLPath, static_cast<int>(i));
@@ -108,6 +138,7 @@ bool TodayPluginLoader::LoadRegisteredItems() {
       record.item.hwndCustom = entry(&record.item, m_Host);
       window::SetParent(record.item.hwndCustom, m_Host);
     }
+    SettleSurface(record.item.hwndCustom, record.surfaceBytes);
   }
   return true;
 }
@@ -119,17 +150,19 @@ bool TodayPluginLoader::LoadSingleItem(const Bstrlib::BString& path) {
   m_SingleItem = TodayListItem();
   CopyTerminated(m_SingleItem.szDLLPath, text);
   m_SingleItem.fEnabled = 1;
-  platform::library::Handle library = platform::library::Load(text);
   const std::u16string name(text);
+  if (!HoldItemSurface(name.c_str(), m_SingleBytes)) return false;
+  platform::library::Handle library = platform::library::Load(text);
   if (!library) {
     platform::DebugOutput(u"Load " + name + u" fail.\n");
+    SettleSurface(nullptr, m_SingleBytes);
     return false;
   }
   platform::DebugOutput(u"Load " + name + u" OK.\n");
   m_SingleLibrary = library;
   auto entry = reinterpret_cast<InitializeCustomItem>(platform::library::SymbolByOrdinal(library, kEntryOrdinal));
-  if (!entry) return false;
-  const window::Handle made = entry(&m_SingleItem, m_Host);
+  const window::Handle made = entry ? entry(&m_SingleItem, m_Host) : nullptr;
+  SettleSurface(made, m_SingleBytes);
   if (!made) return false;
   m_SingleWindow = made;
   window::SetParent(made, m_Host);
@@ -141,6 +174,7 @@ void TodayPluginLoader::UnloadAll() {
     window::Destroy(m_SingleWindow);
     m_SingleWindow = nullptr;
   }
+  SettleSurface(nullptr, m_SingleBytes);
   if (m_SingleLibrary && platform::library::Free(m_SingleLibrary)) m_SingleLibrary = nullptr;
   for (Item& record : m_Items) {
     if (record.item.fEnabled && record.item.hwndCustom && window::IsWindow(record.item.hwndCustom)) {
@@ -148,11 +182,22 @@ void TodayPluginLoader::UnloadAll() {
       window::Destroy(record.item.hwndCustom);
     }
     record.item.hwndCustom = nullptr;
+    SettleSurface(nullptr, record.surfaceBytes);
     if (record.library) {
       platform::library::Free(record.library);
       record.library = nullptr;
     }
   }
+}
+
+bool TodayPluginLoader::ResizeSingleWindow(int width, int height) {
+  if (!m_SingleWindow) return false;
+  const size_t bytes = WindowSpriteImpl::SurfaceBytes(width, height);
+  if (bytes > m_SingleBytes && !luart::Hold(bytes - m_SingleBytes)) return false;
+  if (bytes < m_SingleBytes) luart::Release(m_SingleBytes - bytes);
+  m_SingleBytes = bytes;
+  window::SetPosition(m_SingleWindow, window::kNoTopMost, 0, 0, width, height, window::kNoMove | window::kNoZOrder);
+  return true;
 }
 
 void TodayPluginLoader::RefreshItems() {
@@ -165,9 +210,20 @@ void TodayPluginLoader::RefreshItems() {
     const uint32_t before = item.cyp;
     const intptr_t relayout =
         window::Send(item.hwndCustom, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<uintptr_t>(&item), 0);
-    if ((relayout != 0 || item.cyp != before) && item.cyp != 0)
-      window::SetPosition(item.hwndCustom, window::kNoTopMost, 0, y, client.Width(), static_cast<int32_t>(item.cyp),
-                          window::kNoZOrder);
+    if ((relayout != 0 || item.cyp != before) && item.cyp != 0) {
+      // The window's door: grown only as far as the ceiling lets it, else it keeps its size.
+      const size_t bytes = WindowSpriteImpl::SurfaceBytes(client.Width(), static_cast<int>(item.cyp));
+      if (bytes <= record.surfaceBytes || luart::Hold(bytes - record.surfaceBytes)) {
+        if (bytes < record.surfaceBytes) luart::Release(record.surfaceBytes - bytes);
+        record.surfaceBytes = bytes;
+        window::SetPosition(item.hwndCustom, window::kNoTopMost, 0, y, client.Width(), static_cast<int32_t>(item.cyp),
+                            window::kNoZOrder);
+      } else {
+        ProblemTally::Note(ProblemTally::kRefusedForMemory,
+                           platform::FormatString(u"a window of %dx%d for the Today item %s", client.Width(),
+                                                  static_cast<int>(item.cyp), item.szName));
+      }
+    }
     y += static_cast<int>(item.cyp);
     window::Invalidate(item.hwndCustom, true);
   }

@@ -35,6 +35,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DisownedObjects.h"
@@ -184,12 +185,15 @@ class Fuzzer {
       ++m_statements;
       const std::string error = m_player.Run(line);
       if (!error.empty()) ++m_errors[error.substr(0, 60)];
+      if (error.find("not enough memory") != std::string::npos) m_refused = true;
       if (!error.empty() && m_printErrors) std::fprintf(stderr, "script_fuzzer: %s\n  -> %s\n", line.c_str(), error.c_str());
     }
     alarm(0);
   }
 
   long Statements() const { return m_statements; }
+  // Whether a statement was refused for memory since the last ask (the ceiling's or the process's).
+  bool Refused() { return std::exchange(m_refused, false); }
   long Errors() const {
     long errors = 0;
     for (const auto& entry : m_errors) errors += entry.second;
@@ -228,6 +232,7 @@ class Fuzzer {
   const bool m_printErrors;
   scriptfuzz::DisownedObjects m_disowned;
   long m_statements = 0;
+  bool m_refused = false;
   std::map<std::string, long> m_errors;
 };
 
@@ -256,7 +261,7 @@ int Fuzz(const Options& options) {
   std::fflush(stdout);
   t7test::ScenePlayer player;
   Fuzzer fuzzer(player, false);
-  long done = 0;
+  long done = 0, ceilingCases = 0, refusedCases = 0;
   for (; cases < 0 ? elapsed() < options.seconds : done < cases; ++done) {
     const long number = options.first + done;
     std::snprintf(g_failure, sizeof g_failure,
@@ -272,9 +277,13 @@ int Fuzz(const Options& options) {
       fuzzer.Line(line);
     };
     for (const std::string& line : maker.Prologue()) run(line);
-    if (number % 4 == 3) run("--@ceiling " + std::to_string(kCeilingRoom));
+    const bool ceiling = number % 4 == 3;
+    if (ceiling) run("--@ceiling " + std::to_string(kCeilingRoom));
+    fuzzer.Refused();
     for (int step = 0; step < options.steps; ++step) run(maker.Next(player.L()));
     fuzzer.EndCase();
+    ceilingCases += ceiling;
+    refusedCases += fuzzer.Refused() && ceiling;
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check()) {
       const unsigned long long seed = options.seed;
       std::fprintf(stderr,
@@ -292,6 +301,8 @@ int Fuzz(const Options& options) {
               "errors seen most:\n",
               static_cast<unsigned long long>(options.seed), done, fuzzer.Statements(), fuzzer.Errors(), elapsed());
   fuzzer.PrintErrors(12);
+  std::printf("script_fuzzer: %ld of the %ld cases under a ceiling saw a refusal for memory\n", refusedCases,
+              ceilingCases);
   std::fflush(stdout);  // the leak check at exit ends the process without flushing
   return 0;
 }

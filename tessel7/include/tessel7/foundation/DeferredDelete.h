@@ -94,9 +94,14 @@ class TESSEL7_API DeferredDelete {
   // Room in the queue for one deletion, made before an object is given up (released, retired), so
   // that queueing it allocates nothing: without memory the object would be neither deleted nor
   // queued. Made while deletions wait; room not used is given back as it goes.
+  // Kept room is made whether deletions wait now or not, and stays through the safe points until
+  // it is used: for an object that a destructor gives up (a window sprite's record, which its native
+  // window's handler may still be using), kept by the object itself from when it is made.
+  enum Kept { kKept };
   class TESSEL7_API Room {
    public:
     Room();  // throws std::bad_alloc, making none, without memory
+    explicit Room(Kept);  // the same
     ~Room();
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
@@ -154,6 +159,7 @@ class TESSEL7_API DeferredDelete {
   static int s_open;         // Scopes and Holds under way
   static size_t s_waiting;   // queued deletions
   static size_t s_rooms;     // room made in the queue for deletions to come
+  static size_t s_flushed;   // the entries at the queue's head that a flush under way has deleted
   static uint64_t s_serial;  // the serial of the newest Hold
   static Hold::Innermost s_innermost;
 };

@@ -54,6 +54,9 @@ class TESSEL7_API GLESSprite2D : public Node {
   // then the node's properties and children.
   bool Load(DeserializerNodePtr& node, Movie* movie) override;
   ostrim::SwigScriptObject CreateScriptObject() override;
+  // A sprite owns its children, behaviours and stage textures, and nothing else a script reaches but
+  // its events (its texture is a shared resource).
+  bool OwnsNone() const override { return GetChildren().empty() && !HasBehaviors() && m_Stages.empty(); }
   void Render(RenderContext* context) override;
   void PrefetchForRender() const override;
   void PrefetchForUpdate() const override;

@@ -32,6 +32,9 @@ class TESSEL7_API Group : public Node {
   void UpdateChildren(UpdateContext& context) override;
   void Render(RenderContext* context) override;
   ostrim::SwigScriptObject CreateScriptObject() override;
+  // A group owns its children and behaviours, and nothing else a script reaches but its events (its
+  // display list only names nodes).
+  bool OwnsNone() const override { return GetChildren().empty() && !HasBehaviors(); }
 
   bool GetFBO() const { return m_bFBO; }
   void SetFBO(bool enable) { m_bFBO = enable; }

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tessel7/foundation/DeferredDelete.h"
 #include "tessel7/foundation/Export.h"
 #include "tessel7/render/WindowSpriteSnapshot.h"
 #include "tessel7/scene/BoolProperty.h"
@@ -82,6 +83,8 @@ class TESSEL7_API WindowSpriteImpl {
   bool listening = false;
   MovieClip* sceneAtCreation = nullptr;
   bool busy = false;
+  // The record's place in the deletion queue, made with it: the sprite's destructor gives it up.
+  ostrim::DeferredDelete::Room deletionRoom{ostrim::DeferredDelete::kKept};
 
  private:
   // False when the memory limit refused the texture: the caller says so once its drawing is undone.

@@ -7,9 +7,15 @@
 // The registry list is HKLM "Software\Microsoft\Today\Items", one subkey per item, read once by
 // the constructor and sorted by "Order". An item is loaded only when its library is on the white
 // list (whatever its "Enabled" says); its library's entry point at ordinal 240 makes its window.
+// The items' windows are the scene's: their surfaces count against the memory ceiling as a window
+// sprite's does (luart/ceiling.h). An item is loaded only when a surface the size of the host's
+// client area fits (its door, before its library loads); what its window holds then follows the
+// window's size, and a refresh that would grow it past the ceiling leaves it as it was. Unloading
+// gives all of it back.
 // UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +41,7 @@ class TESSEL7_API TodayPluginLoader {
     platform::library::Handle library = nullptr;
     TodayListItem item;
     uint32_t Selectability = 0;
+    size_t surfaceBytes = 0;  // what the item's window holds against the memory ceiling
   };
 
   explicit TodayPluginLoader(platform::window::Handle host);
@@ -46,6 +53,9 @@ class TESSEL7_API TodayPluginLoader {
   bool LoadRegisteredItems();
   bool LoadSingleItem(const Bstrlib::BString& path);
   void UnloadAll();
+  // Sizes the single window, its surface held first: false, changing nothing, when the ceiling
+  // refuses what it would grow by.
+  bool ResizeSingleWindow(int width, int height);
   void RefreshItems();
   void InvalidateItems();
   intptr_t HandleMessage(platform::window::Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -75,7 +85,14 @@ class TESSEL7_API TodayPluginLoader {
   std::vector<Item> m_Items;
   std::vector<std::u16string> m_WhiteList;
   TodayListItem m_SingleItem;  // the record the single library was given
+  size_t m_SingleBytes = 0;    // what the single window holds against the memory ceiling
 
+  // The door of an item's window, before its library loads: holds a surface the size of the host's
+  // client area into `held`; false, holding nothing, when the ceiling refuses it (told).
+  bool HoldItemSurface(const char16_t* name, size_t& held) const;
+  // Makes `held` what the window holds at its size now (none: nothing), whatever the ceiling: the
+  // window has been made.
+  static void SettleSurface(platform::window::Handle window, size_t& held);
   bool IsSelectable(int index) const;
   void LoseSelection(int index);
   platform::window::Handle WindowOf(int index) const { return m_Items[index].item.hwndCustom; }
