@@ -151,13 +151,18 @@ inline bool Refusing() { return detail::ThisHeapThread().refusing > 0; }
 // An engine call made for a scene, on the calling thread: what the thread allocates through the
 // counted operator new while one is open counts against the ceiling, and the script states refuse
 // none of its requests. A refusing one (a script's call of a bound operation) raises a holding
-// refused inside it (Refusing). Calls nest; a call into a script (ProtectedCall) is the script's
-// until it calls a bound operation in turn.
+// refused inside it (Refusing). A call into a script (ProtectedCall) is the script's until it calls
+// a bound operation in turn. Calls nest, one per entry: a call made while the engine already works
+// in one that counts and refuses as it would (an entry's nested deletion scope, DeferredDelete)
+// opens none of its own and only paces the collector from where it began; one made inside a
+// script's run, or refusing where the work is not, opens its own.
 class EngineCall {
  public:
   explicit EngineCall(bool refusing = false)
-      : m_thread(detail::ThisHeapThread()), m_refusing(refusing), m_counted(m_thread.counted),
-        m_given(m_thread.given) {
+      : m_thread(detail::ThisHeapThread()),
+        m_opened(m_thread.calls == 0 || m_thread.working == 0 || (refusing && m_thread.refusing == 0)),
+        m_refusing(refusing), m_counted(m_thread.counted), m_given(m_thread.given) {
+    if (!m_opened) return;
     ++m_thread.calls;
     ++m_thread.working;
     m_thread.refusing += refusing;
@@ -174,6 +179,7 @@ class EngineCall {
     if (grown > given && grown - given >= kCollectorPace) detail::StepCollector(L, grown - given);
   }
   ~EngineCall() {
+    if (!m_opened) return;
     --m_thread.calls;
     --m_thread.working;
     m_thread.refusing -= m_refusing;
@@ -186,6 +192,7 @@ class EngineCall {
   static constexpr size_t kCollectorPace = size_t(64) << 10;
 
   detail::HeapThread& m_thread;
+  bool m_opened;  // whether it opened a call of its own (else it is inside one that does its part)
   bool m_refusing;
   size_t m_counted;
   size_t m_given;
