@@ -3,6 +3,8 @@
 // hosts the engine (not into a library: a process has one operator new, and a block must be freed
 // by the heap that made it), so that the program's own requests, its libraries' and the plug-ins'
 // it loads all go through it. Exported, whatever the build's default visibility, for the plug-ins.
+// A request is made inline (ceiling.h: malloc, the block's header and the thread's tally), calling
+// into the script runtime only when the thread's batch spills.
 #include <new>
 
 #include "luart/ceiling.h"
@@ -16,7 +18,7 @@ namespace {
 // the nothrow forms) once there is none.
 [[gnu::always_inline]] inline void* Allocate(size_t size, size_t alignment, bool nothrow) {
   for (;;) {
-    if (void* block = luart_counted_allocate(size, alignment)) return block;
+    if (void* block = luart::detail::CountedAllocate(size, alignment)) return block;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) {
       if (nothrow) return nullptr;
@@ -59,19 +61,19 @@ COUNTED_NEW void* operator new[](size_t size, std::align_val_t alignment, const 
   return Allocate(size, Aligned(alignment), true);
 }
 
-COUNTED_NEW void operator delete(void* block) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete[](void* block) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete(void* block, size_t) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete[](void* block, size_t) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete(void* block, const std::nothrow_t&) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete[](void* block, const std::nothrow_t&) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete(void* block, std::align_val_t) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete[](void* block, std::align_val_t) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete(void* block, size_t, std::align_val_t) noexcept { luart_counted_free(block); }
-COUNTED_NEW void operator delete[](void* block, size_t, std::align_val_t) noexcept { luart_counted_free(block); }
+COUNTED_NEW void operator delete(void* block) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete[](void* block) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete(void* block, size_t) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete[](void* block, size_t) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete(void* block, const std::nothrow_t&) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete[](void* block, const std::nothrow_t&) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete(void* block, std::align_val_t) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete[](void* block, std::align_val_t) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete(void* block, size_t, std::align_val_t) noexcept { luart::detail::CountedFree(block); }
+COUNTED_NEW void operator delete[](void* block, size_t, std::align_val_t) noexcept { luart::detail::CountedFree(block); }
 COUNTED_NEW void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  luart_counted_free(block);
+  luart::detail::CountedFree(block);
 }
 COUNTED_NEW void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  luart_counted_free(block);
+  luart::detail::CountedFree(block);
 }

@@ -2,11 +2,17 @@
 // what the deletions' own destructors may do.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
+#include "luart/ceiling.h"
 #include "luart/faults.h"
+#include "luart/limits.h"
+#include "luart/state.h"
 #include "tessel7/foundation/DeferredDelete.h"
 
 namespace {
@@ -196,4 +202,73 @@ TEST(DeferredDelete, ADoorInsideACallIntoScriptsFreesOnlyWhatThatCallMadeItself)
     log.clear();
   }
   EXPECT_EQ(log, (std::vector<std::string>{"older", "unstamped", "its chained deletion"}));
+}
+
+namespace {
+
+// What the memory ceiling's engine calls open on the thread make of it, as an inner scope sees it.
+struct SeenCalls {
+  int calls;
+  bool refusing;
+  bool working;
+  bool operator==(const SeenCalls& other) const {
+    return calls == other.calls && refusing == other.refusing && working == other.working;
+  }
+};
+SeenCalls g_seen;
+bool g_innerRefuses;
+
+std::unique_ptr<DeferredDelete::Scope> OpenScope(bool refusing) {
+  return refusing ? std::make_unique<DeferredDelete::Scope>(DeferredDelete::kRefusing)
+                  : std::make_unique<DeferredDelete::Scope>();
+}
+
+int InnerScope(lua_State*) {
+  const auto scope = OpenScope(g_innerRefuses);
+  const luart::detail::HeapThread& thread = luart::detail::ThisHeapThread();
+  g_seen = SeenCalls{thread.calls, luart::Refusing(), thread.working > 0};
+  return 0;
+}
+
+}  // namespace
+
+// One engine call per entry: a scope nested in an entry's scope opens no second call; a script's
+// call of a bound operation (a refusing scope) opens its own where the work does not refuse, as any
+// scope does inside a script's run (the engine works again there, refused by no state).
+TEST(DeferredDelete, AScopeNestedInAnEntryOpensNoSecondEngineCall) {
+  struct Case {
+    const char* name;
+    bool outerRefuses;
+    bool innerRefuses;
+    bool inScript;  // the inner scope is a call from a script that the outer scope's work runs
+    SeenCalls expected;
+  };
+  const Case cases[] = {
+      {"a scope in an entry's scope", false, false, false, {1, false, true}},
+      {"a scope in a bound call's", true, false, false, {1, true, true}},
+      {"a bound call's scope in an entry's scope", false, true, false, {2, true, true}},
+      {"a bound call's scope in a bound call's", true, true, false, {1, true, true}},
+      {"a bound call from a script", false, true, true, {2, true, true}},
+      {"a scope from a script", false, false, true, {2, false, true}},
+  };
+  lua_State* L = luart::NewState();
+  ASSERT_NE(L, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_innerRefuses = c.innerRefuses;
+    g_seen = SeenCalls{-1, false, false};
+    {
+      const auto outer = OpenScope(c.outerRefuses);
+      if (c.inScript) {
+        lua_pushcfunction(L, InnerScope);
+        EXPECT_EQ(luart::ProtectedCall(L, 0, 0, 0), 0);
+      } else {
+        InnerScope(L);
+      }
+    }
+    EXPECT_TRUE(g_seen == c.expected) << "calls " << g_seen.calls << ", refusing " << g_seen.refusing << ", working "
+                                      << g_seen.working;
+    EXPECT_EQ(luart::detail::ThisHeapThread().calls, 0);
+  }
+  lua_close(L);
 }

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "luart/export.h"
@@ -76,7 +77,68 @@ struct HeapThread {
 };
 // How far a thread's tally may run from the shared sum either way.
 constexpr int64_t kTallySlack = int64_t(64) << 10;
-LUART_API HeapThread& ThisHeapThread();
+// The calling thread's record, read in place by the counted operator new and delete and by the
+// engine calls (in the thread's static block: no call to reach it).
+extern LUART_API __thread HeapThread t_heapThread __attribute__((tls_model("initial-exec")));
+inline HeapThread& ThisHeapThread() { return t_heapThread; }
+// Adds the thread's tally to the shared sum: when it has run kTallySlack either way, and the
+// first time, which starts the thread's batches (until then, and once the thread has ended, every
+// change goes straight to the shared sum).
+LUART_API void Summed(HeapThread& thread);
+// Changes the sum by `bytes` (given back when negative) in the thread's tally.
+inline void Tally(HeapThread& thread, int64_t bytes) {
+  thread.unsummed += bytes;
+  if (static_cast<uint64_t>(thread.unsummed + thread.slack) > static_cast<uint64_t>(2 * thread.slack)) Summed(thread);
+}
+
+// The counted heap's blocks: each has a 16-byte header in front that says how many bytes were
+// taken for it (with the room for its alignment) and whether they count, so that it is given back
+// whichever thread frees it.
+struct alignas(16) BlockHeader {
+  size_t taken;     // the bytes asked of malloc for the block, its header and alignment included
+  uint32_t offset;  // from what malloc gave to the block
+  uint32_t counted; // the bytes count against the ceiling
+};
+static_assert(sizeof(BlockHeader) == 16, "blocks stay aligned to 16 bytes");
+
+// A block of `size` bytes aligned to `alignment` (a power of two, at least 16), counted when the
+// thread is inside an engine call, whatever the ceiling; null only when the process has no memory
+// for it (or the thread's failure set by FailCountedRequest has come, faults.h). Inline, so that
+// the counted operator new calls malloc and nothing else but when the thread's batch spills.
+inline void* CountedAllocate(size_t size, size_t alignment) {
+  HeapThread& thread = ThisHeapThread();
+  if (__builtin_expect(thread.requestsToFailure != 0, 0) && --thread.requestsToFailure == 0) return nullptr;
+  const size_t offset = alignment <= sizeof(BlockHeader) ? sizeof(BlockHeader) : alignment;
+  if (size > SIZE_MAX - offset) return nullptr;
+  const size_t taken = size + offset;
+  void* raw = nullptr;
+  if (offset == sizeof(BlockHeader))
+    raw = std::malloc(taken);
+  else if (posix_memalign(&raw, alignment, taken) != 0)
+    raw = nullptr;
+  if (raw == nullptr) return nullptr;
+  const bool counted = thread.calls != 0;
+  if (counted) {
+    Tally(thread, static_cast<int64_t>(taken));
+    thread.counted += taken;
+  }
+  auto* header = reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(raw) + offset) - 1;
+  header->taken = taken;
+  header->offset = static_cast<uint32_t>(offset);
+  header->counted = counted;
+  return header + 1;
+}
+// Frees a block of CountedAllocate, giving back what it counted; null does nothing.
+inline void CountedFree(void* block) {
+  if (block == nullptr) return;
+  const BlockHeader* header = static_cast<const BlockHeader*>(block) - 1;
+  if (header->counted) {
+    HeapThread& thread = ThisHeapThread();
+    Tally(thread, -static_cast<int64_t>(header->taken));
+    thread.given += header->taken;
+  }
+  std::free(static_cast<unsigned char*>(block) - header->offset);
+}
 // One step of the state's collector for `bytes` of the engine's memory counted during a script's
 // call, as if the script had allocated them itself.
 LUART_API void StepCollector(lua_State* L, size_t bytes);
@@ -89,13 +151,18 @@ inline bool Refusing() { return detail::ThisHeapThread().refusing > 0; }
 // An engine call made for a scene, on the calling thread: what the thread allocates through the
 // counted operator new while one is open counts against the ceiling, and the script states refuse
 // none of its requests. A refusing one (a script's call of a bound operation) raises a holding
-// refused inside it (Refusing). Calls nest; a call into a script (ProtectedCall) is the script's
-// until it calls a bound operation in turn.
+// refused inside it (Refusing). A call into a script (ProtectedCall) is the script's until it calls
+// a bound operation in turn. Calls nest, one per entry: a call made while the engine already works
+// in one that counts and refuses as it would (an entry's nested deletion scope, DeferredDelete)
+// opens none of its own and only paces the collector from where it began; one made inside a
+// script's run, or refusing where the work is not, opens its own.
 class EngineCall {
  public:
   explicit EngineCall(bool refusing = false)
-      : m_thread(detail::ThisHeapThread()), m_refusing(refusing), m_counted(m_thread.counted),
-        m_given(m_thread.given) {
+      : m_thread(detail::ThisHeapThread()),
+        m_opened(m_thread.calls == 0 || m_thread.working == 0 || (refusing && m_thread.refusing == 0)),
+        m_refusing(refusing), m_counted(m_thread.counted), m_given(m_thread.given) {
+    if (!m_opened) return;
     ++m_thread.calls;
     ++m_thread.working;
     m_thread.refusing += refusing;
@@ -112,6 +179,7 @@ class EngineCall {
     if (grown > given && grown - given >= kCollectorPace) detail::StepCollector(L, grown - given);
   }
   ~EngineCall() {
+    if (!m_opened) return;
     --m_thread.calls;
     --m_thread.working;
     m_thread.refusing -= m_refusing;
@@ -124,6 +192,7 @@ class EngineCall {
   static constexpr size_t kCollectorPace = size_t(64) << 10;
 
   detail::HeapThread& m_thread;
+  bool m_opened;  // whether it opened a call of its own (else it is inside one that does its part)
   bool m_refusing;
   size_t m_counted;
   size_t m_given;
@@ -151,12 +220,3 @@ class Unrefused {
 };
 
 }  // namespace luart
-
-extern "C" {
-// The counted heap's two halves, which the counted operator new and delete call (CountedNew.cpp).
-// A block of `size` bytes aligned to `alignment` (a power of two, at least 16); null only when the
-// process has no memory for it.
-LUART_API void* luart_counted_allocate(size_t size, size_t alignment);
-// Frees a block of luart_counted_allocate; null does nothing.
-LUART_API void luart_counted_free(void* block);
-}

@@ -30,9 +30,10 @@
 // freed at the door when its stamp is no older than the innermost Hold's and only that Hold's
 // Scopes and Holds below it are open. Every other entry waits for the safe point. What waits when a Hold ends outside any Scope (an
 // engine operation called directly, as tests do) is deleted at the next safe point. A Scope is also
-// an engine call of the memory ceiling (luart/ceiling.h): what the engine allocates inside it counts
-// against the ceiling until it is freed, also while its deletion waits, so the queue holds no more
-// than the ceiling lets scenes make. Every way a run ends empties the queue
+// an engine call of the memory ceiling (luart/ceiling.h), one per entry: a Scope nested in another
+// with no script run between opens no second call (a script's call of a bound operation opens its
+// own). What the engine allocates inside it counts against the ceiling until it is freed, also
+// while its deletion waits, so the queue holds no more than the ceiling lets scenes make. Every way a run ends empties the queue
 // before the plug-ins whose code the objects may use unload: a movie's destruction is a Scope and
 // ends with what waits deleted, the engine's stop (tessel7Deinitialize) flushes, and a script's
 // quit(), which ends the process from inside an engine call, drains it first (Drain). UI thread
@@ -65,7 +66,7 @@ class TESSEL7_API DeferredDelete {
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-    // The engine call of the memory ceiling that the scope is.
+    // The engine call of the memory ceiling that the scope is (inside the entry's call when nested).
     const luart::EngineCall& Call() const { return m_call; }
 
    private:
