@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -398,12 +399,17 @@ void CWindowSprite::OnLoad() {
 }
 
 void CWindowSprite::OnUnload() {
+  // The note is made here also when the sprite is destroyed: one the process has no memory for
+  // is left out, and the unloading goes on.
   if (m_WindowType.Get() == kEditBox && m_TextBlockers != 0) {
-    const Bstrlib::BString instance = GetInstanceName();
-    std::u16string name = ProblemTally::ObjectName(GetType(), std::u16string_view(instance.CStr(), instance.length()));
-    if (m_TextBlockers & kNotFocusable) name += u", not \"Focusable\"";
-    if (m_TextBlockers & kNotOpened) name += u", no onRelease handler";
-    ProblemTally::Note(ProblemTally::kEditBoxWithoutText, name);
+    try {
+      const Bstrlib::BString instance = GetInstanceName();
+      std::u16string name = ProblemTally::ObjectName(GetType(), std::u16string_view(instance.CStr(), instance.length()));
+      if (m_TextBlockers & kNotFocusable) name += u", not \"Focusable\"";
+      if (m_TextBlockers & kNotOpened) name += u", no onRelease handler";
+      ProblemTally::Note(ProblemTally::kEditBoxWithoutText, name);
+    } catch (const std::bad_alloc&) {
+    }
   }
   ConnectSlots(false);
   DeleteRecord();
