@@ -166,16 +166,25 @@ extern "C" {
 
 void* luart_counted_allocate(size_t size, size_t alignment) {
   luart::detail::HeapThread& thread = luart::t_heap;
-  if (thread.requestsToFailure != 0 && --thread.requestsToFailure == 0) return nullptr;
+  if (thread.requestsToFailure != 0 && --thread.requestsToFailure == 0) {
+    ++thread.refused;
+    return nullptr;
+  }
   const size_t offset = alignment <= sizeof(luart::BlockHeader) ? sizeof(luart::BlockHeader) : alignment;
-  if (size > SIZE_MAX - offset) return nullptr;
+  if (size > SIZE_MAX - offset) {
+    ++thread.refused;
+    return nullptr;
+  }
   const size_t taken = size + offset;
   void* raw = nullptr;
   if (offset == sizeof(luart::BlockHeader))
     raw = std::malloc(taken);
   else if (posix_memalign(&raw, alignment, taken) != 0)
     raw = nullptr;
-  if (raw == nullptr) return nullptr;
+  if (raw == nullptr) {
+    ++thread.refused;
+    return nullptr;
+  }
   // Counted once it is made: inside an engine call, whatever the ceiling.
   const bool counted = thread.calls != 0;
   if (counted) {

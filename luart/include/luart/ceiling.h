@@ -73,6 +73,7 @@ struct HeapThread {
   int64_t unsummed = 0;   // the thread's changes of the sum not yet added to the shared sum
   int64_t slack = 0;      // how far `unsummed` may run either way (0 until its first batch)
   size_t requestsToFailure = 0;  // the countdown of FailCountedRequest (faults.h)
+  size_t refused = 0;            // the thread's requests the counted heap could not meet so far (it only grows)
 };
 // How far a thread's tally may run from the shared sum either way.
 constexpr int64_t kTallySlack = int64_t(64) << 10;
@@ -81,6 +82,11 @@ LUART_API HeapThread& ThisHeapThread();
 // call, as if the script had allocated them itself.
 LUART_API void StepCollector(lua_State* L, size_t bytes);
 }  // namespace detail
+
+// How many of the calling thread's requests the counted heap could not meet so far, made on purpose
+// (faults.h) or not: it only grows. Work done by a library that swallows a failed request (its own
+// nothrow `new`) compares it before and after the call to learn that the library ran short.
+inline size_t RefusedRequests() { return detail::ThisHeapThread().refused; }
 
 // Whether the calling thread is inside a refusing engine call: a holding refused there may be
 // raised as std::bad_alloc (the script gets "not enough memory") once its maker has cleaned up.
