@@ -103,8 +103,10 @@ constexpr char kSetUp[] =
     "  end\n"
     "  return n:GetParent() == nil\n"
     "end\n"
-    // Every class's members looked up once: the operations below are tried, not the first lookups.
-    "badge:SetComponentClipCharacter('badge') sprite:ClearTexture() text:SetString(text:GetString())\n"
+    // Every class's members looked up once, and the picture decoded once (the image library started):
+    // the operations below are tried, not the first lookups nor the library's start.
+    "badge:SetComponentClipCharacter('badge') sprite:SetTexture('\\\\pictures\\\\dots.bmp') sprite:ClearTexture()\n"
+    "text:SetString(text:GetString())\n"
     "entries:insert(0, entries:GetCount()) entries:remove(0) rows:JumpToIndex(0) rows:ForceLayout()\n"
     "generator:GetRealizedItemCount() generator:RealizedIndexToCollectionIndex(0)\n"
     "function run_agrees()\n"

@@ -1,7 +1,8 @@
 // Tests of Image: decoding each picture format from memory and from files, whatever their names
 // say, refusing truncated and lying files (the formats it does not read, and the hostile forms of
 // those it does, are PictureHeader_test's), a JPEG decoded without the thumbnails it holds and a
-// PNG without its compressed text and colour profile, the texture sizes and the dithered 16-bit
+// PNG without its compressed text and colour profile, a decode that runs out of memory anywhere
+// (the image library's own requests among them), the texture sizes and the dithered 16-bit
 // texels read back from GL, keep-texture, the UI-thread rules, deferred QTC uploads and the screen
 // capture.
 #include "tessel7/render/Image.h"
@@ -14,11 +15,13 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "luart/fastheap.h"
+#include "luart/faults.h"
 #include "platform/egl.h"
 #include "platform/text.h"
 #include "QtcFile.h"
@@ -152,6 +155,40 @@ TEST_F(ImageTest, AnUnknownFileFailsAndKeepsThePreviousPicture) {
   EXPECT_TRUE(image.CanModify());
   EXPECT_FALSE(image.LoadFile(u"\\t\\missing"));
   EXPECT_EQ(8, image.GetWidth());
+}
+
+// The process runs out of memory at each request of a decode in turn, the image library's own
+// requests among them: the image holds the whole picture, or none and says that memory was refused.
+// (Not GIF: the library's GIF loader writes into the table of a bitmap header that it failed to
+// make, and falls inside the library itself, before the image can see the bitmap.)
+TEST_F(ImageTest, ADecodeThatRunsOutOfMemoryAnywhereFailsAsARefusalOfMemory) {
+  for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_JPEG, FIF_BMP}) {
+    SCOPED_TRACE(format);
+    const std::vector<uint8_t> bytes = HalvesFile(format, 40, 20);
+    Image started;  // the library started before its requests fail
+    ASSERT_TRUE(LoadBytes(started, bytes));
+    bool failed = true;
+    for (size_t nth = 1; failed; ++nth) {
+      SCOPED_TRACE("request " + std::to_string(nth) + " fails");
+      Image image;
+      luart::FailCountedRequest(nth);
+      bool loaded = false, raised = false;
+      try {
+        loaded = LoadBytes(image, bytes);
+      } catch (const std::bad_alloc&) {
+        raised = true;
+      }
+      failed = !luart::CountedFailurePending();
+      luart::FailCountedRequest(0);
+      if (loaded) {
+        EXPECT_EQ(40, image.GetWidth());
+        EXPECT_TRUE(Near(0x0000FF, PixelOf(image, 35, 16)));
+      } else {
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(raised || image.RefusedForMemory()) << image.LoadProblem();
+      }
+    }
+  }
 }
 
 // Big-endian and little-endian words for the lying headers.

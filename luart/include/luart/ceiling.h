@@ -74,6 +74,7 @@ struct HeapThread {
   int64_t unsummed = 0;   // the thread's changes of the sum not yet added to the shared sum
   int64_t slack = 0;      // how far `unsummed` may run either way (0 until its first batch)
   size_t requestsToFailure = 0;  // the countdown of FailCountedRequest (faults.h)
+  size_t refused = 0;            // the thread's requests the counted heap could not meet so far (it only grows)
 };
 // How far a thread's tally may run from the shared sum either way.
 constexpr int64_t kTallySlack = int64_t(64) << 10;
@@ -101,22 +102,28 @@ struct alignas(16) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 16, "blocks stay aligned to 16 bytes");
 
+// A request the counted heap could not meet: counted as such (RefusedRequests), and null.
+[[gnu::cold]] inline void* Unmet(HeapThread& thread) {
+  ++thread.refused;
+  return nullptr;
+}
+
 // A block of `size` bytes aligned to `alignment` (a power of two, at least 16), counted when the
 // thread is inside an engine call, whatever the ceiling; null only when the process has no memory
 // for it (or the thread's failure set by FailCountedRequest has come, faults.h). Inline, so that
 // the counted operator new calls malloc and nothing else but when the thread's batch spills.
 inline void* CountedAllocate(size_t size, size_t alignment) {
   HeapThread& thread = ThisHeapThread();
-  if (__builtin_expect(thread.requestsToFailure != 0, 0) && --thread.requestsToFailure == 0) return nullptr;
+  if (__builtin_expect(thread.requestsToFailure != 0, 0) && --thread.requestsToFailure == 0) return Unmet(thread);
   const size_t offset = alignment <= sizeof(BlockHeader) ? sizeof(BlockHeader) : alignment;
-  if (size > SIZE_MAX - offset) return nullptr;
+  if (size > SIZE_MAX - offset) return Unmet(thread);
   const size_t taken = size + offset;
   void* raw = nullptr;
   if (offset == sizeof(BlockHeader))
     raw = std::malloc(taken);
   else if (posix_memalign(&raw, alignment, taken) != 0)
     raw = nullptr;
-  if (raw == nullptr) return nullptr;
+  if (raw == nullptr) return Unmet(thread);
   const bool counted = thread.calls != 0;
   if (counted) {
     Tally(thread, static_cast<int64_t>(taken));
@@ -143,6 +150,11 @@ inline void CountedFree(void* block) {
 // call, as if the script had allocated them itself.
 LUART_API void StepCollector(lua_State* L, size_t bytes);
 }  // namespace detail
+
+// How many of the calling thread's requests the counted heap could not meet so far, made on purpose
+// (faults.h) or not: it only grows. Work done by a library that swallows a failed request (its own
+// nothrow `new`) compares it before and after the call to learn that the library ran short.
+inline size_t RefusedRequests() { return detail::ThisHeapThread().refused; }
 
 // Whether the calling thread is inside a refusing engine call: a holding refused there may be
 // raised as std::bad_alloc (the script gets "not enough memory") once its maker has cleaned up.

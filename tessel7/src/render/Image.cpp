@@ -6,6 +6,8 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -53,6 +55,41 @@ struct BitmapDeleter {
 };
 using OwnedBitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
+struct StreamCloser {
+  void operator()(FIMEMORY* stream) const { FreeImage().CloseMemory(stream); }
+};
+using OwnedStream = std::unique_ptr<FIMEMORY, StreamCloser>;
+
+// Bitmaps the image library made while it ran short of memory (see Made), kept for the life of the
+// process, as many as the table holds (past that they are left where they are). There are only as
+// many as the times the process ran out of memory inside the library.
+std::array<std::atomic<FIBITMAP*>, 64> g_setAside;
+std::atomic<size_t> g_setAsideCount{0};
+
+void SetAside(FIBITMAP* bitmap) {
+  if (bitmap == nullptr) return;
+  const size_t slot = g_setAsideCount.fetch_add(1, std::memory_order_relaxed);
+  if (slot < g_setAside.size()) g_setAside[slot].store(bitmap, std::memory_order_relaxed);
+}
+
+// The bitmap `make` makes through the image library; std::bad_alloc when the counted heap could not
+// meet one of the requests made on the way. The library goes on when its own nothrow `new` fails
+// and may hand back a bitmap that looks whole (pixels, sizes, bits) but that its Unload can't take
+// apart (a table of the bitmap's header was never made, and Unload reads it): nothing of the
+// library's public calls tells such a bitmap from a whole one, so any shortage during the call
+// makes its bitmap one that is never used nor unloaded, only set aside, and the call fails as any
+// refused request does.
+template <class Make>
+FIBITMAP* Made(Make make) {
+  const size_t refusedBefore = luart::RefusedRequests();
+  FIBITMAP* bitmap = make();
+  if (luart::RefusedRequests() != refusedBefore) {
+    SetAside(bitmap);
+    throw std::bad_alloc();
+  }
+  return bitmap;
+}
+
 bool IsUIThread() { return platform::CurrentThreadId() == Movie::g_dwThreadId; }
 
 bool Is565(FIBITMAP* bitmap) {
@@ -82,8 +119,10 @@ struct TextureFit {
 bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
   const TextureFit fit(*working);
   if (fit.Exact()) return true;
-  copy.reset(BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, fit.tw, fit.th)
-                                                : FreeImage().Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR));
+  copy.reset(Made([&] {
+    return BilinearResampler::Takes(*working) ? BilinearResampler::Rescale(*working, fit.tw, fit.th)
+                                              : FreeImage().Rescale(*working, fit.tw, fit.th, FILTER_BILINEAR);
+  }));
   *working = copy.get();
   return copy != nullptr;
 }
@@ -92,8 +131,10 @@ bool ToTextureSize(FIBITMAP** working, OwnedBitmap& copy) {
 bool ToPackingDepth(FIBITMAP** working, OwnedBitmap& copy) {
   const unsigned bpp = FreeImage().GetBPP(*working);
   if (bpp == 24 || bpp == 32) return true;
-  OwnedBitmap converted(FreeImage().IsTransparent(*working) ? FreeImage().ConvertTo32Bits(*working)
-                                                          : FreeImage().ConvertTo24Bits(*working));
+  OwnedBitmap converted(Made([&] {
+    return FreeImage().IsTransparent(*working) ? FreeImage().ConvertTo32Bits(*working)
+                                               : FreeImage().ConvertTo24Bits(*working);
+  }));
   copy = std::move(converted);
   *working = copy.get();
   return copy != nullptr;
@@ -110,7 +151,7 @@ OwnedBitmap TexelsOf(FIBITMAP* bitmap, bool pack, unsigned* format, unsigned* ty
   if (!ToTextureSize(&working, copy)) return nullptr;
   if (!pack && Is565(working)) {
     // The working bitmap, not the image's own: only texture-sized bitmaps are uploaded.
-    OwnedBitmap clone(FreeImage().Clone(working));
+    OwnedBitmap clone(Made([&] { return FreeImage().Clone(working); }));
     if (!clone) {
       Debug::Trace(u"[Orvanta][Warning] GetTexture RGB565 FreeImage_Clone failed\n");
     } else if (!FreeImage().FlipVertical(clone.get())) {
@@ -127,7 +168,7 @@ OwnedBitmap TexelsOf(FIBITMAP* bitmap, bool pack, unsigned* format, unsigned* ty
   const bool alpha = FreeImage().GetBPP(working) == 32;
   *format = alpha ? GL_RGBA : GL_RGB;
   *type = alpha ? GL_UNSIGNED_SHORT_4_4_4_4 : GL_UNSIGNED_SHORT_5_6_5;
-  return OwnedBitmap(TexelPacking::PackDithered(working));
+  return OwnedBitmap(Made([&] { return TexelPacking::PackDithered(working); }));
 }
 
 // A decoded picture's texels as UploadBitmap makes them from the same pixels: scaled to texture size
@@ -309,13 +350,12 @@ bool Image::Decode(const PictureHeader& header, const uint8_t* data, size_t leng
       }
     }
     if (length <= std::numeric_limits<DWORD>::max()) {
-      FIMEMORY* stream = FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length));
+      const OwnedStream stream(FreeImage().OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(length)));
       if (stream != nullptr) {
         const int flags = m_textureOnly && header.format == PictureHeader::Format::Jpeg
                               ? JpegTextureLoadFlags(header.width, header.height)
                               : 0;
-        SetBitmap(FreeImage().LoadFromMemory(LibraryFormat(header.format), stream, flags));
-        FreeImage().CloseMemory(stream);
+        SetBitmap(Made([&] { return FreeImage().LoadFromMemory(LibraryFormat(header.format), stream.get(), flags); }));
       }
     }
   } catch (const std::bad_alloc&) {
@@ -368,7 +408,7 @@ bool Image::LoadMemory(unsigned char* pixels, int width, int height, int bitsPer
   if (PictureHeader::BitmapBytes(width, height, bitsPerPixel) > PictureHeader::kMaxBytes) return false;
   Clear();
   if (!Affords(PictureHeader::BitmapBytes(width, height, bitsPerPixel))) return false;
-  SetBitmap(FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0));
+  SetBitmap(Made([&] { return FreeImage().AllocateT(FIT_BITMAP, width, height, bitsPerPixel, 0, 0, 0); }));
   if (m_bitmap == nullptr) return false;
   const size_t pitch = ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 7) / 8 + 3) & ~size_t{3};
   std::memcpy(FreeImage().GetBits(m_bitmap), pixels, pitch * static_cast<size_t>(height));
@@ -386,7 +426,7 @@ bool Image::SaveMemory(unsigned char** out, unsigned long* length, ImageType typ
     const bool asItIs =
         bpp == 24 || (bpp == 8 && (colours == FIC_MINISWHITE || colours == FIC_MINISBLACK || colours == FIC_PALETTE));
     if (!asItIs) {
-      converted.reset(FreeImage().ConvertTo24Bits(m_bitmap));
+      converted.reset(Made([&] { return FreeImage().ConvertTo24Bits(m_bitmap); }));
       if (!converted) {
         Debug::Trace(u"Image::SaveMemory FreeImage_ConvertTo24Bits failed");
         return false;
@@ -467,7 +507,8 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
     return false;
   }
   if (!Affords(PictureHeader::BitmapBytes(width, height, FreeImage().GetBPP(m_bitmap)))) return false;
-  FIBITMAP* scaled = FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter));
+  FIBITMAP* scaled =
+      Made([&] { return FreeImage().Rescale(m_bitmap, width, height, static_cast<FREE_IMAGE_FILTER>(filter)); });
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -476,7 +517,7 @@ bool Image::Rescale(int width, int height, ScaleFilter filter) {
 bool Image::Rescale(int size, ScaleFilter filter) {
   if (!m_canModify || m_bitmap == nullptr) return false;
   if (size > 0 && !Affords(PictureHeader::BitmapBytes(size, size, FreeImage().GetBPP(m_bitmap)))) return false;
-  FIBITMAP* scaled = FreeImage().MakeThumbnail(m_bitmap, size, filter);
+  FIBITMAP* scaled = Made([&] { return FreeImage().MakeThumbnail(m_bitmap, size, filter); });
   if (scaled == nullptr) return false;
   ReplaceBitmap(scaled);
   return true;
@@ -488,7 +529,7 @@ bool Image::Crop(int left, int top, int right, int bottom) {
       !Affords(PictureHeader::BitmapBytes(static_cast<uint64_t>(right) - left, static_cast<uint64_t>(bottom) - top,
                                           FreeImage().GetBPP(m_bitmap))))
     return false;
-  FIBITMAP* cropped = FreeImage().Copy(m_bitmap, left, top, right, bottom);
+  FIBITMAP* cropped = Made([&] { return FreeImage().Copy(m_bitmap, left, top, right, bottom); });
   if (cropped == nullptr) return false;
   ReplaceBitmap(cropped);
   return true;
@@ -500,9 +541,11 @@ bool Image::ResizeForTexture() {
   if (fit.Exact()) return true;
   if (!Affords(PictureHeader::BitmapBytes(fit.tw, fit.th, FreeImage().GetBPP(m_bitmap)))) return false;
   // The canvas keeps the bitmap's colour masks, so 16-bit texels keep their meaning.
-  OwnedBitmap canvas(FreeImage().AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage().GetBPP(m_bitmap)),
-                                         FreeImage().GetRedMask(m_bitmap), FreeImage().GetGreenMask(m_bitmap),
-                                         FreeImage().GetBlueMask(m_bitmap)));
+  OwnedBitmap canvas(Made([&] {
+    return FreeImage().AllocateT(FIT_BITMAP, fit.tw, fit.th, static_cast<int>(FreeImage().GetBPP(m_bitmap)),
+                                 FreeImage().GetRedMask(m_bitmap), FreeImage().GetGreenMask(m_bitmap),
+                                 FreeImage().GetBlueMask(m_bitmap));
+  }));
   if (!canvas) return false;
   RGBQUAD* oldPalette = FreeImage().GetPalette(m_bitmap);
   RGBQUAD* newPalette = FreeImage().GetPalette(canvas.get());
@@ -528,7 +571,7 @@ bool Image::ConvertToFitTextureFormat() {
   OwnedBitmap copy;
   if (!ToTextureSize(&working, copy) || !ToPackingDepth(&working, copy)) return false;
   const bool alpha = FreeImage().GetBPP(working) == 32;
-  FIBITMAP* packed = TexelPacking::PackDithered(working);
+  FIBITMAP* packed = Made([&] { return TexelPacking::PackDithered(working); });
   copy.reset();
   const bool result = packed != nullptr;
   if (result) {
@@ -612,7 +655,7 @@ bool Image::GetTexels(Texels& out) {
   if (m_bitmap == nullptr) return false;
   OwnedBitmap texels;
   if (m_fitTextureFormat) {
-    texels.reset(FreeImage().Clone(m_bitmap));
+    texels.reset(Made([&] { return FreeImage().Clone(m_bitmap); }));
     out.format = m_format;
     out.type = m_type;
   } else {
@@ -722,11 +765,11 @@ bool Image::LoadFromDesktop(RectF area) {
   };
   OwnedBitmap bitmap;
   if (w == tw && h == th) {
-    bitmap.reset(FreeImage().AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]));
+    bitmap.reset(Made([&] { return FreeImage().AllocateT(FIT_BITMAP, w, h, 16, masks[0], masks[1], masks[2]); }));
     if (!bitmap) return false;
     for (int i = 0; i < h; ++i) std::memcpy(FreeImage().GetScanLine(bitmap.get(), i), row(i), static_cast<size_t>(w) * 2);
   } else {
-    OwnedBitmap wide(FreeImage().AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF));
+    OwnedBitmap wide(Made([&] { return FreeImage().AllocateT(FIT_BITMAP, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF); }));
     if (!wide) return false;
     for (int i = 0; i < h; ++i) {
       BYTE* target = FreeImage().GetScanLine(wide.get(), i);
@@ -737,11 +780,11 @@ bool Image::LoadFromDesktop(RectF area) {
         FreeImage().ConvertLine16To24_555(target, source, w);
       }
     }
-    bitmap.reset(FreeImage().Rescale(wide.get(), tw, th, FILTER_BOX));
+    bitmap.reset(Made([&] { return FreeImage().Rescale(wide.get(), tw, th, FILTER_BOX); }));
     if (!bitmap) return false;
   }
   if (!Is565(bitmap.get())) {
-    bitmap.reset(FreeImage().ConvertTo16Bits565(bitmap.get()));
+    bitmap.reset(Made([&] { return FreeImage().ConvertTo16Bits565(bitmap.get()); }));
     if (!bitmap) return false;
   }
   return CreateTexture(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bitmap.get(), m_texture);
