@@ -12,6 +12,7 @@
 #include "../foundation/LruMap.h"
 #include "../pictures/TexelRows.h"
 #include "../text/TextRegex.h"
+#include "AtlasPage.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"

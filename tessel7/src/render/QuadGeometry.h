@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "AtlasPage.h"
 #include "tessel7/foundation/Color.h"
 #include "tessel7/foundation/Size.h"
 #include "tessel7/foundation/Vector3.h"
@@ -81,15 +80,7 @@ inline void PointTexCoordsAt(const int32_t (&texCoords)[8]) {
 }
 
 // The texture coordinates of a picture or a text, mapped into its cell when it lies in one.
-inline void PointTexCoordsAt(const int32_t (&texCoords)[8], const AtlasCell* cell) {
-  if (cell == nullptr) return PointTexCoordsAt(texCoords);
-  DrawArrays& arrays = SharedDrawArrays();
-  for (int i = 0; i < 8; i += 2) {
-    arrays.cellTexCoords[i] = cell->S(texCoords[i]);
-    arrays.cellTexCoords[i + 1] = cell->T(texCoords[i + 1]);
-  }
-  glTexCoordPointer(2, GL_FLOAT, 0, arrays.cellTexCoords);
-}
+void PointTexCoordsAt(const int32_t (&texCoords)[8], const AtlasCell* cell);
 
 // The start of a quad's own drawing, within `bounds` in the scene's plane (null: anywhere): the quads
 // waiting in the batch that it overlaps are drawn before it (QuadBatch::BeforeOwnDrawing).
