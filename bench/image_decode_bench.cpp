@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "PhotoJpeg.h"
+#include "tessel7/pictures/TexelPacking.h"
 #include "tessel7/render/Image.h"
-#include "TexelPacking.h"
 
 namespace {
 

@@ -36,9 +36,9 @@
 #include "tessel7/engine/Lifecycle.h"
 #include "tessel7/foundation/ThreadDispatcher.h"
 #include "tessel7/lists/ListView.h"
+#include "tessel7/pictures/TexelPacking.h"
 #include "tessel7/scene/Movie.h"
 #include "tessel7/scene/MovieClip.h"
-#include "TexelPacking.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PictureHeader.h"
+#include "tessel7/pictures/PictureHeader.h"
 #include "tessel7/render/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AtcDecoder.h"
-#include "QtcReader.h"
+#include "tessel7/pictures/AtcDecoder.h"
+#include "tessel7/pictures/QtcReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly the input, so any read past its end is caught.

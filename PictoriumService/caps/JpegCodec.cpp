@@ -10,9 +10,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "JpegScanBounds.h"
 #include "caps/KitProblem.h"
 #include "caps/PictureReducer.h"
+#include "tessel7/pictures/JpegScanBounds.h"
 
 namespace caps {
 namespace {

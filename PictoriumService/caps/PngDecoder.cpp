@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "PngStructure.h"
 #include "caps/KitProblem.h"
 #include "caps/PictureReducer.h"
+#include "tessel7/pictures/PngStructure.h"
 
 namespace caps {
 

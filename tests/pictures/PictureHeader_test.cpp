@@ -4,7 +4,7 @@
 // shown, and files that crashed, stalled or ballooned the image library, loaded where the Hello
 // sample loads its sky, each refused with its reason in the run's problem line ("picture not found"
 // only for a file that is not there).
-#include "PictureHeader.h"
+#include "tessel7/pictures/PictureHeader.h"
 
 #include <gtest/gtest.h>
 

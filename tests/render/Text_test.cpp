@@ -36,7 +36,7 @@
 #include "tessel7/scene/MouseEvent.h"
 #include "tessel7/scene/XmlDeserializer.h"
 #include "tessel7/text/TextCache.h"
-#include "TextRegex.h"
+#include "tessel7/text/TextRegex.h"
 
 namespace t7test {
 namespace {

@@ -2,7 +2,7 @@
 // GL refuses is traced, answers false and leaves no texture bound, neither in GL nor in the state
 // cache, so the next bind of that texture reaches GL again; an error left by earlier GL work is not
 // taken for the bind's.
-#include "TextureBinding.h"
+#include "tessel7/render/TextureBinding.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

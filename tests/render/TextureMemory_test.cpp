@@ -1,6 +1,6 @@
 // Tests of the texture memory account: what a texture name counts is taken whole or not at all, so
 // a refusal anywhere in Hold leaves the sum as it was, and a deletion gives back what was taken.
-#include "TextureMemory.h"
+#include "tessel7/render/TextureMemory.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "support/CapturedTrace.h"
 #include "support/SeededRegistry.h"
 #include "tessel7/text/PhoneNumberScanner.h"
-#include "TextRegex.h"
+#include "tessel7/text/TextRegex.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <new>
 #include <vector>
 
-#include "../render/TextureMemory.h"
 #include "tessel7/engine/PlatformPlugin.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/render/CGLESStateMachine.h"
 #include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureMemory.h"
 
 namespace tessel7 {
 

@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 
-#include "../render/QuadGeometry.h"
 #include "ListBounds.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/DeferredDelete.h"
@@ -21,6 +20,7 @@
 #include "tessel7/render/CGLESStateMachine.h"
 #include "tessel7/render/GLESBaseCamera.h"
 #include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/QuadGeometry.h"
 #include "tessel7/scene/IAssetList.h"
 #include "tessel7/scene/Library.h"
 #include "tessel7/scene/LibraryManager.h"

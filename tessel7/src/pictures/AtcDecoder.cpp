@@ -1,5 +1,5 @@
 // AtcDecoder.cpp - ATC RGB and ATC explicit-alpha blocks to RGBA rows.
-#include "AtcDecoder.h"
+#include "tessel7/pictures/AtcDecoder.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // BilinearResampler.cpp - the weight tables of the bilinear filter and the two passes.
-#include "BilinearResampler.h"
+#include "tessel7/pictures/BilinearResampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "FreeImageLibrary.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
 
 namespace tessel7 {
 

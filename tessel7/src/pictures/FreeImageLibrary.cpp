@@ -1,6 +1,6 @@
 // FreeImageLibrary.cpp - loading the image library and finding its functions, or the answers of a
 // failed call in their place.
-#include "FreeImageLibrary.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "JpegScanBounds.h"
+#include "tessel7/pictures/JpegScanBounds.h"
 
 namespace tessel7 {
 

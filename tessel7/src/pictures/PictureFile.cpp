@@ -1,8 +1,8 @@
 // PictureFile.cpp - a picture file's head read before its body.
-#include "PictureFile.h"
+#include "tessel7/pictures/PictureFile.h"
 
-#include "PictureHeader.h"
 #include "platform/files.h"
+#include "tessel7/pictures/PictureHeader.h"
 
 namespace tessel7 {
 

@@ -1,6 +1,6 @@
 // PictureHeader.cpp - each format by its signature, its header read by hand, and the memory of its
 // decode: the bitmap the image library makes of it, at the depth the library gives that form.
-#include "PictureHeader.h"
+#include "tessel7/pictures/PictureHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "ByteOrder.h"
 #include "JpegStructure.h"
-#include "PngStructure.h"
+#include "tessel7/pictures/PngStructure.h"
 #include "tessel7/pictures/TextureSide.h"
 
 namespace tessel7 {

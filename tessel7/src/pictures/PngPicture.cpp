@@ -1,6 +1,6 @@
 // PngPicture.cpp - libpng over bytes in memory, with the transformations that give the image
 // library's pixels.
-#include "PngPicture.h"
+#include "tessel7/pictures/PngPicture.h"
 
 #include <png.h>
 

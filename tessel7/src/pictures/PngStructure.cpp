@@ -1,5 +1,5 @@
 // PngStructure.cpp - the chunk walk: a length, a type, the data and a CRC, up to IEND.
-#include "PngStructure.h"
+#include "tessel7/pictures/PngStructure.h"
 
 #include <cstring>
 

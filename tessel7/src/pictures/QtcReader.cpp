@@ -1,5 +1,5 @@
 // QtcReader.cpp - the bounds-checked walk over a QTC file's header and level records.
-#include "QtcReader.h"
+#include "tessel7/pictures/QtcReader.h"
 
 namespace Qualcomm {
 

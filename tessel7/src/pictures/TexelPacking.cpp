@@ -1,10 +1,10 @@
 // TexelPacking.cpp - the ordered-dither tables and the packing of 24- and 32-bit bitmaps into the
 // 16-bit texels the engine uploads.
-#include "TexelPacking.h"
+#include "tessel7/pictures/TexelPacking.h"
 
 #include <algorithm>
 
-#include "FreeImageLibrary.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
 
 namespace tessel7 {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../pictures/TexelRows.h"
 #include "tessel7/foundation/Debug.h"
+#include "tessel7/pictures/TexelRows.h"
 #include "tessel7/render/Image.h"
-#include "TextureBinding.h"
+#include "tessel7/render/TextureBinding.h"
 
 namespace tessel7 {
 namespace {

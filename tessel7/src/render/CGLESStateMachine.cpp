@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "../text/TextRegex.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/render/QuadBatch.h"
 #include "tessel7/render/ResourceCache.h"
+#include "tessel7/text/TextRegex.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "AtlasPage.h"
-#include "QuadGeometry.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/NameHash.h"
 #include "tessel7/foundation/PathHelpers.h"
@@ -16,13 +15,14 @@
 #include "tessel7/render/Image.h"
 #include "tessel7/render/MatrixOps.h"
 #include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/QuadGeometry.h"
 #include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureBinding.h"
 #include "tessel7/render/TextureUnits.h"
 #include "tessel7/scene/AssetList.h"
 #include "tessel7/scene/Movie.h"
 #include "tessel7/scene/MovieClip.h"
 #include "tessel7/scene/NodeTransform.h"
-#include "TextureBinding.h"
 
 namespace tessel7 {
 

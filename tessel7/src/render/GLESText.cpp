@@ -9,29 +9,29 @@
 #include <array>
 #include <optional>
 
-#include "../foundation/LruMap.h"
-#include "../pictures/TexelRows.h"
-#include "../text/TextRegex.h"
 #include "AtlasPage.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "QuadGeometry.h"
 #include "tessel7/foundation/Debug.h"
+#include "tessel7/foundation/LruMap.h"
 #include "tessel7/foundation/NameHash.h"
 #include "tessel7/foundation/ProblemTally.h"
+#include "tessel7/pictures/TexelRows.h"
 #include "tessel7/render/CGLESStateMachine.h"
 #include "tessel7/render/GLESBaseCamera.h"
 #include "tessel7/render/MatrixOps.h"
 #include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/QuadGeometry.h"
 #include "tessel7/render/ResourceCache.h"
+#include "tessel7/render/TextureBinding.h"
+#include "tessel7/render/TextureMemory.h"
 #include "tessel7/scene/Movie.h"
 #include "tessel7/scene/NodeTransform.h"
 #include "tessel7/text/FontResource.h"
 #include "tessel7/text/TextCache.h"
-#include "TextureBinding.h"
-#include "TextureMemory.h"
+#include "tessel7/text/TextRegex.h"
 
 namespace tessel7 {
 

@@ -16,14 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "../pictures/BilinearResampler.h"
-#include "../pictures/FreeImageLibrary.h"
-#include "../pictures/PictureFile.h"
-#include "../pictures/PictureHeader.h"
-#include "../pictures/PixelRows.h"
-#include "../pictures/PngPicture.h"
-#include "../pictures/Stretch.h"
-#include "../pictures/TexelPacking.h"
 #include "AvailableMemory.h"
 #include "luart/ceiling.h"
 #include "luart/fastheap.h"
@@ -31,11 +23,19 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "tessel7/foundation/Debug.h"
+#include "tessel7/pictures/BilinearResampler.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
+#include "tessel7/pictures/PictureFile.h"
+#include "tessel7/pictures/PictureHeader.h"
+#include "tessel7/pictures/PixelRows.h"
+#include "tessel7/pictures/PngPicture.h"
+#include "tessel7/pictures/Stretch.h"
+#include "tessel7/pictures/TexelPacking.h"
 #include "tessel7/render/CompressedTextureCache.h"
 #include "tessel7/render/Qualcomm.h"
+#include "tessel7/render/TextureBinding.h"
+#include "tessel7/render/TextureMemory.h"
 #include "tessel7/scene/Movie.h"
-#include "TextureBinding.h"
-#include "TextureMemory.h"
 
 using Bstrlib::BString;
 

@@ -9,7 +9,7 @@
 
 #include "AtlasPage.h"
 #include "tessel7/render/CGLESStateMachine.h"
-#include "TextureBinding.h"
+#include "tessel7/render/TextureBinding.h"
 
 namespace tessel7 {
 

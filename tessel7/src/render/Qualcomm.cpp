@@ -11,14 +11,14 @@
 #include <mutex>
 #include <vector>
 
-#include "../pictures/AtcDecoder.h"
-#include "../pictures/FreeImageLibrary.h"
-#include "../pictures/QtcReader.h"
 #include "AvailableMemory.h"
 #include "platform/process.h"
 #include "tessel7/foundation/Debug.h"
-#include "TextureBinding.h"
-#include "TextureMemory.h"
+#include "tessel7/pictures/AtcDecoder.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
+#include "tessel7/pictures/QtcReader.h"
+#include "tessel7/render/TextureBinding.h"
+#include "tessel7/render/TextureMemory.h"
 
 namespace Qualcomm {
 

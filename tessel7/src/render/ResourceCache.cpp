@@ -11,8 +11,8 @@
 #include "tessel7/foundation/ProblemTally.h"
 #include "tessel7/render/Image.h"
 #include "tessel7/render/QuadBatch.h"
+#include "tessel7/render/TextureMemory.h"
 #include "TextureAtlas.h"
-#include "TextureMemory.h"
 
 using Bstrlib::BString;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../pictures/TexelRows.h"
+#include "tessel7/pictures/TexelRows.h"
 
 namespace tessel7 {
 

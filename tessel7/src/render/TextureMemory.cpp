@@ -1,5 +1,5 @@
 // TextureMemory.cpp - the bytes each texture name holds, and their hand-back at its deletion.
-#include "TextureMemory.h"
+#include "tessel7/render/TextureMemory.h"
 
 #include <new>
 #include <string>

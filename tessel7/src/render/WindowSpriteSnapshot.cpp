@@ -8,10 +8,10 @@
 #include <mutex>
 #include <vector>
 
-#include "../pictures/TexelRows.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "tessel7/pictures/TexelRows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "../foundation/LibraryEntries.h"
+#include "tessel7/foundation/LibraryEntries.h"
 
 namespace sqlite3x {
 

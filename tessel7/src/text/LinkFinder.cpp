@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "../foundation/LruMap.h"
 #include "platform/registry.h"
+#include "tessel7/foundation/LruMap.h"
 #include "tessel7/foundation/NameHash.h"
 #include "tessel7/foundation/RegistryReaders.h"
 #include "tessel7/text/PhoneNumberScanner.h"
-#include "TextRegex.h"
+#include "tessel7/text/TextRegex.h"
 
 namespace tessel7 {
 

@@ -1,7 +1,7 @@
 // TextRegex.cpp - the compiled expression, its limits, the search loop, the count of its steps (a
 // callout before each item of the pattern) and the frame's budget of them, over PCRE2's 16-bit
 // library.
-#include "TextRegex.h"
+#include "tessel7/text/TextRegex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "../pictures/FreeImageLibrary.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/edit.h"
@@ -21,6 +20,7 @@
 #include "tessel7/foundation/DeferredDelete.h"
 #include "tessel7/foundation/ProblemTally.h"
 #include "tessel7/foundation/RegistryReaders.h"
+#include "tessel7/pictures/FreeImageLibrary.h"
 #include "tessel7/render/Image.h"
 #include "tessel7/render/WindowSpriteSnapshot.h"
 #include "tessel7/scene/Movie.h"

@@ -12,9 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "../render/QuadGeometry.h"
-#include "../render/TextureBinding.h"
-#include "../render/TextureMemory.h"
 #include "luart/ceiling.h"
 #include "luart/limits.h"
 #include "platform/edit.h"
@@ -28,6 +25,9 @@
 #include "tessel7/foundation/ProblemTally.h"
 #include "tessel7/render/CGLESStateMachine.h"
 #include "tessel7/render/GLESBaseCamera.h"
+#include "tessel7/render/QuadGeometry.h"
+#include "tessel7/render/TextureBinding.h"
+#include "tessel7/render/TextureMemory.h"
 #include "tessel7/scene/Movie.h"
 #include "tessel7/scene/MovieClip.h"
 #include "tessel7/windows/CWSChildWnd.h"

@@ -9,7 +9,7 @@
 
 #include <FreeImage.h>
 
-#include "PixelRows.h"
+#include "tessel7/pictures/PixelRows.h"
 
 namespace tessel7 {
 

@@ -11,7 +11,7 @@
 
 #include <FreeImage.h>
 
-#include "../foundation/LibraryEntries.h"
+#include "tessel7/foundation/LibraryEntries.h"
 
 namespace tessel7 {
 

@@ -8,8 +8,8 @@
 
 #include <FreeImage.h>
 
-#include "PixelRows.h"
 #include "tessel7/foundation/Export.h"
+#include "tessel7/pictures/PixelRows.h"
 
 namespace tessel7 {
 

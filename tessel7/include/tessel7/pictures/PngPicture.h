@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PixelRows.h"
+#include "tessel7/pictures/PixelRows.h"
 
 struct png_struct_def;  // libpng's
 struct png_info_def;

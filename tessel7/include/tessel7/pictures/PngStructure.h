@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Stretch.h"
+#include "tessel7/pictures/Stretch.h"
 
 namespace tessel7 {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Stretch.h"
 #include "tessel7/foundation/Export.h"
+#include "tessel7/pictures/Stretch.h"
 
 namespace tessel7 {
 
