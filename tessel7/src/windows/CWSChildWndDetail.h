@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessel7/foundation/Color.h"
 #include "tessel7/windows/CWSChildWnd.h"
 
 namespace tessel7::cwschildwnd_detail {
