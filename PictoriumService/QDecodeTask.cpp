@@ -149,3 +149,22 @@ void QDecodeTask::EndRender() {
   m_pKitTask.Destroy();
   m_Session.Close();
 }
+
+bool QDecodeTask::StepRender(bool whole, int startLine, int stepLine) {
+  switch (m_Step) {
+    case kRenderStart:
+      if (!m_Session.Render(Target(), whole ? nullptr : &m_pKitTask)) return Fail(startLine);
+      m_Step = whole ? kRenderEnd : kRender;
+      return true;
+    case kRender:
+      return RenderStep(stepLine, kRenderEnd);
+    case kRenderEnd:
+      EndRender();
+      m_Step = kStore;
+      return true;
+    default:  // kStore
+      StoreIfAsked();
+      m_Step = kAfterStore;
+      return true;
+  }
+}

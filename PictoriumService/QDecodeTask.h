@@ -45,6 +45,10 @@ class QDecodeTask : public QTask {
  protected:
   explicit QDecodeTask(const char16_t* source) : m_Source(source) {}
 
+  // The last steps of both decodes, numbered above each task's own steps: the render started, stepped
+  // and ended, and the output stored; the task then goes on at kAfterStore.
+  enum RenderSteps : int { kRenderStart = 64, kRender, kRenderEnd, kStore, kAfterStore };
+
   // The task's own step machine: does the step m_Step names; false once the task has ended.
   virtual bool StepOnce() = 0;
   // Called once the task has failed, after the step that failed it.
@@ -80,6 +84,10 @@ class QDecodeTask : public QTask {
   bool RenderStep(int line, int next);
   // The render is over: its task destroyed, the session closed.
   void EndRender();
+  // Does the step m_Step names, one of kRenderStart .. kStore; false once the task has failed. The
+  // render is made in one go when `whole`, else stepwise; a render that would not start is logged
+  // with `startLine`, a step that failed with `stepLine`.
+  bool StepRender(bool whole, int startLine, int stepLine);
 
   const char16_t* m_Source;
 };

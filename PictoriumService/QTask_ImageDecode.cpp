@@ -15,7 +15,7 @@ namespace {
 
 enum StepNo {
   kFormat, kOpen, kFileTime, kCacheLookup, kCacheOpen, kFileSize, kRead, kClose, kOrientation, kQuickView,
-  kSession, kSourceSize, kRotation, kCrop, kOutput, kRenderStart, kRender, kRenderEnd, kStore, kBorder
+  kSession, kSourceSize, kRotation, kCrop, kOutput
 };
 
 constexpr uint32_t kReadBlock = 4096;
@@ -146,25 +146,11 @@ bool QTask_ImageDecode::StepOnce() {
       m_Step = kRenderStart;
       return true;
     case kRenderStart:
-      if (m_RunToEnd) {
-        if (!m_Session.Render(Target(), nullptr)) return Fail(847);
-        m_Step = kRenderEnd;
-      } else {
-        if (!m_Session.Render(Target(), &m_pKitTask)) return Fail(860);
-        m_Step = kRender;
-      }
-      return true;
     case kRender:
-      return RenderStep(160, kRenderEnd);
     case kRenderEnd:
-      EndRender();
-      m_Step = kStore;
-      return true;
     case kStore:
-      StoreIfAsked();
-      m_Step = kBorder;
-      return true;
-    case kBorder:
+      return StepRender(m_RunToEnd, m_RunToEnd ? 847 : 860, 160);
+    case kAfterStore:  // the white border round a thumbnail
       if (!m_FullImage && m_ThumbnailPath.empty()) {
         ImageProvider::DrawWhiteBorder(m_CacheRequest.m_Output.m_pData, m_CacheRequest.m_OutputWidth,
                                        m_CacheRequest.m_OutputHeight);

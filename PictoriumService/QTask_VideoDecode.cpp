@@ -7,7 +7,7 @@
 
 namespace {
 
-enum StepNo { kFileTime, kCacheLookup, kCacheOpen, kGrab, kSession, kOutput, kRenderStart, kRender, kRenderEnd, kStore };
+enum StepNo { kFileTime, kCacheLookup, kCacheOpen, kGrab, kSession, kOutput };
 
 constexpr int kThumbnailSide = 256;
 
@@ -54,17 +54,11 @@ bool QTask_VideoDecode::StepOnce() {
       m_Step = kRenderStart;
       return true;
     case kRenderStart:
-      if (!m_Session.Render(Target(), &m_pKitTask)) return Fail(296);
-      m_Step = kRender;
-      return true;
     case kRender:
-      return RenderStep(93, kRenderEnd);
     case kRenderEnd:
-      EndRender();
-      m_Step = kStore;
-      return true;
     case kStore:
-      StoreIfAsked();
+      return StepRender(false, 296, 93);
+    case kAfterStore:
       return Succeed();
     default:
       return Fail(332);

@@ -17,6 +17,7 @@
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/fixed.h"
 #include "tessel7/render/CGLESStateMachine.h"
+#include "tessel7/render/TextureBinding.h"
 #include "tessel7/render/WindowSpriteSnapshot.h"
 
 namespace tessel7 {
@@ -312,10 +313,7 @@ void GLESStage::BuildOverlayFont() {
   CGLESStateMachine::Instance().glBindTexture(GL_TEXTURE_2D, font->texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, font->textureWidth, font->textureHeight, 0, GL_LUMINANCE_ALPHA,
                GL_UNSIGNED_BYTE, texels);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  SetBoundTextureSampling(GL_CLAMP_TO_EDGE);
   m_pFont = std::move(font);
 }
 

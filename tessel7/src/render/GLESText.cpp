@@ -413,10 +413,7 @@ bool GLESText::Upload(const void* pixels) {
     Movie::DeleteTexture(name);
     return true;
   }
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SetBoundTextureSampling(GL_CLAMP_TO_EDGE);
   m_pTexture.reset(new TextureResource(name));
   return true;
 }

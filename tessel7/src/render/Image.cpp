@@ -718,10 +718,7 @@ bool Image::CreateTexture(int internalFormat, int width, int height, unsigned in
     UnbindTexture();
     return false;
   }
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  SetBoundTextureSampling(GL_REPEAT);
   out.reset(new TextureResource(name));
   return true;
 }

@@ -130,10 +130,7 @@ bool LoadTexture(const uint8_t* data, size_t length, boost::shared_ptr<TextureRe
     return false;
   }
   const int32_t levelCount = reader.LevelCount();
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levelCount <= 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  tessel7::SetBoundTextureSampling(GL_REPEAT, levelCount <= 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
 
   bool ok = true;
   for (int32_t i = 0; ok && i < levelCount; ++i) {

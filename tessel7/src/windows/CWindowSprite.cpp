@@ -224,10 +224,7 @@ bool WindowSpriteImpl::Upload(int32_t width, int32_t height, const void* pixels)
     DeleteTexture();
     return true;
   }
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SetBoundTextureSampling(GL_CLAMP_TO_EDGE);
   return true;
 }
 

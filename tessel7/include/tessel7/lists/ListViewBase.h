@@ -157,9 +157,6 @@ class ListViewBase : public Node, public IItemHost {
   // The movie of the list view, also while OnAttached runs before the context is stored.
   Movie* HostMovie();
   void InitializeGenerator(Movie* movie);
-  void InitializeLayout();
-  void KeepGeneratorHandle();
-  void KeepLayoutHandle();
   void ListenToGenerator(Generator* generator, bool on);
   // Keeps the object for after the replacement under way, if there is one.
   template <class Object>

@@ -179,7 +179,6 @@ class TESSEL7_API GLESText : public Node {
   void SetTextRect(int32_t x, int32_t y, int32_t width, int32_t height);
   // Lays the text out (or takes the cached layout) and places it in the box.
   void LayOut(platform::gdi::Dc dc, int32_t w, int32_t h, uint32_t format, const std::u16string& key);
-  bool DrawBitmap(platform::gdi::Dc dc, platform::gdi::Object& bitmap, uint16_t*& bits, bool invert);
   void DrawLines(platform::gdi::Dc dc) const;
   // False when the memory limit refused the texture: the caller says so once its drawing is undone.
   bool Upload(const void* pixels);

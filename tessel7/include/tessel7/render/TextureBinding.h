@@ -1,7 +1,8 @@
 // TextureBinding.h - the texture binds of the drawing and of the texture uploads, kept in one place:
 // the clearing of errors left by earlier GL work before a call whose error is checked, a bind checked
 // for GL's error (with nothing left bound when GL refuses it), texturing on for unit 0 with the
-// texture bound for an upload, and the unbinding after a failed upload. Binds go through the GL state
+// texture bound for an upload, the sampling set after an upload, and the unbinding after a failed
+// upload. Binds go through the GL state
 // cache like every other state change. UI thread only.
 #pragma once
 
@@ -39,6 +40,15 @@ inline void BindTextureForUpload(GLuint name) {
   CGLESStateMachine& state = CGLESStateMachine::Instance();
   state.glEnableTexture(true, 0);
   state.glBindTexture(GL_TEXTURE_2D, name);
+}
+
+// The sampling of the texture bound to GL_TEXTURE_2D, set after its upload: linear magnification,
+// `minification` (linear unless mipmapped), and `wrap` on both axes.
+inline void SetBoundTextureSampling(GLint wrap, GLint minification = GL_LINEAR) {
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
 inline void UnbindTexture() { CGLESStateMachine::Instance().glBindTexture(GL_TEXTURE_2D, 0); }
