@@ -59,7 +59,9 @@ TEST_P(FrameMemoryTest, AFrameOfAHundredThousandSpritesStaysWithinItsBoundAndDra
   const long growth = PeakGrowthHereKib([&] { Frame(); });
   ASSERT_GE(growth, 0);
   // A sanitizer's own bookkeeping grows with every allocation: the bound holds for plain builds.
-  if (kMeasuresMemory) EXPECT_LT(growth, kBoundKib) << "KiB at the peak of a frame of " << kSprites << " sprites";
+  if (kMeasuresMemory) {
+    EXPECT_LT(growth, kBoundKib) << "KiB at the peak of a frame of " << kSprites << " sprites";
+  }
 
   EXPECT_EQ(CoverageOf(Pixel{255, 0, 0, 255}), (Coverage{0, 0, 32, 32, 32 * 32}));
   EXPECT_EQ(CoverageOf(Pixel{0, 255, 0, 255}), (Coverage{0, 32, 32, 32, 32 * 32}));
