@@ -13,6 +13,7 @@
 #include "tessel7/foundation/Vector3.h"
 #include "tessel7/foundation/Vector3F.h"
 #include "tessel7/lists/ComponentListItem.h"
+#include "tessel7/lists/HandedOverItems.h"
 #include "tessel7/lists/ListView.h"
 #include "tessel7/lists/SequentialListView.h"
 #include "tessel7/render/GLESMask.h"

@@ -1,6 +1,9 @@
 // IListItem.cpp - the selection events of list items.
 #include "tessel7/lists/IListItem.h"
 
+template <>
+SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType = nullptr;
+
 namespace tessel7 {
 
 SwigTypeInfo* IListItem::s_pvSwigType = nullptr;

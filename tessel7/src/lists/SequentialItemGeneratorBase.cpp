@@ -13,6 +13,7 @@
 #include "platform/debug.h"
 #include "tessel7/foundation/Debug.h"
 #include "tessel7/foundation/DeferredDelete.h"
+#include "tessel7/lists/HandedOverItems.h"
 #include "tessel7/lists/IItemHost.h"
 
 #include "ListBounds.h"

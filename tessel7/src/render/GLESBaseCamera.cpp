@@ -80,7 +80,7 @@ void GLESBaseCamera::RegisterProperties() {
 ostrim::SwigScriptObject GLESBaseCamera::CreateScriptObject() { return {s_pvSwigType, this, 0}; }
 
 void GLESBaseCamera::Update(UpdateContext& context) {
-  GLESBaseCamera* const enclosingCamera = context.GetCamera();
+  Node* const enclosingCamera = context.GetCamera();
   ostrim::LifeFlag* const enclosingLife = context.GetCameraLife();
   if (!BeginUpdate(context)) return;
 

@@ -15,6 +15,9 @@
 #include "tessel7/scene/MovieClip.h"
 #include "tessel7/scene/NodeTransform.h"
 
+template <>
+SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType = nullptr;
+
 namespace tessel7 {
 
 using ostrim::fixed;
@@ -100,7 +103,9 @@ void Node::CalculateTransform() {
 
 bool Node::BeginUpdate(UpdateContext& context) {
   if (!IsUpdateEnabled()) return false;
-  if (!m_Camera.Holds(context.GetCameraLife())) m_Camera = ostrim::WeakLink<GLESBaseCamera>(context.GetCamera());
+  // Only a camera sets itself in the context.
+  if (!m_Camera.Holds(context.GetCameraLife()))
+    m_Camera = ostrim::WeakLink<GLESBaseCamera>(static_cast<GLESBaseCamera*>(context.GetCamera()));
   const int frame = CurrentFrame();
   GetPropertyList().Update(context, frame, this);  // an animation's callback may retire the node
   if (LifeEnded()) return false;

@@ -3,6 +3,9 @@
 
 SwigTypeInfo* RectFProperty::s_pvSwigType = nullptr;
 
+template <>
+SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType = nullptr;
+
 RectFProperty::~RectFProperty() = default;
 
 void RectFProperty::FireChanged() {

@@ -1,9 +1,5 @@
-// out_param.cpp - the type records of the engine's out-parameter classes, and the items scripts
-// hand over through item variables.
+// out_param.cpp - the type records of the out-parameter classes over the engine's own values.
 #include "tessel7/script/out_param.h"
-
-#include <algorithm>
-#include <utility>
 
 template <>
 SwigTypeInfo* out_param<bool>::s_pvSwigType = nullptr;
@@ -12,43 +8,4 @@ SwigTypeInfo* out_param<float>::s_pvSwigType = nullptr;
 template <>
 SwigTypeInfo* out_param<Vector3F>::s_pvSwigType = nullptr;
 template <>
-SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType = nullptr;
-template <>
-SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType = nullptr;
-template <>
 SwigTypeInfo* out_param<Vector3>::s_pvSwigType = nullptr;
-template <>
-SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType = nullptr;
-
-namespace tessel7 {
-
-namespace {
-
-struct HandedOver {
-  IListItem** variable;
-  IListItem* item;
-  ostrim::LifeRef life;
-};
-
-// UI thread only, as the firings are.
-std::vector<HandedOver> g_handedOver;
-
-}  // namespace
-
-void NoteHandedOver(IListItem** variable, IListItem* item, ostrim::LifeRef life) {
-  g_handedOver.push_back({variable, item, std::move(life)});
-}
-
-std::vector<IListItem*> TakeHandedOver(IListItem** variable) {
-  std::vector<IListItem*> items;
-  for (const HandedOver& note : g_handedOver)
-    if (note.variable == variable && note.life && *note.life &&
-        std::find(items.begin(), items.end(), note.item) == items.end())
-      items.push_back(note.item);
-  g_handedOver.erase(std::remove_if(g_handedOver.begin(), g_handedOver.end(),
-                                    [variable](const HandedOver& note) { return note.variable == variable; }),
-                     g_handedOver.end());
-  return items;
-}
-
-}  // namespace tessel7

@@ -26,6 +26,16 @@
 #include "tessel7/script/LuaObjectRef.h"
 #include "tessel7/script/out_param.h"
 
+namespace tessel7 {
+class IListItem;
+}  // namespace tessel7
+
+// The record of the script class of an item variable handed to handlers ("out_paramIListItemp"),
+// one per process: declared here, where every shape that hands one out is, so that no user makes a
+// record of its own.
+template <>
+TESSEL7_API SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType;
+
 namespace ostrim {
 
 // No arguments: a layout's "onMomentumFinish", "onLowMomentum" and "onUpdateLayout", a

@@ -277,3 +277,8 @@ class TESSEL7_API Node : public SceneGraphObject {
 };
 
 }  // namespace tessel7
+
+// The record of the script class of a node variable handed to handlers ("out_paramNodep"), one per
+// process.
+template <>
+TESSEL7_API SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType;

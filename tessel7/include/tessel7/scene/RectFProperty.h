@@ -6,6 +6,7 @@
 #include "tessel7/foundation/Export.h"
 #include "tessel7/scene/KeyframeBlends.h"
 #include "tessel7/scene/TypedProperty.h"
+#include "tessel7/script/out_param.h"
 
 struct SwigTypeInfo;
 
@@ -22,3 +23,8 @@ class TESSEL7_API RectFProperty : public TypedProperty<RectFBlend, void (*)(Rect
 
   void FireChanged() override;
 };
+
+// The record of the script class of a rectangle variable handed to handlers
+// ("out_paramRectFProperty"), one per process.
+template <>
+TESSEL7_API SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType;

@@ -3,9 +3,9 @@
 // on to its children by reference. It carries the chain of enclosing update frames (world
 // transform, render opacity, visibility, and whether the transform was rebuilt in this pass), the
 // display list that nodes append themselves to in update order (a movie clip points it at its own
-// list while its children update), the camera whose subtree is being updated, whether a movie clip
-// installed its default focus in this pass, and whether anything wants another update: a clip that
-// advanced its timeline, a property still animating. In the movie's root context that last flag is
+// list while its children update), the camera node whose subtree is being updated, whether a movie
+// clip installed its default focus in this pass, and whether anything wants another update: a clip
+// that advanced its timeline, a property still animating. In the movie's root context that last flag is
 // the movie's update-requested flag.
 #pragma once
 
@@ -19,7 +19,6 @@
 namespace tessel7 {
 
 class Node;
-class GLESBaseCamera;
 
 using DisplayList = std::vector<Node*>;
 
@@ -59,11 +58,12 @@ class TESSEL7_API UpdateContext {
     m_bMoreUpdatesWanted = false;
   }
 
-  // The camera whose subtree is being updated (null: none), and its life flag, so that the nodes
-  // can tell a change of camera without reading it. A camera sets itself with its own Flag().
-  GLESBaseCamera* GetCamera() const { return m_pCamera; }
+  // The camera whose subtree is being updated (null: none), carried as the node it is, and its life
+  // flag, so that the nodes can tell a change of camera without reading it. A camera sets itself
+  // with its own Flag().
+  Node* GetCamera() const { return m_pCamera; }
   ostrim::LifeFlag* GetCameraLife() const { return m_pCameraLife; }
-  void SetCamera(GLESBaseCamera* camera, ostrim::LifeFlag* life) {
+  void SetCamera(Node* camera, ostrim::LifeFlag* life) {
     m_pCamera = camera;
     m_pCameraLife = life;
   }
@@ -74,7 +74,7 @@ class TESSEL7_API UpdateContext {
   bool m_bMoreUpdatesWanted = false;
 
  private:
-  GLESBaseCamera* m_pCamera = nullptr;
+  Node* m_pCamera = nullptr;
   ostrim::LifeFlag* m_pCameraLife = nullptr;
 };
 

@@ -7,27 +7,19 @@
 //   hook.Fire(node, out_param<bool>(&handled));
 //
 // A script function receives its slot's copy of the record as a borrowed object of the script
-// class of T ("out_param_bool", "out_paramfloat", "out_paramVector3F", "out_paramIListItemp",
-// "out_paramNodep", "out_paramVector3", "out_paramRectFProperty"),
-// whose "get", "set" and "value" reach the variable. The object is valid only during that call: it
-// holds the call's life, which ends when the call returns (detail::LuaCallScope), so a script that
-// keeps it, or a list it was put in, cannot reach the firing code's stack later.
+// class of T ("out_param_bool", "out_paramfloat", "out_paramVector3F", "out_paramVector3" here; the
+// classes over nodes, items and properties are declared with those types), whose "get", "set" and
+// "value" reach the variable. The object is valid only during that call: it holds the call's life,
+// which ends when the call returns (detail::LuaCallScope), so a script that keeps it, or a list it
+// was put in, cannot reach the firing code's stack later.
 #pragma once
 
-#include <vector>
-
 #include "tessel7/foundation/Export.h"
-#include "tessel7/foundation/Lifetime.h"
 #include "tessel7/foundation/Vector3F.h"
 
 struct SwigTypeInfo;
 
-class RectFProperty;
 class Vector3;
-namespace tessel7 {
-class IListItem;
-class Node;
-}  // namespace tessel7
 
 template <class T>
 struct out_param {
@@ -45,7 +37,8 @@ struct out_param {
 template <class T>
 SwigTypeInfo* out_param<T>::s_pvSwigType = nullptr;
 
-// The records of the script classes of the engine's own out-parameters, one per process.
+// The records of the script classes of the out-parameters over the engine's own values, one per
+// process.
 template <>
 TESSEL7_API SwigTypeInfo* out_param<bool>::s_pvSwigType;
 template <>
@@ -53,22 +46,4 @@ TESSEL7_API SwigTypeInfo* out_param<float>::s_pvSwigType;
 template <>
 TESSEL7_API SwigTypeInfo* out_param<Vector3F>::s_pvSwigType;
 template <>
-TESSEL7_API SwigTypeInfo* out_param<tessel7::IListItem*>::s_pvSwigType;
-template <>
-TESSEL7_API SwigTypeInfo* out_param<tessel7::Node*>::s_pvSwigType;
-template <>
 TESSEL7_API SwigTypeInfo* out_param<Vector3>::s_pvSwigType;
-template <>
-TESSEL7_API SwigTypeInfo* out_param<RectFProperty>::s_pvSwigType;
-
-namespace tessel7 {
-
-// Items a script hands over through an item variable, its script object having owned them, are
-// noted with their lives until the firing code takes them once the firing is over: what was handed
-// over and then replaced (written twice, or by a later handler) is then the firing code's to let go,
-// as is what it was handed and does not use.
-TESSEL7_API void NoteHandedOver(IListItem** variable, IListItem* item, ostrim::LifeRef life);
-// The items noted for `variable` that still live, each once; the notes go.
-TESSEL7_API std::vector<IListItem*> TakeHandedOver(IListItem** variable);
-
-}  // namespace tessel7
