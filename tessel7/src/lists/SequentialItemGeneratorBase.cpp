@@ -163,7 +163,7 @@ void SequentialItemGeneratorBase<T>::DestroyDoomed() {
   while (!m_Doomed.empty()) {
     for (const Doomed& doomed : std::exchange(m_Doomed, {})) {
       try {
-        Destroy(doomed.item, doomed.header);
+        DestroyStep(doomed.item, doomed.header);
       } catch (const std::bad_alloc&) {
       }
     }
@@ -182,6 +182,8 @@ void SequentialItemGeneratorBase<T>::InsertRecord(int position, int index, bool 
 
 template <class T>
 void SequentialItemGeneratorBase<T>::EraseRecord(int position) {
+  VirtualizeRealizedItem(position);
+  // An item an override of the step left on the record still waits with the record's erasure.
   const RealizedItem record = m_RealizedItems[position];
   // Room to queue its item before the record goes: an item can't be lost between the two.
   if (record.IsRealized && m_Doomed.size() == m_Doomed.capacity())
@@ -353,7 +355,7 @@ void SequentialItemGeneratorBase<T>::Reset() {
     std::vector<Doomed> doomed = std::exchange(m_Doomed, {});
     for (const RealizedItem& record : records)
       if (record.IsRealized) doomed.push_back({record.Item, record.IsHeader});
-    for (const Doomed& gone : doomed) Destroy(gone.item, gone.header);
+    for (const Doomed& gone : doomed) DestroyStep(gone.item, gone.header);
   } while (!m_RealizedItems.empty() || !m_Doomed.empty());
   FreeRecycled();
   FreeRecycledHeaders();
@@ -390,7 +392,16 @@ IListItem* SequentialItemGeneratorBase<T>::RealizeItem(int index) {
   }
   const T entry = *found;  // handlers may change the collection
   Lifeline::Hold hold(m_Lifeline);
-  IListItem* item = Make(entry, record.IsHeader, index);
+  // The step hands the position on to Make (CreateItem and CreateHeader take only the entry).
+  m_MakingAt = index;
+  IListItem* item = nullptr;
+  try {
+    item = record.IsHeader ? CreateHeader(entry) : CreateItem(entry);
+  } catch (...) {
+    if (hold.Lives()) m_MakingAt = -1;
+    throw;
+  }
+  if (hold.Lives()) m_MakingAt = -1;
   // The handlers may have destroyed the item or let the generator go: only an item still in the
   // run goes on.
   int position = hold.Lives() ? PositionOf(item) : -1;
@@ -405,12 +416,12 @@ IListItem* SequentialItemGeneratorBase<T>::RealizeItem(int index) {
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::CreateItem(const T& entry) {
-  return Make(entry, false, -1);
+  return Make(entry, false, std::exchange(m_MakingAt, -1));
 }
 
 template <class T>
 IListItem* SequentialItemGeneratorBase<T>::CreateHeader(const T& entry) {
-  return Make(entry, true, -1);
+  return Make(entry, true, std::exchange(m_MakingAt, -1));
 }
 
 template <class T>
@@ -499,15 +510,18 @@ void SequentialItemGeneratorBase<T>::VirtualizeRealizedItem(int index) {
   if (!InRun(index)) return;
   const RealizedItem record = m_RealizedItems[index];
   if (!record.IsRealized) return;
+  // Inside a rearrangement the item waits: room to queue it before the record lets it go.
+  const bool waits = m_Rearranging > 0;
+  if (waits && m_Doomed.size() == m_Doomed.capacity()) m_Doomed.reserve(std::max<size_t>(8, 2 * m_Doomed.size()));
   m_RealizedItems.modify(m_RealizedItems.begin() + index, [](RealizedItem& r) {
     r.Item = nullptr;
     r.Node = nullptr;
     r.IsRealized = false;
   });
-  if (record.IsHeader)
-    DestroyHeader(record.Item);
+  if (waits)
+    m_Doomed.push_back({record.Item, record.IsHeader});
   else
-    DestroyItem(record.Item);
+    DestroyStep(record.Item, record.IsHeader);
 }
 
 template <class T>
@@ -518,6 +532,14 @@ void SequentialItemGeneratorBase<T>::DestroyItem(IListItem* item) {
 template <class T>
 void SequentialItemGeneratorBase<T>::DestroyHeader(IListItem* item) {
   Destroy(item, true);
+}
+
+template <class T>
+void SequentialItemGeneratorBase<T>::DestroyStep(IListItem* item, bool header) {
+  if (header)
+    DestroyHeader(item);
+  else
+    DestroyItem(item);
 }
 
 template <class T>
