@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -47,6 +48,27 @@ class Generator : public SequentialItemGeneratorBase<int> {
     ++deleted;
     SequentialItemGeneratorBase::DeleteItem(item);
   }
+  // The named steps of making and letting go of items, counted by name.
+  IListItem* CreateItem(const int& entry) override {
+    ++steps["CreateItem"];
+    return SequentialItemGeneratorBase::CreateItem(entry);
+  }
+  IListItem* CreateHeader(const int& entry) override {
+    ++steps["CreateHeader"];
+    return SequentialItemGeneratorBase::CreateHeader(entry);
+  }
+  void VirtualizeRealizedItem(int index) override {
+    ++steps["VirtualizeRealizedItem"];
+    SequentialItemGeneratorBase::VirtualizeRealizedItem(index);
+  }
+  void DestroyItem(IListItem* item) override {
+    ++steps["DestroyItem"];
+    SequentialItemGeneratorBase::DestroyItem(item);
+  }
+  void DestroyHeader(IListItem* item) override {
+    ++steps["DestroyHeader"];
+    SequentialItemGeneratorBase::DestroyHeader(item);
+  }
 
   // The records: "h" before a header's index, hidden ones in parentheses, the window in brackets.
   std::string Records() {
@@ -85,6 +107,7 @@ class Generator : public SequentialItemGeneratorBase<int> {
 
   bool headers = false;
   int deleted = 0;
+  std::map<std::string, int> steps;
 };
 
 struct SequentialGenerator : ::testing::Test {
@@ -305,6 +328,30 @@ TEST_F(SequentialGenerator, HiddenRecordsGoOnceTheListIsIdle) {
   EXPECT_EQ(generator.Records(), "[2]");
   generator.Run("NT NH");
   EXPECT_EQ(generator.Records(), "[3]") << "the head goes back to 0";
+}
+
+// Items are made, taken off their records and destroyed through the generator's named steps, so
+// that a derived generator's own steps are the ones taken: realizing, a trim, an erasure that
+// follows the collection, and a reset.
+TEST_F(SequentialGenerator, ItemsGoThroughTheNamedSteps) {
+  Initialize();
+  Group(Every);
+  generator.Run("S0 NT NT NT");
+  ASSERT_EQ(generator.Records(), "[h0 0 h1 1]");
+  for (int i = 0; i < 4; ++i) EXPECT_NE(generator.GetItem(i), nullptr) << i;
+  generator.Run("NH TH");
+  entries->Erase(1, 1);
+  EXPECT_EQ(generator.Records(), "[0]");
+  generator.Reset();
+  EXPECT_EQ(host.node.GetChildren().size(), 0u);
+  const struct {
+    const char* step;
+    int calls;
+  } expected[] = {
+      {"CreateItem", 2},   {"CreateHeader", 2},  {"VirtualizeRealizedItem", 3},  // the trim's and the erasure's
+      {"DestroyItem", 2},  {"DestroyHeader", 2},
+  };
+  for (const auto& e : expected) EXPECT_EQ(generator.steps[e.step], e.calls) << e.step;
 }
 
 TEST_F(SequentialGenerator, RecycledItemsComeBackAndSwitchingOffDeletesThem) {

@@ -127,12 +127,20 @@ class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerato
   // Erase the first (last) record while it lies outside the window.
   virtual bool TrimHead();
   virtual bool TrimTail();
+  // Gives the record its item: CreateHeader for a header record, else CreateItem.
   virtual IListItem* RealizeItem(int index);
+  // Make the item (header) of the entry; asked by RealizeItem, the record being realized takes it
+  // before any handler runs. An override calls these for the item: the base places it in its record.
   virtual IListItem* CreateItem(const T& entry);
   virtual IListItem* InternalCreateNode(const T& entry);
   virtual IListItem* CreateHeader(const T& entry);
   virtual IListItem* InternalCreateHeader(const T& entry);
+  // Takes the record's item off it and lets it go (DestroyHeader or DestroyItem); the record stays.
+  // Every erased record goes through it first. While the run is rearranged the item only waits, and
+  // goes once the run is consistent again: an override then calls the base and leaves the run alone.
   virtual void VirtualizeRealizedItem(int index);
+  // Let an item (header) go: it leaves the list, its destroyed event fires, and it is kept for reuse
+  // or deleted. Every item the run lets go goes through these.
   virtual void DestroyItem(IListItem* item);
   virtual void DestroyHeader(IListItem* item);
   virtual void DeleteItem(IListItem* item);
@@ -187,8 +195,8 @@ class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerato
   };
   // Inserts a new record before `position`; a selection at or after it moves with its record.
   void InsertRecord(int position, int index, bool header);
-  // Erases the record (inside a Rearrangement, which destroys its item after); the selection
-  // follows or is cleared with it.
+  // Erases the record (inside a Rearrangement, which destroys its item after), its item first going
+  // through VirtualizeRealizedItem; the selection follows or is cleared with it.
   void EraseRecord(int position);
   void SetIndex(int position, int index);
   // Every record before the head and after the tail is hidden, every one between them shown.
@@ -197,6 +205,8 @@ class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerato
   // Found by the item, not by a walk over the run.
   int PositionOf(IListItem* item) const;
   void DestroyDoomed();
+  // DestroyHeader or DestroyItem.
+  void DestroyStep(IListItem* item, bool header);
   // A hook's item, or null (traced) when it already has a parent.
   IListItem* Adopt(IListItem* item);
   // Fires a create hook: the item its handlers answered (Adopt), or null when none marked it handled;
@@ -248,6 +258,7 @@ class SequentialItemGeneratorBase : public GeneratorBase<ISequentialItemGenerato
   unsigned m_RunVersion = 0;       // grows with every record inserted, erased or given another entry
   unsigned m_CollectionEdits = 0;  // grows with every change of the collection followed
   int m_Rearranging = 0;           // nesting of Rearrangement
+  int m_MakingAt = -1;             // the record RealizeItem is making an item for, -1 outside it
   std::vector<Doomed> m_Doomed;    // items of erased records, destroyed when the rearranging ends
 };
 
